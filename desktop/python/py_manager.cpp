@@ -5,6 +5,9 @@
 #include <Python.h>
 
 #include <pthread.h>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
 
 #include <atomic>
 #include <csignal>
@@ -138,17 +141,33 @@ CPyManager::CPyManager() {
     m_thread = std::thread([this] { WorkerMain(); });
     m_nativeThread = static_cast<unsigned long>(m_thread.native_handle());
     m_thread.detach();
+    std::thread([this] { StopperMain(); }).detach();
 }
 
 CPyManager::~CPyManager() = default;
 
 void CPyManager::Submit(std::shared_ptr<CPyScriptBase> job) {
     {
+        // A new job at the address of one stopped before is not that job.
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        if (m_stoppedJob == job.get()) m_stoppedJob = nullptr;
+    }
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.push_back(std::move(job));
     }
     m_queued.Post();
 }
+
+namespace {
+// While the user-interface thread waits for a script its window is still drawn and its timers
+// run; the user's clicks and keys wait, so nothing the user does re-enters the report meanwhile.
+void KeepWindowDrawn() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+}
+}  // namespace
 
 CPyManager::EWaitResult CPyManager::RunAndWait(const std::shared_ptr<CPyScriptBase>& job,
                                                NThread::CCountSemaphore& done) {
@@ -158,25 +177,54 @@ CPyManager::EWaitResult CPyManager::RunAndWait(const std::shared_ptr<CPyScriptBa
     Submit(job);
     // The limit is the script's own: it counts from the moment the user's code starts, so that
     // the interpreter's first imports and the preparation of the data do not use it up. A job
-    // that never gets that far (it waits behind a script that would not stop) is given up after
+    // that never gets that far is given up once the script before it would not stop, or after
     // the limit and the queue's grace.
     const auto limit = std::chrono::duration<double>(GetTimeLimit());
-    const auto grace = std::chrono::duration<double>(kStopGraceSeconds);
     const auto queueGrace = std::chrono::duration<double>(kQueueGraceSeconds);
     const auto slice = std::chrono::milliseconds(20);
-    bool sent = false;
-    Clock::time_point stopSent;
+    bool started = false;
     for (;;) {
-        if (done.WaitFor(slice) == 0) return sent ? kStopped : kFinished;
-        const auto now = Clock::now();
-        Clock::time_point started;
-        if (ScriptStart(raw, started) && now - started > limit && RequestStop(raw) && !sent) {
-            sent = true;
-            stopSent = now;
+        if (done.WaitFor(slice) == 0) {
+            std::lock_guard<std::mutex> lock(m_stopMutex);
+            return m_stoppedJob == raw ? kStopped : kFinished;
         }
-        if (sent && now - stopSent > grace) return kAbandoned;
-        if (!sent && now - submitted > limit + queueGrace) return kAbandoned;
+        KeepWindowDrawn();
+        // Any script past its limit is stopped here, also one another (nested) wait is for.
+        const bool stuck = StopOverrunningScript();
+        Clock::time_point start;
+        const bool running = ScriptStart(raw, start);
+        started = started || running;
+        if (running && stuck) return kAbandoned;
+        if (!started && (stuck || Clock::now() - submitted > limit + queueGrace) && Withdraw(raw))
+            return kHostBusy;
     }
+}
+
+bool CPyManager::StopOverrunningScript() {
+    using Clock = std::chrono::steady_clock;
+    const auto limit = std::chrono::duration<double>(GetTimeLimit());
+    const auto grace = std::chrono::duration<double>(kStopGraceSeconds);
+    const CPyScriptBase* running = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        if (!m_running) return false;
+        const auto now = Clock::now();
+        if (m_stopRequested) return now - m_stopSent > grace;
+        if (now - m_runStart <= limit) return false;
+        running = m_running;
+    }
+    RequestStop(running);
+    return false;
+}
+
+bool CPyManager::Withdraw(const CPyScriptBase* job) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
+        if (it->get() != job) continue;
+        m_jobs.erase(it);
+        return true;
+    }
+    return false;
 }
 
 bool CPyManager::ScriptStart(const CPyScriptBase* job,
@@ -201,24 +249,100 @@ double CPyManager::GetTimeLimit() {
 }
 
 void CPyManager::BeginScript(const CPyScriptBase* job) {
+    // No trace the stopper set late for an earlier script goes on into this one.
+    PyEval_SetTrace(nullptr, nullptr);
     std::lock_guard<std::mutex> lock(m_stopMutex);
     m_running = job;
     m_runStart = std::chrono::steady_clock::now();
     m_stopRequested = false;
+    m_stopArmed = false;
 }
 
 bool CPyManager::EndScript() {
-    std::lock_guard<std::mutex> lock(m_stopMutex);
-    m_running = nullptr;
-    const bool stopped = m_stopRequested;
-    m_stopRequested = false;
+    bool stopped = false;
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_running = nullptr;
+        m_stopArmed = false;
+        stopped = m_stopRequested;
+        m_stopRequested = false;
+    }
+    // The trace that kept raising the stop ends with the script: the program's own reading of
+    // the results runs untouched. (Set outside the lock: setting a trace may run Python code.)
+    PyEval_SetTrace(nullptr, nullptr);
+    m_lastStopped = m_lastStopped || stopped;
     return stopped;
+}
+
+namespace {
+
+// The stop's exception: derived from BaseException, beside KeyboardInterrupt and SystemExit, so
+// that a script's `except Exception:` lets it through. Made once, on the worker.
+PyObject* g_stopType = nullptr;
+
+int StopTrace(PyObject*, PyFrameObject*, int what, PyObject*) {
+    if (what != PyTrace_LINE && what != PyTrace_CALL) return 0;
+    return CPyManager::Instance().RaiseStop() ? -1 : 0;
+}
+
+// The handler of the stop signal, which wakes a script blocked in a call that waits (sleep,
+// select): raises the stop when one is due, does nothing otherwise.
+PyObject* StopSignalHandler(PyObject*, PyObject*) {
+    if (CPyManager::Instance().RaiseStop()) return nullptr;
+    Py_RETURN_NONE;
+}
+
+PyMethodDef g_stopHandlerDef = {"_qvx_stop", StopSignalHandler, METH_VARARGS, nullptr};
+
+}  // namespace
+
+bool CPyManager::RaiseStop() {
+    if (!m_stopArmed) return false;
+    PyEval_SetTrace(StopTrace, nullptr);
+    if (!PyErr_Occurred()) PyErr_SetString(g_stopType, StopMessage());
+    return true;
+}
+
+void CPyManager::StopperMain() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> wait(m_stopperMutex);
+            m_stopperCv.wait(wait, [this] { return m_stopperWanted; });
+            m_stopperWanted = false;
+        }
+        // Takes the interpreter's lock, which a computing script hands over at its next switch
+        // (a script stuck in a native call holding it keeps this thread waiting, not the window).
+        const PyGILState_STATE gil = PyGILState_Ensure();
+        m_stopperIdent = PyThread_get_thread_ident();
+        PyThreadState* worker = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_stopMutex);
+            if (m_stopArmed && m_running) worker = static_cast<PyThreadState*>(m_workerState);
+        }
+        // The worker's trace raises the stop at the script's next line, and again at every line
+        // and call it goes on to run, in an except or finally block too, until the script has
+        // unwound. (Set outside the lock: setting a trace may run Python code.)
+        if (worker && _PyEval_SetTrace(worker, StopTrace, nullptr) < 0) PyErr_Clear();
+        PyGILState_Release(gil);
+    }
 }
 
 bool CPyManager::RequestStop(const CPyScriptBase* job) {
     std::lock_guard<std::mutex> lock(m_stopMutex);
     if (!job || m_running != job) return false;
+    if (!m_stopRequested) m_stopSent = std::chrono::steady_clock::now();
+    m_stoppedJob = job;
     m_stopRequested = true;
+    m_stopArmed = true;
+    // The signal wakes a script that waits in a blocking call (its handler raises the stop);
+    // the stopper thread delivers the stop into a script that computes, also one that switched
+    // the signal off. Both only raise while the stop is armed for the script that runs, so one
+    // that arrives after it ended is spent without effect.
+    {
+        std::lock_guard<std::mutex> wake(m_stopperMutex);
+        m_stopperWanted = true;
+    }
+    m_stopperCv.notify_one();
     pthread_kill(static_cast<pthread_t>(m_nativeThread), kStopSignal);
     return true;
 }
@@ -255,23 +379,45 @@ void CPyManager::InitializeInterpreter() {
     }
     Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_workerState = PyThreadState_Get();
+    }
     InstallStopHandler();
 }
 
 void CPyManager::InstallStopHandler() {
-    // The stop: the worker is the interpreter's main thread, so the signal's handler runs in
-    // it and raises in the script at its next instruction (or when a blocking call returns).
-    // Installed again before every job: a script that replaced it does not keep the next one
-    // from being stopped.
-    std::string stop =
-        "import signal as _qvx_signal\n"
-        "def _qvx_stop(signum, frame):\n"
-        "    raise TimeoutError('";
-    stop += StopMessage();
-    stop +=
-        "')\n_qvx_signal.signal(_qvx_signal.SIGUSR2, _qvx_stop)\n"
-        "del _qvx_signal\n";
-    if (PyRun_SimpleString(stop.c_str()) != 0) PyErr_Clear();
+    // The worker is the interpreter's main thread, so the signal's handler runs in it. Installed
+    // again before every job: a script that replaced it does not keep the next one from being
+    // stopped (and the pending call and the trace stop even that script).
+    if (!g_stopType) {
+        // Made in C, so that raising it runs no Python code the stop's trace would stop again.
+        g_stopType = PyErr_NewException("qvx.TimeLimitExceeded", PyExc_BaseException, nullptr);
+        if (!g_stopType) {
+            PyErr_Clear();
+            return;
+        }
+    }
+    CPyRef handler(PyCFunction_New(&g_stopHandlerDef, nullptr));
+    CPyRef signalModule(PyImport_ImportModule("signal"));
+    CPyRef result(handler && signalModule ? PyObject_CallMethod(signalModule.get(), "signal", "iO",
+                                                                kStopSignal, handler.get())
+                                          : nullptr);
+    if (!result) PyErr_Clear();
+}
+
+void CPyManager::ResetAfterStop() {
+    PyEval_SetTrace(nullptr, nullptr);
+    PyEval_SetProfile(nullptr, nullptr);
+    // Threads the stopped script started would run again whenever the next script lets them:
+    // each gets the stop as well.
+    PyThreadState* self = PyThreadState_Get();
+    std::vector<unsigned long> others;
+    for (PyThreadState* t = PyInterpreterState_ThreadHead(PyThreadState_GetInterpreter(self)); t;
+         t = PyThreadState_Next(t))
+        if (t != self && t->thread_id != m_stopperIdent) others.push_back(t->thread_id);
+    for (unsigned long id : others) PyThreadState_SetAsyncExc(id, g_stopType);
+    PyErr_Clear();
 }
 
 void CPyManager::WorkerMain() {
@@ -291,12 +437,15 @@ void CPyManager::WorkerMain() {
         PyErr_Clear();
         InstallStopHandler();
         bool ok = false;
+        m_lastStopped = false;
         try {
             ok = job->Run();
         } catch (...) {
             // A failure that is not Python's (memory) ends this job, not the host.
             ok = false;
         }
+        if (m_lastStopped) ResetAfterStop();
+        PyErr_Clear();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_current) {

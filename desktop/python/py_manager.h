@@ -1,9 +1,12 @@
 // The Python host: one interpreter for the whole program, owned by one worker thread that runs
 // the queued script jobs one at a time in the order they were submitted. No other thread ever
-// calls Python. A job that runs longer than the time limit is stopped by an exception raised in
-// the worker, so the waiting user-interface thread is released and the next job runs.
+// calls Python. A script that runs longer than the time limit is stopped by an exception that
+// `except Exception:` does not catch, raised again at every line it goes on to run, so the
+// waiting user-interface thread (which keeps its window drawn meanwhile) is released and the next
+// job runs.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -75,6 +78,8 @@ public:
         kFinished = 0,   // the job ran to its end (successfully or not)
         kStopped = 1,    // it ran past the time limit and was stopped
         kAbandoned = 2,  // it did not stop either: the worker is still busy with it
+        kHostBusy = 3,   // it never started: the worker is still busy with a script that would
+                         // not stop; the job was taken off the queue
     };
     static constexpr double kDefaultTimeLimitSeconds = 60.0;
     // How long a stopped script is given to unwind before the caller gives up waiting.
@@ -110,6 +115,17 @@ public:
     // stop was sent.
     bool RequestStop(const CPyScriptBase* job);
 
+    // Stops the running script, whoever waits for it, when it has run past the limit; true while
+    // a script stopped more than the grace time ago still runs.
+    bool StopOverrunningScript();
+
+    // Takes a job that has not started yet off the queue; false when it is running or done.
+    bool Withdraw(const CPyScriptBase* job);
+
+    // On the worker: raises the stop in the running script when one was requested for it, and
+    // keeps raising it at every line and call until the script has ended. True when raised.
+    bool RaiseStop();
+
     // The text of the exception that stops a script.
     static const char* StopMessage();
 
@@ -119,6 +135,9 @@ private:
     void WorkerMain();
     void InitializeInterpreter();
     void InstallStopHandler();
+    // After a stopped script: nothing it started or changed in the interpreter (a trace, a
+    // profile function, threads of its own) goes on into the next job.
+    void ResetAfterStop();
 
     std::mutex m_mutex;  // guards the queue and the current job
     NThread::CCountSemaphore m_queued;
@@ -129,6 +148,19 @@ private:
     const CPyScriptBase* m_running = nullptr;
     std::chrono::steady_clock::time_point m_runStart;
     bool m_stopRequested = false;
+    std::chrono::steady_clock::time_point m_stopSent;
+    const CPyScriptBase* m_stoppedJob = nullptr;  // the last job whose script was stopped
+    // Read by the worker's trace at every line: whether the running script is being stopped.
+    std::atomic<bool> m_stopArmed{false};
+    void* m_workerState = nullptr;  // the worker's Python thread state
+
+    // The stopper: a thread that takes the interpreter's lock only to deliver a stop.
+    void StopperMain();
+    std::mutex m_stopperMutex;
+    std::condition_variable m_stopperCv;
+    bool m_stopperWanted = false;
+    std::atomic<unsigned long> m_stopperIdent{0};
+    bool m_lastStopped = false;  // the job that just ended was stopped (worker only)
 
     std::thread m_thread;
     unsigned long m_nativeThread = 0;

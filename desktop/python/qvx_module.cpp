@@ -329,6 +329,15 @@ class _QvxGraph(object):
         return self.add(name, xx, yy, True)
 
 
+def _cell_texts(values):
+    # Floating-point cells are written to six significant digits: every digit of a float (such
+    # as 15.9870023727417) is more than a report column holds. Texts the script formatted
+    # itself, and whole numbers, stand as given.
+    if values.dtype.kind == 'f':
+        return ['%.6g' % v for v in values]
+    return [str(v) for v in values.astype(str)]
+
+
 class _QvxTable(object):
     def __call__(self, title='User Table'):
         if title == '' or title is None:
@@ -375,7 +384,7 @@ class _QvxTable(object):
             if header == '' or header is None:
                 header = "Column %d" % (len(columns) + 1)
             header = str(header)
-            column = [header] + [str(v) for v in values.astype(str)]
+            column = [header] + _cell_texts(values)
         except Exception:
             raise _QvxException(_QVX_ERROR_TABLE_BAD_DATATYPE)
         if len(values) == 0 or (len(columns) > 0 and len(column) != len(columns[-1])):
@@ -717,6 +726,20 @@ class MercurySample(Sample):
 _CONTROL_TYPES = [_QVX_TYPE_MULTITYPE, _QVX_TYPE_PHYSISORPTION]
 
 
+class _NonFinite(ast.NodeTransformer):
+    # The state is written as Python writes its values, and an infinite or undefined value is
+    # written as the bare name inf or nan, which no literal holds: those two names, and only
+    # they, are read back as the values they stand for.
+    def visit_Name(self, node):
+        if node.id in ('inf', 'nan'):
+            return ast.copy_location(ast.Constant(float(node.id)), node)
+        return node
+
+
+def _read_state(text):
+    return ast.literal_eval(_NonFinite().visit(ast.parse(text, mode='eval')))
+
+
 class _QvxControl(object):
     def __call__(self, set_id='controls'):
         _CheckType(_CONTROL_TYPES)
@@ -830,7 +853,7 @@ class _QvxControl(object):
         if notify.get('do read state') and os.path.exists(path):
             # The state file is data: read as a literal, never run as code.
             with open(path, 'r') as f:
-                state = ast.literal_eval(f.read())
+                state = _read_state(f.read())
             updates = state['parameters']
         try:
             for entry in updates:

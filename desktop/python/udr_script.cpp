@@ -504,6 +504,26 @@ PyObject* ControlValue(const CUDRControl& c) {
             if (c.mode == 1) return Py_BuildValue("(dd)", c.low, c.high);
             if (c.mode == 2) return Py_BuildValue("(dO)", c.low, Py_None);
             return Py_BuildValue("(OO)", Py_None, Py_None);
+        case kUDRDFTModel: {
+            // The chosen model in the form the declaration reads back: a script computes with
+            // its pressures, widths and kernel. Nothing chosen: an empty dictionary.
+            const SUDRDFTModelValues& m = c.model;
+            if (m.identifier.IsEmpty()) return PyDict_New();
+            CPyRef identifier(ToPyText(m.identifier)), gas(ToPyText(m.gas));
+            CPyRef pressures(ToPyList(m.pressures)), widths(ToPyList(m.poreWidths));
+            CPyRef kernel(PyList_New(0));
+            for (const auto& row : m.kernel) {
+                CPyRef r(ToPyList(row));
+                if (kernel && r) PyList_Append(kernel.get(), r.get());
+            }
+            if (!identifier || !gas || !pressures || !widths || !kernel) return nullptr;
+            return Py_BuildValue("{s:O,s:O,s:d,s:s,s:s,s:d,s:O,s:O,s:O}", "identifier",
+                                 identifier.get(), "gas", gas.get(), "bath temperature",
+                                 m.bathTemperature, "type", m.notDft ? "classical" : "dft",
+                                 "geometry", m.notSlit ? "cylinder" : "slit", "rho min", m.rhoMin,
+                                 "pressures", pressures.get(), "widths", widths.get(), "kernel",
+                                 kernel.get());
+        }
         case kUDRSample: {
             PyObject* d = PyDict_New();
             for (const auto& [k, v] : c.numbers) {
@@ -774,10 +794,13 @@ bool CUDRScript::RunPython() {
 
 CPyManager::EWaitResult CUDRScript::RunJob(const std::shared_ptr<CUDRScript>& job) {
     const auto result = CPyManager::Instance().RunAndWait(job, job->Done());
-    if (result == CPyManager::kAbandoned) {
+    if (result == CPyManager::kAbandoned || result == CPyManager::kHostBusy) {
         CWideFormat f = MakeFormat(
-            u"The script \"%s\" did not stop after its time limit of %g s; the scripts that "
-            u"follow it wait until it ends.");
+            result == CPyManager::kAbandoned
+                ? u"The script \"%s\" did not stop after its time limit of %g s; the scripts that "
+                  u"follow it wait until it ends."
+                : u"The script \"%s\" was not run: the Python interpreter is still busy with an "
+                  u"earlier script that did not stop after its time limit of %g s.");
         f % job->m_scriptName.ToWide() % CPyManager::Instance().GetTimeLimit();
         job->SetErrorText(CStr(f));
         std::lock_guard<std::recursive_mutex> lock(job->m_textMutex);

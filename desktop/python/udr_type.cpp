@@ -7,6 +7,8 @@
 #include "desktop/python/udr_output.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/imported_pore_data.h"
+#include "desktop/report/report_options.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
@@ -236,7 +238,7 @@ bool CUDRType::RunScripts(GADList& dataSets) {
             }
         }
         const auto result = CUDRScript::RunJob(job);
-        if (result != CPyManager::kAbandoned) {
+        if (result != CPyManager::kAbandoned && result != CPyManager::kHostBusy) {
             *sets[0] = job->GetFirstControlSet();
             *sets[1] = job->GetSecondControlSet();
         }
@@ -363,6 +365,20 @@ CPyScript::CPyScript(std::shared_ptr<CUDRSubReport> output, const CStr& titlePre
             results.push_back(std::move(r));
         }
         ReportResults.push_back(std::move(results));
+    }
+    // The pore distributions imported into the sample's report options, as the script reads
+    // them with imported_pore_data(): boundaries and values under the distribution's name.
+    const CReportOptionsBase* options = first ? first->GetReportOptions() : nullptr;
+    const CImportedPoreDataSetList* imported =
+        options ? options->GetImportedPoreDataSets() : nullptr;
+    const size_t n =
+        imported ? std::min<size_t>(imported->GetCount(), CImportedPoreDataSetList::kMaxSets) : 0;
+    for (size_t j = 0; j < n; ++j) {
+        const CImportedPoreDataSet& set = imported->GetAt(j);
+        auto r = std::make_shared<SReportResults>(CStr(u"imported data"));
+        r->title = set.GetName();
+        set.GetEdgeValues(r->x, r->y);
+        ImportedData.push_back(std::move(r));
     }
 }
 

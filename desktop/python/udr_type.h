@@ -98,6 +98,8 @@ public:
     CStr GetClassName() const override { return CStr(u"GasLibUserDefReportType"); }
     CStr GetTitle() const override;
     int GetSelectedOutputCount() const override;
+    // One interactive editor per report slot: a sample's forms offer five, one for each.
+    int GetInteractiveGraphCount() const override { return 5; }
 
     // The stored options.
     uint8_t GetVersion() const override { return 2; }

@@ -228,7 +228,8 @@ bool CBaseApp::Fail(int messageId, const CStr& arg) {
 int InstallShippedFiles(const QString& programFolder, const QString& home) {
     int installed = 0;
     if (programFolder.isEmpty()) return installed;
-    for (const char* folder : {"param"}) {
+    // "scripts": the example user report and the description of the qvx module.
+    for (const char* folder : {"param", "scripts"}) {
         const QDir from(programFolder + '/' + QLatin1String(folder));
         const QDir to(home + '/' + QLatin1String(folder));
         if (!from.exists() || from.canonicalPath() == to.canonicalPath()) continue;

@@ -1,23 +1,30 @@
 #include "desktop/python/editors/udr_controls_dialog.h"
 
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 
+#include "desktop/python/editors/udr_dft_model.h"
 #include "desktop/python/udr_type.h"
 
-CUDRControlsForm::CUDRControlsForm(CUDRControlSet& set, QFormLayout& layout, QWidget* parent)
-    : m_set(set) {
+CUDRControlsForm::CUDRControlsForm(CUDRControlSet& set, QFormLayout& layout, QWidget* parent,
+                                   SubDialogOpener subDialog)
+    : m_set(set), m_subDialog(std::move(subDialog)) {
     for (CUDRControl* control : m_set.OrderedControls()) AddField(*control, layout, parent);
 }
+
+CUDRControlsForm::~CUDRControlsForm() = default;
 
 QWidget* CUDRControlsForm::FieldOf(const CStr& identifier) const {
     for (const auto& [id, field] : m_fields)
@@ -106,20 +113,26 @@ void CUDRControlsForm::AddField(CUDRControl& c, QFormLayout& layout, QWidget* pa
         }
         case kUDRSubDialog: {
             auto* button = new QPushButton(c.label.ToQString(), parent);
-            // The controls of the set it names are on this form already.
-            button->setEnabled(false);
+            // The button opens the controls of the set the script named for it, when the run
+            // declared one; without such a set there is nothing to open.
+            button->setEnabled(m_subDialog && m_subDialog(c.controls, nullptr));
+            QObject::connect(button, &QPushButton::clicked, [this, &c, button] {
+                if (m_subDialog) m_subDialog(c.controls, button);
+            });
             layout.addRow(button);
             field = button;
             break;
         }
         case kUDRDFTModel: {
-            const QString text = c.model.identifier.IsEmpty()
-                                     ? QStringLiteral("-")
-                                     : c.model.identifier.ToQString() + QStringLiteral(" (") +
-                                           c.model.gas.ToQString() + QStringLiteral(")");
-            auto* label = new QLabel(text, parent);
-            layout.addRow(id, label);
-            field = label;
+            auto chooser = std::make_unique<CUDRDFTModel>(c, parent);
+            chooser->UpdateTexts(m_set);
+            auto* row = new QHBoxLayout();
+            row->addWidget(chooser->TypeChoice());
+            row->addWidget(chooser->GeometryChoice());
+            row->addWidget(chooser->ModelChoice(), 1);
+            layout.addRow(c.label.IsEmpty() ? id : c.label.ToQString(), row);
+            field = chooser->ModelChoice();
+            m_models.push_back(std::move(chooser));
             break;
         }
         default:
@@ -135,13 +148,33 @@ CUDRControlsDialog::CUDRControlsDialog(QWidget* parent, ZEveZad::CUDRType& type,
     if (slot >= 0 && slot < 5) {
         auto state = type.GetGasAdsState();
         setWindowTitle(state->Configs[static_cast<size_t>(slot)]->Title.ToQString());
-        for (const auto& set : state->ControlSets[static_cast<size_t>(slot)]) {
+        const auto& sets = state->ControlSets[static_cast<size_t>(slot)];
+        // A set that a sub-dialog button names is shown by that button, not on this form.
+        auto named = [&sets](const CStr& setId) -> std::shared_ptr<CUDRControlSet> {
+            for (const auto& set : sets)
+                if (!setId.IsEmpty() && set->GetSetId() == setId && !set->OrderedControls().empty())
+                    return set;
+            return nullptr;
+        };
+        std::vector<CStr> opened;
+        for (const auto& set : sets)
+            for (const CUDRControl* c : set->OrderedControls())
+                if (c->kind == kUDRSubDialog && named(c->controls) != set)
+                    opened.push_back(c->controls);
+        auto opener = [this, named](const CStr& setId, QWidget* button) {
+            std::shared_ptr<CUDRControlSet> set = named(setId);
+            if (!set) return false;
+            if (button) OpenSubDialog(*set, button);
+            return true;
+        };
+        for (const auto& set : sets) {
             if (set->OrderedControls().empty()) continue;
             m_sets.push_back(set);
             m_snapshots.push_back(*set);
+            if (std::find(opened.begin(), opened.end(), set->GetSetId()) != opened.end()) continue;
             auto* group = new QGroupBox(set->GetSetId().ToQString(), this);
             auto* form = new QFormLayout(group);
-            m_forms.push_back(std::make_unique<CUDRControlsForm>(*set, *form, group));
+            m_forms.push_back(std::make_unique<CUDRControlsForm>(*set, *form, group, opener));
             layout->addWidget(group);
         }
     }
@@ -151,9 +184,33 @@ CUDRControlsDialog::CUDRControlsDialog(QWidget* parent, ZEveZad::CUDRType& type,
     layout->addWidget(buttons);
 }
 
+void CUDRControlsDialog::OpenSubDialog(CUDRControlSet& set, QWidget* parent) {
+    // Cancel puts back every value changed in the sub-dialog.
+    const CUDRControlSet snapshot = set;
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("UDRSubDialog"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* form = new QFormLayout();
+    layout->addLayout(form);
+    {
+        CUDRControlsForm fields(set, *form, &dialog);
+        auto* buttons =
+            new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+        m_subForm = &fields;
+        const int result = dialog.exec();
+        m_subForm = nullptr;
+        if (result != QDialog::Accepted) set = snapshot;
+    }
+}
+
 CUDRControlsDialog::~CUDRControlsDialog() = default;
 
 QWidget* CUDRControlsDialog::FieldOf(const CStr& identifier) const {
+    if (m_subForm)
+        if (QWidget* w = m_subForm->FieldOf(identifier)) return w;
     for (const auto& form : m_forms)
         if (QWidget* w = form->FieldOf(identifier)) return w;
     return nullptr;

@@ -6,6 +6,7 @@
 
 #include <QtWidgets/QDialog>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,9 +21,15 @@ class CUDRType;
 
 // One set's fields on a form. Every change is written into the set at once; a set copied before
 // the form opened restores it on Cancel.
+class CUDRDFTModel;
+
 class CUDRControlsForm {
 public:
-    CUDRControlsForm(CUDRControlSet& set, QFormLayout& layout, QWidget* parent);
+    // Answers whether a sub-dialog of that set id can open, and opens it when a button is given.
+    using SubDialogOpener = std::function<bool(const CStr& setId, QWidget* button)>;
+    CUDRControlsForm(CUDRControlSet& set, QFormLayout& layout, QWidget* parent,
+                     SubDialogOpener subDialog = {});
+    ~CUDRControlsForm();
     // The field of a control (its main window), found by the control's identifier.
     QWidget* FieldOf(const CStr& identifier) const;
 
@@ -30,7 +37,9 @@ private:
     void AddField(CUDRControl& control, QFormLayout& layout, QWidget* parent);
 
     CUDRControlSet& m_set;
+    SubDialogOpener m_subDialog;
     std::vector<std::pair<CStr, QWidget*>> m_fields;
+    std::vector<std::unique_ptr<CUDRDFTModel>> m_models;
 };
 
 class CUDRControlsDialog : public QDialog {
@@ -44,7 +53,10 @@ public:
     void reject() override;
 
 private:
+    void OpenSubDialog(CUDRControlSet& set, QWidget* parent);
+
     std::vector<std::shared_ptr<CUDRControlSet>> m_sets;
+    CUDRControlsForm* m_subForm = nullptr;  // the open sub-dialog's fields
     std::vector<CUDRControlSet> m_snapshots;
     std::vector<std::unique_ptr<CUDRControlsForm>> m_forms;
 };

@@ -1,5 +1,6 @@
 #include "desktop/python/editors/udr_editor.h"
 
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -14,19 +15,38 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/python/editors/udr_interactive_edit.h"
 #include "desktop/python/py_manager.h"
 #include "desktop/python/udr_register.h"
 #include "desktop/python/udr_script_files.h"
 #include "desktop/python/udr_type.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/event_server.h"
 
 namespace {
 
+// The user's Python script folder: the location the file subsystem keeps for scripts (the
+// "scripts" folder of the program's home unless the user chose another), where the program
+// puts its example report and the description of the qvx module.
+CStr UserScriptFolder() {
+    constexpr int32_t kPythonScriptCategory = 16;
+    if (CFileSubsystem* files = GetFileSubsystem();
+        files && files->HasDirectoryInfo(kPythonScriptCategory)) {
+        const CStr folder = files->GetDirectoryInfo(kPythonScriptCategory).GetBrowseLocation();
+        if (!folder.IsEmpty()) return folder;
+    }
+    return CStr::FromQString(QFileInfo(GetProgramFilePath().ToQString()).path() +
+                             QStringLiteral("/scripts"));
+}
+
+// The characters of a script's name the chooser of each report shows.
+constexpr int kScriptNameChars = 28;
+
 std::vector<CStr> ChooseScriptFiles(QWidget* parent, const CStr& title, int freePlaces) {
-    QFileDialog dialog(parent, title.ToQString(), QStringLiteral("scripts"));
+    QFileDialog dialog(parent, title.ToQString(), UserScriptFolder().ToQString());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(freePlaces > 1 ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("Python scripts (*.PY; *.PYW *.py *.pyw)"),
@@ -87,6 +107,10 @@ CUDREditor::CUDREditor(QWidget* parent, ZEveZad::CUDRType& type) : QDialog(paren
         grid->addWidget(new QLabel(CStr(f).ToQString(), this), i, 0);
         row.combo = new QComboBox(this);
         row.combo->setProperty("controlId", kCtlUDRScriptCombo + i);
+        // Wide enough for a script's name from the start: the list is often empty when the
+        // form opens, and a combo sized to no names stays too narrow to show one.
+        row.combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        row.combo->setMinimumContentsLength(kScriptNameChars);
         row.title = new QLineEdit(configs[static_cast<size_t>(i)]->Title.ToQString(), this);
         row.title->setProperty("controlId", kCtlUDRTitle + i);
         row.overlays = new QCheckBox(CStr::CStrFromResource(kMsgUDRUseOverlays).ToQString(), this);

@@ -1,5 +1,6 @@
 #include "desktop/python/editors/udr_interactive_edit.h"
 
+#include "desktop/editors/shared/interactive_report.h"
 #include "desktop/python/udr_output.h"
 #include "desktop/python/udr_type.h"
 #include "desktop/report/gas_ads_data.h"
@@ -135,10 +136,7 @@ void RegisterUDRInteractiveEditor() {
     ZEveZad::CUDRType::SetInteractiveEditorFactory(
         [](ZEveZad::CUDRType& type, QWidget* parent, std::shared_ptr<GADList> sets, int index) {
             auto* editor = new CUDRInteractiveEdit(parent, type, std::move(sets), index);
-            editor->setAttribute(Qt::WA_DeleteOnClose, true);
-            editor->setWindowFlag(Qt::Window, true);
-            editor->setWindowTitle(type.GetTitle().ToQString());
-            editor->show();
-            return true;
+            // A form of the sample's window when opened from one, else a window of its own.
+            return CInteractiveReport::ShowEditorWindow(editor, type);
         });
 }

@@ -3,6 +3,10 @@
 // values of the wrong type are refused with the script's name and line.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -77,30 +81,122 @@ TEST(UDRScript, StandardErrorFailsTheRunAndDropsItsGraphs) {
     EXPECT_EQ(out->combined, u"all fine\ncareful\n");
 }
 
-TEST(UDRScript, AnEndlessScriptIsStoppedWithinTheLimitAndTheNextRunWorks) {
+// Scripts that would run for ever, each in its own way of dodging a stop.
+struct SRunaway {
+    const char* name;
+    const char* script;
+};
+const SRunaway kRunaways[] = {
+    {"Endless", "while True:\n    pass\n"},
+    {"CatchesException",
+     "while True:\n"
+     "    try:\n"
+     "        while True:\n"
+     "            pass\n"
+     "    except Exception:\n"
+     "        pass\n"},
+    {"CatchesEverything",
+     "def spin():\n"
+     "    while True:\n"
+     "        try:\n"
+     "            while True:\n"
+     "                pass\n"
+     "        except:\n"
+     "            continue\n"
+     "while True:\n"
+     "    try:\n"
+     "        spin()\n"
+     "    except BaseException:\n"
+     "        pass\n"
+     "    finally:\n"
+     "        spin()\n"},
+    {"SleepsUnderExcept",
+     "import time\n"
+     "while True:\n"
+     "    try:\n"
+     "        time.sleep(1000)\n"
+     "    except Exception:\n"
+     "        pass\n"},
+    {"IgnoresTheSignal",
+     "import signal\n"
+     "signal.signal(signal.SIGUSR2, signal.SIG_IGN)\n"
+     "while True:\n"
+     "    try:\n"
+     "        pass\n"
+     "    except BaseException:\n"
+     "        pass\n"},
+    {"StartsAThread",
+     "import threading\n"
+     "def forever():\n"
+     "    while True:\n"
+     "        pass\n"
+     "threading.Thread(target=forever, daemon=True).start()\n"
+     "while True:\n"
+     "    try:\n"
+     "        pass\n"
+     "    except BaseException:\n"
+     "        pass\n"},
+};
+
+TEST(UDRScript, ARunawayScriptIsStoppedWithinTheLimitAndTheNextReportRunsAtOnce) {
+    using Clock = std::chrono::steady_clock;
+    CPyManager& host = CPyManager::Instance();
+    const double before = host.GetTimeLimit();
+    host.SetTimeLimit(1.0);
+    // The interpreter's first start (numpy's import) is no part of any script's time.
+    auto warm = Script("x = 1\n");
+    ASSERT_TRUE(RunTestScript(warm)) << warm->GetErrorText().ToUtf8();
+    for (const SRunaway& row : kRunaways) {
+        SCOPED_TRACE(row.name);
+        auto runaway = Script(row.script, row.name);
+        const auto start = Clock::now();
+        EXPECT_EQ(CUDRScript::RunJob(runaway), CPyManager::kStopped);
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+        const std::string text = runaway->GetErrorText().ToUtf8();
+        EXPECT_NE(text.find("TimeLimitExceeded: The script was stopped"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(std::string("File \"") + row.name + "\", line"), std::string::npos)
+            << text;
+
+        // The next report runs at once and gets its own result: no stop left over for it, no
+        // trace, no thread of the stopped script still running.
+        auto next = Script(
+            "import sys, threading, time\n"
+            "for _ in range(200):\n"
+            "    if threading.active_count() == 1:\n"
+            "        break\n"
+            "    time.sleep(0.005)\n"
+            "summary('S').add('v', ['trace', 'threads'], [str(sys.gettrace()), "
+            "threading.active_count()])\n",
+            "Plain");
+        const auto nextStart = Clock::now();
+        ASSERT_TRUE(RunTestScript(next)) << next->GetErrorText().ToUtf8();
+        EXPECT_LT(Clock::now() - nextStart, std::chrono::milliseconds(1000));
+        ASSERT_EQ(next->output->CountSummaries(), 1);
+        const auto& rows = next->output->GetSummary(0)->sections[0].rows;
+        EXPECT_EQ(rows[0].second, u"None");
+        EXPECT_EQ(rows[1].second, u"1");
+    }
+    host.SetTimeLimit(before);
+}
+
+TEST(UDRScript, TheProgramsEventsAreServedWhileAScriptRuns) {
+    int argc = 1;
+    char name[] = "udr_script_test";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
     CPyManager& host = CPyManager::Instance();
     const double before = host.GetTimeLimit();
     host.SetTimeLimit(0.3);
-    auto endless = Script("while True:\n    pass\n", "Endless");
-    EXPECT_EQ(CUDRScript::RunJob(endless), CPyManager::kStopped);
-    const std::string text = endless->GetErrorText().ToUtf8();
-    EXPECT_NE(text.find("TimeoutError"), std::string::npos) << text;
-    EXPECT_NE(text.find("File \"Endless\", line"), std::string::npos) << text;
-
-    // A script that switched the stop off for itself does not keep the next one from stopping.
-    auto deaf = Script("import signal\nsignal.signal(signal.SIGUSR2, signal.SIG_IGN)\n");
-    EXPECT_TRUE(RunTestScript(deaf)) << deaf->GetErrorText().ToUtf8();
-    auto again = Script("while True:\n    pass\n", "Again");
-    EXPECT_EQ(CUDRScript::RunJob(again), CPyManager::kStopped);
-
-    // A script blocked in a call that sleeps is stopped too.
-    auto sleeping = Script("import time\ntime.sleep(1000)\n", "Sleeper");
-    EXPECT_EQ(CUDRScript::RunJob(sleeping), CPyManager::kStopped);
-
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    auto busy = Script("while True:\n    pass\n", "Busy");
+    EXPECT_EQ(CUDRScript::RunJob(busy), CPyManager::kStopped);
     host.SetTimeLimit(before);
-    auto next = Script("graph('G', 'x', 'y').add('a', [1], [2])\n");
-    EXPECT_TRUE(RunTestScript(next)) << next->GetErrorText().ToUtf8();
-    EXPECT_EQ(next->output->CountGraphs(), 1);
+    EXPECT_GE(ticks, 5) << "the event loop was not served while the script ran";
 }
 
 TEST(UDRScript, ValuesOfTheWrongTypeAreRefusedWithTheScriptsNameAndLine) {
@@ -316,6 +412,85 @@ TEST(UDRScript, AStateFileKeepsTheControlValuesUntilTheProgramKnowsThem) {
     EXPECT_EQ(valueOf(*plain), "1.0");
     EXPECT_FALSE(fs::exists(dir / "study.pyrpt"));
     fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UDRScript, InfiniteAndUndefinedStateValuesAreReadBackOnEveryRun) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("udr_nonfinite_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        // 1e999 is how a user writes an infinite value; nan is how the program writes back an
+        // undefined one.
+        std::ofstream f(dir / "study.pyrpt");
+        f << "{'report id': 'unified method', 'report version': '1.0', 'parameters': "
+             "[{'set id': 's', 'control set': [{'id': 'big', 'type': 'numeric', 'value': 1e999}, "
+             "{'id': 'low', 'type': 'numeric', 'value': -1e999}, "
+             "{'id': 'gap', 'type': 'numeric', 'value': nan}]}]}";
+    }
+    const std::string script =
+        "control('s')\n"
+        "for name in ('big', 'low', 'gap'):\n"
+        "    control.add_numeric(id=name, value=1.0, label=name)\n"
+        "control.done()\n"
+        "summary('S').add('v', ['big', 'low', 'gap'], [control.getvalue(n) for n in "
+        "('big', 'low', 'gap')])\n";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        auto job = Script(script);
+        job->SetStateFile(CStr::FromUtf8(dir.string() + "/"), CStr(u"study"), true);
+        ASSERT_TRUE(RunTestScript(job)) << job->GetErrorText().ToUtf8();
+        const auto& rows = job->output->GetSummary(0)->sections[0].rows;
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].second, u"inf");
+        EXPECT_EQ(rows[1].second, u"-inf");
+        EXPECT_EQ(rows[2].second, u"nan");
+        EXPECT_TRUE(std::isinf(job->GetFirstControlSet().FindControl(CStr(u"big"))->number));
+        EXPECT_TRUE(std::isnan(job->GetFirstControlSet().FindControl(CStr(u"gap"))->number));
+    }
+    // Anything but those two names is still refused as code.
+    {
+        std::ofstream f(dir / "study.pyrpt");
+        f << "{'report id': 'unified method', 'parameters': [{'set id': 's', 'control set': "
+             "[{'id': 'big', 'type': 'numeric', 'value': inf.__class__}]}]}";
+    }
+    auto refused = Script(script);
+    refused->SetStateFile(CStr::FromUtf8(dir.string() + "/"), CStr(u"study"), true);
+    EXPECT_FALSE(RunTestScript(refused));
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QvxModule, FloatTableCellsAreWrittenToSixSignificantDigits) {
+    auto job = Script(
+        "table('T').addtable('t')\n"
+        "table.addcolumn('float', [15.9870023727417, 0.05, 1e-7, 2.0, float('nan')])\n"
+        "table.addcolumn('own', ['%.3f' % v for v in [15.9870023727417, 0.05, 1e-7, 2.0, 1.0]])\n"
+        "table.addcolumn('whole', [1, 20, 300, 123456789, -5])\n");
+    ASSERT_TRUE(RunTestScript(job)) << job->GetErrorText().ToUtf8();
+    std::shared_ptr<SUDRTable> table;
+    for (const auto& item : job->output->Items())
+        if (item.table) table = item.table;
+    ASSERT_TRUE(table);
+    const auto& columns = table->tables.at(0).columns;
+    ASSERT_EQ(columns.size(), 3u);
+    const std::vector<std::vector<std::u16string>> expected{
+        {u"float", u"15.987", u"0.05", u"1e-07", u"2", u"nan"},
+        {u"own", u"15.987", u"0.050", u"0.000", u"2.000", u"1.000"},
+        {u"whole", u"1", u"20", u"300", u"123456789", u"-5"},
+    };
+    for (size_t c = 0; c < expected.size(); ++c) {
+        ASSERT_EQ(columns[c].size(), expected[c].size());
+        for (size_t r = 0; r < expected[c].size(); ++r)
+            EXPECT_EQ(columns[c][r].Text(), expected[c][r]) << c << "," << r;
+    }
 }
 
 }  // namespace

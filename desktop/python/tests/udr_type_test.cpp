@@ -14,6 +14,7 @@
 #include "desktop/python/udr_type.h"
 #include "desktop/records/meta.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_table.h"
@@ -175,9 +176,16 @@ TEST(UDRType, SectionTitlesTellOutputsOfOneTitleApart) {
             EXPECT_EQ(MakeUniqueOutputTitle(c.entries, static_cast<int>(i)).Text(), c.expected[i]);
 }
 
+// Report options that keep imported pore distributions, as a sample's do.
+struct SOptionsWithImports : CReportOptionsBase {
+    CImportedPoreDataSetList imported;
+    CImportedPoreDataSetList* GetImportedPoreDataSets() override { return &imported; }
+    const CImportedPoreDataSetList* GetImportedPoreDataSets() const override { return &imported; }
+};
+
 // Five adsorption points, the top one shared with four desorption points.
 struct SFixture {
-    CReportOptionsBase options;
+    SOptionsWithImports options;
     CUDRType* type;
     GADList sets;
     SFixture() {
@@ -262,6 +270,32 @@ TEST(UDRType, AScriptsTableGraphAndSummaryBecomeItemsOfTheReport) {
         f.type->GenerateReport(2, model, *summaries, f.sets, nullptr));
     ASSERT_TRUE(gas);
     EXPECT_EQ(gas->GetTitle(), u"Gas");
+}
+
+TEST(UDRType, ImportedPoreDistributionsReachTheScriptInTheirOrder) {
+    SFixture f;
+    CImportedPoreDataSetList* imported = f.options.GetImportedPoreDataSets();
+    ASSERT_NE(imported, nullptr);
+    ASSERT_TRUE(imported->Add(
+        CImportedPoreDataSet(CStr(u"Intrusion"), {10, 20, 40, 80}, {0.1, 0.05, 0.02}, 0, 0)));
+    ASSERT_TRUE(imported->Add(CImportedPoreDataSet(CStr(u"Micro"), {1, 2, 3}, {0.5, 0.25}, 0, 0)));
+    auto state = f.type->GetGasAdsState();
+    state->Configs[0]->Enabled = 1;
+    state->Configs[0]->ScriptId = state->Scripts->Add(
+        CStr(u"Imports"), CStr(u"rows = []\n"
+                               "for k in (1, 2, 3):\n"
+                               "    w, v, name = imported_pore_data(k)\n"
+                               "    rows.append('%s %s %s' % (name, list(w), list(v)))\n"
+                               "summary('Imported').add('All', ['1', '2', '3'], rows)\n"));
+    ASSERT_TRUE(f.type->DoPlotReport(f.sets, 1));
+    const auto summary = f.type->GetGasAdsState()->SubReports[0]->GetSummary(0);
+    ASSERT_TRUE(summary);
+    const auto& rows = summary->sections[0].rows;
+    ASSERT_EQ(rows.size(), 3u);
+    // Boundaries, and the values with the first boundary's value (0) in front.
+    EXPECT_EQ(rows[0].second, u"Intrusion [10.0, 20.0, 40.0, 80.0] [0.0, 0.1, 0.05, 0.02]");
+    EXPECT_EQ(rows[1].second, u"Micro [1.0, 2.0, 3.0] [0.0, 0.5, 0.25]");
+    EXPECT_EQ(rows[2].second, u" [] []");
 }
 
 TEST(UDRType, AFailedScriptGivesTheErrorPageWithItsTraceback) {

@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -23,9 +24,11 @@
 #include <vector>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/editors/shared/interactive_report.h"
 #include "desktop/python/editors/udr_controls_dialog.h"
 #include "desktop/python/editors/udr_editor.h"
 #include "desktop/python/editors/udr_file_form.h"
+#include "desktop/python/editors/udr_interactive_edit.h"
 #include "desktop/python/udr_file.h"
 #include "desktop/python/udr_type.h"
 #include "desktop/records/coord_subset.h"
@@ -36,6 +39,7 @@
 #include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
+#include "desktop/shell/option_keys.h"
 #include "desktop/shell/shell_container.h"
 #include "desktop/ui/container.h"
 #include "desktop/viewer/report_frame.h"
@@ -375,6 +379,123 @@ TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserCho
         EXPECT_EQ(state->Configs[0]->Enabled, 1u) << "the file keeps its report's script";
         EXPECT_EQ(state->Scripts->GetName(state->Configs[0]->ScriptId).ToUtf8(), "header");
     }
+}
+
+// The example report the program ships: the first start puts it, with the description of the
+// qvx module, in the home's script folder; the script file dialog opens there; the example given
+// to a report draws its pages from the sample's BET isotherm, and the report's interactive form
+// is offered in the sample's window.
+TEST_F(UDRReachTest, TheShippedExampleIsFoundWhereTheScriptDialogOpensAndDrawsItsPages) {
+    const QString scripts = home.File("scripts");
+    const QString example = scripts + QStringLiteral("/example_bet_report.py");
+    ASSERT_TRUE(QFile::exists(example)) << "the first start installs the example";
+    EXPECT_TRUE(QFile::exists(scripts + QStringLiteral("/qvx_reference.txt")));
+    // The reports' interactive forms are offered unless the basic-reports option is set.
+    ClearOptionKey(kOptionBasicReports);
+    const QString path = WriteSample();
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(frame->OpenFiles({path}));
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CContainer* sample = frame->OpenContainers().front();
+    CROBaseEditor* reports = ReportOptionsPage(*sample);
+    ASSERT_NE(reports, nullptr);
+    auto* list = Control<QListWidget>(reports->GetWnd(), kCtlReportList);
+    ASSERT_NE(list, nullptr);
+    const ZEveZad::CUDRType names;
+    const auto rows = list->findItems(names.GetReportName().ToQString(), Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(rows.front()).center());
+    Pump();
+    QTest::keyClick(list->viewport(), Qt::Key_Space);
+    Pump();
+    ASSERT_EQ(rows.front()->checkState(), Qt::Checked);
+
+    auto* edit = Control<QAbstractButton>(reports->GetWnd(), kCtlEditReport);
+    ASSERT_NE(edit, nullptr);
+    bool edited = false;
+    QString openedIn;
+    OnNextModal(
+        [&](QWidget* modal) {
+            auto* editor = dynamic_cast<CUDREditor*>(modal);
+            ASSERT_NE(editor, nullptr);
+            // Add... opens the program's own file dialog, in the script folder.
+            OnNextModal(
+                editor,
+                [&](QWidget* chooser) {
+                    auto* files = qobject_cast<QFileDialog*>(chooser);
+                    ASSERT_NE(files, nullptr) << "Add... opens the script file dialog";
+                    openedIn = QDir(files->directory()).canonicalPath();
+                    files->selectFile(example);
+                    QMetaObject::invokeMethod(files, "accept");
+                },
+                [&] { editor->Button(kCtlUDRAdd)->click(); });
+            ASSERT_EQ(editor->ScriptList()->count(), 1);
+            const QString name = QStringLiteral("example_bet_report");
+            EXPECT_EQ(editor->ScriptList()->item(0)->text(), name);
+            // The report's script chooser shows the whole name.
+            QComboBox* chooser = editor->ScriptCombo(0);
+            Choose(chooser, name);
+            EXPECT_GE(chooser->width(), chooser->fontMetrics().horizontalAdvance(name) + 20)
+                << "the chooser is " << chooser->width() << " wide";
+            editor->TitleEdit(0)->selectAll();
+            QTest::keyClicks(editor->TitleEdit(0), QStringLiteral("Example"));
+            editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            edited = !editor->isVisible();
+        },
+        [&] { QTest::mouseClick(edit, Qt::LeftButton); });
+    EXPECT_EQ(openedIn, QDir(scripts).canonicalPath());
+    ASSERT_TRUE(edited);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
+
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    const QStringList pages = PageTitles(*report);
+    const std::string all = pages.join(" | ").toStdString();
+    auto pageOf = [&](const QString& title) {
+        for (int i = 0; i < pages.size(); ++i)
+            if (pages[i].contains(title)) return i;
+        return -1;
+    };
+    const int graphPage = pageOf(QStringLiteral("Example : BET transform"));
+    const int tablePage = pageOf(QStringLiteral("Example : BET points"));
+    const int summaryPage = pageOf(QStringLiteral("Example : BET surface area"));
+    ASSERT_GE(graphPage, 0) << all;
+    ASSERT_GE(tablePage, 0) << all;
+    ASSERT_GE(summaryPage, 0) << all;
+    CReportModel* model = report->GetModel();
+    ASSERT_NE(model, nullptr);
+    // The BET isotherm of vm = 10 cm3/g STP and C = 100 (Brunauer, Emmett and Teller 1938): the
+    // example fits it back from its points between 0.05 and 0.30.
+    const std::string summary = SectionCells(*model, summaryPage);
+    EXPECT_NEAR(CellAfter(summary, "|Monolayer capacity (cm3/g STP)|"), kMonolayer, 0.01)
+        << summary;
+    EXPECT_NEAR(CellAfter(summary, "|C|"), kBetC, 2.0) << summary;
+    // The program's recalculation of the stored points may put the top one just above 0.30.
+    EXPECT_GE(CellAfter(summary, "|Points|"), 5.0) << summary;
+    // Its table's floats are short enough for their column: six significant digits at most.
+    const std::string table = SectionCells(*model, tablePage);
+    EXPECT_NE(table.find("|0.05|"), std::string::npos) << table;
+    EXPECT_EQ(table.find("0000000"), std::string::npos) << table;
+
+    // Each of the Python report's five reports has an interactive form in the sample's window.
+    auto* forms = Control<QComboBox>(sample->Wnd(), kFormSelectorId);
+    ASSERT_NE(forms, nullptr);
+    const QString first = names.GetTitle().ToQString() + QStringLiteral(" 1");
+    int offered = 0;
+    for (int i = 0; i < forms->count(); ++i)
+        if (forms->itemText(i).startsWith(names.GetTitle().ToQString() + ' ')) ++offered;
+    EXPECT_EQ(offered, 5);
+    Choose(forms, first);
+    auto* view = dynamic_cast<CInteractiveReportView*>(sample->GetActiveView());
+    ASSERT_NE(view, nullptr) << "the form of the first report opens";
+    auto* interactive = dynamic_cast<CUDRInteractiveEdit*>(view->HostedEditor());
+    ASSERT_NE(interactive, nullptr);
+    EXPECT_EQ(interactive->GetIndex(), 0);
+    sample->Close(true);
+    Pump();
 }
 
 }  // namespace

@@ -2,15 +2,25 @@
 // reaches the script at the next run; Cancel puts the values back.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QListWidget>
 
+#include <unistd.h>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QPushButton>
+
+#include <filesystem>
+#include <fstream>
+
+#include "desktop/calc/dft_model.h"
 #include "desktop/python/editors/udr_controls_dialog.h"
 #include "desktop/python/udr_type.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/reporttypes/isotherm/dft_model_list.h"
 
 // The scripts of these tests start the embedded interpreter, which the leak checker cannot
 // follow into (see the Python tests' suppressions for the reason).
@@ -43,7 +53,7 @@ const char* kScript =
 struct SReport {
     ZEveZad::CUDRType type;
     GADList sets;
-    SReport() {
+    explicit SReport(const char* script = kScript) {
         auto set = std::make_unique<GAD>(nullptr, nullptr);
         CPressureData r;
         r.ValueAt(GAD::kRelative) = 0.1;
@@ -54,7 +64,7 @@ struct SReport {
         state->Configs[0]->Enabled = 1;
         state->Configs[0]->Title = CStr(u"Custom");
         state->Configs[0]->ScriptId =
-            state->Scripts->Add(CStr(u"Controls"), CStr::FromUtf8(kScript));
+            state->Scripts->Add(CStr(u"Controls"), CStr::FromUtf8(script));
     }
     CStr Value(int section) {
         auto summary = type.GetGasAdsState()->SubReports[0]->GetSummary(0);
@@ -103,6 +113,90 @@ TEST(UDRControlsDialog, CancelPutsTheValuesBack) {
     }
     ASSERT_TRUE(report.type.DoPlotReport(report.sets, 1));
     EXPECT_EQ(report.Value(1), u"False");
+}
+
+TEST(UDRControlsDialog, AModelChosenForTheDftControlGivesTheScriptItsKernel) {
+    App();
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("udr_dft_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    // A kernel of 3 pressures by 2 widths, written as the program's model files are.
+    qvx::SDFTModelHeader h;
+    h.Set(0, 0, 0, 77.35, "N2", "N2 slit test");
+    qvx::CNumMatrix<double> kernel;
+    kernel.SetDim(3, 2, false);
+    for (unsigned r = 0; r < 3; ++r)
+        for (unsigned c = 0; c < 2; ++c) kernel(r, c) = r + 0.5 * c;
+    const auto bytes = qvx::CDFTModel::WriteBytes(h, 0.02, {0.01, 0.1, 0.5}, {4.0, 8.0}, kernel);
+    std::ofstream(folder / "n2slit.DF3", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    CDFTModelList::GetInstance().Clear();
+    CDFTModelList::GetInstance().Load(folder.string());
+    ASSERT_EQ(CDFTModelList::GetInstance().GetCount(), 1u);
+
+    SReport report(
+        "control('Options').add_dftmodel(id='model')\n"
+        "control.done()\n"
+        "m = control.getvalue('model')\n"
+        "summary('S').add('m', ['id'], [m.get('identifier', '-')])\n"
+        "summary.add('k', ['kernel'], [str((m.get('rho min'), m.get('pressures'), "
+        "m.get('widths'), m.get('kernel')))])\n");
+    ASSERT_TRUE(report.type.DoPlotReport(report.sets, 1));
+    EXPECT_EQ(report.Value(0), u"-");
+    {
+        CUDRControlsDialog dialog(nullptr, report.type, 0);
+        dialog.show();
+        auto* models = qobject_cast<QComboBox*>(dialog.FieldOf(CStr(u"model")));
+        ASSERT_TRUE(models);
+        ASSERT_EQ(models->count(), 1);
+        EXPECT_EQ(models->itemText(0), QStringLiteral("N2 slit test"));
+        models->setFocus();
+        QTest::keyClick(models, Qt::Key_Down);
+        EXPECT_EQ(models->currentIndex(), 0);
+        dialog.accept();
+    }
+    ASSERT_TRUE(report.type.DoPlotReport(report.sets, 1));
+    EXPECT_EQ(report.Value(0), u"N2 slit test");
+    EXPECT_EQ(report.Value(1),
+              u"(0.02, [0.01, 0.1, 0.5], [4.0, 8.0], [[0.0, 0.5], [1.0, 1.5], [2.0, 2.5]])");
+    CDFTModelList::GetInstance().Clear();
+    fs::remove_all(folder);
+}
+
+TEST(UDRControlsDialog, ASubDialogButtonOpensTheSetItNamesAndCancelThereRestoresIt) {
+    App();
+    SReport report(
+        "control('main').add_subdialog(id='more', label='More...', controls='extra')\n"
+        "control('extra').add_checkbox(id='fine', value=False)\n"
+        "control.done()\n"
+        "summary('S').add('f', ['fine'], [control.getvalue('fine')])\n");
+    ASSERT_TRUE(report.type.DoPlotReport(report.sets, 1));
+    EXPECT_EQ(report.Value(0), u"False");
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        CUDRControlsDialog dialog(nullptr, report.type, 0);
+        dialog.show();
+        // The named set is not on the main form: its button shows it.
+        EXPECT_EQ(dialog.FieldOf(CStr(u"fine")), nullptr);
+        auto* more = qobject_cast<QPushButton*>(dialog.FieldOf(CStr(u"more")));
+        ASSERT_TRUE(more);
+        ASSERT_TRUE(more->isEnabled());
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* sub = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!sub) return;
+            auto* fine = qobject_cast<QCheckBox*>(dialog.FieldOf(CStr(u"fine")));
+            seen = fine != nullptr;
+            if (fine) fine->setChecked(true);
+            ok ? sub->accept() : sub->reject();
+        });
+        QTest::mouseClick(more, Qt::LeftButton);
+        EXPECT_TRUE(seen) << "the button opened the sub-dialog with the named set's controls";
+        dialog.accept();
+        ASSERT_TRUE(report.type.DoPlotReport(report.sets, 1));
+        EXPECT_EQ(report.Value(0), ok ? u"True" : u"False");
+    }
 }
 
 }  // namespace
