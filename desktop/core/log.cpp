@@ -416,7 +416,9 @@ CStr GetSystemErrorText(int32_t code) {
     char buf[256];
     const char* msg = strerror_r(err, buf, sizeof buf);
     if (!msg || !*msg || std::strncmp(msg, "Unknown error", 13) == 0) return CStr();
-    return CStr(LoadFormat(3151) % code % CStr::FromUtf8(msg));
+    // The number shown is this system's own (errno), not the Windows socket number the links
+    // report by, which would mean nothing to a user here.
+    return CStr(LoadFormat(3151) % err % CStr::FromUtf8(msg));
 }
 
 CStr GetSocketErrorText(int32_t code) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "desktop/core/profile.h"
 #include "desktop/instrument/ipv4.h"
@@ -25,6 +29,47 @@ std::string Lower(std::string text) {
 
 CStr UnitSection(uint16_t unit) {
     return CStr::FromUtf8("Unit " + std::to_string(unit));
+}
+// The profile functions keep the header of a section whose keys were all removed: the header
+// of such an empty section goes too, with the blank lines after it, so the settings file shows
+// no trace of the unit. A file in UTF-16 (written by an older program) is left as it is.
+void DropEmptySection(const std::string& path, const std::string& section) {
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return;
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
+        static_cast<uint8_t>(bytes[1]) == 0xFE)
+        return;
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < bytes.size();) {
+        const size_t end = bytes.find('\n', start);
+        const size_t next = end == std::string::npos ? bytes.size() : end + 1;
+        lines.push_back(bytes.substr(start, next - start));
+        start = next;
+    }
+    const std::string header = "[" + Lower(section) + "]";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (Lower(Trimmed(lines[i])) != header) continue;
+        size_t last = i + 1;
+        while (last < lines.size() && Trimmed(lines[last]).empty()) ++last;
+        // Keys left in the section, or what is not the next section: the file stays.
+        if (last < lines.size() && Trimmed(lines[last]).front() != '[') return;
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i),
+                    lines.begin() + static_cast<std::ptrdiff_t>(last));
+        std::string out;
+        for (const std::string& line : lines) out += line;
+        // Written whole under another name first: a failed write leaves the old file.
+        const std::string temporary = path + ".tmp";
+        {
+            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+            if (!file || !file.write(out.data(), static_cast<std::streamsize>(out.size()))) return;
+        }
+        std::rename(temporary.c_str(), path.c_str());
+        return;
+    }
 }
 }  // namespace
 
@@ -71,4 +116,16 @@ SAddAnalyzerResult AddAnalyzerUnit(CProfileFile& profile, const std::string& ser
     }
     result.unit = unit;
     return result;
+}
+
+bool RemoveAddedAnalyzerUnit(CProfileFile& profile, uint16_t unit) {
+    int32_t units = 0;
+    profile.ReadInt(CStr(u"private"), CStr(u"Units"), units, 0);
+    if (unit == 0 || units != unit) return false;
+    // The count goes first, so it never names a unit whose settings are gone.
+    if (!profile.WriteInt(CStr(u"private"), CStr(u"Units"), unit - 1) ||
+        !profile.ClearSection(UnitSection(unit)))
+        return false;
+    DropEmptySection(profile.GetPath().ToUtf8(), UnitSection(unit).ToUtf8());
+    return true;
 }

@@ -25,3 +25,8 @@ struct SAddAnalyzerResult {
 
 SAddAnalyzerResult AddAnalyzerUnit(CProfileFile& profile, const std::string& serial,
                                    const std::string& address);
+
+// Takes back an added analyzer that never came up: its section goes and the count shrinks.
+// Only the last unit can go (the others keep their numbers); false for any other, or when the
+// settings file could not be written.
+bool RemoveAddedAnalyzerUnit(CProfileFile& profile, uint16_t unit);

@@ -160,8 +160,11 @@ void CInstConfigBase::ReportCalibrationState(CInstLog* log, bool calibrated) con
 }
 
 std::string CInstConfigBase::GetTitle() const {
-    const int unit = m_uiUnit == kDiagnosticUnit ? 0 : static_cast<int>(m_uiUnit);
-    return CStr(LoadFormat(1991) % unit % CStr::FromUtf8(m_Serial).ToWide()).ToUtf8();
+    // The unit is named as its menu names it ("Unit 1", "Halvicon 1"), so a message about a
+    // degas unit does not call it by an analyzer's name.
+    return CStr(LoadFormat(1991) % CStr::FromUtf8(m_Name).ToWide() %
+                CStr::FromUtf8(m_Serial).ToWide())
+        .ToUtf8();
 }
 
 void CInstConfigBase::NotifyAddConfigFields(CMMBaseView* form) {

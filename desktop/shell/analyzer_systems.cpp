@@ -12,12 +12,14 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+#include "desktop/control/calibration/cal_front_ends.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/frames/simple_frame.h"
 #include "desktop/control/views/manual_control_view_6573.h"
 #include "desktop/control/views/status_view.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/instrument/add_analyzer.h"
 #include "desktop/instrument/app_image.h"
 #include "desktop/instrument/dialogs/add_analyzer_dlg.h"
 #include "desktop/instrument/dialogs/inst_init_dlg.h"
@@ -31,6 +33,7 @@
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/port_sample_host.h"
 #include "desktop/shell/report_services.h"
+#include "desktop/ui/ui_env.h"
 #include "desktop/viewer/report_frame.h"
 #include "linklib/comdtlnk.h"
 
@@ -58,6 +61,8 @@ const SMenuItem kAnalyzerMenu[] = {
 };
 constexpr char kCommandProperty[] = "qvxCommand";
 constexpr int32_t kDefaultCommTimeout = 10;
+// Note: an analyzer just added did not come up and was taken out of the settings again.
+constexpr int kTextAnalyzerNotKept = 39003;
 // The limit must fit the link's 32-bit milliseconds.
 constexpr int32_t kMaxCommTimeout = 4294967;
 constexpr char kInstrumentMenuProperty[] = "qvxInstrumentMenu";
@@ -660,6 +665,19 @@ CAnalyzerStartup::CAnalyzerStartup(CMainFrameBase& frame, CProfileFile& profile,
         msg.AskYesNo(CStr(LoadFormat(id) % CStr::FromUtf8(name)), parent ? parent : &m_frame);
         return msg.IsYes();
     };
+    // The controller's calibration record is merged into the analyzer's calibration file while
+    // the analyzer starts; its calibration system reads the file once the analyzer is up.
+    hooks.mergeCalibration = [this](CInstInit6573& init,
+                                    const CComInitTypes::SCalibration& received) {
+        CInstConfigBase& config = init.Config();
+        return MergeInstrumentCalibrationFile(
+            m_context.hub, CFileSpec(CStr::FromUtf8(config.GetCalibrationFileSpec())),
+            AnalyzerHasPoTube(config), config.IsDemo(),
+            [](int id, const CStr& path) {
+                CLogMessage().PostNote(CStr(LoadFormat(static_cast<unsigned>(id)) % path));
+            },
+            received);
+    };
     hooks.progress = [this](CInstInit6573& init, unsigned textId) {
         ShowProgress(init).SetStatus(textId);
     };
@@ -736,6 +754,7 @@ CAddAnalyzerDialog* CAnalyzerStartup::AddDialog() const {
 
 void CAnalyzerStartup::StartAdded(uint16_t unit) {
     if (unit == 0) return;
+    m_uAddedUnit = unit;
     CInitStartupType::Get(0).Recount(m_profile, nullptr, 0);
     if (note) {
         note(QStringLiteral("starting added analyzer %1").arg(unit));
@@ -763,6 +782,7 @@ CInstInitProgress* CAnalyzerStartup::Progress(uint16_t index) const {
 
 void CAnalyzerStartup::OnStarted(CInstInit6573& init) {
     m_progress.erase(init.GetIndex());
+    if (init.GetIndex() == m_uAddedUnit) m_uAddedUnit = 0;
     auto system = std::make_unique<C6573InstrumentSystem>(
         init, std::make_shared<CInstrumentComBase>(), m_context);
     if (note) {
@@ -801,6 +821,17 @@ void CAnalyzerStartup::OnStarted(CInstInit6573& init) {
 
 void CAnalyzerStartup::OnEnded(CInstInit6573& init) {
     m_progress.erase(init.GetIndex());
+    if (init.GetIndex() == m_uAddedUnit) {
+        // An analyzer just added that never came up (nothing answered at its address, or its
+        // start was cancelled) is taken out of the settings again: it would otherwise be tried,
+        // and fail, at every start of the program, with no command to remove it.
+        m_uAddedUnit = 0;
+        if (RemoveAddedAnalyzerUnit(m_profile, init.GetIndex())) {
+            CInitStartupType::Get(0).Recount(m_profile, nullptr, 0);
+            CLogMessage().PostNote(CStr::FromQString(
+                UiFormat(kTextAnalyzerNotKept, {QString::fromStdString(init.GetInstName())})));
+        }
+    }
     // The restart registration is held while analyzers are being started: up to the last one
     // configured, whether it came up or was given up.
     if (m_fRunOnceHeld && init.GetIndex() >= CInitStartupType::Get(0).GetConfiguredUnits()) {

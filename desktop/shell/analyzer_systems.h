@@ -195,6 +195,9 @@ private:
     CFrameInstrumentHost m_host;
     std::unique_ptr<CAnalyzerStarter> m_pStarter;
     bool m_fRunOnceHeld = false;
+    // The unit Add Analyzer wrote, until it comes up; one that ends without coming up is not
+    // kept.
+    uint16_t m_uAddedUnit = 0;
     QAction* m_pAddAction = nullptr;
     QPointer<CAddAnalyzerDialog> m_pAddDialog;
     std::map<uint16_t, std::unique_ptr<CInstInitProgress>> m_progress;

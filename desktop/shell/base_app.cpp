@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +56,7 @@
 #include "desktop/shell/version_info.h"
 #include "desktop/spc/spc_manager.h"
 #include "desktop/spc/spc_report.h"
+#include "desktop/ui/program_icons.h"
 #include "desktop/ui/qt_message_sink.h"
 #include "desktop/ui/settings_dialogs.h"
 #include "desktop/ui/ui_env.h"
@@ -312,6 +314,10 @@ bool CBaseApp::InitInstance() {
     }
     // 9-11: help file and title.
     m_title = FormatAppTitle(ProgramVersion());
+    // Every window of the program without an icon of its own (the analyzers' windows, message
+    // boxes) shows the program's, not the toolkit's logo.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setWindowIcon(ProgramIcon(kIconFamilyKind2));
     // 12: the defaults object and its settings file.
     m_defaults = std::make_unique<CDefaults>(this);
     if (!m_defaults->IsReady()) {

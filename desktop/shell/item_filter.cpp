@@ -31,7 +31,10 @@ bool IsFamilyListedAndAllowed(const SFileAttrFilterList& excluded, const SFileAt
 SItemFacts ReadItemFacts(const QString& path) {
     SItemFacts facts;
     const SSubsetFileAttributes attributes{CFileSpec(CStr::FromQString(path))};
-    if (attributes.m_loaded == 0) return facts;
+    if (attributes.m_loaded == 0) {
+        facts.unreadable = QFileInfo(path).isFile();
+        return facts;
+    }
     facts.family = attributes.m_group.GetAttribute(kAttrFamily);
     bool ok = false;
     const uint32_t status = attributes.m_group.GetAttribute(kAttrState).ToQString().toUInt(&ok);
@@ -40,6 +43,7 @@ SItemFacts ReadItemFacts(const QString& path) {
 }
 
 bool IncludeFileFacts(const SItemFacts& facts, const SItemFilter& filter) {
+    if (facts.unreadable) return true;
     const uint32_t c = NormalizeStatus(facts.status);
     const uint32_t m = filter.statusMask;
     if ((m == 0 && (c & 0x80) != 0) || (m >= 1 && m <= 255 && (c & m) == 0) ||

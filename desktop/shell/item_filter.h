@@ -32,11 +32,15 @@ struct SItemFilter {
 struct SItemFacts {
     uint32_t status = 255;
     CStr family;
+    // A record file whose attributes could not be read at all (empty, cut short, damaged).
+    bool unreadable = false;
 };
 // The status and family a record file's attributes give; the starting values for other files.
 SItemFacts ReadItemFacts(const QString& path);
 
 // The decision for a file whose facts are known (the pattern test comes first, in IncludeItem).
+// An unreadable file is shown: opened, it says why it cannot be read, where a list that left it
+// out would leave the user looking for it.
 bool IncludeFileFacts(const SItemFacts& facts, const SItemFilter& filter);
 // The whole decision for a path: folders and ".LNK" files show, names outside the patterns hide.
 bool IncludeItem(const QString& path, const SItemFilter& filter);

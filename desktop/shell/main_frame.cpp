@@ -33,6 +33,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/batch_commands.h"
@@ -51,6 +52,13 @@
 #include "desktop/ui/ui_env.h"
 
 namespace {
+// Why a file or a web address could not be shown: no program is set up for it.
+constexpr int kTextNoViewer = 39001;
+constexpr int kTextNoBrowser = 39002;
+// Why a file chosen to open cannot be: it is empty, or its records cannot be read.
+constexpr int kTextFileEmpty = 39004;
+constexpr int kTextFileDamaged = 39005;
+
 QString PatternExt(const CStr& pattern) {
     const QString p = pattern.ToQString();
     const int dot = p.lastIndexOf('.');
@@ -364,8 +372,10 @@ void CMainFrameBase::Open(const QString& target, bool web) {
                    : QDesktopServices::openUrl(web ? QUrl(target) : QUrl::fromLocalFile(target));
     QApplication::restoreOverrideCursor();
     if (!ok) {
-        CLogMessage().ShowWarning(
-            CStr::FromQString(UiFormat(web ? 1953 : 1402, {target, QStringLiteral("0")})));
+        // The desktop hands a file or an address to the program the user set up for it; when
+        // none is set up the message says so instead of a bare result number.
+        CLogMessage().ShowWarning(CStr::FromQString(
+            UiFormat(web ? 1953 : 1402, {target, UiText(web ? kTextNoBrowser : kTextNoViewer)})));
     }
 }
 
@@ -416,7 +426,10 @@ void CMainFrameBase::RegisterCommands() {
         close();
         return 1;
     });
-    const QString folder = GetProgramFolder().ToQString();
+    // The help file, the manual and the video page ship beside the program's executable; a
+    // program folder of its own (the user's home) is searched when they are not there.
+    QString folder = QCoreApplication::applicationDirPath();
+    if (!QFileInfo::exists(folder + '/' + UiText(1020))) folder = GetProgramFolder().ToQString();
     Subscribe(kCmdHelp, [this, folder](zEvent*) {
         Open(folder + '/' + UiText(1020), false);
         return 1;
@@ -1060,11 +1073,21 @@ bool CMainFrameBase::OpenFiles(const QStringList& files, const QString& proposed
             continue;
         }
         if (QFileInfo::exists(file)) {
+            // A file that holds no record at all (empty, or its header cut off or damaged) is
+            // named with its cause before the store tries to read it.
+            const QString shown = CFileSpec(path).GetCompactPath(54).ToQString();
+            const bool empty = QFileInfo(file).isFile() && QFileInfo(file).size() == 0;
+            if (empty || (QFileInfo(file).isFile() &&
+                          SSubsetFileAttributes(CFileSpec(path)).m_loaded == 0)) {
+                CLogMessage().ShowWarning(CStr::FromQString(
+                    UiFormat(empty ? kTextFileEmpty : kTextFileDamaged, {shown})));
+                all = false;
+                continue;
+            }
             // Opening only reads: nothing is written to the file until the user saves it.
             std::unique_ptr<CCoordSubset> record(OpenSubsetDocument(CFileSpec(path), 4, true));
             if (!record || !record->IsOpen()) {
-                CLogMessage().ShowWarning(CStr::FromQString(
-                    UiFormat(2719, {CFileSpec(path).GetCompactPath(54).ToQString()})));
+                CLogMessage().ShowWarning(CStr::FromQString(UiFormat(kTextFileDamaged, {shown})));
                 all = false;
                 continue;
             }

@@ -1,5 +1,7 @@
 #include "desktop/shell/port_sample_host.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 
 #include "desktop/records/file_subsystem.h"
@@ -82,7 +84,12 @@ bool CFramePortSampleHost::IsEditorOpen(const CFileSpec& file) const {
 
 bool CFramePortSampleHost::CloseEditor(const CFileSpec& file) {
     CContainer* container = m_frame.FindOpenContainer(file.GetFullPath());
-    return container == nullptr || container->Close(true);
+    if (container == nullptr) return true;
+    if (!container->Close(true)) return false;
+    // The closed window's container goes by a call it posts, and its document holds the file
+    // until then; the port opens the file right after this answer, so that call runs now.
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    return true;
 }
 
 void CFramePortSampleHost::PortSelectionChanged() {

@@ -10,9 +10,11 @@
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/records/file_type.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_id_control.h"
+#include "desktop/sample/sample_information.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
@@ -31,6 +33,40 @@ QString PathExt(const QString& path) {
 
 QString FileName(const CStr& path) {
     return QFileInfo(path.ToQString()).fileName();
+}
+
+// The sample's ID (its first description) when the user changed it from the one its settings
+// generate; empty otherwise. Characters a file name cannot hold become "-".
+QString TypedSampleId(const NewSampleIDControl& ids, CContainer* active) {
+    auto* record = active ? dynamic_cast<CShellContainerRecord*>(active->GetRecord()) : nullptr;
+    auto* sample = record ? dynamic_cast<CGasAdsSample*>(record->Document().Record()) : nullptr;
+    const auto* info =
+        sample ? dynamic_cast<const CGasAdsSmpInfo*>(sample->GetPart(kSubsetSampleInformation))
+               : nullptr;
+    if (info == nullptr) {
+        return {};
+    }
+    QString id = info->GetDescription(1).ToQString().trimmed();
+    if (id.isEmpty() || id.contains(QLatin1Char('$')) || id == ids.FillIdTemplate().ToQString()) {
+        return {};
+    }
+    for (QChar& c : id) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20) {
+            c = QLatin1Char('-');
+        }
+    }
+    return id;
+}
+
+// The name template with its "$" (or, without one, after a blank) taken by the ID.
+QString NameFromTemplate(QString nameTemplate, const QString& id) {
+    if (nameTemplate.isEmpty()) {
+        nameTemplate = QStringLiteral("$");
+    }
+    if (!nameTemplate.contains(QLatin1Char('$'))) {
+        nameTemplate += QStringLiteral(" $");
+    }
+    return nameTemplate.replace(QLatin1Char('$'), id).trimmed();
 }
 
 void Warn(int id, std::initializer_list<QString> args) {
@@ -111,9 +147,25 @@ QString CMainFrameBase::ProposeSaveAsFile(CShellDocument& document) const {
         if (ids->OwnIdSettings != 0 && !own.isEmpty() && QFileInfo(own).isDir()) {
             folder = own;
         }
-        const QString made = ids->MakeName().ToQString().trimmed();
+        QString made = ids->MakeName().ToQString().trimmed();
+        // A sample whose ID the user typed over is named after that ID, through the same name
+        // template, rather than after the number its settings would give the next sample.
+        const QString typed = TypedSampleId(*ids, GetActiveContainer());
+        if (!typed.isEmpty()) {
+            made = NameFromTemplate(ids->NameTemplate.ToQString(), typed);
+        }
         if (!made.isEmpty()) {
             stem = made;
+        }
+        if (folder == m_documentFolder.ToQString() || folder.isEmpty() ||
+            folder == QStringLiteral(".")) {
+            // Not beside the program's own default sample in the home: in the sample folder.
+            if (CFileSubsystem* files = GetFileSubsystem(); files && files->HasDirectoryInfo(1)) {
+                const QString samples = files->GetDirectoryInfo(1).GetBrowseLocation().ToQString();
+                if (!samples.isEmpty() && QFileInfo(samples).isDir()) {
+                    folder = samples;
+                }
+            }
         }
     }
     if (folder.isEmpty() || folder == QStringLiteral(".")) {

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/desktop/windows.h"
+
 namespace {
 // Qt's static question helpers keep the box on their own stack as a child of the owner: an owner
 // deleted while the question is open (a window that closed with a deferred delete, deleted by
@@ -25,6 +27,9 @@ QMessageBox::StandardButton AskModal(QWidget* owner, QMessageBox::Icon icon, con
 int32_t CQtMessageSink::ShowMessage(const CStr& text, int32_t kind, void* parent, bool) {
     QWidget* owner = static_cast<QWidget*>(parent);
     if (!owner) owner = QApplication::activeWindow();
+    // With no window active (at start, or on a display without a window manager) the box would
+    // open at the screen's corner over the menu bar: it opens centred on the main window instead.
+    if (!owner) owner = CMdiMainWindow::Instance();
     const QString title = QApplication::applicationName();
     const QString body = text.ToQString();
     switch (kind) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -136,14 +137,30 @@ void SetReportPrinterFactory(std::function<std::unique_ptr<QPrinter>()> factory)
     PrinterFactory() = std::move(factory);
 }
 
+QString ReportPdfPath(const QString& besideFile) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QFileInfo beside(besideFile);
+    // Beside the report's own file (the sample's folder), named after it; a file printed before
+    // is kept.
+    if (!besideFile.isEmpty() && QFileInfo(beside.absolutePath()).isWritable()) {
+        const QString stem = beside.absolutePath() + QLatin1Char('/') + beside.completeBaseName();
+        const QString plain = stem + QStringLiteral(".pdf");
+        return QFileInfo::exists(plain) ? stem + QLatin1Char('-') + stamp + QStringLiteral(".pdf")
+                                        : plain;
+    }
+    return QDir::temp().filePath(QStringLiteral("report-%1.pdf").arg(stamp));
+}
+
 std::unique_ptr<QPrinter> MakeReportPrinter() {
+    return MakeReportPrinterBeside(QString());
+}
+
+std::unique_ptr<QPrinter> MakeReportPrinterBeside(const QString& besideFile) {
     if (PrinterFactory()) return PrinterFactory()();
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         // No printer on this system: Qt's printer writes the pages as a PDF file instead.
-        const QString path = QDir::temp().filePath(
-            QStringLiteral("report-%1.pdf")
-                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"))));
+        const QString path = ReportPdfPath(besideFile);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(path);
     }
@@ -264,6 +281,20 @@ bool CRSysView::ExportText(const QString& path, const std::vector<CStr>& names) 
         window.WriteText(text);
     }
     window.AttachSection(nullptr);
+    // Every line ends in CR LF, also the lines of an item's own text broken by a bare LF or CR:
+    // editors that meet both kinds in one file show it as broken.
+    std::u16string lines;
+    lines.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines += u"\r\n";
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else {
+            lines += c;
+        }
+    }
+    text.swap(lines);
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(text.size()) * 2);
     for (char16_t c : text) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "desktop/report/report_item.h"
@@ -43,3 +44,12 @@ private:
     int m_greatestRow = 0, m_greatestColumn = 0;
     std::map<std::pair<int, int>, SCell> m_cells;
 };
+
+class QPrinter;
+
+// Where a report printed without a printer goes: beside `besideFile` (the report's or the
+// sample's file) under its name, ".pdf"; a dated name when that file exists; the temporary
+// folder when there is no such file or its folder cannot be written.
+QString ReportPdfPath(const QString& besideFile);
+// The report printer, whose PDF (on a system without a printer) goes to ReportPdfPath.
+std::unique_ptr<QPrinter> MakeReportPrinterBeside(const QString& besideFile);

@@ -1,5 +1,7 @@
 #include "desktop/viewer/report_frame.h"
 
+#include "desktop/viewer/report_export.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -393,7 +395,8 @@ bool CRSysView::SaveToFile(const CFileSpec& file) {
 
 void CRSysView::Print() {
     if (m_printing || !m_frame) return;
-    std::unique_ptr<QPrinter> printer = MakeReportPrinter();
+    std::unique_ptr<QPrinter> printer =
+        MakeReportPrinterBeside(m_frame->GetReportPath().ToQString());
     const QPrinter::OutputFormat format = printer->outputFormat();
     const QString file = printer->outputFileName();
     CRSPrintDlg dlg(*m_frame, printer.get());
@@ -468,6 +471,11 @@ CTBRptSel::CTBRptSel(CReportModel& model, CReportFrame& frame)
         });
     }
     connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { OnShow(); });
+    // A plain click on one page shows it, as a click in a list of pages is expected to; a click
+    // that extends the selection (Shift, Ctrl) only selects.
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem*) {
+        if (QApplication::keyboardModifiers() == Qt::NoModifier && Selected().size() == 1) OnShow();
+    });
     m_list->installEventFilter(this);
     Populate();
 }
@@ -706,7 +714,8 @@ void SendReportToDestination(IReportFrameOwner* owner, std::shared_ptr<CReportMo
     CFileSpec out = ReportOutputFile(destination, document);
     if (destination.kind == CReportDest::kPrinter) {
         if (destination.copies > 0) {
-            std::unique_ptr<QPrinter> printer = MakeReportPrinter();
+            std::unique_ptr<QPrinter> printer =
+                MakeReportPrinterBeside(document.GetFullPath().ToQString());
             // Without a printer the pages went to a file: the user is told where.
             if (frame->View()->PrintAll(*printer, destination.copies) &&
                 printer->outputFormat() == QPrinter::PdfFormat)

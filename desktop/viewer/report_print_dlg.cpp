@@ -1,6 +1,7 @@
 #include "desktop/viewer/report_print_dlg.h"
 
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -43,6 +44,10 @@ CRSPrintDlg::CRSPrintDlg(CReportFrame& frame, QPrinter* printer)
                 [this, action = b.action] { (this->*action)(); });
     }
     setOptionTabs({m_page});
+    // The file a report is printed to (beside its sample) has a long path: its field is wide
+    // enough to show it, and the dialog grows with it.
+    for (QLineEdit* path : findChildren<QLineEdit*>(QStringLiteral("filename")))
+        path->setMinimumWidth(60 * fontMetrics().averageCharWidth());
     if (CReportModel* model = frame.GetModel()) {
         for (size_t i = 0; i < model->GetSectionCount(); ++i) {
             CReportTypeData* s = model->GetSection(i);

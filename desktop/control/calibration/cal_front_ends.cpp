@@ -54,3 +54,15 @@ SCalibrationMerge MergeInstrumentCalibration(CCalDat& data,
     std::memcpy(result.record.data(), data.Record().Bytes().data(), CCalRecord::kSize);
     return result;
 }
+
+SCalibrationMerge MergeInstrumentCalibrationFile(Hub* hub, const CFileSpec& file, bool hasPoTube,
+                                                 bool demo, const CCalDat::Warning& warn,
+                                                 const CComInitTypes::SCalibration& received) {
+    const bool existed = file.FileExists();
+    CCalDat data(hub, file, hasPoTube, demo, warn);
+    const bool unreadable = !existed || !data.IsOpen() || data.IsDamaged();
+    SCalibrationMerge result = MergeInstrumentCalibration(data, received);
+    // The merge saves only what changed; a file that was not there is written whatever it took.
+    if (unreadable && !result.updated) data.Save();
+    return result;
+}

@@ -80,3 +80,10 @@ private:
 // back with the result to be sent to it.
 SCalibrationMerge MergeInstrumentCalibration(CCalDat& data,
                                              const CComInitTypes::SCalibration& received);
+
+// The same merge into the analyzer's calibration file, as the analyzer's start does it before the
+// calibration system opens that file: a file that was missing or could not be read (warning
+// 2275 through `warn`) is written with the controller's record, so the next start finds it.
+SCalibrationMerge MergeInstrumentCalibrationFile(Hub* hub, const CFileSpec& file, bool hasPoTube,
+                                                 bool demo, const CCalDat::Warning& warn,
+                                                 const CComInitTypes::SCalibration& received);

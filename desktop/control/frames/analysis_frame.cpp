@@ -447,6 +447,11 @@ void CSelectSamplesPage::OnBrowse() {
 }
 
 void CSelectSamplesPage::ChooseFile(const CFileSpec& file) {
+    // A sample open in its own window is closed first (the window asks about unsaved changes):
+    // the port then opens the file as the user left it, where the window's hold on the file
+    // would leave the port without its sample. A window that stays open keeps the port as it was.
+    const auto& closeEditor = m_rWizard.Context().closeSampleEditor;
+    if (closeEditor && !closeEditor(file)) return;
     CGasAnalysisSamplesData& samples = m_rWizard.Samples();
     samples.RemoveSample(0);
     samples.SetFileSpec(0, file);

@@ -1,6 +1,7 @@
 #include "desktop/control/frames/frame_placement.h"
 
 #include <QWidget>
+#include <algorithm>
 
 #include "desktop/control/instrument_controller.h"
 
@@ -24,4 +25,18 @@ void KeepFramePlacement(CInstrumentControllerBase& controller, const QWidget* wi
     if (!r.isValid()) r = window->geometry();
     const int show = window->isMaximized() ? 3 : window->isMinimized() ? 2 : 1;
     controller.StorePlacement(r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), show);
+}
+
+void KeepFrameInsideArea(QWidget* window) {
+    if (!window || window->isWindow() || window->isMinimized() || window->isMaximized()) return;
+    QWidget* area = window->parentWidget();
+    // A main window not shown yet has no area to speak of.
+    if (!area || !area->isVisible()) return;
+    const QSize room = area->size();
+    if (room.width() <= 0 || room.height() <= 0) return;
+    QRect place = window->geometry();
+    place.setSize(place.size().boundedTo(room).expandedTo(window->minimumSize().boundedTo(room)));
+    place.moveLeft(std::clamp(place.x(), 0, std::max(0, room.width() - place.width())));
+    place.moveTop(std::clamp(place.y(), 0, std::max(0, room.height() - place.height())));
+    if (place != window->geometry()) window->setGeometry(place);
 }

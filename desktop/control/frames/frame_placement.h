@@ -9,3 +9,7 @@ class QWidget;
 // Answers whether a saved place was applied (none is saved before the window first closes).
 bool RestoreFramePlacement(const CInstrumentControllerBase& controller, QWidget* window);
 void KeepFramePlacement(CInstrumentControllerBase& controller, const QWidget* window);
+// Keeps a window inside the main window's area it lies in: no larger than the area and moved
+// back into it, so its title bar and buttons stay in reach (minimised and maximised windows are
+// left alone). Nothing happens for a window of its own on the desktop.
+void KeepFrameInsideArea(QWidget* window);

@@ -42,6 +42,8 @@ CInstrumentSimpleFrame::CInstrumentSimpleFrame(CInstrumentSimpleController& cont
         w->Outer()->resize(m_iPreferredWidth, m_iPreferredHeight);
     RestoreFramePlacement(controller, w->Outer());
     w->show();
+    // Inside the main window's area, not past its edge.
+    KeepFrameInsideArea(w->Outer());
 }
 
 CInstrumentSimpleFrame::~CInstrumentSimpleFrame() {

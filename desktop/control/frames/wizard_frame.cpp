@@ -198,6 +198,8 @@ void CWizardFrameBase::Build() {
     w->show();
     // A window opening at its default size is kept inside the main window's area.
     if (!placed && m_fDefaultSize) w->FitOuterToPreferredSize();
+    // Whatever size it opens at, it lies inside the main window's area, its buttons in reach.
+    KeepFrameInsideArea(w->Outer());
 }
 
 void CWizardFrameBase::SetDefaultClientSize(int averageChars, int lines) {

@@ -1,7 +1,10 @@
 #include "desktop/core/log.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/datetime.h"
@@ -239,7 +242,13 @@ TEST_F(LogFixture, SystemErrors) {
     EXPECT_EQ(CLogMessage().LogSystemError(10061, 3), 0);
     std::u16string log = LogText();
     EXPECT_NE(log.find(u"  Connect - "), std::u16string::npos);
-    EXPECT_NE(log.find(u"10061"), std::u16string::npos);
+    // The refusal is told in this system's words and number, never the Windows socket number.
+    EXPECT_NE(
+        log.find(u"Connect - System error " + CStr::FromUtf8(std::to_string(ECONNREFUSED)).Text() +
+                 u": " + CStr::FromUtf8(std::strerror(ECONNREFUSED)).Text()),
+        std::u16string::npos)
+        << CStr(log).ToUtf8();
+    EXPECT_EQ(log.find(u"10061"), std::u16string::npos);
     EXPECT_TRUE(GetSocketErrorText(10035).IsEmpty());
     EXPECT_TRUE(GetSystemErrorText(99999).IsEmpty());
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "desktop/instrument/add_analyzer.h"
 
@@ -54,6 +55,8 @@ CAddAnalyzerDialog::CAddAnalyzerDialog(QWidget* parent, CProfileFile& profile)
     connect(buttons, &QDialogButtonBox::accepted, this, &CAddAnalyzerDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CAddAnalyzerDialog::reject);
     layout->addWidget(buttons);
+    // Wide enough for the hints to wrap to a few lines.
+    setMinimumWidth(48 * fontMetrics().averageCharWidth());
 }
 
 void CAddAnalyzerDialog::accept() {
@@ -62,6 +65,9 @@ void CAddAnalyzerDialog::accept() {
     if (r.error != SAddAnalyzerResult::kNone) {
         m_pError->setText(ErrorText(r));
         m_pError->show();
+        // The dialog grows to the wrapped hint, which it would otherwise cut off mid-sentence.
+        layout()->activate();
+        resize(width(), std::max(height(), layout()->totalHeightForWidth(width())));
         (r.error == SAddAnalyzerResult::kBadAddress ? m_pAddress : m_pSerial)->setFocus();
         return;
     }

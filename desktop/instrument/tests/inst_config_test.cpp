@@ -51,6 +51,16 @@ TEST_F(ConfigTest, IdentityFilesAndColours) {
     }
 }
 
+// A unit's title names it as its menu does, so a degas unit's messages do not call it "Unit".
+TEST_F(ConfigTest, TheTitleNamesTheUnitAsItsMenuDoes) {
+    Set("Serial", "DEMO1");
+    EXPECT_EQ(CInstConfigBase(2, profile, dir.Path(), "6573").GetTitle(),
+              "Unit 2 (serial number DEMO1)");
+    profile.WriteString(CStr(u"Halvicon 1"), CStr(u"Serial"), CStr(u"DEMO1"));
+    EXPECT_EQ(CInstConfigBase(1, profile, dir.Path(), "6573", "hardware", "Halvicon %d").GetTitle(),
+              "Halvicon 1 (serial number DEMO1)");
+}
+
 TEST_F(ConfigTest, SessionIdAndBusyMark) {
     CInstConfigBase config(2, profile, dir.Path(), "6573");
     config.SetSessionId(77);

@@ -6,12 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <algorithm>
 #include <cstdlib>
 
 #include "desktop/control/analysis_samples.h"
+#include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/views/gas_ads_status_view.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
@@ -172,6 +175,53 @@ TEST_F(AnalyzerWindowsTest, TheWindowsOpenWithTheAnalyzerAndTheirCommandsBringTh
     // The windows go with the analyzer's system, before the main window.
     EXPECT_TRUE(VisibleWindows(frame).isEmpty()) << VisibleWindows(frame).join(", ").toStdString();
     EXPECT_EQ(CInitStartupType::Get(0).GetSystem(0), nullptr);
+}
+
+// In a main window of the default size the analyzer's windows lie inside its area: the instrument
+// and status windows, and the Start Analysis window with its Start and Cancel buttons in reach.
+// The analyzer's calibration, whose file was missing, is saved at its first start, so its
+// message does not come back at the next.
+TEST_F(AnalyzerWindowsTest, TheWindowsLieInsideADefaultMainWindowAndTheCalibrationIsSaved) {
+    frame.resize(1000, 700);
+    frame.show();
+    Pump();
+    const QRect area(QPoint(0, 0), frame.Client()->viewport()->size());
+    C6573InstrumentSystem::SContext context;
+    context.hub = &manager;
+    CAnalyzerStartup startup(frame, profile, home.Path().toStdString(), context);
+    startup.Post();
+    ASSERT_TRUE(RunUntil([] { return CAnalyzerStartup::System(0) != nullptr; }));
+    C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
+    const QString calibration =
+        QString::fromStdString(system->Init().Config().GetCalibrationFileSpec());
+    EXPECT_TRUE(QFileInfo::exists(calibration)) << calibration.toStdString();
+    for (const QString& title :
+         {QStringLiteral("Unit 1 Instrument"), QStringLiteral("Unit 1 Status")}) {
+        QMdiSubWindow* window = WindowTitled(frame, title);
+        ASSERT_NE(window, nullptr) << title.toStdString();
+        EXPECT_TRUE(area.contains(window->geometry()))
+            << title.toStdString() << " at " << window->x() << "," << window->y() << " "
+            << window->width() << "x" << window->height() << " in " << area.width() << "x"
+            << area.height();
+    }
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(OpenStartAnalysis(*controller, system->AnalysisServices(*controller)));
+    Pump();
+    auto* analysis = dynamic_cast<CAnalysisFrame*>(controller->GetFrame());
+    ASSERT_NE(analysis, nullptr);
+    QWidget* outer = analysis->Window()->Outer();
+    EXPECT_TRUE(area.contains(outer->geometry()))
+        << outer->x() << "," << outer->y() << " " << outer->width() << "x" << outer->height()
+        << " in " << area.width() << "x" << area.height();
+    for (int n : {1, 3}) {
+        QPushButton* button = analysis->Bar()->Button(n);
+        ASSERT_NE(button, nullptr) << n;
+        const QRect inArea(button->mapTo(frame.Client()->viewport(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(area.contains(inArea)) << button->text().toStdString() << " out of reach";
+    }
+    analysis->Window()->Outer()->close();
+    Pump();
 }
 
 // A port button in the analysis window's header (a running or finished analysis) opens the port's

@@ -216,12 +216,14 @@ TEST_F(FirstUseTest, ANewSampleIsEnteredSavedAndReopened) {
     EXPECT_TRUE(Told().empty()) << ::testing::PrintToString(Told());
 }
 
-TEST_F(FirstUseTest, HelpSaysWhatIsMissingAndAboutNamesTheBuild) {
-    // No help file is installed here: the user is told which file is missing.
+TEST_F(FirstUseTest, HelpSaysWhyItCannotShowItsGuideAndAboutNamesTheBuild) {
+    // No program to show the help file is set up here: the user is told which file and why.
+    frame->openTarget = [](const QString&, bool) { return false; };
     Menu(kCmdHelp);
     ASSERT_EQ(Told().size(), 1u);
-    EXPECT_NE(Told().front().find(".chm"), std::string::npos) << Told().front();
-    EXPECT_NE(Told().front().find("could not be opened"), std::string::npos) << Told().front();
+    EXPECT_NE(Told().front().find("6573.htm"), std::string::npos) << Told().front();
+    EXPECT_NE(Told().front().find("could not be opened (no program to show"), std::string::npos)
+        << Told().front();
 
     QString about;
     OnNextDialog(

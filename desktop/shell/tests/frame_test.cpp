@@ -594,8 +594,10 @@ TEST_F(FrameTest, AFileThatDoesNotOpenIsReportedByItsMessageAndOpensNothing) {
     EXPECT_FALSE(frame->OpenFiles({dir.File("junk.SMP")}));
     EXPECT_TRUE(frame->OpenContainers().empty());
     ASSERT_EQ(sinks.Sink().m_asked.size(), 1u);
-    EXPECT_EQ(sinks.Sink().m_asked.front().text.ToQString(),
-              UiFormat(2719, {CFileSpec(dir.FileSpec("junk.SMP")).GetCompactPath(54).ToQString()}));
+    // The message says why: the file holds no record this program can read.
+    EXPECT_EQ(
+        sinks.Sink().m_asked.front().text.ToQString(),
+        UiFormat(39005, {CFileSpec(dir.FileSpec("junk.SMP")).GetCompactPath(54).ToQString()}));
 }
 
 TEST_F(FrameTest, ThePortRowsChooseOpenFindAndCloseTheirSamplesAmongTheFramesWindows) {

@@ -40,12 +40,14 @@
 class ProgramTest : public ::testing::Test {
 protected:
     // Starts the program with its main window shown at the size.
-    void StartProgram(int width = 1280, int height = 900) {
+    // `more` are further command-line arguments.
+    void StartProgram(int width = 1280, int height = 900, const QStringList& more = {}) {
         TestApp();
         m_program = GetProgramFilePath();
         m_app = std::make_unique<C6573App>(
-            ParseAppOptions({QStringLiteral("6573"), QStringLiteral("--home"), home.Path(),
-                             QStringLiteral("--runtime"), home.Path()}));
+            ParseAppOptions(QStringList{QStringLiteral("6573"), QStringLiteral("--home"),
+                                        home.Path(), QStringLiteral("--runtime"), home.Path()} +
+                            more));
         ASSERT_TRUE(m_app->InitInstance()) << m_app->Trace().join('\n').toStdString();
         frame = m_app->MainFrame();
         ASSERT_NE(frame, nullptr);

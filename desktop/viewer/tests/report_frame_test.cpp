@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPdfWriter>
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
@@ -146,6 +148,58 @@ TEST_F(ReportFrameTest, OpensOneTabPerSectionAndLeavesTheOwnerWhenClosed) {
     RunPending();
     EXPECT_TRUE(owner.frames.empty()) << "a closed frame leaves the owner's list";
     EXPECT_EQ(model.use_count(), 1) << "and lets go of the model";
+}
+
+// A click on a page in the page list shows that page, as the user clicks it; a Ctrl-click only
+// adds it to the selection.
+TEST_F(ReportFrameTest, AClickInThePageListShowsThePage) {
+    auto model = ThreeSections();
+    auto* frame = new CReportFrame;
+    ASSERT_TRUE(frame->OpenReport(&owner, model, false));
+    frame->resize(900, 700);
+    frame->show();
+    RunPending();
+    CRSysView& view = *frame->View();
+    QListWidget* list = frame->Selector()->List();
+    auto click = [&](int row, Qt::KeyboardModifiers keys) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, keys,
+                          list->visualItemRect(list->item(row)).center());
+        RunPending();
+    };
+    EXPECT_EQ(Displayed(view), model->GetSection(0));
+    click(2, Qt::NoModifier);
+    EXPECT_EQ(Displayed(view), model->GetSection(2)) << "the clicked page shows";
+    click(1, Qt::ControlModifier);
+    EXPECT_EQ(Displayed(view), model->GetSection(2)) << "a Ctrl-click only selects";
+    frame->close();
+}
+
+// The text export of a page with a graph (whose title, subtitle and curves are lines of their
+// own) ends every line in CR LF, as the other items' lines: a file of mixed line ends shows broken
+// in editors.
+TEST_F(ReportFrameTest, TheTextExportEndsEveryLineAlike) {
+    auto model = std::make_shared<CReportModel>();
+    model->SetTitle(CStr(u"Sample S1"));
+    AddTableSection(*model, u"BET", 2, 3);
+    CReportTypeData* graphPage = model->AddReportType(CStr(u"Graph"));
+    graphPage->AddHeader()->m_showLogo = false;
+    graphPage->AddGraph()->SetRect({75, 130, 774, 600}, false);
+    CReportDest dest;
+    dest.kind = CReportDest::kFile;
+    dest.fileFormat = 4;
+    dest.SetFilePath(CStr::FromQString(dir.path()) + u"/G.TXT");
+    SendReportToDestination(&owner, model, dest, CFileSpec());
+    RunPending();
+    const QByteArray text = FileBytes(dir.filePath("G.TXT"));
+    ASSERT_GE(text.size(), 4);
+    EXPECT_TRUE(text.startsWith("\xFF\xFE")) << "UTF-16LE with its mark, as the format has it";
+    const QString decoded = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(text.constData() + 2), (text.size() - 2) / 2);
+    EXPECT_GT(decoded.count(QStringLiteral("\r\n")), 4);
+    EXPECT_EQ(decoded.count(QLatin1Char('\n')), decoded.count(QStringLiteral("\r\n")))
+        << "a line ends in a bare LF";
+    EXPECT_EQ(decoded.count(QLatin1Char('\r')), decoded.count(QStringLiteral("\r\n")))
+        << "a line ends in a bare CR";
 }
 
 TEST_F(ReportFrameTest, EmptyAndRestrictedModels) {
@@ -312,6 +366,9 @@ TEST_F(ReportFrameTest, FileDestinationsWriteTheirFormatAndCloseTheFrame) {
     EXPECT_TRUE(text.endsWith(QByteArray("\r\0\n\0", 4)));
     const QString decoded = QString::fromUtf16(
         reinterpret_cast<const char16_t*>(text.constData() + 2), (text.size() - 2) / 2);
+    // Every line ends in CR LF, the lines of the headers' own texts too: no lone LF or CR.
+    EXPECT_EQ(decoded.count(QLatin1Char('\n')), decoded.count(QStringLiteral("\r\n")));
+    EXPECT_EQ(decoded.count(QLatin1Char('\r')), decoded.count(QStringLiteral("\r\n")));
     // Each section: its header, then its table.
     EXPECT_LT(decoded.indexOf("BET"), decoded.indexOf("Isotherm"));
     EXPECT_LT(decoded.indexOf("Isotherm"), decoded.indexOf("t-Plot"));
@@ -510,4 +567,20 @@ TEST_F(ReportFrameTest, ThePrintDialogsCopiesAndPageRangeAreKept) {
         named = named || text.ToQString().contains(pdf);
     EXPECT_TRUE(named) << "the file's path is posted";
     frame->close();
+}
+
+// Without a printer a report is printed to a PDF beside its sample, under its name; a PDF printed
+// before is kept (the new one takes a dated name); with no file to go by, the temporary folder.
+TEST(ReportPdfPlace, APrintedReportGoesBesideItsSampleAndKeepsAnEarlierOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString sample = dir.filePath(QStringLiteral("AUD-0001.SMP"));
+    EXPECT_EQ(ReportPdfPath(sample), dir.filePath(QStringLiteral("AUD-0001.pdf")));
+    QFile earlier(dir.filePath(QStringLiteral("AUD-0001.pdf")));
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.close();
+    const QString next = ReportPdfPath(sample);
+    EXPECT_TRUE(next.startsWith(dir.filePath(QStringLiteral("AUD-0001-")))) << next.toStdString();
+    EXPECT_TRUE(next.endsWith(QStringLiteral(".pdf")));
+    EXPECT_TRUE(ReportPdfPath(QString()).startsWith(QDir::tempPath()));
 }

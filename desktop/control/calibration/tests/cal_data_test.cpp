@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -216,6 +217,29 @@ TEST_F(CalDataTest, AnalyzerStartSendsBackTheMergedRecordWhenTheControllersIsOld
     EXPECT_EQ(sent.U32(CCalRecord::ePoScaleDate), 300u);
     EXPECT_EQ(sent.U32(CCalRecord::ePoScale), 0x3f800000u);
     EXPECT_TRUE(std::equal(sent.Bytes().begin(), sent.Bytes().end(), d->Record().Bytes().begin()));
+}
+
+// At the analyzer's start a missing calibration file is warned about once and written with the
+// controller's record, even one that holds nothing newer than the defaults: the next start finds
+// the file and says nothing.
+TEST_F(CalDataTest, AStartWithoutACalibrationFileWritesItOnce) {
+    CComInitTypes::SCalibration wire{};
+    {
+        CCalDat defaults(&manager, CFileSpec(S(dir.File("defaults.dat"))), true, true);
+        std::copy(defaults.Record().Bytes().begin(), defaults.Record().Bytes().end(), wire.data());
+    }
+    const auto warn = [this](int id, const CStr&) { warnings.push_back(id); };
+    for (const char* start : {"first", "second"}) {
+        SCOPED_TRACE(start);
+        warnings.clear();
+        const SCalibrationMerge merge =
+            MergeInstrumentCalibrationFile(&manager, CalFileSpec(), true, false, warn, wire);
+        EXPECT_FALSE(merge.instrumentOlder);
+        EXPECT_TRUE(std::filesystem::exists(dir.File("calS1.dat")));
+        EXPECT_EQ(warnings,
+                  std::string(start) == "first" ? std::vector<int>({2275}) : std::vector<int>())
+            << "the message of a missing file comes once";
+    }
 }
 
 TEST_F(CalDataTest, FullyCalibratedNeedsThePoDatesOnlyWithAPoTube) {

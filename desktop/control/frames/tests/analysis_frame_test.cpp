@@ -175,6 +175,41 @@ TEST_F(AnalysisFrameTest, TheSamplePageStartsTheRunThroughTheBar) {
     EXPECT_TRUE(Frame(c)->AnalysisHeader()->LiveGraphButton()->isEnabled());
 }
 
+// A sample open in a window of its own holds its file: Browse asks that window to close before
+// the port opens the file, so the port takes it at the first try; a window that stays open (its
+// user cancelled) leaves the port without it.
+TEST_F(AnalysisFrameTest, BrowseClosesTheWindowOpenOnTheChosenSampleBeforeTakingIt) {
+    auto window =
+        std::make_unique<CGasAdsSample>(&manager, dir.FileSpecOf("w.smp"), kAccessExclusive);
+    ASSERT_TRUE(window->IsOpen());
+    bool refuse = true;
+    int asked = 0;
+    CAnalysisWizardNormal::SContext context = Context();
+    context.closeSampleEditor = [&](const CFileSpec& file) {
+        ++asked;
+        EXPECT_TRUE(file.IsEqual(dir.FileSpecOf("w.smp")));
+        if (refuse) return false;
+        window.reset();
+        return true;
+    };
+    CAnalysisControllerBase c(&unit, kModeNormal, context);
+    ASSERT_TRUE(OpenStartAnalysis(c, services));
+    CSelectSamplesPage* page = SelectPage(c);
+    ASSERT_NE(page, nullptr);
+    auto* browse = qobject_cast<QPushButton*>(FindControl(page, CSelectSamplesPage::kBrowse));
+    ASSERT_TRUE(Click(browse));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(c.Wizard()->Samples().GetSample(0), nullptr) << "the window stayed open";
+    EXPECT_FALSE(BarButton(c, 1)->isEnabled());
+
+    refuse = false;
+    ASSERT_TRUE(Click(browse));
+    EXPECT_EQ(asked, 2);
+    EXPECT_NE(c.Wizard()->Samples().GetSample(0), nullptr) << "the window closed: the port has it";
+    EXPECT_TRUE(BarButton(c, 1)->isEnabled());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 // The main window's side of the port rows: its file selector gives w.smp; an editor may be open
 // on a file and refuse to close.
 class FakePortHost : public IPortSampleHost {
