@@ -830,9 +830,13 @@ bool CAnalystDriver::PrintReportToPdf(const QString& pdf) {
     auto* print = qobject_cast<QPushButton*>(FindControl(frame, kCtlSelectorPrint));
     if (!print) return Fail(QStringLiteral("the report window has no Print button"));
     Step(QStringLiteral("Print..."));
-    // With no printer on the system the print becomes a PDF file in the temporary folder.
-    const QDir temp = QDir::temp();
-    const QStringList before = temp.entryList({QStringLiteral("report-*.pdf")}, QDir::Files);
+    // With no printer on the system the print becomes a PDF file beside the sample (in the
+    // temporary folder where that folder cannot be written).
+    const QList<QDir> folders = {QFileInfo(m_sample).dir(), QDir::temp()};
+    QStringList before;
+    for (const QDir& folder : folders)
+        for (const QString& f : folder.entryList({QStringLiteral("*.pdf")}, QDir::Files))
+            before << folder.filePath(f);
     // Every report of the sample, then OK.
     // The list of reports is on the print dialog's options page, behind "Options >>".
     OnNextModal([](QWidget* dialog) {
@@ -848,8 +852,9 @@ bool CAnalystDriver::PrintReportToPdf(const QString& pdf) {
     QString written;
     WaitUntil(
         [&] {
-            for (const QString& f : temp.entryList({QStringLiteral("report-*.pdf")}, QDir::Files))
-                if (!before.contains(f)) written = temp.filePath(f);
+            for (const QDir& folder : folders)
+                for (const QString& f : folder.entryList({QStringLiteral("*.pdf")}, QDir::Files))
+                    if (!before.contains(folder.filePath(f))) written = folder.filePath(f);
             return !written.isEmpty() && QFileInfo(written).size() > 0;
         },
         20000);
