@@ -59,7 +59,7 @@ TEST_F(HalviconConfigTest, CompactingMovesWholeSectionsDownInOrder) {
 }
 
 TEST_F(HalviconConfigTest, RenumberWithoutCompactingLeavesGapsAndCountsSixSections) {
-    for (int u : {1, 3, 5, 6}) Configure(u, "S" + std::to_string(u));
+    for (const char* serial : {"S1", "S3", "S5", "S6"}) Configure(serial[1] - '0', serial);
     EXPECT_EQ(RenumberHalvicons(profile, false), 4);
     EXPECT_EQ(Count(), 4);
     EXPECT_EQ(GetConfiguredHalviconSlots(profile), (std::vector<int>{0, 2, 4, 5}));
