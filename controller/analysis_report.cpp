@@ -285,13 +285,16 @@ void CAnalysisReport::PrintHeader(std::ostream& out) {
                    RptText(3204) + " " + RptValue(DEvacuationRate(s.dEvacuationRateMmHgPerMin)),
                    RptText(801) + " " + evacuation) +
                    "\n");
-    // The free space in cm3 STP, always signed.
-    char freeSpace[32];
-    std::snprintf(freeSpace, sizeof freeSpace, "%-+6.2f", m_rData.FreeSpace() * 760.0);
+    // The free space (stored per mmHg) as the gas it holds at 760 mmHg, in the quantity unit
+    // its label names, always signed.
+    DVolumeCorrection freeSpace(m_rData.FreeSpace() * 760.0);
+    for (SDisplayFormat& f : freeSpace.Formats()) {
+        ++f.iWidth;
+        f.fSign = true;
+    }
     const std::string po = RptValue(DEnteredPo(s.dPoMmHg));
-    Write(out, ReportTwoColumn(RptText(3702) + " " + freeSpace + " " +
-                                   RptText(SUnits::Instance().eQuantity) + " (" +
-                                   RptChoice(s.eFreeSpace) + ")",
+    Write(out, ReportTwoColumn(RptText(3702) + " " + freeSpace.GetValueString(true, false, 0) +
+                                   " (" + RptChoice(s.eFreeSpace) + ")",
                                RptText(3202) + " " + po + " (" + RptChoice(s.ePoChoice) + ")") +
                    "\n");
     const std::string right =
@@ -311,7 +314,8 @@ int CAnalysisReport::GetHeaderStyle() const {
         case 2:
             return 3346;
         case 3:
-            return m_rSetup.fHKSmooth ? 3348 : 3347;
+            // "Smoothed" only over derivatives that were smoothed.
+            return m_rResults.sHK.fSmoothed ? 3348 : 3347;
         default:
             return 5613;
     }

@@ -98,6 +98,7 @@ struct SMeasuredPoint {
     double dPressureMmHg = 0.0;
     double dPoMmHg = 0.0;
     double dQuantityCm3Stp = 0.0;
+    bool fDesorption = false;  // as measured; only Horvath-Kawazoe reads it
 };
 
 struct SBJHOptions {
@@ -146,11 +147,13 @@ struct SHKOptions {
     double dAdsorptiveSpherical = 4.25146e-38;
     double dAdsorbentSpherical = 6.05156e-38;
     double dDensityConversion = 0.0015468;
+    bool fSmooth = false;  // "Smooth diff.?"
 };
 
 struct SHKResult {
     bool fValid = false;
     bool fConsistent = true;
+    bool fSmoothed = false;       // the derivatives are the smoothed ones
     double dMedianWidth = 0.0;    // angstrom
     double dMaximumVolume = 0.0;  // cm3/g
     double dMaximumVolumeRelativePressure = 0.0;
@@ -160,10 +163,20 @@ struct SHKResult {
 
 // ln(P/Po) at which pores of the given width (angstrom) fill, at the bath temperature (K).
 double HKFillingFunction(const SHKOptions& options, double width, double temperatureK);
-// The distribution over the adsorption points inside the H-K range; invalid without any point
-// selected. The derivative is the plain difference quotient.
+// The distribution over the adsorption points inside the H-K range (desorption points never
+// take part); invalid without any point selected. The derivative is the plain difference
+// quotient, smoothed with HKSmoothDerivative when the options ask for it.
 SHKResult HorvathKawazoe(const std::vector<SMeasuredPoint>& points, double massG,
                          double temperatureK, const SHKOptions& options);
+
+// Replaces the derivatives dV/dW by those of a smooth curve through the cumulative volumes V
+// against log10 W: an Akima curve through the points, differentiated on a grid of 200 equal
+// steps of log10 W by a nine-point difference, and read back at each point by a second Akima
+// curve. A width of 0 (a point left unsolved) stands at log10 W = 1e-9. False, with the
+// derivatives as they were, when the widths do not span a rising grid (fewer than two points,
+// or the last log10 W not above the first).
+bool HKSmoothDerivative(const std::vector<double>& W, const std::vector<double>& V,
+                        std::vector<double>& dVdW);
 
 // Every result the module calculates from a data set, each with its validity.
 struct SAnalysisResults {

@@ -74,7 +74,6 @@ struct SRunSetup {
     int eReportPrinter = Choice::kNo;
     int eReportTransmit = Choice::kNo;
     int eTransmissionFormat = 2100;  // "Single Column" (2101 "Spreadsheet")
-    bool fHKSmooth = false;
     int eReportMail = Choice::kNo;
     // Global options.
     double dVolumeCorrection = 0.0;

@@ -129,7 +129,7 @@ void CAnalyzer::CalculateAnalysisData() {
     }
     std::vector<SMeasuredPoint> measured;
     for (const SDataPoint& p : m_cData.Points())
-        measured.push_back({p.dPressureMmHg, p.dPoMmHg, p.dQuantityCm3Stp});
+        measured.push_back({p.dPressureMmHg, p.dPoMmHg, p.dQuantityCm3Stp, p.fDesorption});
     if (g.eReportBJH == Choice::kYes) {
         if (g.sBJHAdsorption.eReport != Choice::kNo)
             m_sResults.sBJHAdsorption = BJH(measured, false, s.dMassG, g.sBJH);
@@ -258,7 +258,7 @@ void CAnalyzer::SendData(std::ostream& os) {
     curve(g.sBJH.eCurve, g.sBJH.adParameter);
     os << Line(g.sBJH.dMinimumDiameter) << Line(g.sBJH.dMaximumDiameter);
     os << Line(g.sHK.eGeometry - PoreGeometry::kSlit);
-    os << Line(g.sHK.fChengYang ? 1 : 0) << Line(g.fHKSmooth ? 1 : 0);
+    os << Line(g.sHK.fChengYang ? 1 : 0) << Line(g.sHK.fSmooth ? 1 : 0);
     os << Line(g.dMolecularAreaNm2) << Line(g.dDensityConversion);
 
     // Results are sent whether or not they were calculated; a flag fails only a value that its

@@ -441,7 +441,7 @@ void SSetupOptions::ApplyToRunSetup() const {
     r.eReportPrinter = o.cPrint.Value();
     r.eReportTransmit = o.cTransmit.Value();
     r.eTransmissionFormat = o.cFormat.Value();
-    r.fHKSmooth = h.cSmooth.Value() == Choice::kYes;
+    r.sHK.fSmooth = h.cSmooth.Value() == Choice::kYes;
     r.eReportMail = o.cMail.Value();
     r.dVolumeCorrection = SSystemOptions::s_sGlobals.cVolumeCorrection.Value();
     r.iGroup = static_cast<int>(g.eNumber);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "controller/setup_options.h"
+#include "controller/units.h"
 #include "fakes.h"
 
 namespace {
@@ -157,6 +158,45 @@ TEST_F(AnalysisReport, PagedReportHasTitleBlockHeaderSectionsAndTables) {
     EXPECT_NE(text.find("300.0 - 150.0"), std::string::npos) << text;
     EXPECT_GE(std::count(text.begin(), text.end(), '\f'), 4);
     EXPECT_EQ(text.back(), '\f');
+}
+
+// The Horvath-Kawazoe table says "Smoothed" over its derivative column exactly when the
+// derivatives were smoothed: the option alone does not make them so.
+TEST_F(AnalysisReport, TheHorvathKawazoeTableIsLabelledSmoothedOnlyWhenItIs) {
+    const struct { bool option, smoothed; } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& c : cases) {
+        g.sHK.fSmooth = c.option;
+        results.sHK.fSmoothed = c.smoothed;
+        const std::string text = Print(true);
+        const size_t hk = text.find("Horvath-Kawazoe Report");
+        ASSERT_NE(hk, std::string::npos);
+        EXPECT_EQ(text.find(std::string(65, ' ') + "Smoothed\nRelative", hk) != std::string::npos,
+                  c.smoothed)
+            << c.option << c.smoothed;
+    }
+}
+
+// The header's free space: the stored free space (per mmHg) as the gas it holds at 760 mmHg, in
+// the unit its label names (1 mmol = 22.4141 cm3 STP), signed.
+TEST_F(AnalysisReport, TheHeaderShowsTheFreeSpaceInTheUnitItsLabelNames) {
+    const struct {
+        int unit;
+        double perMmHg;
+        const char* text;
+    } cases[] = {
+        {3000, 1.12 / 760.0, "Free Space: +1.12  cm3 STP (Measure)"},
+        {3001, 1.12 / 760.0, "Free Space: +0.050 mmol (Measure)"},  // 1.12 / 22.4141
+        {3000, -0.000929, "Free Space: -0.71  cm3 STP (Measure)"},  // -0.70604
+        {3000, 0.0, "Free Space: +0.00  cm3 STP (Measure)"},
+    };
+    for (const auto& c : cases) {
+        SUnits::Instance().eQuantity = NNamedValues::EValue(c.unit);
+        data.SetFreeSpace(c.perMmHg);
+        const std::string text = Print(true);
+        EXPECT_NE(text.find(std::string("\n") + c.text), std::string::npos) << c.text << "\n"
+                                                                            << text;
+    }
+    SUnits::Instance().eQuantity = NNamedValues::EValue(3000);
 }
 
 TEST_F(AnalysisReport, ContinuousReportHasNoPagesAndAnEmptySetOnlyItsText) {

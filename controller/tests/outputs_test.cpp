@@ -350,6 +350,24 @@ TEST_F(Sinks, TheCommunicationsLineSettingsReachTheSerialPort) {
     close(master);
 }
 
+// Settings for a port that is not open are not lost without a word: the controller's log says
+// which ones the line does not run with.
+TEST_F(Sinks, LineSettingsForAPortThatIsNotOpenAreReported) {
+    CIOSerial closed;
+    CSerialPortSettings setter(closed);
+    SSerialSettings s;
+    s.iBaud = 4800;
+    s.iDataBits = 7;
+    s.iStopBits = 2;
+    s.iParity = CIOSerial::eOdd;
+    s.iXonXoff = 0;
+    testing::internal::CaptureStderr();
+    setter.Apply(s);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("serial port not open"), std::string::npos) << said;
+    EXPECT_NE(said.find("4800 baud"), std::string::npos) << said;
+}
+
 TEST(AnalysisDirectory, ListsPlainFilesNewestFirstWithoutTheSparedOnes) {
     CTempRoot root;
     const std::string dir = root.Dir() + "/d/";
