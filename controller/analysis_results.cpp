@@ -248,10 +248,11 @@ int HighestPressure(const std::vector<SMeasuredPoint>& points) {
 }  // namespace
 
 void BJHBranchPoints(const std::vector<SMeasuredPoint>& points, bool desorption,
-                     std::vector<double>& q, std::vector<double>& x) {
+                     std::vector<double>& q, std::vector<double>& x, std::vector<unsigned>* used) {
     constexpr size_t kMaxBranchPoints = 200;
     q.clear();
     x.clear();
+    if (used) used->clear();
     const int k = HighestPressure(points);
     if (k < 0) return;
     const int step = desorption ? 1 : -1;
@@ -265,6 +266,7 @@ void BJHBranchPoints(const std::vector<SMeasuredPoint>& points, bool desorption,
     const SMeasuredPoint& first = points[static_cast<size_t>(i0)];
     q.push_back(first.dQuantityCm3Stp);
     x.push_back(BoundRelativePressure(first.dPressureMmHg / first.dPoMmHg));
+    if (used) used->push_back(static_cast<unsigned>(i0));
     if (i0 == end) return;
     // The Po of the point after the start serves every later point of the branch.
     const int next = i0 + step;
@@ -275,6 +277,7 @@ void BJHBranchPoints(const std::vector<SMeasuredPoint>& points, bool desorption,
         if (p.dQuantityCm3Stp < q.back() && xj < x.back()) {
             q.push_back(p.dQuantityCm3Stp);
             x.push_back(xj);
+            if (used) used->push_back(static_cast<unsigned>(j));
         }
         if (j == end) break;
     }
@@ -284,7 +287,7 @@ SBJHResult BJH(const std::vector<SMeasuredPoint>& points, bool desorption, doubl
                const SBJHOptions& o) {
     SBJHResult r;
     std::vector<double> q, x;
-    BJHBranchPoints(points, desorption, q, x);
+    BJHBranchPoints(points, desorption, q, x, &r.auPoints);
     const size_t n = q.size();
     if (n < 2 || massG <= 0.0) return r;
     q.push_back(0.0);

@@ -115,6 +115,7 @@ struct SBJHResult {
     int iFirst = 0, iEnd = 0;  // the groups reported, [first, end)
     std::vector<double> adLength, adBoundary, adDiameter;
     std::vector<double> adArea, adVolume, adCumulativeArea, adCumulativeVolume;  // reported only
+    std::vector<unsigned> auPoints;  // the data set's points the branch was taken from
     // The cumulative pore volume over the reported groups (cm3/g), 0 with none.
     double CumulativeVolume() const {
         return adCumulativeVolume.empty() ? 0.0 : adCumulativeVolume.back();
@@ -122,8 +123,10 @@ struct SBJHResult {
 };
 
 // The branch's points from the top of the branch down (at most 200): Q in cm3 STP and x = P/Po.
+// `used`, when given, receives the index of each point taken.
 void BJHBranchPoints(const std::vector<SMeasuredPoint>& points, bool desorption,
-                     std::vector<double>& quantities, std::vector<double>& relativePressures);
+                     std::vector<double>& quantities, std::vector<double>& relativePressures,
+                     std::vector<unsigned>* used = nullptr);
 // Barrett-Joyner-Halenda for cylindrical pores on one branch of the data set.
 SBJHResult BJH(const std::vector<SMeasuredPoint>& points, bool desorption, double massG,
                const SBJHOptions& options);

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <utility>
 
+#include "controller/am_control.h"
+#include "controller/spool.h"
 #include "platform/board/paths.h"
 
 SRunSetup SRunSetup::Defaults() {
@@ -57,9 +59,23 @@ void CCollectedData::ApplyFreeSpaceAdjustment(double volumeCorrection, double ma
     const double freeSpace =
         CalculateFreeSpace(volumeCorrection, mass, density, m_sSample.dBathTemperatureK);
     if (freeSpace == m_dFreeSpace) return;
+    // In diagnostic mode the printer gets a trace of the correction.
+    char line[160];
+    if (g_fDiagnosticMode) {
+        std::snprintf(line, sizeof line, "sw= %9.5f old free=, %9.5f new free= %9.5f\n", mass,
+                      m_dFreeSpace, freeSpace);
+        CPrinter::RawPrint(line);
+    }
     // Each point measured with the old free space is brought to the new one before it is kept.
-    for (SDataPoint& p : m_aPoints)
-        p.dQuantityCm3Stp += GetFreeSpaceAdjustment(p.dPressureMmHg, freeSpace);
+    for (SDataPoint& p : m_aPoints) {
+        const double adjustment = GetFreeSpaceAdjustment(p.dPressureMmHg, freeSpace);
+        if (g_fDiagnosticMode) {
+            std::snprintf(line, sizeof line, "old VI= %9.5f Vadj= %9.5f\n", p.dQuantityCm3Stp,
+                          adjustment);
+            CPrinter::RawPrint(line);
+        }
+        p.dQuantityCm3Stp += adjustment;
+    }
     m_dFreeSpace = freeSpace;
 }
 

@@ -1333,6 +1333,71 @@ TEST_F(DiagnosticTrace, AReservoirRefillPrintsTheQuantityCarriedOver) {
     }
 }
 
+// A calculated free space prints its correction: the mass with the old and new free space, then
+// each point's quantity with its adjustment. 0.5 g of 2.5 g/cm3 at 77.35 K in a tube of 10.59:
+// (10.59 - 0.5 x 273.15 / 2.5 / 77.35) / 760 = 0.0130049; at 100 mmHg and 5 %/atm the point
+// loses (1 + 5 / 76000 x 100) x 0.0130049 x 100 = 1.30905 cm3 STP.
+TEST_F(DiagnosticTrace, ACalculatedFreeSpacePrintsTheCorrectionOfEachPoint) {
+    SRunSetup::Current().dNonidealityPctPerAtm = 5.0;
+    for (bool mode : {false, true}) {
+        g_fDiagnosticMode = mode;
+        CCollectedData data("6573", "T1");
+        SSampleInformation s = data.SampleInformation();
+        s.dBathTemperatureK = 77.35;
+        data.SetSampleInformation(s);
+        SDataPoint p;
+        p.dPressureMmHg = 100.0;
+        p.dQuantityCm3Stp = 5.0;
+        data.AddDataPoint(p);
+        data.ApplyFreeSpaceAdjustment(10.59, 0.5, 2.5);
+        EXPECT_EQ(Printed(), mode ? "sw=   0.50000 old free=,   0.00000 new free=   0.01300\n"
+                                    "old VI=   5.00000 Vadj=  -1.30905\n"
+                                  : "")
+            << mode;
+    }
+}
+
+// In diagnostic mode the points each BJH branch was taken from carry bit 4. Adsorption: every
+// point from the top (0.95) down, each lower in quantity and pressure. Desorption: from the top
+// on, the 0.9 point (62.3 cm3 STP) lies above the top's 61.3 and is passed over; 0.8, 0.6 and 0.4
+// are taken.
+TEST_F(DiagnosticTrace, BJHMarksThePointsItTakesInDiagnosticModeOnly) {
+    SRunSetup& g = SRunSetup::Current();
+    g.eReportBJH = Choice::kYes;
+    g.sBJHAdsorption.eReport = Choice::kYes;
+    g.sBJHDesorption.eReport = Choice::kYes;
+    for (bool mode : {false, true}) {
+        g_fDiagnosticMode = mode;
+        auto a = Make();
+        SSampleInformation s = a->CollectedData().SampleInformation();
+        s.dMassG = 0.5;
+        a->SetSampleInformation(s);
+        const double up[] = {0.001, 0.01, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.7, 0.9, 0.95};
+        const double down[] = {0.9, 0.8, 0.6, 0.4};
+        auto add = [&](double x, bool desorption) {
+            SDataPoint p;
+            p.dPoMmHg = 760.0;
+            p.dPressureMmHg = x * 760.0;
+            p.dQuantityCm3Stp =
+                0.5 * (40.0 + 30.0 * x + (desorption ? 10.0 * x : 0.0) + 60.0 * x * x);
+            p.ulAssignment = 1;
+            p.fDesorption = desorption;
+            a->CollectedData().AddDataPoint(p);
+        };
+        for (double x : up) add(x, false);
+        for (double x : down) add(x, true);
+        a->CalculateAnalysisData();
+        const std::vector<SDataPoint>& points = a->CollectedData().Points();
+        ASSERT_EQ(points.size(), 15u);
+        for (size_t i = 0; i < points.size(); ++i)
+            EXPECT_EQ(points[i].ulAssignment, mode && i != 11 ? 5u : 1u) << mode << " " << i;
+        // Switched off again, the marks go with the next calculation.
+        g_fDiagnosticMode = false;
+        a->CalculateAnalysisData();
+        EXPECT_EQ(a->CollectedData().Points()[0].ulAssignment, 1u);
+    }
+}
+
 TEST_F(DiagnosticTrace, APressureStabilityCheckPrintsEachPassAgainstItsStart) {
     g_fDiagnosticMode = true;
     auto a = Make();
