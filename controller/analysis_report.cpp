@@ -199,15 +199,12 @@ std::string CAnalysisReport::Title() const {
 }
 
 void CAnalysisReport::PrintTitleBlock(std::ostream& out) {
-    const SSampleInformation& s = m_rData.SampleInformation();
     Write(out, ReportCenter(NNamedValues::ProductString()) + "\n");
     Write(out, ReportCenter(RptText(3601) + " " + SerialNumber()) + "\n");
     Write(out,
           ReportCenter(RptText(2802) + " " + SSystemOptions::s_sGlobals.cInstrumentID.Value()) +
               "\n");
-    Write(out, ReportCenter(RptText(620) + ": " + std::to_string(s.iSetupGroup) + " - " +
-                            RptTrim(s.sGroupId)) +
-                   "\n\n");
+    Write(out, ReportCenter(RptText(620) + ": " + m_rData.SetupGroup()) + "\n\n");
     Write(out, ReportCenter(Title()) + "\n\n");
     if (m_iSection != 3) return;
     const SHKOptions& hk = m_rSetup.sHK;
@@ -256,10 +253,12 @@ void CAnalysisReport::PrintHeader(std::ostream& out) {
         f.fSign = true;
     }
     const std::string po = RptValue(DEnteredPo(s.dPoMmHg));
-    Write(out, ReportTwoColumn(RptText(3702) + " " + freeSpace.GetValueString(true, false, 0) +
-                                   " (" + RptChoice(s.eFreeSpace) + ")",
-                               RptText(3202) + " " + po + " (" + RptChoice(s.ePoChoice) + ")") +
-                   "\n");
+    Write(out,
+          ReportTwoColumn(RptText(3702) + " " + freeSpace.GetValueString(true, false, 0) + " (" +
+                              RptChoice(s.eFreeSpace) + ")",
+                          RptText(3202) + " " + po + " (" +
+                              (s.fPoOverSample ? RptText(3103) : RptChoice(s.ePoChoice)) + ")") +
+              "\n");
     const std::string right =
         s.eAnalysisMode == Choice::kModeEquilibrate
             ? RptText(811) + " " + std::to_string(s.iEquilibrationTimeS) + " s"
@@ -524,12 +523,14 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
         Write(out, line + "\n");
         CheckForPageBreak(out, remaining);
     };
-    auto relative = [&](const SDataPoint& p) {
-        const double po = s.ePoChoice == Choice::kPoDuringAnalysis ? p.dPoMmHg : s.dPoMmHg;
-        return po > 0.0 ? p.dPressureMmHg / po : 0.0;
+    // Point i's values; an index past the points (a damaged result) shows zeros.
+    auto relative = [&](size_t i) {
+        return i < points.size() ? m_rData.RelativePressure(static_cast<int>(i)) : 0.0;
     };
-    auto specific = [&](const SDataPoint& p) {
-        return s.dMassG != 0.0 ? p.dQuantityCm3Stp / s.dMassG : 0.0;
+    auto specific = [&](size_t i) {
+        return s.dMassG != 0.0 && i < points.size()
+                   ? m_rData.SpecificQuantityAdsorbed(static_cast<int>(i))
+                   : 0.0;
     };
     if (style >= 3342 && style <= 3345) {
         if (points.empty()) {
@@ -546,13 +547,12 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
         if (thickness) widths.push_back(RptWidth(DThickness(0, 0, 99.999)).size());
         widths.push_back(2);
         const std::vector<std::string> blanks = ParseColumnHeading(widths, heading);
-        const std::string letters = RptText(5609);
         for (size_t i = 0; i < points.size(); ++i) {
             const SDataPoint& p = points[i];
-            const double x = relative(p);
+            const double x = relative(i);
             std::vector<std::string> v = {RptWidth(RptRelative(x)),
                                           RptWidth(RptPressure(p.dPressureMmHg)),
-                                          RptWidth(RptQuantity(specific(p)))};
+                                          RptWidth(RptQuantity(specific(i)))};
             if (po) v.push_back(RptWidth(RptPressure(p.dPoMmHg)));
             const uint32_t seconds = p.ulElapsedMs / 1000u;
             v.push_back(CTime(static_cast<int>(seconds / 3600u),
@@ -564,10 +564,8 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
                     RptWidth(DThickness(AdsorbedLayerThickness(x, m_rSetup.sTMethod.eCurve,
                                                                m_rSetup.sTMethod.adParameter),
                                         0, 99.999)));
-            std::string select = "  ";
-            if ((p.ulAssignment & 1) != 0 && !letters.empty()) select[0] = letters[0];
-            if ((p.ulAssignment & 2) != 0 && letters.size() > 1) select[1] = letters[1];
-            v.push_back(select);
+            v.push_back(
+                (m_rData.CalculationAssignmentString(static_cast<int>(i)) + "  ").substr(0, 2));
             row(blanks, v, static_cast<int>(points.size() - 1 - i));
         }
         return;
@@ -626,8 +624,8 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
             const size_t index = i < r.auIndex.size() ? r.auIndex[i] : 0;
             const SDataPoint p = index < points.size() ? points[index] : SDataPoint{};
             row(blanks,
-                {RptWidth(RptRelative(relative(p))), RptWidth(RptPressure(p.dPressureMmHg)),
-                 RptWidth(RptQuantity(specific(p))), RptWidth(DPoreWidth(r.adWidth[i])),
+                {RptWidth(RptRelative(relative(index))), RptWidth(RptPressure(p.dPressureMmHg)),
+                 RptWidth(RptQuantity(specific(index))), RptWidth(DPoreWidth(r.adWidth[i])),
                  RptColumn(i < r.adVolume.size() ? r.adVolume[i] : 0.0, 10, 6),
                  RptColumn(i < r.adDerivative.size() ? r.adDerivative[i] : 0.0, 12, 6)},
                 static_cast<int>(n - 1 - i));

@@ -40,6 +40,62 @@ TEST(ReportLayout, UnitsGoIntoTheHeadingAndValuesLineUpAfterTheColon) {
     EXPECT_EQ(ReportCenter("Title"), std::string(35, ' ') + "Title");
 }
 
+// The data set's point accessors: -1 the last point, any other index outside the points 0; the
+// relative pressure with the Po the sample's Po mode names; the select letters without the BJH
+// mark.
+TEST(CollectedData, PointAccessorsFollowTheSampleInformation) {
+    CTempRoot root;
+    CCollectedData data{"6573", "T1"};
+    SSampleInformation s;
+    s.dMassG = 0.25;
+    s.dPoMmHg = 750.0;
+    s.ePoChoice = Choice::kPoEntered;
+    s.iSetupGroup = 3;
+    s.sGroupId = "Micro  ";
+    data.SetSampleInformation(s);
+    int none = -1;
+    EXPECT_FALSE(data.FixIndex(none));
+    EXPECT_EQ(none, -1);
+    EXPECT_EQ(data.Pressure(-1), 0.0);
+    EXPECT_EQ(data.CalculationAssignmentString(-1), "   ");
+    const struct {
+        double pressure, quantity, po;
+        uint32_t bits;
+    } points[] = {{75.0, 2.5, 760.0, 1}, {150.0, 5.0, 600.0, 2 | 4}};
+    for (const auto& p : points) {
+        SDataPoint d;
+        d.dPressureMmHg = p.pressure;
+        d.dQuantityCm3Stp = p.quantity;
+        d.dPoMmHg = p.po;
+        d.ulAssignment = p.bits;
+        data.AddDataPoint(d);
+    }
+    int last = -1;
+    EXPECT_TRUE(data.FixIndex(last));
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(data.Pressure(-1), 150.0);
+    EXPECT_EQ(data.Pressure(2), 0.0);
+    EXPECT_EQ(data.QuantityAdsorbed(-2), 0.0);
+    EXPECT_EQ(data.SpecificQuantityAdsorbed(1), 20.0);  // 5 / 0.25
+    // Entered Po: 150 / 750; measured during the analysis: each point's own, 150 / 600.
+    EXPECT_DOUBLE_EQ(data.RelativePressure(1), 0.2);
+    s.ePoChoice = Choice::kPoDuringAnalysis;
+    data.SetSampleInformation(s);
+    EXPECT_DOUBLE_EQ(data.RelativePressure(1), 0.25);
+    EXPECT_DOUBLE_EQ(data.RelativePressure(-1), 0.25);
+    EXPECT_EQ(data.RelativePressure(5), 0.0);
+    EXPECT_EQ(data.CalculationAssignmentString(0), "s  ");
+    EXPECT_EQ(data.CalculationAssignmentString(1), " t ");
+    EXPECT_EQ(data.SetupGroup(), "3 - Micro");
+    // Po measured over the sample is marked until the next run starts.
+    EXPECT_FALSE(data.SampleInformation().fPoOverSample);
+    data.SetPsatOverSample(745.5);
+    EXPECT_TRUE(data.SampleInformation().fPoOverSample);
+    EXPECT_EQ(data.SampleInformation().dPoMmHg, 745.5);
+    data.SetStartOfAnalysis("T1");
+    EXPECT_FALSE(data.SampleInformation().fPoOverSample);
+}
+
 class AnalysisReport : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -197,6 +253,16 @@ TEST_F(AnalysisReport, TheHeaderShowsTheFreeSpaceInTheUnitItsLabelNames) {
                                                                             << text;
     }
     SUnits::Instance().eQuantity = NNamedValues::EValue(3000);
+}
+
+// The header names where Po came from; a Po measured over the sample says so.
+TEST_F(AnalysisReport, TheHeaderSaysWhenPoWasMeasuredOverTheSample) {
+    EXPECT_NE(Print(true).find("Saturation pressure: 760.000 mmHg (Entered)"), std::string::npos)
+        << Print(true);
+    data.SetPsatOverSample(758.5);
+    EXPECT_NE(Print(true).find("Saturation pressure: 758.500 mmHg (Over sample)"),
+              std::string::npos)
+        << Print(true);
 }
 
 TEST_F(AnalysisReport, ContinuousReportHasNoPagesAndAnEmptySetOnlyItsText) {
