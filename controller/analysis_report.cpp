@@ -48,10 +48,6 @@ std::string RptPassFail(bool enabled, double value, double minimum, double maxim
     return " * " + RptText(301) + " * ";
 }
 
-size_t RptCountNewlines(const std::string& s) {
-    return static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
-}
-
 std::string RptWidth(const TFormattedValue<double>& v) {
     return v.GetValueString(false, false, 0);
 }
@@ -189,25 +185,6 @@ CAnalysisReport::CAnalysisReport(const CCollectedData& data, const SAnalysisResu
                                  const SRunSetup& setup)
     : m_rData(data), m_rResults(results), m_rSetup(setup) {}
 
-void CAnalysisReport::Write(std::ostream& out, const std::string& text) {
-    m_iLine += static_cast<int>(RptCountNewlines(text));
-    out << text;
-}
-
-void CAnalysisReport::Print(std::ostream& out, bool continuous) {
-    m_fContinuous = continuous;
-    if (HasData()) {
-        m_iPage = 0;
-        StartPage(out);
-        PrintHeader(out);
-        Write(out, "\n\n");
-        PrintBody(out);
-    } else {
-        Write(out, RptText(3502) + "\n");
-    }
-    if (!m_fContinuous) out << '\f';
-}
-
 std::string CAnalysisReport::Title() const {
     switch (m_iSection) {
         case 1:
@@ -221,30 +198,13 @@ std::string CAnalysisReport::Title() const {
     }
 }
 
-void CAnalysisReport::StartPage(std::ostream& out) {
-    ++m_iPage;
-    m_iLine = 1;
-    if (!m_fContinuous) {
-        m_iLine = 5;
-        out << "\n\n\n\n";
-        const std::string page = RptText(3600) + " " + std::to_string(m_iPage);
-        out << std::string(page.size() < 76 ? 76 - page.size() : 0, ' ') << page;
-        Write(out, "\n");
-    }
-    PrintTitleBlock(out);
-    Write(out, "\n");
-}
-
 void CAnalysisReport::PrintTitleBlock(std::ostream& out) {
-    const SSampleInformation& s = m_rData.SampleInformation();
     Write(out, ReportCenter(NNamedValues::ProductString()) + "\n");
-    Write(out, ReportCenter(RptText(3601) + " " + m_rData.Serial()) + "\n");
+    Write(out, ReportCenter(RptText(3601) + " " + SerialNumber()) + "\n");
     Write(out,
           ReportCenter(RptText(2802) + " " + SSystemOptions::s_sGlobals.cInstrumentID.Value()) +
               "\n");
-    Write(out, ReportCenter(RptText(620) + ": " + std::to_string(s.iSetupGroup) + " - " +
-                            RptTrim(s.sGroupId)) +
-                   "\n\n");
+    Write(out, ReportCenter(RptText(620) + ": " + m_rData.SetupGroup()) + "\n\n");
     Write(out, ReportCenter(Title()) + "\n\n");
     if (m_iSection != 3) return;
     const SHKOptions& hk = m_rSetup.sHK;
@@ -285,15 +245,20 @@ void CAnalysisReport::PrintHeader(std::ostream& out) {
                    RptText(3204) + " " + RptValue(DEvacuationRate(s.dEvacuationRateMmHgPerMin)),
                    RptText(801) + " " + evacuation) +
                    "\n");
-    // The free space in cm3 STP, always signed.
-    char freeSpace[32];
-    std::snprintf(freeSpace, sizeof freeSpace, "%-+6.2f", m_rData.FreeSpace() * 760.0);
+    // The free space (stored per mmHg) as the gas it holds at 760 mmHg, in the quantity unit
+    // its label names, always signed.
+    DVolumeCorrection freeSpace(m_rData.FreeSpace() * 760.0);
+    for (SDisplayFormat& f : freeSpace.Formats()) {
+        ++f.iWidth;
+        f.fSign = true;
+    }
     const std::string po = RptValue(DEnteredPo(s.dPoMmHg));
-    Write(out, ReportTwoColumn(RptText(3702) + " " + freeSpace + " " +
-                                   RptText(SUnits::Instance().eQuantity) + " (" +
-                                   RptChoice(s.eFreeSpace) + ")",
-                               RptText(3202) + " " + po + " (" + RptChoice(s.ePoChoice) + ")") +
-                   "\n");
+    Write(out,
+          ReportTwoColumn(RptText(3702) + " " + freeSpace.GetValueString(true, false, 0) + " (" +
+                              RptChoice(s.eFreeSpace) + ")",
+                          RptText(3202) + " " + po + " (" +
+                              (s.fPoOverSample ? RptText(3103) : RptChoice(s.ePoChoice)) + ")") +
+              "\n");
     const std::string right =
         s.eAnalysisMode == Choice::kModeEquilibrate
             ? RptText(811) + " " + std::to_string(s.iEquilibrationTimeS) + " s"
@@ -311,7 +276,8 @@ int CAnalysisReport::GetHeaderStyle() const {
         case 2:
             return 3346;
         case 3:
-            return m_rSetup.fHKSmooth ? 3348 : 3347;
+            // "Smoothed" only over derivatives that were smoothed.
+            return m_rResults.sHK.fSmoothed ? 3348 : 3347;
         default:
             return 5613;
     }
@@ -320,20 +286,6 @@ int CAnalysisReport::GetHeaderStyle() const {
 std::string CAnalysisReport::ColumnHeading() const {
     const int style = GetHeaderStyle();
     return style >= 3342 && style <= 3348 ? RptText(style) : "";
-}
-
-void CAnalysisReport::PrintColumnHeading(std::ostream& out) {
-    const std::string heading = FillInUnits(ColumnHeading());
-    Write(out, heading + "\n");
-}
-
-void CAnalysisReport::CheckForPageBreak(std::ostream& out, int remaining) {
-    if (m_fContinuous || m_iLine <= 56 || remaining <= 3) return;
-    out << '\f';
-    StartPage(out);
-    PrintHeader(out);
-    Write(out, "\n\n\n");
-    PrintColumnHeading(out);
 }
 
 void CAnalysisReport::ForcePageBreak(std::ostream& out) {
@@ -571,12 +523,14 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
         Write(out, line + "\n");
         CheckForPageBreak(out, remaining);
     };
-    auto relative = [&](const SDataPoint& p) {
-        const double po = s.ePoChoice == Choice::kPoDuringAnalysis ? p.dPoMmHg : s.dPoMmHg;
-        return po > 0.0 ? p.dPressureMmHg / po : 0.0;
+    // Point i's values; an index past the points (a damaged result) shows zeros.
+    auto relative = [&](size_t i) {
+        return i < points.size() ? m_rData.RelativePressure(static_cast<int>(i)) : 0.0;
     };
-    auto specific = [&](const SDataPoint& p) {
-        return s.dMassG != 0.0 ? p.dQuantityCm3Stp / s.dMassG : 0.0;
+    auto specific = [&](size_t i) {
+        return s.dMassG != 0.0 && i < points.size()
+                   ? m_rData.SpecificQuantityAdsorbed(static_cast<int>(i))
+                   : 0.0;
     };
     if (style >= 3342 && style <= 3345) {
         if (points.empty()) {
@@ -593,13 +547,12 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
         if (thickness) widths.push_back(RptWidth(DThickness(0, 0, 99.999)).size());
         widths.push_back(2);
         const std::vector<std::string> blanks = ParseColumnHeading(widths, heading);
-        const std::string letters = RptText(5609);
         for (size_t i = 0; i < points.size(); ++i) {
             const SDataPoint& p = points[i];
-            const double x = relative(p);
+            const double x = relative(i);
             std::vector<std::string> v = {RptWidth(RptRelative(x)),
                                           RptWidth(RptPressure(p.dPressureMmHg)),
-                                          RptWidth(RptQuantity(specific(p)))};
+                                          RptWidth(RptQuantity(specific(i)))};
             if (po) v.push_back(RptWidth(RptPressure(p.dPoMmHg)));
             const uint32_t seconds = p.ulElapsedMs / 1000u;
             v.push_back(CTime(static_cast<int>(seconds / 3600u),
@@ -611,10 +564,8 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
                     RptWidth(DThickness(AdsorbedLayerThickness(x, m_rSetup.sTMethod.eCurve,
                                                                m_rSetup.sTMethod.adParameter),
                                         0, 99.999)));
-            std::string select = "  ";
-            if ((p.ulAssignment & 1) != 0 && !letters.empty()) select[0] = letters[0];
-            if ((p.ulAssignment & 2) != 0 && letters.size() > 1) select[1] = letters[1];
-            v.push_back(select);
+            v.push_back(
+                (m_rData.CalculationAssignmentString(static_cast<int>(i)) + "  ").substr(0, 2));
             row(blanks, v, static_cast<int>(points.size() - 1 - i));
         }
         return;
@@ -673,11 +624,97 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
             const size_t index = i < r.auIndex.size() ? r.auIndex[i] : 0;
             const SDataPoint p = index < points.size() ? points[index] : SDataPoint{};
             row(blanks,
-                {RptWidth(RptRelative(relative(p))), RptWidth(RptPressure(p.dPressureMmHg)),
-                 RptWidth(RptQuantity(specific(p))), RptWidth(DPoreWidth(r.adWidth[i])),
+                {RptWidth(RptRelative(relative(index))), RptWidth(RptPressure(p.dPressureMmHg)),
+                 RptWidth(RptQuantity(specific(index))), RptWidth(DPoreWidth(r.adWidth[i])),
                  RptColumn(i < r.adVolume.size() ? r.adVolume[i] : 0.0, 10, 6),
                  RptColumn(i < r.adDerivative.size() ? r.adDerivative[i] : 0.0, 12, 6)},
                 static_cast<int>(n - 1 - i));
         }
+    }
+}
+
+void CAnalysisReport::SendSerialHeader(std::ostream& os) {
+    const SRunSetup& g = m_rSetup;
+    const SSampleInformation& s = m_rData.SampleInformation();
+    auto curve = [&](int choice, const double* parameters) {
+        os << Line(choice - ThicknessCurve::kHarkinsJura);
+        for (int i = 0; i < 3; ++i) os << Line(parameters[i]);
+    };
+    os << Quote(NNamedValues::ProductString(), true, true);
+    os << Quote(SSystemOptions::s_sGlobals.cInstrumentID.Value(), true, true);
+    os << Line(s.iSetupGroup);
+    os << Quote(s.sGroupId, true, true);
+    os << Quote(s.sSampleId, true, true);
+    os << Line(s.dMassG);
+    os << Quote(StampDate(m_rData.StartTime()), false, false)
+       << Quote(StampTime(m_rData.StartTime()), false, true);
+    os << Quote(StampDate(m_rData.EndTime()), false, false)
+       << Quote(StampTime(m_rData.EndTime()), false, true);
+    os << Line(s.dEvacuationRateMmHgPerMin);
+    os << Line(s.iEvacuationTimeS / 60);
+    os << Line(s.eFreeSpace - Choice::kFreeSpaceNone);
+    os << Line(m_rData.FreeSpace());
+    os << Line(g.dNonidealityPctPerAtm);
+    os << Line(g.dDensity);
+    os << Line(s.dPoMmHg);
+    os << Line(s.eAnalysisMode - Choice::kModeEquilibrate);
+    os << Line(s.iEquilibrationTimeS / 60.0);
+    os << Line(s.iScanTimeMin);
+    curve(g.sTMethod.eCurve, g.sTMethod.adParameter);
+    os << Line(g.sTMethod.dMinimumThickness) << Line(g.sTMethod.dMaximumThickness)
+       << Line(g.sTMethod.dAreaCorrection);
+    curve(g.sBJH.eCurve, g.sBJH.adParameter);
+    os << Line(g.sBJH.dMinimumDiameter) << Line(g.sBJH.dMaximumDiameter);
+    os << Line(g.sHK.eGeometry - PoreGeometry::kSlit);
+    os << Line(g.sHK.fChengYang ? 1 : 0) << Line(g.sHK.fSmooth ? 1 : 0);
+    os << Line(g.dMolecularAreaNm2) << Line(g.dDensityConversion);
+}
+
+void CAnalysisReport::SendSerialData(std::ostream& os) {
+    const SRunSetup& g = m_rSetup;
+    const SSampleInformation& s = m_rData.SampleInformation();
+    // Results are sent whether or not they were calculated; a flag fails only a value that its
+    // option checks ("Pass/Fail") and that lies outside the limits.
+    auto result = [&](double value, int option, const SRunSetup::SResultChoice& range,
+                      bool flag = true) {
+        os << Line(value);
+        if (!flag) return;
+        const bool pass =
+            option != Choice::kPassFail || (value >= range.dMinimum && value <= range.dMaximum);
+        os << Line(pass ? 1 : 0);
+    };
+    const SAnalysisResults& r = m_rResults;
+    result(r.sBet.dAreaM2PerG, g.eReportBet, g.sBetMultiLimits);
+    result(r.sLangmuir.dAreaM2PerG, g.sLangmuir.eReport, g.sLangmuir);
+    result(r.sBetSingle.dAreaM2PerG, g.sBetSingle.eReport, g.sBetSingle);
+    result(r.sTMethod.dMicroporeVolumeCm3PerG, g.eReportTMethod, g.sTMicroporeVolume);
+    result(r.sTMethod.dMicroporeAreaM2PerG, g.eReportTMethod, g.sTMicroporeArea);
+    result(r.sTMethod.dExternalAreaM2PerG, g.eReportTMethod, g.sTExternalArea);
+    result(r.sAdsorptionVolume.dVolumeCm3PerG, g.sAdsorptionVolume.eReport, g.sAdsorptionVolume);
+    result(r.sDesorptionVolume.dVolumeCm3PerG, g.sDesorptionVolume.eReport, g.sDesorptionVolume);
+    result(r.sBJHAdsorption.CumulativeVolume(), g.sBJHAdsorption.eReport, g.sBJHAdsorption);
+    result(r.sBJHDesorption.CumulativeVolume(), g.sBJHDesorption.eReport, g.sBJHDesorption);
+    result(r.sHK.dMaximumVolume, g.eReportHK, g.sHKVolume);
+    result(r.sHK.dMaximumVolumeRelativePressure, g.eReportHK, g.sHKVolume, false);
+    result(r.sHK.dMedianWidth, g.eReportHK, g.sHKWidth);
+
+    const std::vector<SDataPoint>& points = m_rData.Points();
+    os << Line(static_cast<unsigned long>(points.size()));
+    const bool poPerPoint = s.ePoChoice == Choice::kPoDuringAnalysis;
+    if (g.eTransmissionFormat == 2101) {
+        os << CRLF(3);
+        for (const SDataPoint& p : points) {
+            os << p.ulElapsedMs / 1000u << "," << p.ulAssignment << "," << p.dPressureMmHg << ","
+               << p.dQuantityCm3Stp << ",";
+            if (poPerPoint) os << p.dPoMmHg;
+            os << CRLF();
+        }
+    } else {
+        for (const SDataPoint& p : points) os << Line(p.dPressureMmHg);
+        for (const SDataPoint& p : points) os << Line(p.dQuantityCm3Stp);
+        if (poPerPoint)
+            for (const SDataPoint& p : points) os << Line(p.dPoMmHg);
+        for (const SDataPoint& p : points) os << Line(p.ulElapsedMs / 1000u);
+        for (const SDataPoint& p : points) os << Line(p.ulAssignment);
     }
 }

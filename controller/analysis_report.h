@@ -11,6 +11,7 @@
 
 #include "controller/analysis_results.h"
 #include "controller/analysis_setup.h"
+#include "controller/report.h"
 
 // Layout helpers of the reports (76-column page).
 std::string ReportCenter(const std::string& text);
@@ -22,26 +23,26 @@ std::string FillInUnits(const std::string& heading);
 std::vector<std::string> ParseColumnHeading(const std::vector<size_t>& widths,
                                             const std::string& heading);
 
-class CAnalysisReport {
+class CAnalysisReport : public CReport {
 public:
     CAnalysisReport(const CCollectedData& data, const SAnalysisResults& results,
                     const SRunSetup& setup);
 
-    bool HasData() const { return m_rData.NumberOfPoints() > 0; }
-    // The whole report; `continuous` leaves out page numbers, page breaks and form feeds.
-    void Print(std::ostream& out, bool continuous);
+    bool HasData() const override { return m_rData.NumberOfPoints() > 0; }
+    std::string Title() const override;
+    std::string SerialNumber() const override { return m_rData.Serial(); }
 
 private:
-    std::string Title() const;
     int GetHeaderStyle() const;
-    std::string ColumnHeading() const;
-    void StartPage(std::ostream& out);
-    void PrintTitleBlock(std::ostream& out);
-    void PrintHeader(std::ostream& out);
-    void PrintBody(std::ostream& out);
-    void PrintColumnHeading(std::ostream& out);
-    void PrintTabularData(std::ostream& out);
-    void CheckForPageBreak(std::ostream& out, int remaining);
+    std::string ColumnHeading() const override;
+    void PrintTitleBlock(std::ostream& out) override;
+    void PrintHeader(std::ostream& out) override;
+    void PrintBody(std::ostream& out) override;
+    void PrintTabularData(std::ostream& out) override;
+    // The header block of the transmission (identity, sample, times, the options the results
+    // depend on), then the results with their pass flags and the points.
+    void SendSerialHeader(std::ostream& out) override;
+    void SendSerialData(std::ostream& out) override;
     void ForcePageBreak(std::ostream& out);
     void PrintStandardReports(std::ostream& out);
     void PrintSurfaceAreaReport(std::ostream& out, const SAreaResult& r, bool bet, int option);
@@ -52,13 +53,9 @@ private:
     void PrintBJHReport(std::ostream& out, bool desorption);
     void PrintHKReport(std::ostream& out);
     std::string GetThicknessCurve(int curve, const double parameters[3]);
-    void Write(std::ostream& out, const std::string& text);
 
     const CCollectedData& m_rData;
     const SAnalysisResults& m_rResults;
     const SRunSetup& m_rSetup;
-    int m_iPage = 0;
-    int m_iLine = 0;
-    bool m_fContinuous = false;
     int m_iSection = 0;
 };

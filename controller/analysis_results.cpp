@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "linklib/numintrp.h"
+
 namespace {
 bool Usable(const SIsothermPoint& p) {
     return p.dRelativePressure > 0.0 && p.dRelativePressure < 1.0 && p.dQuantityCm3StpPerG > 0.0;
@@ -246,10 +248,11 @@ int HighestPressure(const std::vector<SMeasuredPoint>& points) {
 }  // namespace
 
 void BJHBranchPoints(const std::vector<SMeasuredPoint>& points, bool desorption,
-                     std::vector<double>& q, std::vector<double>& x) {
+                     std::vector<double>& q, std::vector<double>& x, std::vector<unsigned>* used) {
     constexpr size_t kMaxBranchPoints = 200;
     q.clear();
     x.clear();
+    if (used) used->clear();
     const int k = HighestPressure(points);
     if (k < 0) return;
     const int step = desorption ? 1 : -1;
@@ -263,6 +266,7 @@ void BJHBranchPoints(const std::vector<SMeasuredPoint>& points, bool desorption,
     const SMeasuredPoint& first = points[static_cast<size_t>(i0)];
     q.push_back(first.dQuantityCm3Stp);
     x.push_back(BoundRelativePressure(first.dPressureMmHg / first.dPoMmHg));
+    if (used) used->push_back(static_cast<unsigned>(i0));
     if (i0 == end) return;
     // The Po of the point after the start serves every later point of the branch.
     const int next = i0 + step;
@@ -273,6 +277,7 @@ void BJHBranchPoints(const std::vector<SMeasuredPoint>& points, bool desorption,
         if (p.dQuantityCm3Stp < q.back() && xj < x.back()) {
             q.push_back(p.dQuantityCm3Stp);
             x.push_back(xj);
+            if (used) used->push_back(static_cast<unsigned>(j));
         }
         if (j == end) break;
     }
@@ -282,7 +287,7 @@ SBJHResult BJH(const std::vector<SMeasuredPoint>& points, bool desorption, doubl
                const SBJHOptions& o) {
     SBJHResult r;
     std::vector<double> q, x;
-    BJHBranchPoints(points, desorption, q, x);
+    BJHBranchPoints(points, desorption, q, x, &r.auPoints);
     const size_t n = q.size();
     if (n < 2 || massG <= 0.0) return r;
     q.push_back(0.0);
@@ -457,6 +462,46 @@ double HKFillingFunction(const SHKOptions& o, double l, double T) {
     }
 }
 
+bool HKSmoothDerivative(const std::vector<double>& W, const std::vector<double>& V,
+                        std::vector<double>& dVdW) {
+    const size_t n = W.size();
+    if (n < 2 || V.size() != n) return false;
+    constexpr int kGrid = 200;
+    constexpr double kLn10 = 2.302585092994046;
+    std::vector<double> g(n);
+    for (size_t k = 0; k < n; ++k) g[k] = W[k] > 0.0 ? std::log10(W[k]) : 1e-9;
+    const double step = (g[n - 1] - g[0]) / (kGrid - 1);
+    // A grid that does not rise has no derivative to give.
+    if (!(step > 0.0) || !std::isfinite(step)) return false;
+    CNumInterpolate volume(CNumInterpolate::eAkima);
+    if (!volume.SetAscending(static_cast<unsigned>(n), g.data(), V.data()) ||
+        volume.GetNumPoints() < 2)
+        return false;
+    std::vector<double> grid(kGrid), v(kGrid), derivative(kGrid);
+    for (int i = 0; i < kGrid; ++i) {
+        grid[i] = g[0] + step * i;
+        v[i] = volume.Interpolate(grid[i]);
+    }
+    // Beyond either end a value is the point reflection through the end value.
+    auto at = [&](int i) {
+        if (i < 0) return 2.0 * v[0] - v[-i];
+        if (i >= kGrid) return 2.0 * v[kGrid - 1] - v[2 * (kGrid - 1) - i];
+        return v[i];
+    };
+    for (int i = 0; i < kGrid; ++i) {
+        const double d = (4.0 * (at(i + 4) - at(i - 4)) + 3.0 * (at(i + 3) - at(i - 3)) +
+                          2.0 * (at(i + 2) - at(i - 2)) + (at(i + 1) - at(i - 1))) /
+                         60.0;
+        // dV/dlog10 W per grid step, to dV/dW.
+        derivative[i] = d / (step * kLn10 * std::pow(10.0, grid[i]));
+    }
+    CNumInterpolate smooth(CNumInterpolate::eAkima);
+    if (!smooth.SetAscending(kGrid, grid.data(), derivative.data())) return false;
+    dVdW.resize(n);
+    for (size_t k = 0; k < n; ++k) dVdW[k] = smooth.Interpolate(g[k]);
+    return true;
+}
+
 SHKResult HorvathKawazoe(const std::vector<SMeasuredPoint>& points, double m, double T,
                          const SHKOptions& o) {
     SHKResult r;
@@ -469,7 +514,7 @@ SHKResult HorvathKawazoe(const std::vector<SMeasuredPoint>& points, double m, do
     constexpr double kTol = 9e-10;
     double xlast = 0.0;
     for (unsigned i = 0; i < points.size(); ++i) {
-        if (points[i].dPoMmHg <= 0.0) continue;
+        if (points[i].dPoMmHg <= 0.0 || points[i].fDesorption) continue;
         const double x = rel(i);
         const bool above = x > o.dRangeFrom + kTol || std::fabs(x - o.dRangeFrom) < kTol;
         const bool below = x < o.dRangeTo + kTol || std::fabs(x - o.dRangeTo) < kTol;
@@ -538,6 +583,7 @@ SHKResult HorvathKawazoe(const std::vector<SMeasuredPoint>& points, double m, do
             dV[k] = std::fabs(W[k] - W[k - 1]) < kEps ? 0.0 : (V[k] - V[k - 1]) / (W[k] - W[k - 1]);
         }
     }
+    if (o.fSmooth) r.fSmoothed = HKSmoothDerivative(W, V, dV);
     for (size_t k = 0; k < n; ++k)
         if (V[k] > r.dMaximumVolume) {
             r.dMaximumVolume = V[k];

@@ -98,6 +98,7 @@ struct SMeasuredPoint {
     double dPressureMmHg = 0.0;
     double dPoMmHg = 0.0;
     double dQuantityCm3Stp = 0.0;
+    bool fDesorption = false;  // as measured; only Horvath-Kawazoe reads it
 };
 
 struct SBJHOptions {
@@ -114,6 +115,7 @@ struct SBJHResult {
     int iFirst = 0, iEnd = 0;  // the groups reported, [first, end)
     std::vector<double> adLength, adBoundary, adDiameter;
     std::vector<double> adArea, adVolume, adCumulativeArea, adCumulativeVolume;  // reported only
+    std::vector<unsigned> auPoints;  // the data set's points the branch was taken from
     // The cumulative pore volume over the reported groups (cm3/g), 0 with none.
     double CumulativeVolume() const {
         return adCumulativeVolume.empty() ? 0.0 : adCumulativeVolume.back();
@@ -121,8 +123,10 @@ struct SBJHResult {
 };
 
 // The branch's points from the top of the branch down (at most 200): Q in cm3 STP and x = P/Po.
+// `used`, when given, receives the index of each point taken.
 void BJHBranchPoints(const std::vector<SMeasuredPoint>& points, bool desorption,
-                     std::vector<double>& quantities, std::vector<double>& relativePressures);
+                     std::vector<double>& quantities, std::vector<double>& relativePressures,
+                     std::vector<unsigned>* used = nullptr);
 // Barrett-Joyner-Halenda for cylindrical pores on one branch of the data set.
 SBJHResult BJH(const std::vector<SMeasuredPoint>& points, bool desorption, double massG,
                const SBJHOptions& options);
@@ -146,11 +150,13 @@ struct SHKOptions {
     double dAdsorptiveSpherical = 4.25146e-38;
     double dAdsorbentSpherical = 6.05156e-38;
     double dDensityConversion = 0.0015468;
+    bool fSmooth = false;  // "Smooth diff.?"
 };
 
 struct SHKResult {
     bool fValid = false;
     bool fConsistent = true;
+    bool fSmoothed = false;       // the derivatives are the smoothed ones
     double dMedianWidth = 0.0;    // angstrom
     double dMaximumVolume = 0.0;  // cm3/g
     double dMaximumVolumeRelativePressure = 0.0;
@@ -160,10 +166,20 @@ struct SHKResult {
 
 // ln(P/Po) at which pores of the given width (angstrom) fill, at the bath temperature (K).
 double HKFillingFunction(const SHKOptions& options, double width, double temperatureK);
-// The distribution over the adsorption points inside the H-K range; invalid without any point
-// selected. The derivative is the plain difference quotient.
+// The distribution over the adsorption points inside the H-K range (desorption points never
+// take part); invalid without any point selected. The derivative is the plain difference
+// quotient, smoothed with HKSmoothDerivative when the options ask for it.
 SHKResult HorvathKawazoe(const std::vector<SMeasuredPoint>& points, double massG,
                          double temperatureK, const SHKOptions& options);
+
+// Replaces the derivatives dV/dW by those of a smooth curve through the cumulative volumes V
+// against log10 W: an Akima curve through the points, differentiated on a grid of 200 equal
+// steps of log10 W by a nine-point difference, and read back at each point by a second Akima
+// curve. A width of 0 (a point left unsolved) stands at log10 W = 1e-9. False, with the
+// derivatives as they were, when the widths do not span a rising grid (fewer than two points,
+// or the last log10 W not above the first).
+bool HKSmoothDerivative(const std::vector<double>& W, const std::vector<double>& V,
+                        std::vector<double>& dVdW);
 
 // Every result the module calculates from a data set, each with its validity.
 struct SAnalysisResults {

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <utility>
 
+#include "controller/am_control.h"
+#include "controller/spool.h"
 #include "platform/board/paths.h"
 
 SRunSetup SRunSetup::Defaults() {
@@ -57,14 +59,30 @@ void CCollectedData::ApplyFreeSpaceAdjustment(double volumeCorrection, double ma
     const double freeSpace =
         CalculateFreeSpace(volumeCorrection, mass, density, m_sSample.dBathTemperatureK);
     if (freeSpace == m_dFreeSpace) return;
+    // In diagnostic mode the printer gets a trace of the correction.
+    char line[160];
+    if (g_fDiagnosticMode) {
+        std::snprintf(line, sizeof line, "sw= %9.5f old free=, %9.5f new free= %9.5f\n", mass,
+                      m_dFreeSpace, freeSpace);
+        CPrinter::RawPrint(line);
+    }
     // Each point measured with the old free space is brought to the new one before it is kept.
-    for (SDataPoint& p : m_aPoints)
-        p.dQuantityCm3Stp += GetFreeSpaceAdjustment(p.dPressureMmHg, freeSpace);
+    for (SDataPoint& p : m_aPoints) {
+        const double adjustment = GetFreeSpaceAdjustment(p.dPressureMmHg, freeSpace);
+        if (g_fDiagnosticMode) {
+            std::snprintf(line, sizeof line, "old VI= %9.5f Vadj= %9.5f\n", p.dQuantityCm3Stp,
+                          adjustment);
+            CPrinter::RawPrint(line);
+        }
+        p.dQuantityCm3Stp += adjustment;
+    }
     m_dFreeSpace = freeSpace;
 }
 
 void CCollectedData::SetStartOfAnalysis(const std::string& serial) {
     m_sSerial = serial;
+    // Nothing of this run has been measured over the sample yet.
+    m_sSample.fPoOverSample = false;
     m_aPoints.clear();
     m_fEnded = false;
     m_lStart = static_cast<int64_t>(std::time(nullptr));
@@ -111,4 +129,54 @@ std::string CCollectedData::Text() const {
         os << line;
     }
     return os.str();
+}
+
+bool CCollectedData::FixIndex(int& i) const {
+    if (i == -1) i = static_cast<int>(m_aPoints.size()) - 1;
+    return i >= 0 && static_cast<size_t>(i) < m_aPoints.size();
+}
+
+double CCollectedData::Pressure(int i) const {
+    return FixIndex(i) ? m_aPoints[static_cast<size_t>(i)].dPressureMmHg : 0.0;
+}
+
+double CCollectedData::QuantityAdsorbed(int i) const {
+    return FixIndex(i) ? m_aPoints[static_cast<size_t>(i)].dQuantityCm3Stp : 0.0;
+}
+
+double CCollectedData::PortDifferentialPressure(int i) const {
+    return FixIndex(i) ? m_aPoints[static_cast<size_t>(i)].dPortDifferential : 0.0;
+}
+
+uint32_t CCollectedData::CalculationAssignment(int i) const {
+    return FixIndex(i) ? m_aPoints[static_cast<size_t>(i)].ulAssignment : 0u;
+}
+
+double CCollectedData::RelativePressure(int i) const {
+    const double po = m_sSample.ePoChoice == Choice::kPoDuringAnalysis
+                          ? (FixIndex(i) ? m_aPoints[static_cast<size_t>(i)].dPoMmHg : 0.0)
+                          : m_sSample.dPoMmHg;
+    return po > 0.0 ? Pressure(i) / po : 0.0;
+}
+
+double CCollectedData::SpecificQuantityAdsorbed(int i) const {
+    // A mass of zero is refused where it is entered.
+    return QuantityAdsorbed(i) / m_sSample.dMassG;
+}
+
+std::string CCollectedData::CalculationAssignmentString(int i) const {
+    const std::string letters =
+        NNamedValues::String(NNamedValues::EValue(5609), NNamedValues::kCurrentLanguage);
+    std::string s(letters.size(), ' ');
+    const uint32_t bits = CalculationAssignment(i);
+    if ((bits & 1u) != 0 && !s.empty()) s[0] = letters[0];
+    if ((bits & 2u) != 0 && s.size() > 1) s[1] = letters[1];
+    return s;
+}
+
+std::string CCollectedData::SetupGroup() const {
+    const size_t last = m_sSample.sGroupId.find_last_not_of(' ');
+    return NNamedValues::String(NNamedValues::EValue(m_sSample.iSetupGroup),
+                                NNamedValues::kCurrentLanguage) +
+           " - " + (last == std::string::npos ? "" : m_sSample.sGroupId.substr(0, last + 1));
 }

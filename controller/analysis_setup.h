@@ -74,7 +74,6 @@ struct SRunSetup {
     int eReportPrinter = Choice::kNo;
     int eReportTransmit = Choice::kNo;
     int eTransmissionFormat = 2100;  // "Single Column" (2101 "Spreadsheet")
-    bool fHKSmooth = false;
     int eReportMail = Choice::kNo;
     // Global options.
     double dVolumeCorrection = 0.0;
@@ -106,6 +105,9 @@ struct SSampleInformation {
     int iScanTimeMin = 60;
     int iSetupGroup = 0;
     std::string sGroupId;
+    // The saturation pressure was measured over the sample during the run (not stored in the
+    // data file).
+    bool fPoOverSample = false;
 };
 
 struct SDataPoint {
@@ -149,7 +151,28 @@ public:
     // the bath temperature. When it differs from the stored free space every point's quantity is
     // corrected for the change and the new free space is kept.
     void ApplyFreeSpaceAdjustment(double volumeCorrection, double mass, double density);
-    void SetPsatOverSample(double p) { m_sSample.dPoMmHg = p; }
+    // The saturation pressure measured over the sample: kept, and marked so.
+    void SetPsatOverSample(double p) {
+        m_sSample.dPoMmHg = p;
+        m_sSample.fPoOverSample = true;
+    }
+    // Point accessors: index -1 is the last point; any other index outside the points gives 0.
+    double Pressure(int i) const;
+    double QuantityAdsorbed(int i) const;
+    double PortDifferentialPressure(int i) const;
+    uint32_t CalculationAssignment(int i) const;
+    // P/Po of point i with the Po the sample's Po mode names (the point's own while Po is
+    // measured during the analysis, else the sample's); 0.0 without a positive Po.
+    double RelativePressure(int i) const;
+    // The quantity adsorbed per gram of sample.
+    double SpecificQuantityAdsorbed(int i) const;
+    // Turns -1 into the last point's index; true when i then names a point.
+    bool FixIndex(int& i) const;
+    // As long as the letters "stB" of the text table, all blanks but for the surface-area
+    // letter (bit 0) and the t-method letter (bit 1); the BJH mark is never shown.
+    std::string CalculationAssignmentString(int i) const;
+    // "<group> - <identification>" of the sample's setup group.
+    std::string SetupGroup() const;
     // A new data set: no points, the start time now.
     void SetStartOfAnalysis(const std::string& serial);
     void SetEndOfAnalysis();

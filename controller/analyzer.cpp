@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "controller/am_control.h"
+#include "controller/analysis_directory.h"
 #include "controller/message.h"
 #include "controller/spool.h"
 #include "controller/units.h"
@@ -81,7 +82,8 @@ CRunStatus::CRunStatus(SSharedAnalysisInfo* shared, const std::string& model,
     std::string name;
     for (char c : serial)
         if (c != ' ') name += c;
-    m_sFile = ModuleFolder(model, "", "status") + name;
+    const CStatusDirectory dir(model, name);
+    m_sFile = dir.PathTo(dir.FileName());
     Load();
 }
 

@@ -86,10 +86,12 @@ void CAnalyzer::CalculateAnalysisData() {
     const SSampleInformation& s = m_cData.SampleInformation();
     if (g.eFreeSpace == Choice::kFreeSpaceCalculate)
         m_cData.ApplyFreeSpaceAdjustment(g.dVolumeCorrection, s.dMassG, g.dDensity);
-    // A point without pressure or uptake takes part in no calculation.
+    // A point without pressure or uptake takes part in no calculation; the BJH marks are those
+    // of this calculation.
     std::vector<unsigned> bits;
     for (const SDataPoint& p : m_cData.Points())
-        bits.push_back(p.dPressureMmHg > 0.0 && p.dQuantityCm3Stp > 0.0 ? p.ulAssignment : 0u);
+        bits.push_back(p.dPressureMmHg > 0.0 && p.dQuantityCm3Stp > 0.0 ? p.ulAssignment & ~4u
+                                                                        : 0u);
     m_cData.SetAssignments(bits);
     if (s.dMassG <= 0.0) return;
     std::vector<SIsothermPoint> area, thickness, all;
@@ -129,12 +131,21 @@ void CAnalyzer::CalculateAnalysisData() {
     }
     std::vector<SMeasuredPoint> measured;
     for (const SDataPoint& p : m_cData.Points())
-        measured.push_back({p.dPressureMmHg, p.dPoMmHg, p.dQuantityCm3Stp});
+        measured.push_back({p.dPressureMmHg, p.dPoMmHg, p.dQuantityCm3Stp, p.fDesorption});
     if (g.eReportBJH == Choice::kYes) {
         if (g.sBJHAdsorption.eReport != Choice::kNo)
             m_sResults.sBJHAdsorption = BJH(measured, false, s.dMassG, g.sBJH);
         if (g.sBJHDesorption.eReport != Choice::kNo)
             m_sResults.sBJHDesorption = BJH(measured, true, s.dMassG, g.sBJH);
+        // In diagnostic mode the points a BJH branch was taken from carry bit 4, which the
+        // transmission's assignment bits show.
+        if (g_fDiagnosticMode) {
+            std::vector<unsigned> marked = bits;
+            for (const SBJHResult* b : {&m_sResults.sBJHAdsorption, &m_sResults.sBJHDesorption})
+                for (unsigned i : b->auPoints)
+                    if (i < marked.size()) marked[i] |= 4u;
+            m_cData.SetAssignments(marked);
+        }
     }
     const int geometry = g.sHK.eGeometry;
     if (g.eReportHK != Choice::kNo &&
@@ -220,92 +231,7 @@ void CAnalyzer::SendReport(std::ostream& os, bool continuous) {
 
 void CAnalyzer::SendData(std::ostream& os) {
     CalculateAnalysisData();
-    // The host reads the transmission record by record: the header block, the results with
-    // their pass flags, the points, and one byte 0x1A at the end.
-    if (m_cData.NumberOfPoints() == 0) {
-        os << Text(3502) << CRLF() << '\x1a';
-        return;
-    }
-    const SRunSetup& g = SRunSetup::Current();
-    const SSampleInformation& s = m_cData.SampleInformation();
-    auto curve = [&](int choice, const double* parameters) {
-        os << Line(choice - ThicknessCurve::kHarkinsJura);
-        for (int i = 0; i < 3; ++i) os << Line(parameters[i]);
-    };
-    os << Quote(NNamedValues::ProductString(), true, true);
-    os << Quote(SSystemOptions::s_sGlobals.cInstrumentID.Value(), true, true);
-    os << Line(s.iSetupGroup);
-    os << Quote(s.sGroupId, true, true);
-    os << Quote(s.sSampleId, true, true);
-    os << Line(s.dMassG);
-    os << Quote(StampDate(m_cData.StartTime()), false, false)
-       << Quote(StampTime(m_cData.StartTime()), false, true);
-    os << Quote(StampDate(m_cData.EndTime()), false, false)
-       << Quote(StampTime(m_cData.EndTime()), false, true);
-    os << Line(s.dEvacuationRateMmHgPerMin);
-    os << Line(s.iEvacuationTimeS / 60);
-    os << Line(s.eFreeSpace - Choice::kFreeSpaceNone);
-    os << Line(m_cData.FreeSpace());
-    os << Line(g.dNonidealityPctPerAtm);
-    os << Line(g.dDensity);
-    os << Line(s.dPoMmHg);
-    os << Line(s.eAnalysisMode - Choice::kModeEquilibrate);
-    os << Line(s.iEquilibrationTimeS / 60.0);
-    os << Line(s.iScanTimeMin);
-    curve(g.sTMethod.eCurve, g.sTMethod.adParameter);
-    os << Line(g.sTMethod.dMinimumThickness) << Line(g.sTMethod.dMaximumThickness)
-       << Line(g.sTMethod.dAreaCorrection);
-    curve(g.sBJH.eCurve, g.sBJH.adParameter);
-    os << Line(g.sBJH.dMinimumDiameter) << Line(g.sBJH.dMaximumDiameter);
-    os << Line(g.sHK.eGeometry - PoreGeometry::kSlit);
-    os << Line(g.sHK.fChengYang ? 1 : 0) << Line(g.fHKSmooth ? 1 : 0);
-    os << Line(g.dMolecularAreaNm2) << Line(g.dDensityConversion);
-
-    // Results are sent whether or not they were calculated; a flag fails only a value that its
-    // option checks ("Pass/Fail") and that lies outside the limits.
-    auto result = [&](double value, int option, const SRunSetup::SResultChoice& range,
-                      bool flag = true) {
-        os << Line(value);
-        if (!flag) return;
-        const bool pass =
-            option != Choice::kPassFail || (value >= range.dMinimum && value <= range.dMaximum);
-        os << Line(pass ? 1 : 0);
-    };
-    const SAnalysisResults& r = m_sResults;
-    result(m_dBetArea, g.eReportBet, g.sBetMultiLimits);
-    result(r.sLangmuir.dAreaM2PerG, g.sLangmuir.eReport, g.sLangmuir);
-    result(r.sBetSingle.dAreaM2PerG, g.sBetSingle.eReport, g.sBetSingle);
-    result(r.sTMethod.dMicroporeVolumeCm3PerG, g.eReportTMethod, g.sTMicroporeVolume);
-    result(r.sTMethod.dMicroporeAreaM2PerG, g.eReportTMethod, g.sTMicroporeArea);
-    result(r.sTMethod.dExternalAreaM2PerG, g.eReportTMethod, g.sTExternalArea);
-    result(r.sAdsorptionVolume.dVolumeCm3PerG, g.sAdsorptionVolume.eReport, g.sAdsorptionVolume);
-    result(r.sDesorptionVolume.dVolumeCm3PerG, g.sDesorptionVolume.eReport, g.sDesorptionVolume);
-    result(r.sBJHAdsorption.CumulativeVolume(), g.sBJHAdsorption.eReport, g.sBJHAdsorption);
-    result(r.sBJHDesorption.CumulativeVolume(), g.sBJHDesorption.eReport, g.sBJHDesorption);
-    result(r.sHK.dMaximumVolume, g.eReportHK, g.sHKVolume);
-    result(r.sHK.dMaximumVolumeRelativePressure, g.eReportHK, g.sHKVolume, false);
-    result(r.sHK.dMedianWidth, g.eReportHK, g.sHKWidth);
-
-    const std::vector<SDataPoint>& points = m_cData.Points();
-    os << Line(static_cast<unsigned long>(points.size()));
-    const bool poPerPoint = s.ePoChoice == Choice::kPoDuringAnalysis;
-    if (g.eTransmissionFormat == 2101) {
-        os << CRLF(3);
-        for (const SDataPoint& p : points) {
-            os << p.ulElapsedMs / 1000u << "," << p.ulAssignment << "," << p.dPressureMmHg << ","
-               << p.dQuantityCm3Stp << ",";
-            if (poPerPoint) os << p.dPoMmHg;
-            os << CRLF();
-        }
-    } else {
-        for (const SDataPoint& p : points) os << Line(p.dPressureMmHg);
-        for (const SDataPoint& p : points) os << Line(p.dQuantityCm3Stp);
-        if (poPerPoint)
-            for (const SDataPoint& p : points) os << Line(p.dPoMmHg);
-        for (const SDataPoint& p : points) os << Line(p.ulElapsedMs / 1000u);
-        for (const SDataPoint& p : points) os << Line(p.ulAssignment);
-    }
-    os << '\x1a';
+    CAnalysisReport(m_cData, m_sResults, SRunSetup::Current()).SendSerialTransmission(os);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -25,7 +26,9 @@
 namespace {
 
 constexpr int kCollectedDataFileKind = 1;
-constexpr int kCollectedDataVersion = 2;
+// Version 3 added the branch of each point; versions 0 to 2 still read (their branch is
+// inferred from the pressures).
+constexpr int kCollectedDataVersion = 3;
 const char* const kVersionTitle = "Collected Data Version";
 // More points than any analysis takes: a count beyond it is damage, not data.
 constexpr size_t kMaxPoints = 100000;
@@ -57,10 +60,30 @@ void WriteHeading(std::ostream& os, const char* heading) {
     os << "# " << heading << "\n\n";
 }
 
-template <class T>
-void WriteList(std::ostream& os, const std::vector<T>& values) {
+// The shortest text that reads back as the same double ("760", "0.0152346", "1.5e-05",
+// "114.35116"): a stored point is the measured one, not a rounding of it.
+std::string RealText(double v) {
+    char buf[32];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+struct SReal {
+    double v;
+};
+std::ostream& operator<<(std::ostream& os, SReal r) {
+    return os << RealText(r.v);
+}
+
+void WriteList(std::ostream& os, const std::vector<double>& values) {
     os << values.size() << " [ ";
-    for (const T& v : values) os << v << ' ';
+    for (double v : values) os << RealText(v) << ' ';
+    os << "]\n";
+}
+
+void WriteList(std::ostream& os, const std::vector<uint32_t>& values) {
+    os << values.size() << " [ ";
+    for (uint32_t v : values) os << v << ' ';
     os << "]\n";
 }
 
@@ -197,14 +220,14 @@ std::string CCollectedData::FileText() const {
     const SSampleInformation& s = m_sSample;
     WriteHeading(os, "== Sample Information ==");
     os << QuoteText(TrimTrailingBlanks(s.sSampleId)) << "\n";
-    os << s.dMassG << "\n"
-       << s.dEmptyTubeMassG << "\n"
-       << s.dTubeAndSampleMassG << "\n"
+    os << SReal{s.dMassG} << "\n"
+       << SReal{s.dEmptyTubeMassG} << "\n"
+       << SReal{s.dTubeAndSampleMassG} << "\n"
        << s.eFreeSpace << "\n"
-       << s.dPoMmHg << "\n"
+       << SReal{s.dPoMmHg} << "\n"
        << s.ePoChoice << "\n"
-       << s.dBathTemperatureK << "\n"
-       << s.dEvacuationRateMmHgPerMin << "\n"
+       << SReal{s.dBathTemperatureK} << "\n"
+       << SReal{s.dEvacuationRateMmHgPerMin} << "\n"
        << s.iEvacuationTimeS << "\n"
        << s.eAnalysisMode << "\n"
        << s.iEquilibrationTimeS << "\n"
@@ -218,10 +241,10 @@ std::string CCollectedData::FileText() const {
        << (m_fEnded ? 0 : 1) << "\n";
     WriteTimeAndDate(os, m_lStart);
     WriteTimeAndDate(os, m_lEnd);
-    os << m_dFreeSpace << "\n\n";
+    os << SReal{m_dFreeSpace} << "\n\n";
     WriteHeading(os, "== Data ==");
     std::vector<double> pressures, quantities, po, differentials;
-    std::vector<uint32_t> elapsed, assignments;
+    std::vector<uint32_t> elapsed, assignments, branches;
     for (const SDataPoint& p : m_aPoints) {
         pressures.push_back(p.dPressureMmHg);
         quantities.push_back(p.dQuantityCm3Stp);
@@ -229,6 +252,7 @@ std::string CCollectedData::FileText() const {
         assignments.push_back(p.ulAssignment);
         po.push_back(p.dPoMmHg);
         differentials.push_back(p.dPortDifferential);
+        branches.push_back(p.fDesorption ? 1u : 0u);
     }
     WriteList(os, pressures);
     WriteList(os, quantities);
@@ -236,6 +260,9 @@ std::string CCollectedData::FileText() const {
     WriteList(os, assignments);
     WriteList(os, po);
     WriteList(os, differentials);
+    // 1 marks a desorption point: the bath's Po can rise between the branches, so the first
+    // desorption point may lie above the last adsorption point's pressure.
+    WriteList(os, branches);
     return os.str();
 }
 
@@ -313,7 +340,7 @@ bool CCollectedData::ReadFile(std::istream& in, CCollectedData& read) {
              ReadFinite(s, read.m_dFreeSpace);
     }
     std::vector<double> pressures, quantities, po, differentials;
-    std::vector<uint32_t> elapsed, assignments;
+    std::vector<uint32_t> elapsed, assignments, branches;
     if (ok) {
         SkipSectionHeading(s);
         ok = ReadRealList(in, pressures) && ReadRealList(in, quantities) &&
@@ -322,15 +349,17 @@ bool CCollectedData::ReadFile(std::istream& in, CCollectedData& read) {
     // Version 2 added the port differential pressures; older files have none (zeros).
     if (ok && version > 1) ok = ReadRealList(in, differentials);
     if (ok && version <= 1) differentials.assign(pressures.size(), 0.0);
+    if (ok && version > 2) ok = ReadCountList(in, branches);
     const size_t n = pressures.size();
     ok = ok && quantities.size() == n && elapsed.size() == n && assignments.size() == n &&
-         po.size() == n && differentials.size() == n;
+         po.size() == n && differentials.size() == n && (version <= 2 || branches.size() == n);
+    for (uint32_t b : branches) ok = ok && b <= 1;
     if (!ok) return false;
     read.m_fEnded = inProgress == "0";
     read.m_lStart = ReadTimeAndDate(startTime, startDate);
     read.m_lEnd = ReadTimeAndDate(endTime, endDate);
-    // The branch is not stored: the points after the one of highest pressure (the earlier of
-    // equals) are the desorption branch.
+    // Files before version 3 do not store the branch: the points after the one of highest
+    // pressure (the earlier of equals) are the desorption branch.
     size_t top = 0;
     for (size_t i = 1; i < n; ++i)
         if (pressures[i] > pressures[top]) top = i;
@@ -343,7 +372,7 @@ bool CCollectedData::ReadFile(std::istream& in, CCollectedData& read) {
         p.ulAssignment = assignments[i];
         p.dPoMmHg = po[i];
         p.dPortDifferential = differentials[i];
-        p.fDesorption = i > top;
+        p.fDesorption = version > 2 ? branches[i] == 1 : i > top;
         read.m_aPoints.push_back(p);
     }
     return true;

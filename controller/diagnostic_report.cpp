@@ -140,7 +140,7 @@ std::string CDiagnosticReport::GetPassFailInvestigateResult(const SDiagnosticRes
 
 void CDiagnosticReport::PrintTitleBlock(std::ostream& out) {
     out << DiagCenter(NNamedValues::ProductString()) << "\n";
-    out << DiagCenter(Word(3601) + " " + m_rResults.SerialNumber()) << "\n";
+    out << DiagCenter(Word(3601) + " " + SerialNumber()) << "\n";
     out << DiagCenter(Word(2802) + " " + InstrumentId()) << "\n";
     m_iLine += 3;
 }
@@ -170,7 +170,7 @@ void CDiagnosticReport::PrintBody(std::ostream& out) {
         if (!r->heading.empty()) {
             out << DiagAlignStrings(DiagAlignStrings(block, ':'), ',');
             block.clear();
-            CheckForPageBreak(out, results.size() - i - 1);
+            CheckForPageBreak(out, static_cast<int>(results.size() - i - 1));
             out << "\n\n" << DiagCenter(r->heading) << "\n\n";
             m_iLine += 4 + static_cast<int>(std::count(r->heading.begin(), r->heading.end(), '\n'));
             width = 0;
@@ -183,34 +183,15 @@ void CDiagnosticReport::PrintBody(std::ostream& out) {
     out << DiagAlignStrings(DiagAlignStrings(block, ':'), ',');
 }
 
-void CDiagnosticReport::CheckForPageBreak(std::ostream& out, size_t remaining) {
+void CDiagnosticReport::CheckForPageBreak(std::ostream& out, int remaining) {
     if (m_fContinuous || m_iLine <= 56 || remaining <= 3) return;
     out << '\f';
-    m_iLine = 0;
+    StartPage(out);
     PrintHeader(out);
-    out << "\n\n\n";
-    m_iLine += 3;
+    Write(out, "\n\n\n");
 }
 
-void CDiagnosticReport::Print(std::ostream& out, bool continuous) {
-    m_iLine = 0;
-    m_fContinuous = continuous;
-    if (HasData()) {
-        PrintTitleBlock(out);
-        PrintHeader(out);
-        out << "\n\n";
-        PrintBody(out);
-    } else {
-        out << Word(3502) << "\n";
-    }
-    if (!continuous) out << '\f';
-}
-
-void CDiagnosticReport::SendSerialTransmission(std::ostream& out) {
-    if (!HasData()) {
-        out << Word(3502) << "\r\n" << static_cast<char>(26);
-        return;
-    }
+void CDiagnosticReport::SendSerialHeader(std::ostream& out) {
     out << Quote(NNamedValues::ProductString(), true, true);
     out << Quote(InstrumentId(), true, true);
     out << Quote(m_rResults.StartDate().GetValueString(), false, false)
@@ -218,6 +199,9 @@ void CDiagnosticReport::SendSerialTransmission(std::ostream& out) {
     out << Quote(m_rResults.EndDate().GetValueString(), false, false)
         << Quote(m_rResults.EndTime().GetValueString(true, true), false, true);
     out << Quote(std::to_string(static_cast<int>(m_rResults.Title()) - 4508), false, true);
+}
+
+void CDiagnosticReport::SendSerialData(std::ostream& out) {
     const bool spreadsheet = SSetupOptions::Instance()->Group().cReport.cFormat.Value() == 2101;
     if (spreadsheet) out << "\r\n\r\n\r\n";
     for (const SDiagnosticResult* r : m_rResults.Results()) {
@@ -233,5 +217,4 @@ void CDiagnosticReport::SendSerialTransmission(std::ostream& out) {
             if (!code.empty()) out << code << "\r\n";
         }
     }
-    out << static_cast<char>(26);
 }

@@ -5,36 +5,36 @@
 #include <ostream>
 #include <string>
 
+#include "controller/report.h"
 #include "controller/service_diagnostics.h"
 
 // The criteria text of a result: its limits in the value's displayed unit.
 std::string CriteriaString(NDiagnostics::EDiagnosticCriteria kind,
                            const TFormattedValue<double>& value);
 
-class CDiagnosticReport {
+class CDiagnosticReport : public CReport {
 public:
     explicit CDiagnosticReport(const CCollectedDiagnostics& results) : m_rResults(results) {}
 
-    bool HasData() const { return !m_rResults.Results().empty(); }
-    std::string Title() const;
-    // The page form; `continuous` false ends it with a form feed.
-    void Print(std::ostream& out, bool continuous);
-    // Header records, one record per result, and the closing character 26.
-    void SendSerialTransmission(std::ostream& out);
+    bool HasData() const override { return !m_rResults.Results().empty(); }
+    std::string Title() const override;
+    std::string SerialNumber() const override { return m_rResults.SerialNumber(); }
     std::string GetPassFailInvestigateResult(const SDiagnosticResult& result, int nameWidth,
                                              bool transmission);
 
 private:
-    void PrintTitleBlock(std::ostream& out);
-    void PrintHeader(std::ostream& out);
-    void PrintBody(std::ostream& out);
+    void PrintTitleBlock(std::ostream& out) override;
+    void PrintHeader(std::ostream& out) override;
+    void PrintBody(std::ostream& out) override;
+    std::string ColumnHeading() const override { return std::string(); }
+    void PrintTabularData(std::ostream&) override {}
+    void SendSerialHeader(std::ostream& out) override;
+    void SendSerialData(std::ostream& out) override;
     // A new page at a section start, when the page is nearly full and more than three results
-    // follow; sections are never split.
-    void CheckForPageBreak(std::ostream& out, size_t remaining);
+    // follow; sections are never split, and the report has no column heading to repeat.
+    void CheckForPageBreak(std::ostream& out, int remaining) override;
 
     const CCollectedDiagnostics& m_rResults;
-    int m_iLine = 0;
-    bool m_fContinuous = false;
 };
 
 // Report text helpers.

@@ -1,5 +1,7 @@
 #include "controller/output_sinks.h"
 
+#include <cstdio>
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -61,7 +63,14 @@ void CPrintFilters::SetDriver(const std::string& name) {
 }
 
 void CSerialPortSettings::Apply(const SSerialSettings& s) {
-    if (!m_rPort.IsOpen()) return;
+    if (!m_rPort.IsOpen()) {
+        // The operator set them for a reason: say that the line does not run with them.
+        std::fprintf(stderr,
+                     "qvx_app: serial port not open: %d baud, %d data bits, %d stop bits, "
+                     "parity %d, Xon/Xoff %d not applied\n",
+                     s.iBaud, s.iDataBits, s.iStopBits, s.iParity, s.iXonXoff);
+        return;
+    }
     static const std::pair<int, speed_t> kSpeeds[] = {{110, B110},   {150, B150},    {300, B300},
                                                       {600, B600},   {1200, B1200},  {4800, B4800},
                                                       {9600, B9600}, {19200, B19200}};

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "controller/analysis_directory.h"
 #include "controller/analysis_setup.h"
 #include "controller/message.h"
 #include "controller/option_text.h"
@@ -310,7 +311,8 @@ std::string SSetupOptions::FilePath(const std::string& modelText, const std::str
     for (char c : fileName)
         if (c != ' ' && c != '/') name += c;
     if (name.empty() || name == "." || name == "..") name = "setup";
-    return ModuleFolder(modelText, "", "setup") + name;
+    const CSetupDirectory dir(modelText, name);
+    return dir.PathTo(dir.FileName());
 }
 
 bool SSetupOptions::Save(const std::string& modelText, const std::string& fileName) const {
@@ -441,7 +443,7 @@ void SSetupOptions::ApplyToRunSetup() const {
     r.eReportPrinter = o.cPrint.Value();
     r.eReportTransmit = o.cTransmit.Value();
     r.eTransmissionFormat = o.cFormat.Value();
-    r.fHKSmooth = h.cSmooth.Value() == Choice::kYes;
+    r.sHK.fSmooth = h.cSmooth.Value() == Choice::kYes;
     r.eReportMail = o.cMail.Value();
     r.dVolumeCorrection = SSystemOptions::s_sGlobals.cVolumeCorrection.Value();
     r.iGroup = static_cast<int>(g.eNumber);

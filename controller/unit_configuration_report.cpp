@@ -14,26 +14,8 @@ CUnitConfigurationReport::CUnitConfigurationReport(
     const std::vector<SUnitConfigurationItem>& entries, int64_t now)
     : m_rEntries(entries), m_llNow(now) {}
 
-void CUnitConfigurationReport::Print(std::ostream& out, bool continuous) {
-    m_fContinuous = continuous;
-    m_iPage = 1;
-    m_iLine = 1;
-    if (!m_fContinuous) {
-        // Top margin, then the page number ending in column 76 on line 5.
-        m_iLine = 5;
-        out << "\n\n\n\n";
-        const std::string page = Text(3600) + " " + std::to_string(m_iPage);
-        out << std::string(page.size() < 76 ? 76 - page.size() : 0, ' ') << page << "\n";
-        ++m_iLine;
-    }
-    PrintTitleBlock(out);
-    out << "\n";
-    ++m_iLine;
-    PrintHeader(out);
-    out << "\n\n";
-    m_iLine += 2;
-    PrintBody(out);
-    if (!m_fContinuous) out << '\f';
+std::string CUnitConfigurationReport::Title() const {
+    return Text(4502);
 }
 
 void CUnitConfigurationReport::PrintTitleBlock(std::ostream& out) {
@@ -45,7 +27,7 @@ void CUnitConfigurationReport::PrintTitleBlock(std::ostream& out) {
 }
 
 void CUnitConfigurationReport::PrintHeader(std::ostream& out) {
-    out << ReportCenter(Text(4502)) << "\n\n";
+    out << ReportCenter(Title()) << "\n\n";
     out << ReportCenter(StampDate(m_llNow) + "  " + StampTime(m_llNow)) << "\n\n";
     m_iLine += 4;
 }

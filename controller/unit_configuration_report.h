@@ -9,29 +9,33 @@
 #include <vector>
 
 #include "controller/named_values.h"
+#include "controller/report.h"
 
 struct SUnitConfigurationItem {
     NNamedValues::EValue eLabel;
     std::string sText;  // the value; calibrated values add a line break and their time
 };
 
-class CUnitConfigurationReport {
+class CUnitConfigurationReport : public CReport {
 public:
     // `now` (seconds since the epoch) dates the header.
     CUnitConfigurationReport(const std::vector<SUnitConfigurationItem>& entries, int64_t now);
 
-    // Continuous text (no page number, no form feed), or one printer page.
-    void Print(std::ostream& out, bool continuous);
+    // Always something to print: an empty list still gives the title block and the header.
+    bool HasData() const override { return true; }
+    std::string Title() const override;
+    std::string SerialNumber() const override { return std::string(); }
     int Lines() const { return m_iLine; }
 
 private:
-    void PrintTitleBlock(std::ostream& out);
-    void PrintHeader(std::ostream& out);
-    void PrintBody(std::ostream& out);
+    void PrintTitleBlock(std::ostream& out) override;
+    void PrintHeader(std::ostream& out) override;
+    void PrintBody(std::ostream& out) override;
+    std::string ColumnHeading() const override { return std::string(); }
+    void PrintTabularData(std::ostream&) override {}
+    void SendSerialHeader(std::ostream&) override {}
+    void SendSerialData(std::ostream&) override {}
 
     const std::vector<SUnitConfigurationItem>& m_rEntries;
     int64_t m_llNow;
-    bool m_fContinuous = false;
-    int m_iPage = 0;
-    int m_iLine = 0;
 };

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "controller/setup_options.h"
+#include "controller/units.h"
 #include "fakes.h"
 
 namespace {
@@ -37,6 +38,62 @@ TEST(ReportLayout, UnitsGoIntoTheHeadingAndValuesLineUpAfterTheColon) {
     EXPECT_EQ(ReportTwoColumn("Sample ID: x", "Started:"),
               "Sample ID: x" + std::string(28, ' ') + "Started:");
     EXPECT_EQ(ReportCenter("Title"), std::string(35, ' ') + "Title");
+}
+
+// The data set's point accessors: -1 the last point, any other index outside the points 0; the
+// relative pressure with the Po the sample's Po mode names; the select letters without the BJH
+// mark.
+TEST(CollectedData, PointAccessorsFollowTheSampleInformation) {
+    CTempRoot root;
+    CCollectedData data{"6573", "T1"};
+    SSampleInformation s;
+    s.dMassG = 0.25;
+    s.dPoMmHg = 750.0;
+    s.ePoChoice = Choice::kPoEntered;
+    s.iSetupGroup = 3;
+    s.sGroupId = "Micro  ";
+    data.SetSampleInformation(s);
+    int none = -1;
+    EXPECT_FALSE(data.FixIndex(none));
+    EXPECT_EQ(none, -1);
+    EXPECT_EQ(data.Pressure(-1), 0.0);
+    EXPECT_EQ(data.CalculationAssignmentString(-1), "   ");
+    const struct {
+        double pressure, quantity, po;
+        uint32_t bits;
+    } points[] = {{75.0, 2.5, 760.0, 1}, {150.0, 5.0, 600.0, 2 | 4}};
+    for (const auto& p : points) {
+        SDataPoint d;
+        d.dPressureMmHg = p.pressure;
+        d.dQuantityCm3Stp = p.quantity;
+        d.dPoMmHg = p.po;
+        d.ulAssignment = p.bits;
+        data.AddDataPoint(d);
+    }
+    int last = -1;
+    EXPECT_TRUE(data.FixIndex(last));
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(data.Pressure(-1), 150.0);
+    EXPECT_EQ(data.Pressure(2), 0.0);
+    EXPECT_EQ(data.QuantityAdsorbed(-2), 0.0);
+    EXPECT_EQ(data.SpecificQuantityAdsorbed(1), 20.0);  // 5 / 0.25
+    // Entered Po: 150 / 750; measured during the analysis: each point's own, 150 / 600.
+    EXPECT_DOUBLE_EQ(data.RelativePressure(1), 0.2);
+    s.ePoChoice = Choice::kPoDuringAnalysis;
+    data.SetSampleInformation(s);
+    EXPECT_DOUBLE_EQ(data.RelativePressure(1), 0.25);
+    EXPECT_DOUBLE_EQ(data.RelativePressure(-1), 0.25);
+    EXPECT_EQ(data.RelativePressure(5), 0.0);
+    EXPECT_EQ(data.CalculationAssignmentString(0), "s  ");
+    EXPECT_EQ(data.CalculationAssignmentString(1), " t ");
+    EXPECT_EQ(data.SetupGroup(), "3 - Micro");
+    // Po measured over the sample is marked until the next run starts.
+    EXPECT_FALSE(data.SampleInformation().fPoOverSample);
+    data.SetPsatOverSample(745.5);
+    EXPECT_TRUE(data.SampleInformation().fPoOverSample);
+    EXPECT_EQ(data.SampleInformation().dPoMmHg, 745.5);
+    data.SetStartOfAnalysis("T1");
+    EXPECT_FALSE(data.SampleInformation().fPoOverSample);
 }
 
 class AnalysisReport : public ::testing::Test {
@@ -157,6 +214,55 @@ TEST_F(AnalysisReport, PagedReportHasTitleBlockHeaderSectionsAndTables) {
     EXPECT_NE(text.find("300.0 - 150.0"), std::string::npos) << text;
     EXPECT_GE(std::count(text.begin(), text.end(), '\f'), 4);
     EXPECT_EQ(text.back(), '\f');
+}
+
+// The Horvath-Kawazoe table says "Smoothed" over its derivative column exactly when the
+// derivatives were smoothed: the option alone does not make them so.
+TEST_F(AnalysisReport, TheHorvathKawazoeTableIsLabelledSmoothedOnlyWhenItIs) {
+    const struct { bool option, smoothed; } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& c : cases) {
+        g.sHK.fSmooth = c.option;
+        results.sHK.fSmoothed = c.smoothed;
+        const std::string text = Print(true);
+        const size_t hk = text.find("Horvath-Kawazoe Report");
+        ASSERT_NE(hk, std::string::npos);
+        EXPECT_EQ(text.find(std::string(65, ' ') + "Smoothed\nRelative", hk) != std::string::npos,
+                  c.smoothed)
+            << c.option << c.smoothed;
+    }
+}
+
+// The header's free space: the stored free space (per mmHg) as the gas it holds at 760 mmHg, in
+// the unit its label names (1 mmol = 22.4141 cm3 STP), signed.
+TEST_F(AnalysisReport, TheHeaderShowsTheFreeSpaceInTheUnitItsLabelNames) {
+    const struct {
+        int unit;
+        double perMmHg;
+        const char* text;
+    } cases[] = {
+        {3000, 1.12 / 760.0, "Free Space: +1.12  cm3 STP (Measure)"},
+        {3001, 1.12 / 760.0, "Free Space: +0.050 mmol (Measure)"},  // 1.12 / 22.4141
+        {3000, -0.000929, "Free Space: -0.71  cm3 STP (Measure)"},  // -0.70604
+        {3000, 0.0, "Free Space: +0.00  cm3 STP (Measure)"},
+    };
+    for (const auto& c : cases) {
+        SUnits::Instance().eQuantity = NNamedValues::EValue(c.unit);
+        data.SetFreeSpace(c.perMmHg);
+        const std::string text = Print(true);
+        EXPECT_NE(text.find(std::string("\n") + c.text), std::string::npos) << c.text << "\n"
+                                                                            << text;
+    }
+    SUnits::Instance().eQuantity = NNamedValues::EValue(3000);
+}
+
+// The header names where Po came from; a Po measured over the sample says so.
+TEST_F(AnalysisReport, TheHeaderSaysWhenPoWasMeasuredOverTheSample) {
+    EXPECT_NE(Print(true).find("Saturation pressure: 760.000 mmHg (Entered)"), std::string::npos)
+        << Print(true);
+    data.SetPsatOverSample(758.5);
+    EXPECT_NE(Print(true).find("Saturation pressure: 758.500 mmHg (Over sample)"),
+              std::string::npos)
+        << Print(true);
 }
 
 TEST_F(AnalysisReport, ContinuousReportHasNoPagesAndAnEmptySetOnlyItsText) {

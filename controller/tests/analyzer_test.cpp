@@ -783,7 +783,7 @@ TEST_F(AnalyzerTest, RestartDuringAnAnalysisReportsItInterruptedAndKeepsItsData)
 }
 
 // A restarted module takes up its newest data set: the points, the sample and the free space as
-// saved (six significant digits), and later saves go on in the same file.
+// saved, and later saves go on in the same file.
 TEST_F(AnalyzerTest, RestartMakesTheNewestDataSetCurrent) {
     const double pressures[] = {76.1234, 152.2468, 100.5};
     {
@@ -808,6 +808,7 @@ TEST_F(AnalyzerTest, RestartMakesTheNewestDataSetCurrent) {
                 p.dPortDifferential = -0.125;
                 p.ulElapsedMs = 60000u * static_cast<uint32_t>(i);
                 p.ulAssignment = 3;
+                p.fDesorption = i == 2;
                 d.AddDataPoint(p);
             }
             if (set == 1) d.SetEndOfAnalysis();
@@ -836,7 +837,6 @@ TEST_F(AnalyzerTest, RestartMakesTheNewestDataSetCurrent) {
     EXPECT_DOUBLE_EQ(last.dPortDifferential, -0.125);
     EXPECT_EQ(last.ulElapsedMs, 120000u);
     EXPECT_EQ(last.ulAssignment, 3u);
-    // The branch is not stored: the points after the highest pressure are desorption points.
     EXPECT_TRUE(last.fDesorption);
     EXPECT_FALSE(d.Points()[1].fDesorption);
     // The review's report reads the loaded set.
@@ -856,8 +856,8 @@ TEST_F(AnalyzerTest, RestartMakesTheNewestDataSetCurrent) {
 }
 
 // The file as it lies on disk, line by line: version line, sample information, header, and the
-// six lists of the points.
-TEST_F(AnalyzerTest, TheDataFileIsWrittenInTheVersionTwoForm) {
+// seven lists of the points (the last one their branch).
+TEST_F(AnalyzerTest, TheDataFileIsWrittenInTheVersionThreeForm) {
     CCollectedData d("6573", "T1");
     SSampleInformation s;
     s.sSampleId = "  Silica 12  ";
@@ -893,7 +893,7 @@ TEST_F(AnalyzerTest, TheDataFileIsWrittenInTheVersionTwoForm) {
     std::istringstream in(d.FileText());
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    const std::vector<std::string> head = {"Collected Data Version 2",
+    const std::vector<std::string> head = {"Collected Data Version 3",
                                            "",
                                            "# == Sample Information ==",
                                            "",
@@ -918,7 +918,7 @@ TEST_F(AnalyzerTest, TheDataFileIsWrittenInTheVersionTwoForm) {
                                            "6573",
                                            "T1",
                                            "1"};
-    ASSERT_EQ(lines.size(), 39u) << d.FileText();
+    ASSERT_EQ(lines.size(), 40u) << d.FileText();
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 25), head);
     EXPECT_EQ(lines[25].size(), 8u);  // hh:mm:ss
     EXPECT_EQ(lines[25][2], ':');
@@ -926,18 +926,81 @@ TEST_F(AnalyzerTest, TheDataFileIsWrittenInTheVersionTwoForm) {
     EXPECT_EQ(lines[29], "0.0152346");
     EXPECT_EQ(lines[30], "");
     EXPECT_EQ(lines[31], "# == Data ==");
-    const std::vector<std::string> data = {"2 [ 10.5 20.25 ]",  "2 [ 1.5e-05 2 ]",
-                                           "2 [ 61000 61000 ]", "2 [ 1 3 ]",
-                                           "2 [ 760 760 ]",     "2 [ -0.25 -0.25 ]"};
+    const std::vector<std::string> data = {
+        "2 [ 10.5 20.25 ]", "2 [ 1.5e-05 2 ]",   "2 [ 61000 61000 ]", "2 [ 1 3 ]",
+        "2 [ 760 760 ]",    "2 [ -0.25 -0.25 ]", "2 [ 0 0 ]"};
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 33, lines.end()), data);
-    // An empty data set writes six empty lists and reads back empty.
+    // An empty data set writes seven empty lists and reads back empty.
     d.SetStartOfAnalysis("T1");
-    EXPECT_NE(d.FileText().find("0 [ ]\n0 [ ]\n0 [ ]\n0 [ ]\n0 [ ]\n0 [ ]\n"), std::string::npos);
+    EXPECT_NE(d.FileText().find("0 [ ]\n0 [ ]\n0 [ ]\n0 [ ]\n0 [ ]\n0 [ ]\n0 [ ]\n"),
+              std::string::npos);
     ASSERT_TRUE(d.Save(true));
     CCollectedData back("6573", "T1");
     ASSERT_TRUE(back.Load());
     EXPECT_EQ(back.NumberOfPoints(), 0u);
     EXPECT_EQ(back.SampleInformation().sSampleId, "  Silica 12");
+}
+
+// What is saved is what was measured: every real of the sample information, the header and the
+// points reads back bit for bit (the data set's own text is unchanged by a save and a load), and
+// each point keeps its branch, also a first desorption point above the top adsorption pressure
+// (the bath's Po rose between the branches).
+TEST_F(AnalyzerTest, ASavedDataSetReadsBackAsMeasured) {
+    CCollectedData d("6573", "T1");
+    SSampleInformation s;
+    s.sSampleId = "exact";
+    s.dMassG = 0.1 + 0.2;  // 0.30000000000000004
+    s.dEmptyTubeMassG = 12.345678912345;
+    s.dTubeAndSampleMassG = 1.0 / 3.0;
+    s.dPoMmHg = 759.87654321;
+    s.dBathTemperatureK = 77.3456789;
+    s.dEvacuationRateMmHgPerMin = 1e-300;
+    d.SetSampleInformation(s);
+    d.SetStartOfAnalysis("T1");
+    d.SetFreeSpace(-0.000929123456789);
+    struct SPoint {
+        double pressure, quantity, po, differential;
+        bool desorption;
+    };
+    const SPoint points[] = {
+        {114.35116, 9723234.375, 750.0, -0.125000001, false},
+        {742.5, 123.456789012, 750.0, 1e-17, false},
+        {748.6, 120.0000001, 760.0, 0.0, true},  // above the top adsorption point's pressure
+        {600.123456789, 1.7976931348623157e308, 760.0000000001, -2.5e-9, true},
+    };
+    for (const SPoint& sp : points) {
+        SDataPoint p;
+        p.dPressureMmHg = sp.pressure;
+        p.dQuantityCm3Stp = sp.quantity;
+        p.dPoMmHg = sp.po;
+        p.dPortDifferential = sp.differential;
+        p.fDesorption = sp.desorption;
+        d.AddDataPoint(p);
+    }
+    ASSERT_TRUE(d.Save(true));
+    CCollectedData back("6573", "T1");
+    ASSERT_TRUE(back.Load());
+    const SSampleInformation& b = back.SampleInformation();
+    EXPECT_EQ(b.dMassG, s.dMassG);
+    EXPECT_EQ(b.dEmptyTubeMassG, s.dEmptyTubeMassG);
+    EXPECT_EQ(b.dTubeAndSampleMassG, s.dTubeAndSampleMassG);
+    EXPECT_EQ(b.dPoMmHg, s.dPoMmHg);
+    EXPECT_EQ(b.dBathTemperatureK, s.dBathTemperatureK);
+    EXPECT_EQ(b.dEvacuationRateMmHgPerMin, s.dEvacuationRateMmHgPerMin);
+    EXPECT_EQ(back.FreeSpace(), d.FreeSpace());
+    ASSERT_EQ(back.NumberOfPoints(), std::size(points));
+    for (size_t i = 0; i < std::size(points); ++i) {
+        SCOPED_TRACE(i);
+        const SDataPoint& p = back.Points()[i];
+        EXPECT_EQ(p.dPressureMmHg, points[i].pressure);
+        EXPECT_EQ(p.dQuantityCm3Stp, points[i].quantity);
+        EXPECT_EQ(p.dPoMmHg, points[i].po);
+        EXPECT_EQ(p.dPortDifferential, points[i].differential);
+        EXPECT_EQ(p.fDesorption, points[i].desorption);
+    }
+    EXPECT_EQ(back.Text(), d.Text());
+    // A second round writes the same bytes.
+    EXPECT_EQ(back.FileText(), d.FileText());
 }
 
 // Files of earlier forms are still read: version 1 (no port differentials), a file without a
@@ -953,6 +1016,7 @@ TEST_F(AnalyzerTest, DataFilesOfEarlierFormsAreStillRead) {
         const char* name;
         std::string text;
     } cases[] = {
+        {"version 2", "Collected Data Version 2\n" + body + "2 [ 0 0.5 ]\n"},
         {"version 1", "Collected Data Version 1\n" + body},
         {"no version line", body.substr(1)},
         {"labelled",
@@ -974,10 +1038,12 @@ TEST_F(AnalyzerTest, DataFilesOfEarlierFormsAreStillRead) {
         ASSERT_EQ(d.NumberOfPoints(), 2u);
         EXPECT_DOUBLE_EQ(d.Points()[1].dQuantityCm3Stp, 50.0);
         EXPECT_EQ(d.Points()[1].ulElapsedMs, 60000u);
-        EXPECT_DOUBLE_EQ(d.Points()[1].dPortDifferential, 0.0);
+        EXPECT_DOUBLE_EQ(d.Points()[1].dPortDifferential,
+                         std::string(c.name) == "version 2" ? 0.5 : 0.0);
+        EXPECT_FALSE(d.Points()[1].fDesorption);
         // Saved again, it is in the current form, in the same file.
         ASSERT_TRUE(d.Save(false));
-        EXPECT_EQ(ReadTextFile(dir + "00001.dat").rfind("Collected Data Version 2\n", 0), 0u);
+        EXPECT_EQ(ReadTextFile(dir + "00001.dat").rfind("Collected Data Version 3\n", 0), 0u);
     }
 }
 
@@ -1034,7 +1100,7 @@ TEST_F(AnalyzerTest, ASaveThatFailsIsReported) {
     EXPECT_EQ(base.lines[2], "Data not saved      ");
     std::remove((data + "/T1").c_str());
     EXPECT_TRUE(a->SaveData(true));
-    EXPECT_EQ(ReadTextFile(a->CollectedData().FilePath()).rfind("Collected Data Version 2", 0), 0u);
+    EXPECT_EQ(ReadTextFile(a->CollectedData().FilePath()).rfind("Collected Data Version 3", 0), 0u);
 }
 
 // A newest file that cannot be read whole leaves an empty data set, is reported on the error
@@ -1264,6 +1330,71 @@ TEST_F(DiagnosticTrace, AReservoirRefillPrintsTheQuantityCarriedOver) {
         EXPECT_EQ(Printed(),
                   mode ? " cts = 3200000 old cum ads =   1.2500   new cum ads =  13.7500\n" : "")
             << mode;
+    }
+}
+
+// A calculated free space prints its correction: the mass with the old and new free space, then
+// each point's quantity with its adjustment. 0.5 g of 2.5 g/cm3 at 77.35 K in a tube of 10.59:
+// (10.59 - 0.5 x 273.15 / 2.5 / 77.35) / 760 = 0.0130049; at 100 mmHg and 5 %/atm the point
+// loses (1 + 5 / 76000 x 100) x 0.0130049 x 100 = 1.30905 cm3 STP.
+TEST_F(DiagnosticTrace, ACalculatedFreeSpacePrintsTheCorrectionOfEachPoint) {
+    SRunSetup::Current().dNonidealityPctPerAtm = 5.0;
+    for (bool mode : {false, true}) {
+        g_fDiagnosticMode = mode;
+        CCollectedData data("6573", "T1");
+        SSampleInformation s = data.SampleInformation();
+        s.dBathTemperatureK = 77.35;
+        data.SetSampleInformation(s);
+        SDataPoint p;
+        p.dPressureMmHg = 100.0;
+        p.dQuantityCm3Stp = 5.0;
+        data.AddDataPoint(p);
+        data.ApplyFreeSpaceAdjustment(10.59, 0.5, 2.5);
+        EXPECT_EQ(Printed(), mode ? "sw=   0.50000 old free=,   0.00000 new free=   0.01300\n"
+                                    "old VI=   5.00000 Vadj=  -1.30905\n"
+                                  : "")
+            << mode;
+    }
+}
+
+// In diagnostic mode the points each BJH branch was taken from carry bit 4. Adsorption: every
+// point from the top (0.95) down, each lower in quantity and pressure. Desorption: from the top
+// on, the 0.9 point (62.3 cm3 STP) lies above the top's 61.3 and is passed over; 0.8, 0.6 and 0.4
+// are taken.
+TEST_F(DiagnosticTrace, BJHMarksThePointsItTakesInDiagnosticModeOnly) {
+    SRunSetup& g = SRunSetup::Current();
+    g.eReportBJH = Choice::kYes;
+    g.sBJHAdsorption.eReport = Choice::kYes;
+    g.sBJHDesorption.eReport = Choice::kYes;
+    for (bool mode : {false, true}) {
+        g_fDiagnosticMode = mode;
+        auto a = Make();
+        SSampleInformation s = a->CollectedData().SampleInformation();
+        s.dMassG = 0.5;
+        a->SetSampleInformation(s);
+        const double up[] = {0.001, 0.01, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.7, 0.9, 0.95};
+        const double down[] = {0.9, 0.8, 0.6, 0.4};
+        auto add = [&](double x, bool desorption) {
+            SDataPoint p;
+            p.dPoMmHg = 760.0;
+            p.dPressureMmHg = x * 760.0;
+            p.dQuantityCm3Stp =
+                0.5 * (40.0 + 30.0 * x + (desorption ? 10.0 * x : 0.0) + 60.0 * x * x);
+            p.ulAssignment = 1;
+            p.fDesorption = desorption;
+            a->CollectedData().AddDataPoint(p);
+        };
+        for (double x : up) add(x, false);
+        for (double x : down) add(x, true);
+        a->CalculateAnalysisData();
+        const std::vector<SDataPoint>& points = a->CollectedData().Points();
+        ASSERT_EQ(points.size(), 15u);
+        for (size_t i = 0; i < points.size(); ++i)
+            EXPECT_EQ(points[i].ulAssignment, mode && i != 11 ? 5u : 1u) << mode << " " << i;
+        // Switched off again, the marks go with the next calculation.
+        g_fDiagnosticMode = false;
+        a->CalculateAnalysisData();
+        EXPECT_EQ(a->CollectedData().Points()[0].ulAssignment, 1u);
     }
 }
 

@@ -271,7 +271,9 @@ TEST(DiagReport, SerialDataListsValueAndVerdictCode) {
     EXPECT_NE(page.str().find("Serial Number: SN"), std::string::npos);
 }
 
-TEST(DiagReport, LongReportsBreakPagesOnlyBetweenSections) {
+// A long diagnostic printout: every page has its top margin, its number on line 5 ending in
+// column 76, the title block and the header; pages break only between sections.
+TEST(DiagReport, EveryPageOfALongReportHasItsMarginNumberAndTitleBlock) {
     CCollectedDiagnostics results("SN", NNamedValues::EValue(4510));
     for (int section = 0; section < 12; ++section)
         for (int row = 0; row < 6; ++row)
@@ -281,20 +283,37 @@ TEST(DiagReport, LongReportsBreakPagesOnlyBetweenSections) {
     CDiagnosticReport report(results);
     std::ostringstream out;
     report.Print(out, false);
-    const std::string page = out.str();
-    size_t breaks = 0;
-    for (size_t p = page.find('\f'); p + 1 < page.size(); p = page.find('\f', p + 1)) {
-        ++breaks;
-        // A new page starts with the header and then a whole section.
-        EXPECT_EQ(page.compare(p + 1, 8, "Started:"), 0);
-        const size_t next = page.find_first_not_of(" \n", page.find("Rev -", p) + 5);
-        EXPECT_EQ(page.compare(next, 8, "Section "), 0) << page.substr(p, 300);
+    const std::string text = out.str();
+    ASSERT_EQ(text.back(), '\f');
+    std::vector<std::string> pages;
+    for (size_t start = 0, end; (end = text.find('\f', start)) != std::string::npos;
+         start = end + 1)
+        pages.push_back(text.substr(start, end - start));
+    ASSERT_GE(pages.size(), 3u) << text;
+    auto centred = [](const std::string& t) { return std::string(37 - t.size() / 2, ' ') + t; };
+    for (size_t n = 0; n < pages.size(); ++n) {
+        SCOPED_TRACE("page " + std::to_string(n + 1));
+        std::vector<std::string> lines;
+        std::istringstream in(pages[n]);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_GT(lines.size(), 12u);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[i], "");
+        EXPECT_EQ(lines[4], std::string(70, ' ') + "Page " + std::to_string(n + 1));
+        EXPECT_EQ(lines[5], centred(NNamedValues::ProductString()));
+        EXPECT_EQ(lines[6], centred("Serial Number: SN"));
+        EXPECT_NE(lines[7].find("Instrument ID:"), std::string::npos) << lines[7];
+        EXPECT_EQ(lines[8], "");
+        EXPECT_EQ(lines[9].rfind("Started:", 0), 0u) << lines[9];
+        // After the header and the test's title, a whole section.
+        const size_t first = pages[n].find_first_not_of(" \n", pages[n].find("Rev -") + 5);
+        EXPECT_EQ(pages[n].compare(first, 8, "Section "), 0) << pages[n];
+        // A page ends within a section's length past line 56.
+        EXPECT_LE(lines.size(), 56u + 3u + 10u);
     }
-    EXPECT_GE(breaks, 1u);
-    EXPECT_EQ(page.back(), '\f');
     std::ostringstream continuous;
     report.Print(continuous, true);
     EXPECT_EQ(continuous.str().find('\f'), std::string::npos);
+    EXPECT_EQ(continuous.str().find("Page "), std::string::npos);
 }
 
 }  // namespace

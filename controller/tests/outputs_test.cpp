@@ -350,6 +350,24 @@ TEST_F(Sinks, TheCommunicationsLineSettingsReachTheSerialPort) {
     close(master);
 }
 
+// Settings for a port that is not open are not lost without a word: the controller's log says
+// which ones the line does not run with.
+TEST_F(Sinks, LineSettingsForAPortThatIsNotOpenAreReported) {
+    CIOSerial closed;
+    CSerialPortSettings setter(closed);
+    SSerialSettings s;
+    s.iBaud = 4800;
+    s.iDataBits = 7;
+    s.iStopBits = 2;
+    s.iParity = CIOSerial::eOdd;
+    s.iXonXoff = 0;
+    testing::internal::CaptureStderr();
+    setter.Apply(s);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("serial port not open"), std::string::npos) << said;
+    EXPECT_NE(said.find("4800 baud"), std::string::npos) << said;
+}
+
 TEST(AnalysisDirectory, ListsPlainFilesNewestFirstWithoutTheSparedOnes) {
     CTempRoot root;
     const std::string dir = root.Dir() + "/d/";
@@ -365,6 +383,66 @@ TEST(AnalysisDirectory, ListsPlainFilesNewestFirstWithoutTheSparedOnes) {
               (std::vector<std::string>{"00002.dat", "offset-calibration"}));
     EXPECT_TRUE(Exists(dir + "folder"));
     EXPECT_TRUE(DataFileListing(root.Dir() + "/missing/", {}).empty());
+}
+
+// The module's folders: where each lies under the root, made on construction, the serial number
+// without its outer blanks.
+TEST(AnalysisDirectory, TheFoldersLieWhereTheBoardKeepsThem) {
+    CTempRoot root;
+    const CDataDirectory data("6573", " 123 ");
+    EXPECT_EQ(data.Path(), root.Dir() + "/var/opt/lib/6573/data/123");
+    struct stat st {};
+    ASSERT_EQ(stat(data.Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(data.OffsetCalibrationFilePath(), data.Path() + "/offset-calibration");
+    EXPECT_EQ(data.PathTo(" a b "), data.Path() + "/a b");
+    const CHTMLDirectory html("6573", "123");
+    EXPECT_EQ(html.Path(), root.Dir() + "/var/www/123");
+    EXPECT_EQ(html.SlopeCalibrationFilePath(), html.Path() + "/slope-calibration.html");
+    const CSetupDirectory setup("6573", " S1 ");
+    EXPECT_EQ(setup.FileName(), "S1");
+    EXPECT_EQ(setup.CommonSettingsFilePath(), root.Dir() + "/var/opt/lib/6573/setup/common");
+    EXPECT_FALSE(setup.CommonSettingsFileExists());
+    Touch(setup.CommonSettingsFilePath(), 100);
+    EXPECT_TRUE(setup.CommonSettingsFileExists());
+    EXPECT_EQ(CStatusDirectory("6573", "S1").Path(), root.Dir() + "/var/opt/lib/6573/status");
+}
+
+TEST(AnalysisDirectory, UniqueNamesNewestFilesAndCleanUp) {
+    CTempRoot root;
+    const CHTMLDirectory html("6573", "7");
+    EXPECT_EQ(html.MakeUniqueFilePath("   "), html.Path() + "/untitled.html");
+    Touch(html.Path() + "/untitled.html", 100);
+    Touch(html.Path() + "/untitled-2.html", 100);
+    EXPECT_EQ(html.MakeUniqueFilePath(""), html.Path() + "/untitled-3.html");
+    // A name from outside never leaves the folder.
+    EXPECT_EQ(html.MakeUniqueFilePath("../../x"), html.Path() + "/_.-..-x.html");
+
+    const CDataDirectory data("6573", "7");
+    EXPECT_EQ(data.RecentFilePath(0), "");
+    Touch(data.Path() + "/a", 100);
+    Touch(data.Path() + "/b", 300);
+    Touch(data.Path() + "/c", 200);
+    EXPECT_EQ(data.RecentFilePath(0), data.Path() + "/b");
+    EXPECT_EQ(data.RecentFilePath(2), data.Path() + "/a");
+    EXPECT_EQ(data.RecentFilePath(3), "");
+    // Seven data files and the two calibration files: the five newest data files stay.
+    for (int i = 0; i < 4; ++i) Touch(data.Path() + "/n" + std::to_string(i), 400 + i);
+    Touch(data.Path() + "/offset-calibration", 10);
+    Touch(data.Path() + "/slope-calibration", 20);
+    data.DeleteOldFiles(-1);
+    EXPECT_FALSE(Exists(data.Path() + "/a"));
+    EXPECT_FALSE(Exists(data.Path() + "/c"));
+    EXPECT_TRUE(Exists(data.Path() + "/b"));
+    EXPECT_EQ(data.GetDataFileListing().size(), 5u);
+    EXPECT_EQ(data.GetListing().size(), 7u);
+    data.DeleteOldFiles(0);
+    EXPECT_TRUE(data.GetDataFileListing().empty());
+    EXPECT_TRUE(Exists(data.Path() + "/offset-calibration"));
+    // In the web folder the calibration pages are pages like any other.
+    Touch(html.OffsetCalibrationFilePath(), 50);
+    html.DeleteOldFiles(0);
+    EXPECT_FALSE(Exists(html.OffsetCalibrationFilePath()));
 }
 
 // ---- Manual mode and the desktop's storage request ----

@@ -446,4 +446,71 @@ TEST(Results, HorvathKawazoeChengYangNeedsAStraightLangmuirFit) {
     EXPECT_NEAR(off.adWidth[2], plain.adWidth[2], 1e-12);
 }
 
+// A cumulative volume linear in log10 W, V = a + b log10 W, has the derivative b / (W ln 10): the
+// smoothing reproduces it (hand calculation), where the plain difference quotient of widely
+// spaced points does not.
+TEST(Results, HorvathKawazoeSmoothingGivesTheDerivativeOfTheCurve) {
+    const double a = 0.01, b = 0.2;
+    const std::vector<double> W = {4.0, 5.0, 6.5, 8.0, 11.0, 15.0};
+    std::vector<double> V, dV(W.size(), -1.0);
+    for (double w : W) V.push_back(a + b * std::log10(w));
+    ASSERT_TRUE(HKSmoothDerivative(W, V, dV));
+    ASSERT_EQ(dV.size(), W.size());
+    for (size_t k = 0; k < W.size(); ++k) {
+        const double exact = b / (W[k] * 2.302585092994046);
+        EXPECT_NEAR(dV[k], exact, 1e-4 * exact) << W[k];
+    }
+    // At W = 15 the quotient of the last interval, (V(15) - V(11)) / 4, is 7 % above the curve's.
+    EXPECT_GT((V[5] - V[4]) / (W[5] - W[4]), 1.05 * dV[5]);
+    // Nothing to spread over: one point, or a last width not above the first.
+    for (const std::vector<double>& widths :
+         {std::vector<double>{5.0}, std::vector<double>{5.0, 5.0}, std::vector<double>{8.0, 0.0}}) {
+        std::vector<double> volumes(widths.size(), 0.1), derivative(widths.size(), 7.0);
+        EXPECT_FALSE(HKSmoothDerivative(widths, volumes, derivative));
+        EXPECT_EQ(derivative, std::vector<double>(widths.size(), 7.0));
+    }
+}
+
+// The same isotherm with smoothing off and on: the widths and volumes are the same, only the
+// derivative column changes, and only the smoothed result says so.
+TEST(Results, HorvathKawazoeSmoothsOnlyWhenAsked) {
+    SHKOptions o;
+    const double T = 77.35, mass = 0.5, a = 0.02, b = 0.15;
+    const std::vector<double> widths = {7.0, 8.0, 9.5, 11.0, 14.0, 18.0, 24.0};
+    o.dRangeTo = 0.9;
+    auto points = Filled(o, widths, T);
+    // Quantities whose liquid volume per gram is a + b log10(w), w the effective width.
+    for (size_t k = 0; k < widths.size(); ++k)
+        points[k].dQuantityCm3Stp =
+            (a + b * std::log10(widths[k] - 3.04)) * mass / o.dDensityConversion;
+    const SHKResult plain = HorvathKawazoe(points, mass, T, o);
+    o.fSmooth = true;
+    const SHKResult smooth = HorvathKawazoe(points, mass, T, o);
+    ASSERT_TRUE(plain.fValid && smooth.fValid);
+    EXPECT_FALSE(plain.fSmoothed);
+    EXPECT_TRUE(smooth.fSmoothed);
+    EXPECT_EQ(smooth.adWidth, plain.adWidth);
+    EXPECT_EQ(smooth.adVolume, plain.adVolume);
+    EXPECT_EQ(smooth.dMedianWidth, plain.dMedianWidth);
+    ASSERT_EQ(smooth.adDerivative.size(), widths.size());
+    for (size_t k = 1; k < widths.size(); ++k) {
+        const double w = smooth.adWidth[k];
+        EXPECT_NEAR(smooth.adDerivative[k], b / (w * 2.302585092994046), 0.01 * b / w) << k;
+        EXPECT_NE(smooth.adDerivative[k], plain.adDerivative[k]) << k;
+    }
+}
+
+// Desorption points never enter the distribution, also one whose relative pressure lies above
+// every selected adsorption point's.
+TEST(Results, HorvathKawazoeLeavesDesorptionPointsOut) {
+    SHKOptions o;
+    const double T = 77.35;
+    auto points = Filled(o, {8.0, 10.0}, T);
+    points.push_back({760.0 * 0.40, 760.0, 80.0});        // adsorption, out of range
+    points.push_back({760.0 * 0.15, 760.0, 70.0, true});  // desorption, in range
+    const SHKResult r = HorvathKawazoe(points, 1.0, T, o);
+    ASSERT_TRUE(r.fValid);
+    EXPECT_EQ(r.auIndex, (std::vector<unsigned>{0, 1}));
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "controller/am_chain.h"
 #include "controller/am_control.h"
+#include "controller/analysis_setup.h"
 #include "controller/analyzer.h"
 #include "controller/cominitm.h"
 #include "controller/comstrtm.h"
@@ -138,6 +139,50 @@ void LinkServer() {
              msg(4, CScrCommTransportMass::eReqCancel, {})}));
 }
 
+// Data files as the module writes them (a run with both branches, its Po rising between them)
+// and the earlier forms it still reads.
+void CollectedData() {
+    CCollectedData d("6573", "F1");
+    SSampleInformation s;
+    s.sSampleId = "Silica \"12\"";
+    s.dMassG = 0.1 + 0.2;
+    s.sGroupId = "N2 BET";
+    d.SetSampleInformation(s);
+    d.SetStartOfAnalysis("F1");
+    d.SetFreeSpace(-0.000929123);
+    const struct {
+        double pressure, quantity, po;
+        bool desorption;
+    } points[] = {{114.35116, 9723234.375, 750.0, false},
+                  {742.5, 123.456789, 750.0, false},
+                  {748.6, 120.0000001, 760.0, true},
+                  {600.123456789, 100.5, 760.0, true}};
+    for (const auto& p : points) {
+        SDataPoint dp;
+        dp.dPressureMmHg = p.pressure;
+        dp.dQuantityCm3Stp = p.quantity;
+        dp.dPoMmHg = p.po;
+        dp.dPortDifferential = -0.125;
+        dp.ulElapsedMs = 61000;
+        dp.ulAssignment = 3;
+        dp.fDesorption = p.desorption;
+        d.AddDataPoint(dp);
+    }
+    d.SetEndOfAnalysis();
+    Put("collected_data", "current", d.FileText());
+    const std::string body =
+        "\n# == Sample Information ==\n\n\"old\"\n0.25\n1\n1.25\n902\n758\n3101\n77.3\n500\n60\n"
+        "1100\n5\n10\n1\n\"\"\n\n# == Header Information ==\n\n6573\nF1\n0\n10:00:00\n01/02/24\n"
+        "11:00:00\n01/02/24\n0.04\n\n# == Data ==\n\n2 [ 100 700 ]\n2 [ 5 50 ]\n2 [ 0 60000 ]\n"
+        "2 [ 1 0 ]\n2 [ 760 760 ]\n";
+    Put("collected_data", "version2", "Collected Data Version 2\n" + body + "2 [ 0 0.5 ]\n");
+    Put("collected_data", "version1", "Collected Data Version 1\n" + body);
+    Put("collected_data", "labelled",
+        "Sample ID: old\nSerial: F1\nMass (g): 0.25\nPo (mmHg): 758\nFree space (cm3 "
+        "STP/mmHg): 0.04\nStatus: complete\nPoints: 2\nA 100 5 760 0 0 1\nD 700 50 760 0 60000 "
+        "0\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +195,7 @@ int main(int argc, char** argv) {
     CommandPipe();
     KeyPipe();
     LinkServer();
+    CollectedData();
     std::printf("controller corpus written to %s\n", argv[1]);
     return 0;
 }
