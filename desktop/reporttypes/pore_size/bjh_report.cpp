@@ -1105,8 +1105,13 @@ CReportDataItemBase* CBJHBaseReportType::AddTabular(CReportTypeData& section, CR
     const DPoreSize low(minDiameter), high(maxDiameter);
     params.AddRangeRow(Format(kTxtBjhRangeRow, {BjhPoreDimension(), Units(DPoreSize::Formatter())}),
                        low, high);
-    params.AddValueRow(Text(kTxtBjhFactorRow), 5, d ? GetAdsorbateFactor(d->m_adsorptiveName) : 0,
-                       CStr(u"\u00C5"));
+    // The factor is kept in angstrom and shown in the user's length unit, named in full.
+    const CUnitsType& length = SmallLength_T::Instance();
+    params.AddValueRow(
+        Text(kTxtBjhFactorRow), 5,
+        CBaseUnits::Instance().ConvertToDisplay(d ? GetAdsorbateFactor(d->m_adsorptiveName) : 0,
+                                                CUnitsTypeList::CUnitsTypeListOf(length)),
+        BjhUnitName(length, false));
     params.AddValueRow(Text(kTxtBjhDensityRow), 7, d ? d->m_densityConversionFactor : 0);
     if (IsBJHMethod()) params.AddValueRow(Text(kTxtBjhFractionRow), 2, GetPoreFraction());
     params.FitHeight();

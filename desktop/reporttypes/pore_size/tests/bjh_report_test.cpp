@@ -677,4 +677,14 @@ TEST_F(BJHReport, WidthsAndTheirDensitiesConvertTogetherInEveryPoreUnit) {
         }
         SetUnits(kAngstrom, kWidth);
     }
+    // The tabular page in nanometres: the nitrogen adsorbate factor, 9.53 A, reads 0.95300
+    // nanometres.
+    SetUnits(kNanometre, kDiameter);
+    des->outputs = {};
+    des->outputs[0] = 1;
+    ASSERT_TRUE(des->DoPlotReport(list, 1));
+    const SCells cells = Page(*des, 1);
+    EXPECT_TRUE(cells.Has(CStr(u"0.95300"))) << CStr(cells.all).ToUtf8();
+    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(1042))) << "the length unit named in full";
+    EXPECT_TRUE(cells.Has(des->GetColumnTitle(CBJHBaseReportType::kColAverage)));
 }
