@@ -30,6 +30,23 @@ std::string LeftOutText(const char* method, size_t count) {
                   method, count);
     return buf;
 }
+
+// Why a line could not be fitted, in the user's words: which range and how many points it held.
+std::string NoLineText(const char* method, size_t count, double low, double high, size_t needed) {
+    char buf[320];
+    if (count < needed)
+        std::snprintf(buf, sizeof buf,
+                      "%s cannot be calculated: %zu usable point(s) lie in the relative pressure "
+                      "range %.4g to %.4g, at least %zu are needed. Widen the range or collect "
+                      "more points in it.",
+                      method, count, low, high, needed);
+    else
+        std::snprintf(buf, sizeof buf,
+                      "%s cannot be calculated: the %zu points in the relative pressure range "
+                      "%.4g to %.4g do not determine a straight line.",
+                      method, count, low, high);
+    return buf;
+}
 }  // namespace
 
 SDubininResult::SDubininResult(size_t n)
@@ -54,7 +71,12 @@ double CDubininCalc::GammaPolynomial(double u) {
 
 bool CDubininCalc::CalcDataSet(const SDubininInput& in, SDubininResult& r) {
     if (std::min(in.x1.size(), in.y1.size()) < 3) {
-        Add(0, "1011- (INTERNAL) Cannot calc. Dubinin values for a data set: less than 3 points.");
+        char buf[160];
+        std::snprintf(buf, sizeof buf,
+                      "Dubinin cannot be calculated: the data set has %zu point(s), at least 3 "
+                      "are needed.",
+                      std::min(in.x1.size(), in.y1.size()));
+        Add(0, buf);
         return false;
     }
     const bool da = CalcAstakhov(in, r);
@@ -93,7 +115,7 @@ bool CDubininCalc::CalcRadushkevich(const SDubininInput& in, SDubininResult& r) 
     if (r.drLeftOut > 0) Add(0, LeftOutText("Dubinin-Radushkevich", r.drLeftOut));
     CLinearFit fit;
     if (!fit.FitPoints(fx, fy) || !fit.m_valid) {
-        Add(0, "1017- (INTERNAL) Cannot calculate Radushkevich: bad least squares data.");
+        Add(0, NoLineText("Dubinin-Radushkevich", fx.size(), in.drLow, in.drHigh, 2));
         r.valid = false;
         return false;
     }
@@ -115,7 +137,7 @@ bool CDubininCalc::CalcRadushkevich(const SDubininInput& in, SDubininResult& r) 
 bool CDubininCalc::CalcAstakhov(const SDubininInput& in, SDubininResult& r) {
     const size_t n = std::min(in.x1.size(), in.y1.size());
     if (n < 2) {
-        Add(0, "1015- (INTERNAL) Cannot calculate Dubinin-Astakhov: Fewer than 2 points.");
+        Add(0, NoLineText("Dubinin-Astakhov", n, in.daLow, in.daHigh, 2));
         r.valid = false;
         return false;
     }
@@ -157,9 +179,8 @@ bool CDubininCalc::CalcAstakhov(const SDubininInput& in, SDubininResult& r) {
                     if (haveFit && e == bestN) continue;
                     CLinearFit fit;
                     if (!fitAt(e, fit)) {
-                        Add(0,
-                            "1013- (INTERNAL) Cannot calculate Astakhov exponent: Least Squares "
-                            "failed.");
+                        Add(0, NoLineText("The Dubinin-Astakhov exponent", fx.size(), in.daLow,
+                                          in.daHigh, 3));
                         return false;
                     }
                     if (std::fabs(fit.m_correlation) > bestCorr) {
@@ -204,7 +225,7 @@ bool CDubininCalc::CalcAstakhov(const SDubininInput& in, SDubininResult& r) {
     }
     if (!accepted) return false;
     if (exponent == 0) {
-        Add(0, "1013- (INTERNAL) Cannot calculate Astakhov exponent: Least Squares failed.");
+        Add(0, NoLineText("The Dubinin-Astakhov exponent", fx.size(), in.daLow, in.daHigh, 3));
         return false;
     }
 

@@ -104,6 +104,13 @@ CStr FillResultText(int code, CGasAdsSample* sample) {
     }
 }
 
+// A free space is the gas the sample tube's free volume holds at one atmosphere, kept as cm3 STP
+// (the analyzer's value per mmHg times 760): its unit says so, not a bare volume.
+constexpr unsigned kMsgCm3Stp = 1163;
+CStr FreeSpaceText(double value) {
+    return DFreespaceVolume(value).FormatWithUnits(kMsgCm3Stp);
+}
+
 std::function<CStr()>& UserNameSource() {
     static std::function<CStr()> source;
     return source;
@@ -229,8 +236,7 @@ void ReportHeaderFiller::AddFreeSpacePairs(CReportHeaderData& header, CGasAdsCol
     cd.GetFreeSpace(warm, cold, false);
     const CStr method = FreeSpaceMethodText(cd.GetFreespace());
     if (analyzerHeader) {
-        header.AddInfoPair(GenMsg(kMsgColdFreeSpaceMeasured),
-                           DFreespaceVolume(cold).FormatWithUnits(0));
+        header.AddInfoPair(GenMsg(kMsgColdFreeSpaceMeasured), FreeSpaceText(cold));
         header.AddInfoPair(GenMsg(kMsgFreeSpaceMethod), method);
         if (info)
             header.AddInfoPair(GenMsg(kMsgDensity),
@@ -246,12 +252,10 @@ void ReportHeaderFiller::AddFreeSpacePairs(CReportHeaderData& header, CGasAdsCol
     const unsigned warmLabel = measured ? kMsgWarmFreeSpaceMeasured : kMsgWarmFreeSpace;
     const unsigned coldLabel = measured ? kMsgColdFreeSpaceMeasuredPair : kMsgColdFreeSpace;
     if (warm != 0) {
-        header.AddInfoPair(GenMsg(warmLabel),
-                           DFreespaceVolume(warm).FormatWithUnits(0) + u" " + method);
-        header.AddInfoPair(GenMsg(coldLabel), DFreespaceVolume(cold).FormatWithUnits(0));
+        header.AddInfoPair(GenMsg(warmLabel), FreeSpaceText(warm) + u" " + method);
+        header.AddInfoPair(GenMsg(coldLabel), FreeSpaceText(cold));
     } else if (cold != 0) {
-        header.AddInfoPair(GenMsg(coldLabel),
-                           DFreespaceVolume(cold).FormatWithUnits(0) + u" " + method);
+        header.AddInfoPair(GenMsg(coldLabel), FreeSpaceText(cold) + u" " + method);
     } else {
         header.AddInfoPair(GenMsg(kMsgWarmFreeSpace), GenMsg(kMsgNotMeasured));
         header.AddInfoPair(GenMsg(kMsgColdFreeSpace), GenMsg(kMsgNotMeasured));
@@ -414,6 +418,7 @@ void CGasAdsReportGen::AddRunError(int kind, CGasAdsSample* sample, const CStr& 
 
 void CGasAdsReportGen::BuildErrorPage(CReportModel& model, const ReportHeaderFiller& filler) {
     CReportTypeData* section = model.AddReportType(CStr(u"Error Report"));
+    section->MarkErrorPage();
     CReportHeaderData* header = section->AddHeader();
     filler.FillHeader(*header);
     header->m_showTitle = m_options->IsHeaderTitleShown();

@@ -40,6 +40,10 @@ public:
 
     const CStr& GetCaption() const { return m_caption; }
     void SetCaption(const CStr& c) { m_caption = c; }
+    // A page that only lists what could not be reported; a report window opens on another page
+    // when there is one. Known to the run that made the page, not stored.
+    bool IsErrorPage() const { return m_errorPage; }
+    void MarkErrorPage() { m_errorPage = true; }
     CReportHeaderData* GetHeader() const { return m_header; }
     const ItemList& GetItems() const { return m_items; }
     size_t GetItemCount() const { return m_items.GetCount(); }
@@ -52,6 +56,7 @@ private:
     CStr m_caption;
     ItemList m_items;
     CReportHeaderData* m_header = nullptr;
+    bool m_errorPage = false;
 };
 
 enum class EReportFileStatus {

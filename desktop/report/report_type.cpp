@@ -109,6 +109,7 @@ bool CReport::AddNoDataError() {
 
 CReportTableData* CReport::DoError(CReportTypeData& section, CReportModel& model,
                                    CReportDataItemBase* after) {
+    section.MarkErrorPage();
     CReportTableData* table = section.AddTable();
     table->SetTitle(GetTitle());
     table->SetRect({75, 0, 775, 50}, true);

@@ -1,9 +1,13 @@
 #include "desktop/spc/surface_area_values.h"
 
+#include <cmath>
+
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
+#include "desktop/reporttypes/surface_area/mp_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/sample/sample_information.h"
@@ -34,6 +38,24 @@ bool TakeSummary(SSPCReportSet& r, int16_t code, double& value) {
             value =
                 code == 114 ? summary->adsTotalPoreVolumeValue : summary->desTotalPoreVolumeValue;
             return value > 0;
+        case 153:
+        case 154: {
+            if (!r.poreWidthDone) {
+                // The width is 4V/A with the BET area, or the single-point area without it; the
+                // BET report is computed here when no variable asked for it.
+                auto* bet = Report<CBETReportType>(r, kCodeBet);
+                if (bet && !r.IsMarked(kCodeBet))
+                    CSummaryReportType::RunReportCalculation(bet, *r.dataSets);
+                summary->CalcSinglePointSurfaceArea(*first);
+                summary->adsAverageWidthValid = summary->desAverageWidthValid = false;
+                summary->CalcAveragePoreWidths(*r.dataSets, bet);
+                r.poreWidthDone = true;
+            }
+            const bool valid =
+                code == 153 ? summary->adsAverageWidthValid : summary->desAverageWidthValid;
+            value = code == 153 ? summary->adsAverageWidthValue : summary->desAverageWidthValue;
+            return valid && value > 0;
+        }
         case 146: {
             auto* bet = Report<CBETReportType>(r, kCodeBet);
             if (!bet || !r.info) return false;
@@ -116,6 +138,36 @@ bool TakeAlphaS(SSPCReportSet& r, int16_t code, double& value) {
     return true;
 }
 
+bool TakeMp(SSPCReportSet& r, int16_t code, double& value) {
+    auto* mp = Report<CMPMethodReportType>(r, CMPMethodReportType::kCode);
+    if (!mp || !mp->HasTable(0)) return false;
+    switch (code) {
+        case 131:
+            value = mp->GetSurfaceArea();
+            return true;
+        case 132:
+            value = mp->GetPoreVolume();
+            return true;
+        case 133:
+            value = mp->GetMeanHydraulicRadius();
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The three DFT reports give their totals of the sample's fit; a fit that failed gives none.
+bool TakeDft(SSPCReportSet& r, uint16_t reportCode, int16_t code, double& value) {
+    auto* dft = Report<CDFTReportType>(r, reportCode);
+    if (!dft || dft->GetCalcCount() == 0 || dft->GetCalc(0)->m_error != qvx::CDFTCalc::eNoError)
+        return false;
+    const bool area = code == 138 || code == 140 || code == 155;
+    const bool volume = code == 139 || code == 156;
+    if (area) value = dft->GetTotalSurfaceArea();
+    if (volume) value = dft->GetTotalPoreVolume();
+    return (area || volume) && std::isfinite(value);
+}
+
 }  // namespace
 
 bool TakeSurfaceAreaValue(SSPCReportSet& reports, uint16_t reportCode, int16_t code,
@@ -131,6 +183,12 @@ bool TakeSurfaceAreaValue(SSPCReportSet& reports, uint16_t reportCode, int16_t c
             return TakeTPlot(reports, code, value);
         case CAlphaSReportType::kCode:
             return TakeAlphaS(reports, code, value);
+        case CMPMethodReportType::kCode:
+            return TakeMp(reports, code, value);
+        case CDFTPoreSizeReportType::kCode:
+        case CDFTSurfaceEnergyReportType::kCode:
+        case CDFTDualModelReportType::kCode:
+            return TakeDft(reports, reportCode, code, value);
         default:
             return false;
     }
@@ -138,6 +196,14 @@ bool TakeSurfaceAreaValue(SSPCReportSet& reports, uint16_t reportCode, int16_t c
 
 void RegisterSurfaceAreaSPCValueTakers() {
     RegisterSPCValueTaker(kCodeSummary, &TakeSummary);
+    RegisterSPCValueTaker(CMPMethodReportType::kCode, &TakeMp);
+    for (const uint16_t reportCode :
+         {CDFTPoreSizeReportType::kCode, CDFTSurfaceEnergyReportType::kCode,
+          CDFTDualModelReportType::kCode})
+        RegisterSPCValueTaker(reportCode,
+                              [reportCode](SSPCReportSet& reports, int16_t code, double& value) {
+                                  return TakeDft(reports, reportCode, code, value);
+                              });
     RegisterSPCValueTaker(kCodeBet, &TakeBet);
     RegisterSPCValueTaker(104, &TakeLangmuir);
     RegisterSPCValueTaker(CTPlotReportType::kCode, &TakeTPlot);

@@ -1,5 +1,6 @@
 // The values the surface-area report types give the SPC variables: the summary's single-point
-// values, the BET, Langmuir and t-plot results and the alpha-S line.
+// values, the BET, Langmuir and t-plot results, the alpha-S line, the MP totals and the
+// totals of the DFT fits.
 #pragma once
 
 #include <cstdint>

@@ -577,7 +577,13 @@ bool CReportFrame::OpenReport(IReportFrameOwner* owner, std::shared_ptr<CReportM
         m_view->AddSectionTab(s);
     }
     if (!hidden) {
-        if (m_model->GetSectionCount() > 0) m_view->SelectSectionTab(m_model->GetSection(0));
+        // The window opens on the first page with results: a page that only lists what could
+        // not be reported is opened on only when there is nothing else.
+        CReportTypeData* opening = nullptr;
+        for (size_t i = 0; i < m_model->GetSectionCount() && !opening; ++i)
+            if (!m_model->GetSection(i)->IsErrorPage()) opening = m_model->GetSection(i);
+        if (!opening && m_model->GetSectionCount() > 0) opening = m_model->GetSection(0);
+        if (opening) m_view->SelectSectionTab(opening);
         m_selector = new CTBRptSel(*m_model, *this);
         // The pages get the room; the selector keeps to its buttons' width.
         m_selector->setMaximumWidth(220);

@@ -122,7 +122,8 @@ TEST(DubininCalc, FailuresAndWhatTheyRecord) {
     SDubininResult r(2);
     EXPECT_FALSE(calc.CalcDataSet(two, r));
     ASSERT_EQ(calc.m_messages.size(), 1u);
-    EXPECT_EQ(calc.m_messages[0].text.substr(0, 5), "1011-");
+    EXPECT_EQ(calc.m_messages[0].text,
+              "Dubinin cannot be calculated: the data set has 2 point(s), at least 3 are needed.");
 
     // Only two points in the DA range with the exponent optimised: 5756 and 5757, no DA result.
     SDubininInput narrow = MakeIsotherm(100, 20, 2, 1, 77.35);
@@ -317,4 +318,25 @@ TEST(Akima, InteriorValuesAgreeWithTheSharedInterpolation) {
             EXPECT_NEAR(mine, theirs, 1e-12) << x;
         }
     }
+}
+
+// A range that holds too few points is named to the user with its limits and its count, not as
+// an internal fault.
+TEST(DubininCalc, TooFewPointsInTheRadushkevichRangeSaysWhichRangeAndHowMany) {
+    SDubininInput in = MakeIsotherm(100, 20, 2, 1, 77.35);
+    // The fixture's pressures are 10^(-6 + k/4): only 10^-3.75 = 0.000178 lies in this range.
+    in.drLow = 0.00015;
+    in.drHigh = 0.0002;
+    CDubininCalc calc;
+    calc.m_wantDA = false;
+    SDubininResult r(in.x1.size());
+    EXPECT_FALSE(calc.CalcDataSet(in, r));
+    ASSERT_FALSE(calc.m_messages.empty());
+    const std::string& text = calc.m_messages.back().text;
+    EXPECT_EQ(text,
+              "Dubinin-Radushkevich cannot be calculated: 1 usable point(s) lie in the relative "
+              "pressure range 0.00015 to 0.0002, at least 2 are needed. Widen the range or "
+              "collect more points in it.");
+    for (const auto& m : calc.m_messages)
+        EXPECT_EQ(m.text.find("INTERNAL"), std::string::npos) << m.text;
 }

@@ -11,6 +11,10 @@
 #include "control_test_support.h"
 #include "desktop/control/run_upload.h"
 #include "desktop/instrument/scr_log_monitor.h"
+#include "desktop/report/report_gen.h"
+#include "desktop/report/report_header.h"
+#include "desktop/report/report_model.h"
+#include "desktop/report/report_options.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/sample/sample_parts.h"
@@ -219,6 +223,45 @@ TEST_F(RunTest, FreeSpaceIsFetchedOnceAndStoredAsMeasured) {
     EXPECT_NEAR(back->GetCollectedData()->GetFreespace().m_measuredAnalysis, 0.02 * 760.0, 1e-4);
     // The analyzer's volume correction is kept with the free space it measured.
     EXPECT_DOUBLE_EQ(back->GetCollectedData()->GetFreespace().m_referenceAnalysis, 35.31);
+}
+
+// The free space the analyzer measured reaches the report header in the unit the analyzer's
+// own header gives it: it keeps cm3 STP per mmHg, -0.000929 here, and prints 760 times that,
+// -0.70604 cm3 STP (-0.71 to two decimals); the header reads -0.7060 cm3 STP.
+TEST_F(RunTest, TheReportHeaderShowsTheFreeSpaceTheAnalyzerMeasured) {
+    {
+        // A run whose free space the analyzer measures.
+        CGasAdsSample s(&manager, dir.FileSpecOf("run.smp"), kAccessExclusive);
+        s.GetCollectedData()->GetFreespace().m_type = CGasCollFreespace::kMeasured;
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    auto run = MakeState();
+    run->Enter();
+    status.Update(OperState(1, 0, 1));
+    ASSERT_EQ(requests.Count("freespace"), 1);
+    CComOperTypes::SFreespaceData fs;
+    Put(fs, 0, uint16_t{1});
+    Put(fs, 4, -0.000929f);
+    run->RcvFreespaceData(fs);
+    auto back = ReadBack();
+    CReportOptionsBase options;
+    ReportHeaderFiller filler;
+    filler.SetSample(back.get(), &options);
+    CReportModel model;
+    CReportHeaderData* header = model.AddReportType(CStr(u"s"))->AddHeader();
+    filler.FillHeader(*header);
+    CDataSetColumn* labels = header->GetHeaderColumn(0xFF0009);
+    CDataSetColumn* values = header->GetHeaderColumn(0xFF000A);
+    CDataSetColumn* labels0 = header->GetHeaderColumn(0xFF0007);
+    CDataSetColumn* values0 = header->GetHeaderColumn(0xFF0008);
+    ASSERT_TRUE(labels && values && labels0 && values0);
+    const CStr label = CStr::CStrFromResource(8150);  // the measured cold free space
+    const CStr expected = CStr(u"-0.7060 ") + CStr::CStrFromResource(1163);
+    CStr shown;
+    for (auto [l, v] : {std::pair{labels0, values0}, std::pair{labels, values}})
+        for (size_t r = 0; r < l->GetTexts().size() && r < v->GetTexts().size(); ++r)
+            if (l->GetTexts()[r] == label) shown = v->GetTexts()[r];
+    EXPECT_EQ(shown.Left(expected.GetLength()), expected) << shown.ToUtf8();
 }
 
 TEST_F(RunTest, AnEndWithoutPointsGivesTheSampleItsStateBack) {

@@ -339,3 +339,23 @@ TEST_F(HeaderPartsTest, DegassedSampleGetsTheDegasSteps) {
 }
 
 }  // namespace
+
+// The analyzer keeps a measured free space per mmHg (cm3 STP/mmHg); the program keeps 760 times
+// it, the gas the free volume holds at one atmosphere, and the header names that unit: a stored
+// -0.000929 reads -0.000929 x 760 = -0.70604, to four decimals -0.7060 cm3 STP, the value the
+// analyzer's own printed header gives (-0.71 cm3 STP).
+TEST_F(HeaderPartsTest, TheMeasuredFreeSpaceReadsInTheUnitTheAnalyzerMeasuredItIn) {
+    CGasAdsCollectedData& cd = *sample->GetCollectedData();
+    cd.GetFreespace().m_type = CGasCollFreespace::kMeasured;
+    cd.SetMeasuredAnalysisFreeSpace(-0.000929 * 760.0, 1);
+    cd.SetMeasuredAmbientFreeSpace(0.0, 0);
+    const CStr expected = Utf("-0.7060 ") + Msg(1163);
+    // Without the analyzer header the method follows the value.
+    EXPECT_EQ(ValueOf(*Fill(), 8150).Left(expected.GetLength()), expected);
+
+    auto flags = std::make_shared<CSubsetOptions>();
+    flags->SetFlag(1030, true);
+    RegisterSubsetOptions(Utf("HeaderFreeSpaceFamily"), flags);
+    sample->SetOptionFlags(Utf("HeaderFreeSpaceFamily"));
+    EXPECT_EQ(ValueOf(*Fill(), 6940), expected);
+}

@@ -50,7 +50,7 @@ constexpr unsigned kTxtFitted = 7407;
 constexpr unsigned kTxtScanCount = 5070;
 constexpr unsigned kTxtDftCm3Unit = 1860;
 constexpr unsigned kTxtDftM2Unit = 1861;
-constexpr unsigned kTxtCm3 = 1063;
+constexpr unsigned kTxtCm3 = 1063;  // cm³/g, the unit of specific pore volumes
 constexpr unsigned kTxtM2 = 1069;
 constexpr unsigned kTxtWidthWord = 1170;
 constexpr unsigned kTxtDerivWord = 1169;
@@ -150,12 +150,12 @@ CReportDataItemBase* CDFTPoreResultTable::AddItems(CDFTReportType& type, GADList
         &section, last, static_cast<uint16_t>(GetSelectedColumnCount()),
         Text(kTxtDftPoreResultTable), kLeft, kRight, model);
     const std::vector<CStr> names = CPoreColumns::GetColumnNames();
-    const CStr volume = InParens(Text(kTxtCm3) + CStr(u"/g")), area = InParens(Text(kTxtM2));
+    const CStr volume = InParens(Text(kTxtCm3)), area = InParens(Text(kTxtM2));
     const CStr suffix[] = {CStr(),
                            InParens(PoreWidthUnit()),
                            volume,
                            volume,
-                           InParens(Text(kTxtCm3) + CStr(u"/g/Å")),
+                           InParens(Text(kTxtCm3) + CStr(u"/Å")),
                            volume,
                            area,
                            area,
@@ -338,7 +338,7 @@ CStr CDFTResultGraph::GetYTitle(uint16_t type, int modelKind) {
     } else if (type == kAreaPerWidth) {
         unit = Text(kTxtM2) + CStr(u"/Å");
     } else if (type == kVolumePerWidth) {
-        unit = Text(kTxtCm3) + CStr(u"/g/Å");
+        unit = Text(kTxtCm3) + CStr(u"/Å");
     }
     return GetTypeCaption(type, false, modelKind) + InParens(unit);
 }

@@ -4,7 +4,10 @@
 #include <limits>
 
 #include "desktop/core/app_paths.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/datetime.h"
+#include "desktop/core/formatted_value.h"
+#include "desktop/core/units.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_gen.h"
@@ -13,6 +16,7 @@
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_type.h"
 #include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
 
@@ -40,6 +44,34 @@ void HoaLinearAxis(CRSGraphAxisData* axis) {
 }
 
 constexpr int32_t kHoaLeft = 75, kHoaRight = 775;
+
+// The isosteres are fitted to ln P with P in mmHg; in the user's pressure unit u, ln P_u =
+// ln P + ln(u per mmHg): the slopes and so the heats stay, the intercepts and the plotted ln P
+// move by that constant.
+double HoaLnPressureShift() {
+    const CUnitsType& pressure = GasPressure_T::Instance();
+    const double factor = pressure.GetUnitFactor(CBaseUnits::Instance().GetSelectedUnit(pressure));
+    return factor > 0 ? std::log(factor) : 0;
+}
+
+CStr HoaPressureUnit() {
+    return CBaseUnits::Instance().GetUnitsText(
+        CUnitsTypeList::CUnitsTypeListOf(GasPressure_T::Instance()), true);
+}
+
+double HoaQuantity(double cm3PerGStp) {
+    return DVolumeAds::Formatter().ToDisplayUnits(cm3PerGStp);
+}
+
+double HoaHeat(double kJPerMol) {
+    return DHeatOfAdsorption::Formatter().ToDisplayUnits(kJPerMol);
+}
+
+void HoaSetColumn(STableColumnInfo* info, const SNumberFormat& format) {
+    if (!info) return;
+    info->m_flags = static_cast<uint8_t>((info->m_flags | 4) & ~2);
+    CReportType::ApplyColumnFormat(*info, format);
+}
 
 }  // namespace
 
@@ -146,17 +178,23 @@ CReportDataItemBase* CHOAReport::AddTable(CReportModel& model, CReportTypeData& 
                                           CReportDataItemBase* after) const {
     CTabularTableBuilder t = CTabularTableBuilder::ConstructAfter(
         &section, after, 5, HoaText(kTxtHoaTableTitle), kHoaLeft, kHoaRight, model);
-    t.AddColumn(0, HoaFormat(kTxtHoaColQuantity, CStr(u"cm³/g STP")));
-    t.AddColumn(1, HoaText(kTxtHoaColSlope));
-    t.AddColumn(2, HoaText(kTxtHoaColIntercept));
-    t.AddColumn(3, HoaText(kTxtHoaColHeat));
-    t.AddColumn(4, HoaText(kTxtHoaColHeatError));
+    const SNumberFormat quantityFormat = DVolumeAds::Formatter().GetEditFormat();
+    const SNumberFormat heatFormat = DHeatOfAdsorption::Formatter().GetEditFormat();
+    HoaSetColumn(t.AddColumn(0, HoaFormat(kTxtHoaColQuantity, DVolumeAds().GetUnitsText())),
+                 quantityFormat);
+    HoaSetColumn(t.AddColumn(1, HoaText(kTxtHoaColSlope)), FixedFormat(0, 1));
+    HoaSetColumn(t.AddColumn(2, HoaText(kTxtHoaColIntercept)), FixedFormat(0, 3));
+    HoaSetColumn(t.AddColumn(3, HoaFormat(kTxtHoaColHeat, DHeatOfAdsorption().GetUnitsText())),
+                 heatFormat);
+    HoaSetColumn(t.AddColumn(4, HoaFormat(kTxtHoaColHeatError, DHeatOfAdsorption().GetUnitsText())),
+                 heatFormat);
+    const double shift = HoaLnPressureShift();
     for (const SHOAIsostere& i : calc.m_isosteres) {
-        t.AddNumber(0, i.quantity);
+        t.AddNumber(0, HoaQuantity(i.quantity));
         t.AddNumber(1, i.fit.m_valid ? i.fit.m_slope : 0);
-        t.AddNumber(2, i.fit.m_valid ? i.fit.m_intercept : 0);
-        t.AddNumber(3, i.GetHeat());
-        t.AddNumber(4, i.GetHeatError());
+        t.AddNumber(2, i.fit.m_valid ? i.fit.m_intercept + shift : 0);
+        t.AddNumber(3, HoaHeat(i.GetHeat()));
+        t.AddNumber(4, HoaHeat(i.GetHeatError()));
     }
     t.FitHeight();
     return t.GetTable();
@@ -168,10 +206,13 @@ CReportDataItemBase* CHOAReport::AddIsostereGraph(CReportModel& model,
     graph->SetTitle(HoaText(kTxtHoaIsostereGraph));
     graph->SetRect({30, 0, kHoaRight, 600}, true);
     HoaLinearAxis(graph->AddAxis(0, 1, HoaText(kTxtHoaInverseT)));
-    HoaLinearAxis(graph->AddAxis(2, 2, HoaFormat(kTxtHoaLnP, CStr(u"mmHg"))));
+    HoaLinearAxis(graph->AddAxis(2, 2, HoaFormat(kTxtHoaLnP, HoaPressureUnit())));
+    const double shift = HoaLnPressureShift();
     for (const SHOAIsostere& i : calc.m_isosteres) {
+        std::vector<double> lnP = i.lnP;
+        for (double& v : lnP) v += shift;
         CRSGraphCurveData* curve =
-            graph->AddCurve(CStr(), HoaColumn(model, i.inverseT), 1, HoaColumn(model, i.lnP), 2);
+            graph->AddCurve(CStr(), HoaColumn(model, i.inverseT), 1, HoaColumn(model, lnP), 2);
         curve->SetColor(CReportType::GetCurveColor(0));
         curve->SetSecondColor(CReportType::GetCurveColor(0));
         curve->SetLineStyle(0);
@@ -179,8 +220,8 @@ CReportDataItemBase* CHOAReport::AddIsostereGraph(CReportModel& model,
         curve->SetGraphType(2);
         curve->Show();
         if (std::fabs(i.fit.m_slope) != std::numeric_limits<double>::max()) {
-            CRSGraphOverlayData* line = curve->SetFitLine(i.fit.m_valid ? i.fit.m_slope : 0,
-                                                          i.fit.m_valid ? i.fit.m_intercept : 0);
+            CRSGraphOverlayData* line = curve->SetFitLine(
+                i.fit.m_valid ? i.fit.m_slope : 0, i.fit.m_valid ? i.fit.m_intercept + shift : 0);
             if (line) line->m_color = 0xFF0000;
         }
     }
@@ -192,12 +233,13 @@ CReportDataItemBase* CHOAReport::AddHeatGraph(CReportModel& model, CReportTypeDa
     graph->SetTitle(HoaText(kTxtHoaHeatGraph));
     graph->SetRect({30, 0, kHoaRight, 600}, true);
     graph->m_graphFlags = 2;
-    HoaLinearAxis(graph->AddAxis(0, 1, HoaFormat(kTxtHoaHeatX, CStr(u"cm³/g STP"))));
-    HoaLinearAxis(graph->AddAxis(2, 2, HoaText(kTxtHoaHeatY)));
+    HoaLinearAxis(graph->AddAxis(0, 1, HoaFormat(kTxtHoaHeatX, DVolumeAds().GetUnitsText())));
+    HoaLinearAxis(
+        graph->AddAxis(2, 2, HoaFormat(kTxtHoaHeatY, DHeatOfAdsorption().GetUnitsText())));
     std::vector<double> x, y;
     for (const SHOAIsostere& i : calc.m_isosteres) {
-        x.push_back(i.quantity);
-        y.push_back(i.GetHeat());
+        x.push_back(HoaQuantity(i.quantity));
+        y.push_back(HoaHeat(i.GetHeat()));
     }
     CRSGraphCurveData* curve =
         graph->AddCurve(HoaText(kTxtHoaHeatCurve), HoaColumn(model, x), 1, HoaColumn(model, y), 2);

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/formatted_value.h"
+#include "desktop/gas/adsorptive_data.h"
 #include "desktop/gas/adsorptive_values.h"
+#include "desktop/gas/psat_vs_t_dc.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/report_graph.h"
@@ -72,6 +75,23 @@ const SPlotOutput* PlotOf(int output) {
 
 CGasAdsCollectedData* CollectedOf(const GAD& d) {
     return d.GetSample() ? d.GetSample()->GetCollectedData() : nullptr;
+}
+
+// The saturation pressures the analysis adsorptive's table covers, from its first to its last
+// point (both 0 for an empty table); false when the sample has no analysis conditions.
+bool PsatLimitsOf(const GAD& d, double& low, double& high) {
+    const auto* conditions = d.GetSample() ? dynamic_cast<const CGasAdsAnalysisCond*>(
+                                                 d.GetSample()->GetPart(kSubsetAnalysisConditions))
+                                           : nullptr;
+    if (!conditions) return false;
+    const qvx::CPsatVsTDC& table = conditions->AdsorptivePart(0).Data().psatVsT;
+    low = high = 0;
+    if (table.GetCount() > 0) {
+        const double first = table.GetPsatAt(0), last = table.GetPsatAt(table.GetCount() - 1);
+        low = std::min(first, last);
+        high = std::max(first, last);
+    }
+    return true;
 }
 
 double MassOf(const GAD& d) {
@@ -848,8 +868,12 @@ bool CIsothermReportType::CheckPo(const GADList& list, COptionTableBuilder* tabl
     double mean = 0;
     for (double v : po) mean += v;
     mean /= static_cast<double>(po.size());
+    // A Po outside the adsorptive's saturation-pressure table is not one the gas can have at any
+    // temperature the table knows, however steady it was.
+    double low = 0, high = std::numeric_limits<double>::infinity();
+    const bool limited = d && PsatLimitsOf(*d, low, high);
     for (double v : po)
-        if (!(v > 0) || !std::isfinite(v)) {
+        if (!(v > 0) || !std::isfinite(v) || (limited && (v < low || v > high))) {
             CheckRow(table, label, true, kTxtIsoPoOutOfRange, 0);
             return true;
         }

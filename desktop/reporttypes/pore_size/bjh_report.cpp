@@ -26,9 +26,9 @@ using sa::kRight;
 using sa::Text;
 
 const TFormatter<double>& DPoreSize::Formatter() {
-    static const TFormatter<double>* formatter =
-        new TFormatter<double>(0.0, 1e7, 1.0, FixedFormat(9, 1), FixedFormat(0, 1),
-                               CUnitsTypeList::CUnitsTypeListOf(BJHPoreDim_T::Instance()));
+    static const TFormatter<double>* formatter = new TFormatter<double>(
+        0.0, 1e7, 1.0, FixedFormat(9, 1), FixedFormat(0, 1),
+        CUnitsTypeList::Combine(SmallLength_T::Instance(), BJHPoreDim_T::Instance()));
     return *formatter;
 }
 DPoreSize::DPoreSize() : TFormattedNumeric<double>(Formatter()) {}
@@ -46,6 +46,26 @@ CStr Format(unsigned id, std::initializer_list<CStr> args) {
 
 CStr Units(const TFormatter<double>& f) {
     return f.GetUnitsText();
+}
+
+// dV/dD and dA/dD are computed per angstrom of diameter. They are shown per the user's length
+// unit of the user's pore dimension, so that they stay the densities of the widths beside them:
+// with the radius, widths halve and densities double.
+double BjhPerPoreUnit(double perAngstromOfDiameter) {
+    const CUnitsTypeList units =
+        CUnitsTypeList::Combine(SmallLength_Inv_T::Instance(), BJHPoreDim_Inv_T::Instance());
+    return CBaseUnits::Instance().ConvertToDisplay(perAngstromOfDiameter, units);
+}
+
+CStr BjhUnitName(const CUnitsType& type, bool label) {
+    CStr name;
+    type.GetUnitName(name, CBaseUnits::Instance().GetSelectedUnit(type), label);
+    return name;
+}
+
+// The word of the user's pore dimension (Diameter, Radius, Width).
+CStr BjhPoreDimension() {
+    return BjhUnitName(BJHPoreDim_T::Instance(), false);
 }
 
 void WritePlot(COutStream& out, const SBJHPlot& p) {
@@ -749,6 +769,8 @@ bool CBJHBaseReportType::GetColumnValues(std::vector<double>& out, uint16_t code
     }
     if (code == kColAverage || code == kColRange)
         for (double& v : values) v = DPoreSize::Formatter().ToDisplayUnits(v);
+    if (code == kColDvDd || code == kColDaDd)
+        for (double& v : values) v = BjhPerPoreUnit(v);
     out = values;
     return true;
 }
@@ -774,33 +796,35 @@ CStr CBJHBaseReportType::Subtitle() const {
 }
 
 CStr CBJHBaseReportType::GetColumnTitle(uint16_t code) const {
-    const CStr size = Units(DPoreSize::Formatter());
+    const CStr size = Units(DPoreSize::Formatter()), dim = BjhPoreDimension();
     const CStr volume = Units(DPoreVolume::Formatter());
     const CStr area = Units(DSurfaceArea::Formatter());
+    const CStr perVolume = BjhUnitName(DifferentialVolume_T::Instance(), true);
+    const CStr perArea = BjhUnitName(DifferentialArea_T::Instance(), true);
     const bool s = smooth != 0;
     switch (code) {
         case kColAverage:
-            return Format(kTxtBjhColAverage, {size});
+            return Format(kTxtBjhColAverage, {dim, size});
         case kColIncVolume:
             return Format(kTxtBjhColIncVolume, {volume});
         case kColCumVolume:
             return Format(kTxtBjhColCumVolume, {volume});
         case kColDvDd:
-            return Format(s ? kTxtBjhColDvDdSmooth : kTxtBjhColDvDd, {volume, size});
+            return Format(s ? kTxtBjhColDvDdSmooth : kTxtBjhColDvDd, {dim, perVolume});
         case kColDvDlog:
-            return Format(s ? kTxtBjhColDvDlogSmooth : kTxtBjhColDvDlog, {volume});
+            return Format(s ? kTxtBjhColDvDlogSmooth : kTxtBjhColDvDlog, {dim, volume});
         case kColIncArea:
             return Format(kTxtBjhColIncArea, {area});
         case kColCumArea:
             return Format(kTxtBjhColCumArea, {area});
         case kColDaDd:
-            return Format(s ? kTxtBjhColDaDdSmooth : kTxtBjhColDaDd, {area, size});
+            return Format(s ? kTxtBjhColDaDdSmooth : kTxtBjhColDaDd, {dim, perArea});
         case kColDaDlog:
-            return Format(s ? kTxtBjhColDaDlogSmooth : kTxtBjhColDaDlog, {area});
+            return Format(s ? kTxtBjhColDaDlogSmooth : kTxtBjhColDaDlog, {dim, area});
         case kColPressure:
             return Text(kTxtBjhColPressure);
         case kColRange:
-            return Format(kTxtBjhColRange, {size});
+            return Format(kTxtBjhColRange, {dim, size});
         default:
             return CStr();
     }
@@ -809,7 +833,7 @@ CStr CBJHBaseReportType::GetColumnTitle(uint16_t code) const {
 CStr CBJHBaseReportType::GetOutputTitle(int kind) const {
     const CStr method = GetMethodName(), branch = Text(GetBranchNameId());
     const CStr order = Text(cumulativeOrder ? kTxtBjhSmallestFirst : kTxtBjhLargestFirst);
-    const CStr size = Units(DPoreSize::Formatter());
+    const CStr size = BjhPoreDimension();
     switch (kind) {
         case 0:
             return Format(kTxtBjhTabularTitle, {method, branch});
@@ -838,8 +862,19 @@ CStr CBJHBaseReportType::GetYAxisTitle(int yIndex) const {
     if (yIndex < 0 || yIndex > 5) return CStr();
     const CStr volume = Units(DPoreVolume::Formatter());
     const CStr area = Units(DSurfaceArea::Formatter());
-    const CStr size = Units(DPoreSize::Formatter());
-    return Format(ids[yIndex], {yIndex < 3 ? volume : area, size});
+    const CStr dim = BjhPoreDimension();
+    switch (yIndex) {
+        case 0:
+            return Format(ids[yIndex], {volume});
+        case 3:
+            return Format(ids[yIndex], {area});
+        case 1:
+            return Format(ids[yIndex], {dim, BjhUnitName(DifferentialVolume_T::Instance(), true)});
+        case 4:
+            return Format(ids[yIndex], {dim, BjhUnitName(DifferentialArea_T::Instance(), true)});
+        default:
+            return Format(ids[yIndex], {dim, yIndex < 3 ? volume : area});
+    }
 }
 
 namespace {
@@ -1068,9 +1103,15 @@ CReportDataItemBase* CBJHBaseReportType::AddTabular(CReportTypeData& section, CR
     COptionTableBuilder params =
         COptionTableBuilder::ConstructAfter(&section, last, CStr(), kLeft, kRight, model);
     const DPoreSize low(minDiameter), high(maxDiameter);
-    params.AddRangeRow(Format(kTxtBjhRangeRow, {Units(DPoreSize::Formatter())}), low, high);
-    params.AddValueRow(Text(kTxtBjhFactorRow), 5, d ? GetAdsorbateFactor(d->m_adsorptiveName) : 0,
-                       CStr(u"\u00C5"));
+    params.AddRangeRow(Format(kTxtBjhRangeRow, {BjhPoreDimension(), Units(DPoreSize::Formatter())}),
+                       low, high);
+    // The factor is kept in angstrom and shown in the user's length unit, named in full.
+    const CUnitsType& length = SmallLength_T::Instance();
+    params.AddValueRow(
+        Text(kTxtBjhFactorRow), 5,
+        CBaseUnits::Instance().ConvertToDisplay(d ? GetAdsorbateFactor(d->m_adsorptiveName) : 0,
+                                                CUnitsTypeList::CUnitsTypeListOf(length)),
+        BjhUnitName(length, false));
     params.AddValueRow(Text(kTxtBjhDensityRow), 7, d ? d->m_densityConversionFactor : 0);
     if (IsBJHMethod()) params.AddValueRow(Text(kTxtBjhFractionRow), 2, GetPoreFraction());
     params.FitHeight();
@@ -1154,7 +1195,8 @@ CReportDataItemBase* CBJHBaseReportType::AddPlot(int kind, CReportTypeData& sect
     graph->SetTitle(GetOutputTitle(yIndex + 1));
     graph->SetSubtitle(Subtitle());
     const TFormatter<double>& xf = DPoreSize::Formatter();
-    CRSGraphAxisData* x = graph->AddAxis(0, 1, Format(kTxtBjhAxisDiameter, {Units(xf)}));
+    CRSGraphAxisData* x =
+        graph->AddAxis(0, 1, Format(kTxtBjhAxisDiameter, {BjhPoreDimension(), Units(xf)}));
     CRSGraphAxisData* y = graph->AddAxis(2, 2, GetYAxisTitle(yIndex));
     if (o.xAuto) {
         x->m_options[1] = o.linearX ? 0 : 1;
@@ -1171,8 +1213,11 @@ CReportDataItemBase* CBJHBaseReportType::AddPlot(int kind, CReportTypeData& sect
         y->m_storedMin = 0;
     } else {
         y->m_options[1] = y->m_options[2] = 0;
-        y->m_storedMin = o.yLow;
-        y->m_storedMax = o.yHigh;
+        // The stored densities are per angstrom of diameter, as the values drawn are before
+        // their conversion.
+        const bool density = yIndex == 1 || yIndex == 4;
+        y->m_storedMin = density ? BjhPerPoreUnit(o.yLow) : o.yLow;
+        y->m_storedMax = density ? BjhPerPoreUnit(o.yHigh) : o.yHigh;
     }
     graph->m_graphFlags = 2;
     // One distribution of one data set on the y axis given: the x code is the boundaries for

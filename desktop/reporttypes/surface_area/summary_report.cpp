@@ -46,9 +46,9 @@ public:
     CPoreWidth() : TFormattedNumeric<double>(Formatter()) {}
     explicit CPoreWidth(double v) : CPoreWidth() { m_value = v; }
     static const TFormatter<double>& Formatter() {
-        static const TFormatter<double>* f =
-            new TFormatter<double>(0.0, 99999.99, 0.0, FixedFormat(9, 2), FixedFormat(0, 2),
-                                   CUnitsTypeList::CUnitsTypeListOf(BJHPoreDim_T::Instance()));
+        static const TFormatter<double>* f = new TFormatter<double>(
+            0.0, 99999.99, 0.0, FixedFormat(9, 2), FixedFormat(0, 2),
+            CUnitsTypeList::Combine(SmallLength_T::Instance(), BJHPoreDim_T::Instance()));
         return *f;
     }
 };
@@ -907,7 +907,10 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
     auto* bet =
         options ? dynamic_cast<CBETReportType*>(options->FindReportType(kCodeBet)) : nullptr;
     const bool betCalculated = RunReportCalculation(bet, dataSets);
-    auto run = [&dataSets](uint16_t code) { return CalculatedType(code, dataSets); };
+    // A report type the user did not select for the sample adds nothing to its summary.
+    auto run = [&dataSets, options](uint16_t code) {
+        return options && options->IsSelected(code) ? CalculatedType(code, dataSets) : nullptr;
+    };
     auto* langmuir = dynamic_cast<CLangmuirReportType*>(run(104));
     auto* tplot = dynamic_cast<CTPlotReportType*>(run(CTPlotReportType::kCode));
     // The four pore-size distributions, in the order their rows appear.

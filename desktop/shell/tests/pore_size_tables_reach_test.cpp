@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <functional>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "desktop/editors/pore_size/bjh_tabular_editor.h"
 #include "desktop/editors/pore_size/dubinin_editor.h"
 #include "desktop/records/file_manager.h"
@@ -23,6 +26,7 @@
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
 #include "desktop/viewer/report_frame.h"
@@ -231,6 +235,68 @@ TEST_F(PoreSizeTablesReachTest, TheBjhPlotDrawsASecondDistributionOnItsOwnAxis) 
     const std::vector<double>& volumes = cumulative->GetColumn(1)->GetNumbers();
     ASSERT_FALSE(volumes.empty());
     EXPECT_NEAR(*std::max_element(volumes.begin(), volumes.end()), psdtest::kTotalVolume, 0.03);
+}
+
+// In nanometres and the radius, the summary's rows and the BJH table carry those units, and the
+// summary lists only the report types the sample selected. The BJH range 17 to 3,000 A of
+// diameter is 0.85 to 150 nm of radius; the unit "Width" of the width dimension never appears
+// after a number.
+TEST_F(PoreSizeTablesReachTest, TheSummaryAndTheBjhPagesReadTheUsersPoreUnits) {
+    CBaseUnits& units = CBaseUnits::Instance();
+    struct SRestore {
+        int16_t length, dimension;
+        ~SRestore() {
+            CBaseUnits::Instance().SetUnit(SmallLength_T::Instance(), length);
+            CBaseUnits::Instance().SetUnit(BJHPoreDim_T::Instance(), dimension);
+        }
+    } restore{units.GetSelectedUnit(SmallLength_T::Instance()),
+              units.GetSelectedUnit(BJHPoreDim_T::Instance())};
+    units.SetUnit(SmallLength_T::Instance(), 0);  // nm
+    units.SetUnit(BJHPoreDim_T::Instance(), 30);  // radius
+
+    const psdtest::SGenerated gen;
+    const std::vector<double> falling = gen.Pressures(40, 2000, 15);
+    std::vector<double> xs(falling.rbegin(), falling.rend()), qs;
+    xs.insert(xs.end(), falling.begin() + 1, falling.end());
+    for (double x : xs) qs.push_back(gen.Quantity(x));
+    const QString path = WriteNewSample("units.SMP", [&](CGasAdsSample& sample) {
+        auto* bjh = SelectReportType<CBJHBaseReportType>(sample, kCodeBjhDesorption);
+        auto* summary = SelectReportType<CSummaryReportType>(sample, kCodeSummary);
+        if (!bjh || !summary) return false;
+        bjh->outputs = {};
+        bjh->outputs[0] = 1;
+        bjh->columns = {CBJHBaseReportType::kColAverage, CBJHBaseReportType::kColDvDd, 0, 0, 0, 0};
+        if (!UseNitrogen(sample, psdtest::kDensity)) return false;
+        EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        return true;
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CReportFrame* report = DrawnReport(path);
+    ASSERT_NE(report, nullptr);
+    const auto text = [](unsigned id) { return CStr::CStrFromResource(id).ToQString(); };
+
+    const QStringList summary = PageTexts(*report, text(kTxtSummaryTitle));
+    ASSERT_FALSE(summary.isEmpty());
+    const QString all = summary.join('|');
+    EXPECT_TRUE(summary.contains(text(kTxtSummaryBjhDesArea))) << all.toStdString();
+    EXPECT_TRUE(
+        all.contains(QRegularExpression(QStringLiteral("0\\.85 nm and +150\\.0+ nm radius:"))))
+        << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral(" Width"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("cm\u00B3/g"))) << "pore volumes per gram";
+    for (unsigned unselected :
+         {static_cast<unsigned>(kTxtSummaryDhDesArea),
+          static_cast<unsigned>(kTxtSummaryDhDesVolume),
+          static_cast<unsigned>(kTxtSummaryFreundlich), static_cast<unsigned>(kTxtSummaryTemkin)})
+        EXPECT_FALSE(summary.contains(text(unselected))) << text(unselected).toStdString();
+
+    CBJHDesReportType names;
+    const QStringList table = PageTexts(*report, names.GetOutputTitle(0).ToQString());
+    ASSERT_FALSE(table.isEmpty());
+    const QString columns = table.join('|');
+    EXPECT_TRUE(columns.contains(QStringLiteral("Radius (nm)"))) << columns.toStdString();
+    EXPECT_TRUE(columns.contains(QStringLiteral("dV/d(Radius)"))) << columns.toStdString();
+    EXPECT_TRUE(columns.contains(QStringLiteral("cm\u00B3/g\u00B7nm"))) << columns.toStdString();
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <functional>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "desktop/editors/surface_area/mp_editor.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_options.h"
@@ -233,7 +235,17 @@ TEST_F(SurfaceAreaReachTest, TheSummaryPageShowsTheBjhAndDollimoreHealResults) {
     const qsizetype width = drawn.indexOf(CStr(label).ToQString());
     ASSERT_GE(width, 0) << all;
     ASSERT_LT(width + 1, drawn.size());
-    EXPECT_NEAR(drawn[width + 1].section(' ', 0, 0).toDouble(), psdtest::kPeak, 6) << "angstrom";
+    // The width reads in the user's length unit (nanometres by default: 0.1 per angstrom).
+    const CUnitsType& length = SmallLength_T::Instance();
+    const double perAngstrom = length.GetUnitFactor(CBaseUnits::Instance().GetSelectedUnit(length));
+    EXPECT_NEAR(drawn[width + 1].section(' ', 0, 0).toDouble(), psdtest::kPeak * perAngstrom,
+                6 * perAngstrom)
+        << all;
+    EXPECT_TRUE(
+        drawn[width + 1].endsWith(CBaseUnits::Instance()
+                                      .GetUnitsText(CUnitsTypeList::CUnitsTypeListOf(length), true)
+                                      .ToQString()))
+        << all;
     // Desorption reports are not in the sample: none of their rows.
     EXPECT_FALSE(drawn.contains(text(kTxtSummaryBjhDesArea)));
     EXPECT_FALSE(drawn.contains(text(6161)));

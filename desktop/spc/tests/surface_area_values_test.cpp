@@ -6,7 +6,11 @@
 
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/isotherm/tests/dft_test_support.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/mp_report.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/spc/spc_data.h"
 #include "desktop/spc/surface_area_values.h"
@@ -59,6 +63,129 @@ TEST(SurfaceAreaSPCValues, TheBetAndTPlotVariablesComeFromTheirResults) {
     // A code of another report gives nothing here.
     EXPECT_FALSE(TakeSurfaceAreaValue(reports, kCodeBet, 111, value));
     EXPECT_FALSE(TakeSurfaceAreaValue(reports, 104, 109, value)) << "no Langmuir report";
+}
+
+// Points given by relative pressure (Po 760 mmHg) and quantity, all on the adsorption branch.
+void SetRelative(GAD& data, const std::vector<double>& xs, const std::vector<double>& qs) {
+    data.m_points.clear();
+    for (size_t i = 0; i < xs.size(); ++i) {
+        CPressureData row;
+        row.ValueAt(GAD::kRelative) = xs[i];
+        row.ValueAt(GAD::kAbsolute) = 760 * xs[i];
+        row.ValueAt(GAD::kQuantity) = qs[i];
+        data.m_points.push_back(row);
+    }
+    data.SetCounts(static_cast<uint16_t>(xs.size()), 0);
+}
+
+struct SSpcSample {
+    SSpcSample() {
+        auto set = std::make_unique<GAD>(nullptr, &options);
+        data = set.get();
+        sets.InsertAt(0, std::move(set));
+        data->m_crossSectionNm2 = 0.162;
+        data->m_densityConversionFactor = 0.0015468;
+        data->m_adsorptiveName = CStr(u"N2");
+        data->m_analysisTemperatureK = 77.35;
+        reports.dataSets = &sets;
+    }
+    template <class R>
+    R* Add() {
+        auto* type = static_cast<R*>(options.AddReportType(std::make_unique<R>(), true));
+        reports.found[type->GetReportTypeCode()] = type;
+        return type;
+    }
+    // Computes the reports each code needs, as a load does, and takes the code's value.
+    bool Take(int16_t code, double& value) {
+        const SSPCValueSource source = GetSPCValueSource(code);
+        for (uint16_t r : source.needs) {
+            CReportType* type = reports.Find(r);
+            if (!type) return false;
+            const bool ok = type->DoPlotReport(sets, type->GetDataSetCount(sets));
+            if (r != kCodeSummary) reports.marks[r] = ok;
+        }
+        return TakeSurfaceAreaValue(reports, source.taker, code, value);
+    }
+    CReportOptionsBase options;
+    GADList sets;
+    GAD* data = nullptr;
+    SSPCReportSet reports;
+};
+
+struct SCodeCase {
+    int16_t code;
+    double expected, tolerance;
+    const char* source;
+};
+
+void ExpectCodes(SSpcSample& s, std::initializer_list<SCodeCase> cases) {
+    for (const SCodeCase& c : cases) {
+        double value = -1;
+        ASSERT_TRUE(s.Take(c.code, value)) << "code " << c.code << " gives no value";
+        EXPECT_NEAR(value, c.expected, c.tolerance) << "code " << c.code << ": " << c.source;
+    }
+}
+
+// The MP method on the bent thickness plot of its own test (Harkins-Jura thickness,
+// t = (13.99 / (0.034 - log10 x))^0.5 A; 10 cm3/g STP per angstrom up to 4.1 A, then 3): by
+// hand only the interval 4.1-4.2 A fills, area 108.276 m2/g, volume 0.04493454 cm3/g, mean
+// hydraulic radius 4.15 A.
+TEST(SurfaceAreaSPCValues, TheMpVariablesComeFromItsTotals) {
+    SSpcSample s;
+    s.Add<CMPMethodReportType>();
+    std::vector<double> xs;
+    for (double t : {4.1, 5.0, 6.0}) xs.push_back(std::pow(10.0, 0.034 - 13.99 / (t * t)));
+    SetRelative(*s.data, xs, {41, 43, 46.7});
+    ExpectCodes(s, {{131, 108.276, 0.01, "MP surface area"},
+                    {132, 0.04493454, 1e-6, "MP pore volume"},
+                    {133, 4.15, 1e-3, "MP mean hydraulic radius"}});
+}
+
+// The average pore width, 4V/A. A BET isotherm of monolayer 100 cm3/g STP and constant 100:
+// area 100 x 6.02214e23 x 0.162e-18 / 22414 = 435.26 m2/g; the total pore volume taken at
+// P/Po 0.3, where q = 100 x 100 x 0.3 / (0.7 x 30.7) = 139.600 cm3/g STP, is 139.600 x 0.0015468
+// = 0.215934 cm3/g; the width 4 x 0.215934 / 435.26 x 1e4 = 19.844 A.
+TEST(SurfaceAreaSPCValues, TheAveragePoreWidthIsFourVolumesOverTheBetArea) {
+    SSpcSample s;
+    auto* summary = s.Add<CSummaryReportType>();
+    s.Add<CBETReportType>();
+    summary->adsTotalPoreVolumePressure = 0.3;
+    std::vector<double> xs = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3}, qs;
+    for (double x : xs) qs.push_back(100 * 100 * x / ((1 - x) * (1 - x + 100 * x)));
+    SetRelative(*s.data, xs, qs);
+    ExpectCodes(s, {{153, 19.844, 0.005, "adsorption average pore width, 4V/A"}});
+    double value = 0;
+    EXPECT_FALSE(s.Take(154, value)) << "no desorption branch, no desorption width";
+}
+
+// The DFT variables: the fit's total area and volume. The solid is made of 200 m2/g in 12 A
+// slits and 50 m2/g in 60 A slits of the shipped kernel, so the area is 250 m2/g. The same
+// computed fit stands for each of the three DFT reports here, to show which total each code
+// takes (area for 138, 140 and 155; volume for 139 and 156).
+TEST(SurfaceAreaSPCValues, TheDftVariablesTakeTheFitsTotals) {
+    dfttest::CSlitKernelModels models{testing::TempDir(), "spcdft"};
+    SSpcSample s;
+    auto* dft = s.Add<CDFTPoreSizeReportType>();
+    dfttest::FillSlitIsotherm(*s.data, 200, 50);
+    s.reports.found[CDFTSurfaceEnergyReportType::kCode] = dft;
+    s.reports.found[CDFTDualModelReportType::kCode] = dft;
+    ASSERT_TRUE(dft->DoPlotReport(s.sets, 1));
+    double area = 0, volume = 0;
+    for (const int16_t code : {138, 140, 155}) {
+        ASSERT_TRUE(TakeSurfaceAreaValue(s.reports, GetSPCValueSource(code).taker, code, area))
+            << code;
+        EXPECT_NEAR(area, 250, 1) << code;
+    }
+    for (const int16_t code : {139, 156}) {
+        ASSERT_TRUE(TakeSurfaceAreaValue(s.reports, GetSPCValueSource(code).taker, code, volume))
+            << code;
+        EXPECT_EQ(volume, dft->GetTotalPoreVolume()) << code;
+        EXPECT_GT(volume, 0) << code;
+    }
+    // A fit that fails (a gas the model does not describe) gives no value.
+    s.data->m_adsorptiveName = CStr(u"Ar");
+    dft->DoPlotReport(s.sets, 1);
+    EXPECT_FALSE(TakeSurfaceAreaValue(s.reports, CDFTPoreSizeReportType::kCode, 138, area));
 }
 
 }  // namespace

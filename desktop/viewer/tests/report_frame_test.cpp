@@ -202,6 +202,33 @@ TEST_F(ReportFrameTest, TheTextExportEndsEveryLineAlike) {
         << "a line ends in a bare CR";
 }
 
+// A run whose first page lists what could not be reported opens on its first page of results;
+// a report of nothing but that page opens on it.
+TEST_F(ReportFrameTest, TheWindowOpensOnTheFirstPageWithResults) {
+    auto model = std::make_shared<CReportModel>();
+    AddTableSection(*model, u"Error Report", 1, 1);
+    model->GetSection(0)->MarkErrorPage();
+    AddTableSection(*model, u"BET", 2, 3);
+    auto* frame = new CReportFrame;
+    ASSERT_TRUE(frame->OpenReport(&owner, model, false));
+    CRSysView& view = *frame->View();
+    EXPECT_EQ(TabNames(view), (std::vector<CStr>{CStr(u"Error Report"), CStr(u"BET")}))
+        << "the error page keeps its tab";
+    EXPECT_EQ(Displayed(view), model->GetSection(1));
+    EXPECT_EQ(view.Tabs()->currentIndex(), 1);
+    frame->Selector()->Button(kCtlSelectorClose)->click();
+    RunPending();
+
+    auto only = std::make_shared<CReportModel>();
+    AddTableSection(*only, u"Error Report", 1, 1);
+    only->GetSection(0)->MarkErrorPage();
+    auto* second = new CReportFrame;
+    ASSERT_TRUE(second->OpenReport(&owner, only, false));
+    EXPECT_EQ(Displayed(*second->View()), only->GetSection(0));
+    second->Selector()->Button(kCtlSelectorClose)->click();
+    RunPending();
+}
+
 TEST_F(ReportFrameTest, EmptyAndRestrictedModels) {
     auto* empty = new CReportFrame;
     ASSERT_TRUE(empty->OpenReport(&owner, std::make_shared<CReportModel>(), false));

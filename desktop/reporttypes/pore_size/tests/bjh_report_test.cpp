@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
@@ -48,6 +50,15 @@ protected:
         data->m_densityConversionFactor = kDensity;
         data->m_adsorptiveName = CStr(u"N2");
         for (CBJHBaseReportType* t : {ad, des, dhDes}) t->correction = qvx::CBJHCalc::eStandard;
+        // The expected widths below are in angstrom of the width (the factor-1 dimension).
+        SetUnits(kAngstrom, kWidth);
+    }
+    ~BJHReport() override { SetUnits(lengthWas, dimensionWas); }
+    static constexpr int16_t kNanometre = 0, kAngstrom = 1, kMicrometre = 18;
+    static constexpr int16_t kWidth = 29, kRadius = 30, kDiameter = 31;
+    static void SetUnits(int16_t length, int16_t dimension) {
+        CBaseUnits::Instance().SetUnit(SmallLength_T::Instance(), length);
+        CBaseUnits::Instance().SetUnit(BJHPoreDim_T::Instance(), dimension);
     }
     // Both branches over pressures whose emptying diameters are log-spaced from 2000 to 15 A;
     // the two branches share their top point.
@@ -85,6 +96,8 @@ protected:
         return cells;
     }
 
+    const int16_t lengthWas = CBaseUnits::Instance().GetSelectedUnit(SmallLength_T::Instance());
+    const int16_t dimensionWas = CBaseUnits::Instance().GetSelectedUnit(BJHPoreDim_T::Instance());
     SGenerated gen;
     SBjhImportingOptions options;
     CBJHBaseReportType *ad = nullptr, *des = nullptr, *dhDes = nullptr;
@@ -595,4 +608,83 @@ TEST_F(BJHReport, ImportedDistributionsAreDrawnOverTheVolumePlotsOnly) {
     const std::vector<double>& cumulative = page.graph->GetCurve(1)->GetColumn(1)->GetNumbers();
     ASSERT_FALSE(cumulative.empty());
     EXPECT_NEAR(*std::max_element(cumulative.begin(), cumulative.end()), 0.4, 1e-9);
+}
+
+// Widths and the densities per width convert as a pair: a width shown as x f comes with a
+// density per that width of / f. The factors, worked by hand: a radius is half the diameter
+// (f 0.5), a nanometre is 10 angstrom (f 0.1), a micrometre 10,000 angstrom (f 1e-4); the width
+// counts as the diameter (f 1).
+TEST_F(BJHReport, WidthsAndTheirDensitiesConvertTogetherInEveryPoreUnit) {
+    const struct {
+        int16_t length, dimension;
+        double f;
+        const char16_t* perVolume;  // the density's unit in its column title
+        const char16_t* word;
+    } cases[] = {
+        {kAngstrom, kWidth, 1.0, u"cm\u00B3/g\u00B7\u00C5", u"Width"},
+        {kAngstrom, kDiameter, 1.0, u"cm\u00B3/g\u00B7\u00C5", u"Diameter"},
+        {kAngstrom, kRadius, 0.5, u"cm\u00B3/g\u00B7\u00C5", u"Radius"},
+        {kNanometre, kDiameter, 0.1, u"cm\u00B3/g\u00B7nm", u"Diameter"},
+        {kNanometre, kRadius, 0.05, u"cm\u00B3/g\u00B7nm", u"Radius"},
+        {kMicrometre, kWidth, 1e-4, u"cm\u00B3/g\u00B7\u00B5m", u"Width"},
+    };
+    SetGenerated();
+    for (CBJHBaseReportType* type : {des, dhDes}) {
+        ASSERT_TRUE(type->DoPlotReport(list, 1));
+        std::vector<double> width0, bounds0, dv0, da0, dlog0;
+        ASSERT_TRUE(type->GetColumnValues(width0, CBJHBaseReportType::kColAverage, 0));
+        ASSERT_TRUE(type->GetColumnValues(bounds0, CBJHBaseReportType::kColRange, 0));
+        ASSERT_TRUE(type->GetColumnValues(dv0, CBJHBaseReportType::kColDvDd, 0));
+        ASSERT_TRUE(type->GetColumnValues(da0, CBJHBaseReportType::kColDaDd, 0));
+        ASSERT_TRUE(type->GetColumnValues(dlog0, CBJHBaseReportType::kColDvDlog, 0));
+        ASSERT_GE(width0.size(), 6u);
+        for (const auto& c : cases) {
+            SetUnits(c.length, c.dimension);
+            std::vector<double> width, bounds, dv, da, dlog;
+            ASSERT_TRUE(type->GetColumnValues(width, CBJHBaseReportType::kColAverage, 0));
+            ASSERT_TRUE(type->GetColumnValues(bounds, CBJHBaseReportType::kColRange, 0));
+            ASSERT_TRUE(type->GetColumnValues(dv, CBJHBaseReportType::kColDvDd, 0));
+            ASSERT_TRUE(type->GetColumnValues(da, CBJHBaseReportType::kColDaDd, 0));
+            ASSERT_TRUE(type->GetColumnValues(dlog, CBJHBaseReportType::kColDvDlog, 0));
+            ASSERT_EQ(width.size(), width0.size());
+            ASSERT_EQ(dv.size(), dv0.size());
+            for (size_t k = 0; k < width.size(); ++k) {
+                EXPECT_NEAR(width[k], width0[k] * c.f, 1e-9 * width0[k]) << c.f << " " << k;
+                EXPECT_NEAR(bounds[k], bounds0[k] * c.f, 1e-9 * bounds0[k]) << c.f << " " << k;
+                EXPECT_NEAR(dv[k], dv0[k] / c.f, 1e-9 * std::abs(dv0[k] / c.f)) << c.f << " " << k;
+                EXPECT_NEAR(da[k], da0[k] / c.f, 1e-9 * std::abs(da0[k] / c.f)) << c.f << " " << k;
+                // A logarithmic density does not depend on the unit.
+                EXPECT_DOUBLE_EQ(dlog[k], dlog0[k]);
+            }
+            const CStr title = type->GetColumnTitle(CBJHBaseReportType::kColDvDd);
+            EXPECT_NE(title.ToWide().find(CStr(c.perVolume).ToWide()), std::wstring::npos)
+                << title.ToUtf8();
+            EXPECT_NE(title.ToWide().find(CStr(c.word).ToWide()), std::wstring::npos)
+                << title.ToUtf8();
+            EXPECT_NE(type->GetYAxisTitle(1).ToWide().find(CStr(c.perVolume).ToWide()),
+                      std::wstring::npos);
+            // The plot draws the converted pair: its x values the widths, its y the densities.
+            type->outputs = {};
+            type->outputs[1] = 1;
+            type->plots[0].plotType = 3;
+            type->plots[0].overlay = 0;
+            SBjhPlotPage page;
+            ASSERT_NO_FATAL_FAILURE(BjhPlotPage(*type, list, page));
+            ASSERT_NE(page.graph, nullptr);
+            ASSERT_GE(page.graph->GetCurveCount(), 1u);
+            EXPECT_EQ(page.graph->GetCurve(0)->GetColumn(0)->GetNumbers(), width);
+            EXPECT_EQ(page.graph->GetCurve(0)->GetColumn(1)->GetNumbers(), dv);
+        }
+        SetUnits(kAngstrom, kWidth);
+    }
+    // The tabular page in nanometres: the nitrogen adsorbate factor, 9.53 A, reads 0.95300
+    // nanometres.
+    SetUnits(kNanometre, kDiameter);
+    des->outputs = {};
+    des->outputs[0] = 1;
+    ASSERT_TRUE(des->DoPlotReport(list, 1));
+    const SCells cells = Page(*des, 1);
+    EXPECT_TRUE(cells.Has(CStr(u"0.95300"))) << CStr(cells.all).ToUtf8();
+    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(1042))) << "the length unit named in full";
+    EXPECT_TRUE(cells.Has(des->GetColumnTitle(CBJHBaseReportType::kColAverage)));
 }
