@@ -192,6 +192,12 @@ public:
     virtual void EnableImportedData(bool on) { importedDataEnabled = on ? 1 : 0; }
     virtual bool SupportsValidation() const { return false; }
     virtual void SetSummaryFlag(bool) {}
+    // The summary report's items from the summary marks of the other report types (the first
+    // layout of the report options stored only those marks).
+    virtual void TakeItemsFromReportFlags() {}
+    // The sample's adsorptive as its analysis starts (report types keeping per-adsorptive
+    // values adapt to it).
+    virtual void ApplyAdsorptive(const CStr& /*adsorptive*/) {}
     // A new method's plan sets the options that differ by material (t-plot thickness, pore
     // geometry, DFT model); the report types without such options ignore it.
     virtual void TakeMethodPlan(const SMethodReportPlan&) {}

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "desktop/conditions/analysis_cond.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/meta.h"
 #include "desktop/records/subset_file.h"
@@ -61,8 +62,15 @@ public:
         return t;
     }
 
+    void SetSummaryFlag(bool on) override { inSummary = on; }
+    void TakeItemsFromReportFlags() override { ++itemsTaken; }
+    void ApplyAdsorptive(const CStr& name) override { adsorptive = name; }
+
     int32_t value = -1;
     bool failLoad = false;
+    bool inSummary = false;
+    int itemsTaken = 0;
+    CStr adsorptive;
 
 private:
     uint16_t m_code;
@@ -723,3 +731,105 @@ TEST_F(ReportOptionsOfASample, ASamplesDescriptionShowsItsReportOptionsFilled) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first layout of a sample's report options: the selection, the description and title as
+// narrow fields, the tube and the transpiration switch, two unused words, the overlays and a
+// list of file names that is dropped.
+std::vector<uint8_t> FirstLayout(const std::vector<uint16_t>& codes) {
+    COutStream out;
+    out.PutU8(1);
+    out.PutU16(static_cast<uint16_t>(codes.size()));
+    for (size_t i = 0; i < 30; ++i) out.PutU16(i < codes.size() ? codes[i] : 0);
+    WriteFixedAnsiText(out, CStr(u"First options"), 41);
+    WriteFixedAnsiText(out, CStr(u"First title"), 51);
+    out.PutF64(6.35);
+    out.PutU16(1);
+    out.PutU16(0xBEEF);
+    out.PutU16(0xBEEF);
+    OverlayList overlays;
+    overlays.m_paths[1] = CStr(u"/data/first.smp");
+    overlays.Write(out);
+    out.PutU8(1);
+    out.PutU16(0);
+    out.PutU16(0);
+    WriteFixedAnsiText(out, CStr(u"dropped.smp"), 80);
+    return out.Take();
+}
+
+}  // namespace
+
+TEST_F(ReportOptionsOfASample, TheFirstLayoutReadsItsOwnFieldsAndMarksTheSelectionForTheSummary) {
+    COptionsReportType summary(100);
+    RegisterReportOptionsSamplePart([&] {
+        return std::vector<const CReportTypeBase*>{&summary, &bet};
+    });
+    CGasAdsSample sample(&manager, At("v1.smp"), kAccessExclusive);
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    const std::vector<uint8_t> bytes = FirstLayout({999, 103});
+    CInStream in(bytes);
+    ASSERT_NE(options->Read(in), 0);
+    EXPECT_TRUE(in.AtEnd()) << "every byte of the layout was read";
+    EXPECT_EQ(Selection(*options), (std::vector<uint16_t>{103})) << "unknown codes dropped";
+    EXPECT_EQ(options->GetDescription(), CStr(u"First options"));
+    EXPECT_EQ(options->GetHeaderTitle(), CStr(u"First title"));
+    EXPECT_TRUE(options->IsHeaderTitleShown());
+    EXPECT_FALSE(options->IsLogoShown());
+    EXPECT_EQ(options->GetLogoFile(), CStr(u"qvxlogo.emf"));
+    EXPECT_EQ(options->GetOverlayFile(1), CStr(u"/data/first.smp"));
+    const IReportOptionsLink* link = OptionsLink(sample);
+    EXPECT_EQ(link->GetTubeInsideDiameter(), 6.35) << "not the next layout's fields";
+    EXPECT_TRUE(link->GetUseThermTransCorrection());
+    auto* type = dynamic_cast<COptionsReportType*>(options->FindReportType(103));
+    auto* sum = dynamic_cast<COptionsReportType*>(options->FindReportType(100));
+    EXPECT_TRUE(type->inSummary);
+    EXPECT_EQ(sum->itemsTaken, 1);
+
+    // Cut inside the tube's bytes: refused, and the options return to their defaults.
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 1 + 62 + 92 + 4);
+    CInStream cutIn(cut);
+    EXPECT_EQ(options->Read(cutIn), 0);
+    EXPECT_EQ(Selection(*options), (std::vector<uint16_t>{}));
+    EXPECT_EQ(OptionsLink(sample)->GetTubeInsideDiameter(), 9.53);
+}
+
+TEST_F(ReportOptionsOfASample, TheAnalysisStartHandsTheReportTypesTheAdsorptive) {
+    RegisterAnalysisCondSamplePart();
+    CGasAdsSample sample(&manager, At("run.smp"), kAccessExclusive);
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    auto* type = dynamic_cast<COptionsReportType*>(options->FindReportType(103));
+    auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+    ASSERT_NE(cond, nullptr);
+    cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"Kr");
+    sample.SetSampleState(kStateComplete);
+    EXPECT_TRUE(type->adsorptive.IsEmpty()) << "only the start of an analysis";
+    sample.SetSampleState(kStateRunning);
+    EXPECT_EQ(type->adsorptive, CStr(u"Kr"));
+}
+
+TEST_F(ReportOptionsOfASample, AReportOptionsFileNamesItsKindAndDescription) {
+    {
+        CGasAdsSample sample(&manager, At("src.smp"), kAccessExclusive);
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        options->SetDescription(CStr(u"Micropore set"));
+        options->SelectReport(103);
+        ASSERT_NE(options->Create(At("set.RPO")), 0);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+        EXPECT_NE(sample.GetRootFile()->GetAttribute(kAttrDocumentKind), CStr(u"ROpts"))
+            << "the sample's own file keeps the sample's attributes";
+    }
+    CDocument doc(&manager, At("set.RPO"));
+    CSubsetFile* file = doc.GetRootFile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetAttribute(kAttrDocumentKind), CStr(u"ROpts"));
+    EXPECT_EQ(file->GetAttribute(kAttrFormatVersion), CStr(u"V01.00"));
+    EXPECT_EQ(file->GetAttribute(kAttrDescription), CStr(u"Micropore set"));
+    EXPECT_EQ(file->GetAttribute(kAttrFamily), manager.GetFamilyName(kSubsetReportOptions));
+    CTestOptions back(&doc);
+    ASSERT_NE(back.LoadFromFile(file), 0);
+    EXPECT_EQ(Selection(back), (std::vector<uint16_t>{103}));
+}
