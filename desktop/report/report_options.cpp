@@ -9,11 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/conditions/report_options.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/meta.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/imported_pore_data.h"
+#include "desktop/report/param_xml_doc.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/sample/legacy_record.h"
 #include "desktop/sample/sample.h"
@@ -749,8 +751,13 @@ namespace {
 // options from the sample's file. They also keep the thermal transpiration correction of the
 // sample tube and the imported pore data sets, and lend the collected data the switches that
 // change its recalculated isotherm.
-class CReportOptionsSubset : public CReportOptionsBase, public IReportOptionsLink {
+class CReportOptionsSubset : public CReportOptionsBase,
+                             public IReportOptionsLink,
+                             public ISampleXmlPart {
 public:
+    static constexpr unsigned kTxtTranspirationRow = 6842;
+    static constexpr unsigned kTxtTubeDiameterRow = 6840;
+    static constexpr unsigned kTxtMillimetres = 1455;
     static constexpr double kDefaultTubeDiameter = 9.53;
     static constexpr double kMinTubeDiameter = 1.0;
     static constexpr double kMaxTubeDiameter = 12.0;
@@ -800,6 +807,31 @@ public:
         TakeTube(diameter, flag);
         if (GetVersionByte() >= 4 && !in.AtEnd() && !m_importedPore.Read(in)) return 0;
         return in.Ok() ? 1 : 0;
+    }
+    // The correction into the sample's information, then the options of the report types that
+    // have parameters of their own into the export's report options.
+    void WriteSampleXml(pugi::xml_node info, const CStr& adsorptive) const override {
+        CParamXmlDoc params("reportOptions", "1.0");
+        params.AddParamBool(info, "useThermTransCorrection", m_useThermTrans != 0);
+        WriteXmlFloat(info, "insideDiameterOfTube", m_tubeDiameter);
+        pugi::xml_node target = info.parent().child("reportOptions");
+        if (!target) return;
+        params.GetRoot().append_child("reportOptions");
+        for (int code : {103, 105, 106, 107, 108, 118, 125})
+            if (const CReportType* type = FindReportType(static_cast<uint16_t>(code)))
+                type->WriteSampleOptionsXml(params, adsorptive);
+        for (pugi::xml_node report : params.GetRoot().child("reportOptions").children())
+            target.append_copy(report);
+    }
+    uint16_t* GetTranspirationSwitch() override { return &m_useThermTrans; }
+    double* GetTubeDiameterValue() override { return &m_tubeDiameter; }
+    // The correction's rows of the options report, where the family offers the correction.
+    void AddOptionRows(COptionTableBuilder& table) override {
+        if (!GetOptionFlags().IsEnabled(kOptionThermalTranspiration)) return;
+        table.AddYesNoRowRes(kTxtTranspirationRow, m_useThermTrans != 0);
+        if (m_useThermTrans)
+            table.AddValueRowRes(kTxtTubeDiameterRow, 2, m_tubeDiameter,
+                                 CStr::CStrFromResource(kTxtMillimetres));
     }
     void ImportOldTranspiration(bool on, double diameter) override {
         m_useThermTrans = on ? 1 : 0;

@@ -66,6 +66,8 @@ public:
     static constexpr int kOverlayCount = OverlayList::kEntries;
     static constexpr uint16_t kSubVersion = 3;
     static constexpr uint16_t kSubsetId = 304;
+    // The family's feature option that offers the thermal transpiration correction.
+    static constexpr int32_t kOptionThermalTranspiration = 7183;
     static constexpr const char16_t* kDefaultLogoFile = u"qvxlogo.emf";
     // The attributes of a report-options file (".RPO").
     static constexpr const char16_t* kRecordType = u"ROpts";
@@ -101,6 +103,10 @@ public:
 
     // The sample's adsorptive as its analysis starts: every report type adapts to it.
     void ApplyAdsorptive(const CStr& adsorptive);
+    // The thermal transpiration switch and the tube's inside diameter (mm) that an editor binds;
+    // none in options that keep none.
+    virtual uint16_t* GetTranspirationSwitch() { return nullptr; }
+    virtual double* GetTubeDiameterValue() { return nullptr; }
 
     // Hooks of the derived records: old options converted after reading a base part older than
     // sub-version 2, and the derived record's own rows of the options table.

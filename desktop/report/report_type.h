@@ -115,6 +115,11 @@ public:
     // A new report type of the same kind as a part of the parent (none: on no file).
     virtual std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const = 0;
     virtual void WriteOptionsXml(CParamXmlDoc&) const {}
+    // The options in a sample's XML export, where the sample's adsorptive is known (the report
+    // types with per-adsorptive values write those of that adsorptive).
+    virtual void WriteSampleOptionsXml(CParamXmlDoc& doc, const CStr& /*adsorptive*/) const {
+        WriteOptionsXml(doc);
+    }
 
     // The subset that holds the report type's own options in the report options' file; 0 when
     // it keeps none. Its record is the CDataContainer side below: a report type without options

@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/core/subset_options.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/meta.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/imported_pore_data.h"
+#include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/tests/report_test_support.h"
 #include "desktop/sample/sample.h"
@@ -832,4 +835,90 @@ TEST_F(ReportOptionsOfASample, AReportOptionsFileNamesItsKindAndDescription) {
     CTestOptions back(&doc);
     ASSERT_NE(back.LoadFromFile(file), 0);
     EXPECT_EQ(Selection(back), (std::vector<uint16_t>{103}));
+}
+
+TEST_F(ReportOptionsOfASample, TheOptionsReportListsTheCorrectionWhereTheFamilyOffersIt) {
+    auto offered = std::make_shared<CSubsetOptions>();
+    offered->SetFlag(CReportOptionsBase::kOptionThermalTranspiration, true);
+    RegisterSubsetOptions(CStr(u"options-rows-transpiration"), offered);
+    CGasAdsSample sample(&manager, At("rows.smp"), kAccessExclusive);
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    const std::u16string yes = CStr::CStrFromResource(1480).Text();
+    const std::u16string no = CStr::CStrFromResource(1481).Text();
+    const std::u16string switchRow = CStr::CStrFromResource(6842).Text();
+    const std::u16string diameterRow = CStr::CStrFromResource(6840).Text();
+    // The cells of the options table, each row's label joined with its value.
+    auto rows = [&] {
+        CReportModel model;
+        CReportTypeData* page = model.AddReportType(CStr(u"Options"));
+        CExportOptions exportOptions;
+        options->AddOptionsReport(*page, model, exportOptions, nullptr);
+        std::vector<std::u16string> cells;
+        for (size_t i = 0; i < page->GetItemCount(); ++i)
+            if (auto* t = dynamic_cast<CReportTableData*>(page->GetItem(i))) {
+                SRecordingSheet sheet;
+                int r = 0, c = 0;
+                t->ExportCells(sheet, 0, 0, r, c);
+                for (const auto& [at, text] : sheet.texts) cells.push_back(text);
+            }
+        return cells;
+    };
+    auto has = [](const std::vector<std::u16string>& cells, const std::u16string& t) {
+        return std::find(cells.begin(), cells.end(), t) != cells.end();
+    };
+    std::vector<std::u16string> cells = rows();
+    EXPECT_FALSE(has(cells, switchRow)) << "a family without the correction lists nothing";
+
+    sample.SetOptionFlags(CStr(u"options-rows-transpiration"));
+    cells = rows();
+    EXPECT_TRUE(has(cells, switchRow));
+    EXPECT_TRUE(has(cells, no));
+    EXPECT_FALSE(has(cells, diameterRow)) << "no diameter while the correction is off";
+
+    options->ImportOldTranspiration(true, 6.35);
+    cells = rows();
+    EXPECT_TRUE(has(cells, yes));
+    EXPECT_TRUE(has(cells, diameterRow));
+    EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [](const std::u16string& c) {
+        return c.find(u"6.35") != std::u16string::npos;
+    }));
+}
+
+TEST_F(ReportOptionsOfASample, TheSamplesXmlCarriesTheCorrectionAndTheReportTypesOptions) {
+    // A report type with parameters of its own writes them into the export's report options.
+    class CXmlReportType : public COptionsReportType {
+    public:
+        using COptionsReportType::COptionsReportType;
+        std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override {
+            return std::make_unique<CXmlReportType>(108, 0, 0, parent);
+        }
+        void WriteSampleOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const override {
+            doc.GetRoot().child("reportOptions").append_child("report").append_attribute("id") =
+                adsorptive.ToUtf8().c_str();
+        }
+    };
+    CXmlReportType hk(108);
+    RegisterReportOptionsSamplePart([&] { return std::vector<const CReportTypeBase*>{&hk}; });
+    RegisterAnalysisCondSamplePart();
+    CGasAdsSample sample(&manager, At("x.smp"), kAccessExclusive);
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    options->ImportOldTranspiration(true, 6.35);
+    auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+    ASSERT_NE(cond, nullptr);
+    cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"Ar");
+    std::ostringstream out;
+    ASSERT_TRUE(sample.WriteXml(out));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(out.str().c_str()));
+    pugi::xml_node info = doc.child("root").child("sampleInformation");
+    EXPECT_STREQ(info.find_child_by_attribute("paramBool", "id", "useThermTransCorrection")
+                     .attribute("value")
+                     .value(),
+                 "true");
+    EXPECT_STREQ(info.child("insideDiameterOfTube").attribute("value").value(), "6.35");
+    EXPECT_STREQ(doc.child("root").child("reportOptions").child("report").attribute("id").value(),
+                 "Ar")
+        << "the report type wrote its options for the sample's adsorptive";
 }

@@ -189,6 +189,9 @@ public:
     // that of the adsorptive named.
     void WriteOptionsXml(CParamXmlDoc& doc) const override;
     void WriteOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const;
+    void WriteSampleOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const override {
+        WriteOptionsXml(doc, adsorptive);
+    }
     // The incremental distribution of a data set: the lower boundary of each interval and its
     // incremental pore volume.
     void GetResultValues(SReportResults& results, int dataSet) const override;

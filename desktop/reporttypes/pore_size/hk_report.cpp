@@ -8,12 +8,15 @@
 
 #include "desktop/calc/pore_distribution.h"
 #include "desktop/conditions/method_wizard.h"
+#include "desktop/conditions/report_options.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
+#include "desktop/gas/gas_xml.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
+#include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_results.h"
@@ -576,6 +579,45 @@ uint16_t CHKReportType::ReadOwnLayout(CInStream& in) {
             plotOverlay[k] = overlays[k] <= 7 && overlays[k] != plotQuantity[k] ? overlays[k] : 0;
     }
     return in.Ok() ? 1 : 0;
+}
+
+namespace {
+
+void WritePhysXml(CParamXmlDoc& doc, pugi::xml_node report, const char* id,
+                  const SPhysParameter& set) {
+    pugi::xml_node node = report.append_child("physicalParameters");
+    node.append_attribute("id") = id;
+    doc.AddString(node, "mnemonic", CStr::FromUtf8(set.mnemonic));
+    const qvx::SHKParamValues& v = set.values;
+    qvx::AppendXmlDouble(node, "diameter", v.diameterAngstrom);
+    qvx::AppendXmlDouble(node, "density", v.densityPerCm2);
+    qvx::AppendXmlDouble(node, "diameterAtZeroEnergy", v.zeroEnergyDiameterAngstrom);
+    qvx::AppendXmlDouble(node, "polarizability", v.polarizabilityCm3);
+    qvx::AppendXmlDouble(node, "magneticSusceptibility", v.susceptibilityCm3);
+}
+
+}  // namespace
+
+void CHKReportType::WriteOptionsXml(CParamXmlDoc& doc) const {
+    WriteOptionsXml(doc, CStr::FromUtf8(physParams.adsorptiveName));
+}
+
+void CHKReportType::WriteOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const {
+    pugi::xml_node options = doc.GetRoot().child("reportOptions");
+    if (!options) return;
+    pugi::xml_node report = options.append_child("report");
+    report.append_attribute("id") = "hk";
+    doc.AddRange(report, "relativePressure", pressureRange.GetLow(), pressureRange.GetHigh());
+    pugi::xml_node list = doc.AddSelectList(report, "poreGeometry");
+    doc.AddSelectItem(list, "slit", CStr(u"Slit (original H-K)"), poreGeometry == 0);
+    doc.AddSelectItem(list, "cylinder", CStr(u"Cylinder (Satio Foley)"), poreGeometry == 1);
+    doc.AddSelectItem(list, "sphere", CStr(u"Sphere"), poreGeometry == 2);
+    doc.AddParamBool(report, "enteredIP", enteredIP == 1);
+    WriteXmlFloat(report, "enteredIPValue", enteredIPValue);
+    WritePhysXml(doc, report, "adsorbent", physParams.GetAdsorbent());
+    WritePhysXml(doc, report, "adsorptive", physParams.FindAdsorptive(adsorptive));
+    doc.AddParamBool(report, "applyChenYang", applyChenYang != 0);
+    doc.AddParamBool(report, "SmoothDerivative", smoothDerivative != 0);
 }
 
 void CHKReportType::TakeMethodPlan(const SMethodReportPlan& plan) {

@@ -187,6 +187,13 @@ public:
     uint16_t ReadData(CInStream& in) override;
     uint16_t WriteData(COutStream& out) const override;
 
+    // The options as XML parameters: the range, the pore model, the interaction parameter, the
+    // chosen adsorbent's constants and those of the adsorptive named.
+    void WriteOptionsXml(CParamXmlDoc& doc) const override;
+    void WriteOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const;
+    void WriteSampleOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const override {
+        WriteOptionsXml(doc, adsorptive);
+    }
     // The wizard's pore geometry and adsorbent set for a new method.
     void TakeMethodPlan(const SMethodReportPlan& plan) override;
     // The sample's adsorptive gets a parameter set of its own (neutral values) when the table

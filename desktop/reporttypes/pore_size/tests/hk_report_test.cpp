@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "desktop/core/units.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
+#include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_results.h"
@@ -1009,4 +1011,36 @@ TEST(HKMethodPlan, TheWizardsGeometryAndAdsorbentSetReachTheOptions) {
         EXPECT_EQ(hk.poreGeometry, c.wantGeometry) << c.geometry;
         EXPECT_EQ(hk.physParams.selectedAdsorbent, c.wantSet) << c.set;
     }
+}
+
+TEST(HKOptionsXml, ANewRecordWritesItsRangeModelAndBothParameterSets) {
+    CHKReportType hk;
+    CParamXmlDoc doc("options", "1");
+    hk.WriteOptionsXml(doc, CStr(u"ar"));
+    EXPECT_FALSE(doc.GetRoot().child("report")) << "nothing without a reportOptions element";
+    doc.GetRoot().append_child("reportOptions");
+    hk.WriteOptionsXml(doc, CStr(u"ar"));
+    pugi::xml_node report = doc.GetRoot().child("reportOptions").child("report");
+    ASSERT_TRUE(report);
+    EXPECT_STREQ(report.attribute("id").value(), "hk");
+    pugi::xml_node slit =
+        report.find_child_by_attribute("id", "poreGeometry").find_child_by_attribute("id", "slit");
+    ASSERT_TRUE(slit);
+    EXPECT_STREQ(
+        report.find_child_by_attribute("paramBool", "id", "enteredIP").attribute("value").value(),
+        "false");
+    pugi::xml_node adsorbent =
+        report.find_child_by_attribute("physicalParameters", "id", "adsorbent");
+    pugi::xml_node adsorptive =
+        report.find_child_by_attribute("physicalParameters", "id", "adsorptive");
+    ASSERT_TRUE(adsorbent && adsorptive);
+    std::ostringstream text;
+    report.print(text);
+    EXPECT_NE(text.str().find("Carbon-Graphite (Ross/Olivier)"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("0.18"), std::string::npos) << "the range's high end";
+    // The adsorptive named, found without regard to case: argon's diameter.
+    std::ostringstream gas;
+    adsorptive.print(gas);
+    EXPECT_NE(gas.str().find("Ar"), std::string::npos) << gas.str();
+    EXPECT_NE(gas.str().find("2.95"), std::string::npos) << gas.str();
 }
