@@ -9,10 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/conditions/report_options.h"
+#include "desktop/records/file_manager.h"
 #include "desktop/records/meta.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/imported_pore_data.h"
+#include "desktop/report/param_xml_doc.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/sample/legacy_record.h"
 #include "desktop/sample/sample.h"
@@ -287,6 +290,9 @@ void CReportOptionsBase::SetDefaults() {
     m_logoHeight.SetValue(DBitmapHeight::Formatter().GetDefault());
     m_logoWidth.SetValue(DBitmapWidth::Formatter().GetDefault());
     m_overlays.SetDefaults();
+    // A report-options file opened for writing names its kind (committed with the next save).
+    if (!GetParent() && GetAccessMode() == kAccessExclusive)
+        if (CSubsetFile* file = GetRootFile()) SetFileKindAttributes(*file);
 }
 
 uint32_t CReportOptionsBase::GetDataSize() const {
@@ -445,7 +451,22 @@ uint16_t CReportOptionsBase::SaveToFile(CSubsetFile* file) {
         CReportTypeBase* t = m_reportList.GetTypeAt(i);
         if (t && t->GetSubsetId() != 0 && !file->WriteSubset(t)) return 0;
     }
+    // A report-options file of its own names itself; as a part of a sample the sample's
+    // attributes describe the file.
+    if (file && !GetParent()) {
+        SetFileKindAttributes(*file);
+        file->SetAttribute(kAttrDescription, m_description);
+        file->Commit();
+    }
     return 1;
+}
+
+void CReportOptionsBase::SetFileKindAttributes(CSubsetFile& file) const {
+    if (auto* manager = dynamic_cast<CFileManager*>(m_hub);
+        manager && file.GetAttribute(kAttrFamily).IsEmpty())
+        file.SetAttribute(kAttrFamily, manager->GetFamilyName(kSubsetId));
+    file.SetAttribute(kAttrFormatVersion, CStr(kFormatVersion));
+    file.SetAttribute(kAttrDocumentKind, CStr(kRecordType));
 }
 
 // ---- report settings of earlier programs
@@ -482,6 +503,55 @@ void MarkSelectedAsSummary(CReportOptionsBase& options) {
 }
 
 }  // namespace
+
+constexpr uint16_t kSummaryReportCode = 100;
+
+uint16_t CReportOptionsBase::ReadVersion1(CInStream& in, double& tubeDiameter,
+                                          uint16_t& transpiration) {
+    uint16_t count = 0;
+    uint16_t codes[kMaxSelected] = {};
+    if (!in.Get(count)) return 0;
+    for (uint16_t& c : codes)
+        if (!in.Get(c)) return 0;
+    if (count > kMaxSelected) return 0;
+    CStr description, title;
+    if (!ReadFixedAnsiText(in, kOldDescriptionWidth, description) ||
+        !ReadFixedAnsiText(in, kOldTitleWidth, title))
+        return 0;
+    double diameter = 0;
+    uint16_t flag = 0, unused = 0;
+    if (!in.Get(diameter) || !in.Get(flag) || !in.Get(unused) || !in.Get(unused)) return 0;
+    OverlayList overlays;
+    if (!overlays.Read(in) || !SkipOldFileNames(in) || !in.Ok()) return 0;
+
+    ClearSelection();
+    for (uint16_t i = 0; i < count; ++i) SelectReport(codes[i]);
+    m_hasStored = true;
+    m_storedCount = count;
+    std::copy(std::begin(codes), std::end(codes), std::begin(m_stored));
+    m_knownCount = m_selectedCount;
+    std::copy(std::begin(m_selected), std::end(m_selected), std::begin(m_known));
+    m_description = description;
+    m_headerTitle = title;
+    m_showHeaderTitle = 1;
+    m_showLogo = 0;
+    m_logoFile = GetDefaultLogoFile();
+    m_logoHeight.SetValue(DBitmapHeight::Formatter().GetDefault());
+    m_logoWidth.SetValue(DBitmapWidth::Formatter().GetDefault());
+    m_overlays = overlays;
+    MarkSelectedAsSummary(*this);
+    if (CReportType* summary = FindReportType(kSummaryReportCode))
+        summary->TakeItemsFromReportFlags();
+    tubeDiameter = diameter;
+    transpiration = flag;
+    return 1;
+}
+
+void CReportOptionsBase::ApplyAdsorptive(const CStr& adsorptive) {
+    for (int i = 0; i < m_reportList.GetCount(); ++i)
+        if (auto* type = dynamic_cast<CReportType*>(m_reportList.GetTypeAt(i)))
+            type->ApplyAdsorptive(adsorptive);
+}
 
 bool CReportOptionsBase::ImportOldLayout1(CStr& messages, const CLegacyRecord& r) {
     if (r.Size() < kOldLayout1Size) return false;
@@ -681,8 +751,13 @@ namespace {
 // options from the sample's file. They also keep the thermal transpiration correction of the
 // sample tube and the imported pore data sets, and lend the collected data the switches that
 // change its recalculated isotherm.
-class CReportOptionsSubset : public CReportOptionsBase, public IReportOptionsLink {
+class CReportOptionsSubset : public CReportOptionsBase,
+                             public IReportOptionsLink,
+                             public ISampleXmlPart {
 public:
+    static constexpr unsigned kTxtTranspirationRow = 6842;
+    static constexpr unsigned kTxtTubeDiameterRow = 6840;
+    static constexpr unsigned kTxtMillimetres = 1455;
     static constexpr double kDefaultTubeDiameter = 9.53;
     static constexpr double kMinTubeDiameter = 1.0;
     static constexpr double kMaxTubeDiameter = 12.0;
@@ -711,6 +786,13 @@ public:
         return m_importedPore.Write(out) != 0 ? 1 : 0;
     }
     uint16_t ReadData(CInStream& in) override {
+        if (GetVersionByte() == 1) {
+            double diameter = 0;
+            uint16_t flag = 0;
+            if (!ReadVersion1(in, diameter, flag)) return 0;
+            TakeTube(diameter, flag);
+            return in.Ok() ? 1 : 0;
+        }
         if (!CReportOptionsBase::ReadData(in)) return 0;
         // Records written before the tube diameter was stored end here: they keep the base part
         // and take the defaults of the rest.
@@ -722,15 +804,34 @@ public:
         double diameter = 0;
         uint16_t flag = 0;
         if (!in.Get(diameter) || !in.Get(flag)) return 0;
-        // A diameter outside what the editor accepts (a damaged file) is the default, never a
-        // value the correction then uses.
-        m_tubeDiameter =
-            std::isfinite(diameter) && diameter >= kMinTubeDiameter && diameter <= kMaxTubeDiameter
-                ? diameter
-                : kDefaultTubeDiameter;
-        m_useThermTrans = flag != 0 ? 1 : 0;
+        TakeTube(diameter, flag);
         if (GetVersionByte() >= 4 && !in.AtEnd() && !m_importedPore.Read(in)) return 0;
         return in.Ok() ? 1 : 0;
+    }
+    // The correction into the sample's information, then the options of the report types that
+    // have parameters of their own into the export's report options.
+    void WriteSampleXml(pugi::xml_node info, const CStr& adsorptive) const override {
+        CParamXmlDoc params("reportOptions", "1.0");
+        params.AddParamBool(info, "useThermTransCorrection", m_useThermTrans != 0);
+        WriteXmlFloat(info, "insideDiameterOfTube", m_tubeDiameter);
+        pugi::xml_node target = info.parent().child("reportOptions");
+        if (!target) return;
+        params.GetRoot().append_child("reportOptions");
+        for (int code : {103, 105, 106, 107, 108, 118, 125})
+            if (const CReportType* type = FindReportType(static_cast<uint16_t>(code)))
+                type->WriteSampleOptionsXml(params, adsorptive);
+        for (pugi::xml_node report : params.GetRoot().child("reportOptions").children())
+            target.append_copy(report);
+    }
+    uint16_t* GetTranspirationSwitch() override { return &m_useThermTrans; }
+    double* GetTubeDiameterValue() override { return &m_tubeDiameter; }
+    // The correction's rows of the options report, where the family offers the correction.
+    void AddOptionRows(COptionTableBuilder& table) override {
+        if (!GetOptionFlags().IsEnabled(kOptionThermalTranspiration)) return;
+        table.AddYesNoRowRes(kTxtTranspirationRow, m_useThermTrans != 0);
+        if (m_useThermTrans)
+            table.AddValueRowRes(kTxtTubeDiameterRow, 2, m_tubeDiameter,
+                                 CStr::CStrFromResource(kTxtMillimetres));
     }
     void ImportOldTranspiration(bool on, double diameter) override {
         m_useThermTrans = on ? 1 : 0;
@@ -742,6 +843,9 @@ public:
     double GetTubeInsideDiameter() const override { return m_tubeDiameter; }
     bool GetSmoothIsotherm() const override { return IsIsothermSmoothed(); }
     bool HasReportType(uint16_t code) const override { return FindReportType(code) != nullptr; }
+    void ApplyAdsorptive(const CStr& adsorptive) override {
+        CReportOptionsBase::ApplyAdsorptive(adsorptive);
+    }
     CImportedPoreDataSetList* GetImportedPoreDataSets() override { return &m_importedPore; }
     const CImportedPoreDataSetList* GetImportedPoreDataSets() const override {
         return &m_importedPore;
@@ -749,6 +853,15 @@ public:
 
 private:
     static void RegisterSubsetDescriptions();
+    // A diameter outside what the editor accepts (a damaged file) is the default, never a value
+    // the correction then uses.
+    void TakeTube(double diameter, uint16_t flag) {
+        m_tubeDiameter =
+            std::isfinite(diameter) && diameter >= kMinTubeDiameter && diameter <= kMaxTubeDiameter
+                ? diameter
+                : kDefaultTubeDiameter;
+        m_useThermTrans = flag != 0 ? 1 : 0;
+    }
 
     double m_tubeDiameter = kDefaultTubeDiameter;
     uint16_t m_useThermTrans = 0;

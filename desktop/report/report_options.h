@@ -66,7 +66,12 @@ public:
     static constexpr int kOverlayCount = OverlayList::kEntries;
     static constexpr uint16_t kSubVersion = 3;
     static constexpr uint16_t kSubsetId = 304;
+    // The family's feature option that offers the thermal transpiration correction.
+    static constexpr int32_t kOptionThermalTranspiration = 7183;
     static constexpr const char16_t* kDefaultLogoFile = u"qvxlogo.emf";
+    // The attributes of a report-options file (".RPO").
+    static constexpr const char16_t* kRecordType = u"ROpts";
+    static constexpr const char16_t* kFormatVersion = u"V01.00";
 
     // Stand-alone options (no file): what a report run is given in tests and previews.
     CReportOptionsBase();
@@ -95,6 +100,13 @@ public:
     bool OpenChosenFile(const CFileSpec& fileSpec);
     CStr GetDescription() const override { return m_description; }
     void SetDescription(const CStr& text) override { m_description = text; }
+
+    // The sample's adsorptive as its analysis starts: every report type adapts to it.
+    void ApplyAdsorptive(const CStr& adsorptive);
+    // The thermal transpiration switch and the tube's inside diameter (mm) that an editor binds;
+    // none in options that keep none.
+    virtual uint16_t* GetTranspirationSwitch() { return nullptr; }
+    virtual double* GetTubeDiameterValue() { return nullptr; }
 
     // Hooks of the derived records: old options converted after reading a base part older than
     // sub-version 2, and the derived record's own rows of the options table.
@@ -194,6 +206,16 @@ public:
     CStr m_logoFile;
     DBitmapHeight m_logoHeight;
     DBitmapWidth m_logoWidth;
+
+protected:
+    // The family (when the file has none), format version and record type of a file whose root
+    // these options are.
+    void SetFileKindAttributes(CSubsetFile& file) const;
+    // The first layout of the record: the selection, the description and title as narrow
+    // fields, the tube diameter and the transpiration switch (handed back), two unused words,
+    // the overlays and a dropped list of file names. Every selected report type is marked for
+    // the summary, which takes its items from those marks.
+    uint16_t ReadVersion1(CInStream& in, double& tubeDiameter, uint16_t& transpiration);
 
 private:
     void RemoveUnknownCodes();

@@ -115,6 +115,11 @@ public:
     // A new report type of the same kind as a part of the parent (none: on no file).
     virtual std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const = 0;
     virtual void WriteOptionsXml(CParamXmlDoc&) const {}
+    // The options in a sample's XML export, where the sample's adsorptive is known (the report
+    // types with per-adsorptive values write those of that adsorptive).
+    virtual void WriteSampleOptionsXml(CParamXmlDoc& doc, const CStr& /*adsorptive*/) const {
+        WriteOptionsXml(doc);
+    }
 
     // The subset that holds the report type's own options in the report options' file; 0 when
     // it keeps none. Its record is the CDataContainer side below: a report type without options
@@ -192,6 +197,12 @@ public:
     virtual void EnableImportedData(bool on) { importedDataEnabled = on ? 1 : 0; }
     virtual bool SupportsValidation() const { return false; }
     virtual void SetSummaryFlag(bool) {}
+    // The summary report's items from the summary marks of the other report types (the first
+    // layout of the report options stored only those marks).
+    virtual void TakeItemsFromReportFlags() {}
+    // The sample's adsorptive as its analysis starts (report types keeping per-adsorptive
+    // values adapt to it).
+    virtual void ApplyAdsorptive(const CStr& /*adsorptive*/) {}
     // A new method's plan sets the options that differ by material (t-plot thickness, pore
     // geometry, DFT model); the report types without such options ignore it.
     virtual void TakeMethodPlan(const SMethodReportPlan&) {}

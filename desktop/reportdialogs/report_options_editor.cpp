@@ -17,6 +17,9 @@
 namespace {
 
 constexpr int kMaxTitleLength = 51;
+// The tube inside diameters the correction accepts, mm.
+constexpr double kMinTubeDiameter = 1.0;
+constexpr double kMaxTubeDiameter = 12.0;
 constexpr int kMaxLogoFileLength = 41;
 QWidget* OptionControl(CMMBaseView* view, unsigned id) {
     return FindControl(view->GetWnd(), static_cast<int>(id));
@@ -50,6 +53,13 @@ void RegisterReportOptionsTemplates() {
         DlgItem(kCtlLogoExtra, ECtlKind::Button, "Logo options...", 8, 3),
     };
     RegisterDialogTemplate({static_cast<int>(kReportOptionsTemplate), 0, "Report options", ro});
+    std::vector<SDlgItem> gas = ro;
+    gas.push_back(
+        DlgItem(kCtlTranspiration, ECtlKind::Check, "Thermal transpiration correction", 9, 0, 2));
+    gas.push_back(DlgItem(kCtlTubeDiameterLabel, ECtlKind::Static, "Tube inside diameter:", 10, 0));
+    gas.push_back(DlgItem(kCtlTubeDiameter, ECtlKind::Edit, "", 10, 1));
+    gas.push_back(DlgItem(kCtlTubeDiameterUnits, ECtlKind::Static, "mm", 10, 2));
+    RegisterDialogTemplate({static_cast<int>(kGasAdsReportOptTemplate), 0, "Report options", gas});
 }
 
 // ---- CROBaseEditor
@@ -119,7 +129,29 @@ CROBaseEditor::CROBaseEditor(unsigned templateId, CContainer* container,
     }
     if (browse) browse->Subscribe(kEvClicked, this, &CROBaseEditor::OnBrowseLogo);
 
+    // The sample tube's thermal transpiration correction, on forms that have its controls and
+    // for options that keep it.
+    CRecordCheck* transpiration = nullptr;
+    if (uint16_t* on = m_options.GetTranspirationSwitch();
+        on && OptionControl(this, kCtlTranspiration)) {
+        transpiration = new CRecordCheck(kCtlTranspiration, on);
+        AddField(transpiration);
+    }
+    if (double* diameter = m_options.GetTubeDiameterValue();
+        diameter && OptionControl(this, kCtlTubeDiameter)) {
+        auto* field = new CMMNumericEditField<double>(
+            kCtlTubeDiameter, diameter, kCtlTubeDiameterLabel, kCtlTubeDiameterUnits,
+            FixedFormat(5, 2), kMinTubeDiameter, kMaxTubeDiameter);
+        AddField(field);
+        if (transpiration) transpiration->EnableWhenChecked(field);
+    }
+
     FinishConstruction();
+    // Only families that offer the correction show it.
+    if (!m_options.GetOptionFlags().IsEnabled(CReportOptionsBase::kOptionThermalTranspiration))
+        for (unsigned id :
+             {kCtlTranspiration, kCtlTubeDiameterLabel, kCtlTubeDiameter, kCtlTubeDiameterUnits})
+            if (QWidget* w = OptionControl(this, id)) w->hide();
     ApplyHeaderRules();
     FillReportList();
     OnReportSelChanged(nullptr);

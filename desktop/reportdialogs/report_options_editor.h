@@ -36,6 +36,13 @@ enum EReportOptionsControls : unsigned {
     kCtlOverlays = 1217,
     kCtlEditReport = 1220,
     kCtlReportList = 1221,
+    // The gas-adsorption form: the report options with the sample tube's thermal transpiration
+    // correction.
+    kGasAdsReportOptTemplate = 5110,
+    kCtlTranspiration = 11160,
+    kCtlTubeDiameterLabel = 11161,
+    kCtlTubeDiameterUnits = 11162,
+    kCtlTubeDiameter = 11163,
 };
 
 void RegisterReportOptionsTemplates();
@@ -79,4 +86,16 @@ private:
     CMMCheckListBoxField* m_list = nullptr;
     CMMButtonField* m_editButton = nullptr;
     bool m_filling = false;
+};
+
+// The report options of a gas-adsorption sample on form 5110: the common options and, where the
+// family offers it, the thermal transpiration switch with the tube's inside diameter (1.0 to
+// 12.0 mm, enabled while the switch is on).
+class CGasAdsReportOptEditor : public CROBaseEditor {
+public:
+    CGasAdsReportOptEditor(CContainer* container, CReportOptionsBase& options, Hub* hub = nullptr,
+                           const QString& filePath = {}, const QString& optionsFolder = {},
+                           IFilePickSource* source = nullptr)
+        : CROBaseEditor(kGasAdsReportOptTemplate, container, options, hub, filePath, optionsFolder,
+                        source) {}
 };

@@ -434,6 +434,12 @@ void CGasAdsSample::SetDefaults() {
 
 void CGasAdsSample::SetSampleState(uint16_t state) {
     CSampleBase::SetSampleState(state);
+    // As the analysis starts, the report options adapt to the adsorptive it runs with.
+    if (state != kStateRunning) return;
+    const auto* adsorptive =
+        dynamic_cast<const IAdsorptiveLink*>(GetPart(kSubsetAnalysisConditions));
+    auto* options = dynamic_cast<IReportOptionsLink*>(GetPart(kSubsetReportOptions));
+    if (adsorptive && options) options->ApplyAdsorptive(adsorptive->GetName());
 }
 
 uint16_t CGasAdsSample::LoadFromFile(CSubsetFile* file) {

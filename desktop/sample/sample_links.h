@@ -51,6 +51,8 @@ public:
     virtual bool GetSmoothIsotherm() const { return false; }
     // Whether the report options hold the report type of the code.
     virtual bool HasReportType(uint16_t /*code*/) const { return false; }
+    // The sample's adsorptive as its analysis starts.
+    virtual void ApplyAdsorptive(const CStr& /*adsorptive*/) {}
 };
 
 // One report type of a sample's report options as the rebuild of the collected points' report

@@ -200,8 +200,8 @@ void RegisterModelServices(const CStr& userData) {
         kSubsetReportOptions, [](CContainer* container, CGasAdsSample& sample) {
             auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
             if (!options || !container) return false;
-            new CROBaseEditor(kReportOptionsTemplate, container, *options, sample.GetHub(),
-                              sample.GetFileSpec().GetFullPath().ToQString());
+            new CGasAdsReportOptEditor(container, *options, sample.GetHub(),
+                                       sample.GetFileSpec().GetFullPath().ToQString());
             return true;
         });
     SetContainerFormsMaker(&ModelContainerForms);

@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/core/subset_options.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/meta.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/imported_pore_data.h"
+#include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/tests/report_test_support.h"
 #include "desktop/sample/sample.h"
@@ -61,8 +65,15 @@ public:
         return t;
     }
 
+    void SetSummaryFlag(bool on) override { inSummary = on; }
+    void TakeItemsFromReportFlags() override { ++itemsTaken; }
+    void ApplyAdsorptive(const CStr& name) override { adsorptive = name; }
+
     int32_t value = -1;
     bool failLoad = false;
+    bool inSummary = false;
+    int itemsTaken = 0;
+    CStr adsorptive;
 
 private:
     uint16_t m_code;
@@ -723,3 +734,191 @@ TEST_F(ReportOptionsOfASample, ASamplesDescriptionShowsItsReportOptionsFilled) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first layout of a sample's report options: the selection, the description and title as
+// narrow fields, the tube and the transpiration switch, two unused words, the overlays and a
+// list of file names that is dropped.
+std::vector<uint8_t> FirstLayout(const std::vector<uint16_t>& codes) {
+    COutStream out;
+    out.PutU8(1);
+    out.PutU16(static_cast<uint16_t>(codes.size()));
+    for (size_t i = 0; i < 30; ++i) out.PutU16(i < codes.size() ? codes[i] : 0);
+    WriteFixedAnsiText(out, CStr(u"First options"), 41);
+    WriteFixedAnsiText(out, CStr(u"First title"), 51);
+    out.PutF64(6.35);
+    out.PutU16(1);
+    out.PutU16(0xBEEF);
+    out.PutU16(0xBEEF);
+    OverlayList overlays;
+    overlays.m_paths[1] = CStr(u"/data/first.smp");
+    overlays.Write(out);
+    out.PutU8(1);
+    out.PutU16(0);
+    out.PutU16(0);
+    WriteFixedAnsiText(out, CStr(u"dropped.smp"), 80);
+    return out.Take();
+}
+
+}  // namespace
+
+TEST_F(ReportOptionsOfASample, TheFirstLayoutReadsItsOwnFieldsAndMarksTheSelectionForTheSummary) {
+    COptionsReportType summary(100);
+    RegisterReportOptionsSamplePart([&] {
+        return std::vector<const CReportTypeBase*>{&summary, &bet};
+    });
+    CGasAdsSample sample(&manager, At("v1.smp"), kAccessExclusive);
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    const std::vector<uint8_t> bytes = FirstLayout({999, 103});
+    CInStream in(bytes);
+    ASSERT_NE(options->Read(in), 0);
+    EXPECT_TRUE(in.AtEnd()) << "every byte of the layout was read";
+    EXPECT_EQ(Selection(*options), (std::vector<uint16_t>{103})) << "unknown codes dropped";
+    EXPECT_EQ(options->GetDescription(), CStr(u"First options"));
+    EXPECT_EQ(options->GetHeaderTitle(), CStr(u"First title"));
+    EXPECT_TRUE(options->IsHeaderTitleShown());
+    EXPECT_FALSE(options->IsLogoShown());
+    EXPECT_EQ(options->GetLogoFile(), CStr(u"qvxlogo.emf"));
+    EXPECT_EQ(options->GetOverlayFile(1), CStr(u"/data/first.smp"));
+    const IReportOptionsLink* link = OptionsLink(sample);
+    EXPECT_EQ(link->GetTubeInsideDiameter(), 6.35) << "not the next layout's fields";
+    EXPECT_TRUE(link->GetUseThermTransCorrection());
+    auto* type = dynamic_cast<COptionsReportType*>(options->FindReportType(103));
+    auto* sum = dynamic_cast<COptionsReportType*>(options->FindReportType(100));
+    EXPECT_TRUE(type->inSummary);
+    EXPECT_EQ(sum->itemsTaken, 1);
+
+    // Cut inside the tube's bytes: refused, and the options return to their defaults.
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 1 + 62 + 92 + 4);
+    CInStream cutIn(cut);
+    EXPECT_EQ(options->Read(cutIn), 0);
+    EXPECT_EQ(Selection(*options), (std::vector<uint16_t>{}));
+    EXPECT_EQ(OptionsLink(sample)->GetTubeInsideDiameter(), 9.53);
+}
+
+TEST_F(ReportOptionsOfASample, TheAnalysisStartHandsTheReportTypesTheAdsorptive) {
+    RegisterAnalysisCondSamplePart();
+    CGasAdsSample sample(&manager, At("run.smp"), kAccessExclusive);
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    auto* type = dynamic_cast<COptionsReportType*>(options->FindReportType(103));
+    auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+    ASSERT_NE(cond, nullptr);
+    cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"Kr");
+    sample.SetSampleState(kStateComplete);
+    EXPECT_TRUE(type->adsorptive.IsEmpty()) << "only the start of an analysis";
+    sample.SetSampleState(kStateRunning);
+    EXPECT_EQ(type->adsorptive, CStr(u"Kr"));
+}
+
+TEST_F(ReportOptionsOfASample, AReportOptionsFileNamesItsKindAndDescription) {
+    {
+        CGasAdsSample sample(&manager, At("src.smp"), kAccessExclusive);
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        options->SetDescription(CStr(u"Micropore set"));
+        options->SelectReport(103);
+        ASSERT_NE(options->Create(At("set.RPO")), 0);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+        EXPECT_NE(sample.GetRootFile()->GetAttribute(kAttrDocumentKind), CStr(u"ROpts"))
+            << "the sample's own file keeps the sample's attributes";
+    }
+    CDocument doc(&manager, At("set.RPO"));
+    CSubsetFile* file = doc.GetRootFile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetAttribute(kAttrDocumentKind), CStr(u"ROpts"));
+    EXPECT_EQ(file->GetAttribute(kAttrFormatVersion), CStr(u"V01.00"));
+    EXPECT_EQ(file->GetAttribute(kAttrDescription), CStr(u"Micropore set"));
+    EXPECT_EQ(file->GetAttribute(kAttrFamily), manager.GetFamilyName(kSubsetReportOptions));
+    CTestOptions back(&doc);
+    ASSERT_NE(back.LoadFromFile(file), 0);
+    EXPECT_EQ(Selection(back), (std::vector<uint16_t>{103}));
+}
+
+TEST_F(ReportOptionsOfASample, TheOptionsReportListsTheCorrectionWhereTheFamilyOffersIt) {
+    auto offered = std::make_shared<CSubsetOptions>();
+    offered->SetFlag(CReportOptionsBase::kOptionThermalTranspiration, true);
+    RegisterSubsetOptions(CStr(u"options-rows-transpiration"), offered);
+    CGasAdsSample sample(&manager, At("rows.smp"), kAccessExclusive);
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    const std::u16string yes = CStr::CStrFromResource(1480).Text();
+    const std::u16string no = CStr::CStrFromResource(1481).Text();
+    const std::u16string switchRow = CStr::CStrFromResource(6842).Text();
+    const std::u16string diameterRow = CStr::CStrFromResource(6840).Text();
+    // The cells of the options table, each row's label joined with its value.
+    auto rows = [&] {
+        CReportModel model;
+        CReportTypeData* page = model.AddReportType(CStr(u"Options"));
+        CExportOptions exportOptions;
+        options->AddOptionsReport(*page, model, exportOptions, nullptr);
+        std::vector<std::u16string> cells;
+        for (size_t i = 0; i < page->GetItemCount(); ++i)
+            if (auto* t = dynamic_cast<CReportTableData*>(page->GetItem(i))) {
+                SRecordingSheet sheet;
+                int r = 0, c = 0;
+                t->ExportCells(sheet, 0, 0, r, c);
+                for (const auto& [at, text] : sheet.texts) cells.push_back(text);
+            }
+        return cells;
+    };
+    auto has = [](const std::vector<std::u16string>& cells, const std::u16string& t) {
+        return std::find(cells.begin(), cells.end(), t) != cells.end();
+    };
+    std::vector<std::u16string> cells = rows();
+    EXPECT_FALSE(has(cells, switchRow)) << "a family without the correction lists nothing";
+
+    sample.SetOptionFlags(CStr(u"options-rows-transpiration"));
+    cells = rows();
+    EXPECT_TRUE(has(cells, switchRow));
+    EXPECT_TRUE(has(cells, no));
+    EXPECT_FALSE(has(cells, diameterRow)) << "no diameter while the correction is off";
+
+    options->ImportOldTranspiration(true, 6.35);
+    cells = rows();
+    EXPECT_TRUE(has(cells, yes));
+    EXPECT_TRUE(has(cells, diameterRow));
+    EXPECT_TRUE(std::any_of(cells.begin(), cells.end(), [](const std::u16string& c) {
+        return c.find(u"6.35") != std::u16string::npos;
+    }));
+}
+
+TEST_F(ReportOptionsOfASample, TheSamplesXmlCarriesTheCorrectionAndTheReportTypesOptions) {
+    // A report type with parameters of its own writes them into the export's report options.
+    class CXmlReportType : public COptionsReportType {
+    public:
+        using COptionsReportType::COptionsReportType;
+        std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override {
+            return std::make_unique<CXmlReportType>(108, 0, 0, parent);
+        }
+        void WriteSampleOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const override {
+            doc.GetRoot().child("reportOptions").append_child("report").append_attribute("id") =
+                adsorptive.ToUtf8().c_str();
+        }
+    };
+    CXmlReportType hk(108);
+    RegisterReportOptionsSamplePart([&] { return std::vector<const CReportTypeBase*>{&hk}; });
+    RegisterAnalysisCondSamplePart();
+    CGasAdsSample sample(&manager, At("x.smp"), kAccessExclusive);
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    options->ImportOldTranspiration(true, 6.35);
+    auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+    ASSERT_NE(cond, nullptr);
+    cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"Ar");
+    std::ostringstream out;
+    ASSERT_TRUE(sample.WriteXml(out));
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(out.str().c_str()));
+    pugi::xml_node info = doc.child("root").child("sampleInformation");
+    EXPECT_STREQ(info.find_child_by_attribute("paramBool", "id", "useThermTransCorrection")
+                     .attribute("value")
+                     .value(),
+                 "true");
+    EXPECT_STREQ(info.child("insideDiameterOfTube").attribute("value").value(), "6.35");
+    EXPECT_STREQ(doc.child("root").child("reportOptions").child("report").attribute("id").value(),
+                 "Ar")
+        << "the report type wrote its options for the sample's adsorptive";
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/conditions/method_wizard.h"
 #include "desktop/conditions/report_options.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/formatted_value.h"
@@ -137,6 +138,17 @@ CStr CDFTSurfaceEnergyReportType::GetReportName() const {
 }
 CStr CDFTDualModelReportType::GetReportName() const {
     return Text(kTxtDftDualName);
+}
+
+void CDFTPoreSizeReportType::TakeMethodPlan(const SMethodReportPlan& plan) {
+    if (!plan.dftModelName || !*plan.dftModelName) return;
+    const std::string wanted = plan.dftModelName;
+    for (const SDFTModelEntry& e : CDFTModelList::GetInstance().GetModels()) {
+        if (e.header.identifier.find(wanted) == std::string::npos) continue;
+        modelSpec.Assign(e.header);
+        modelSpec.kind = e.kind;
+        return;
+    }
 }
 
 std::unique_ptr<CReportTypeBase> CDFTPoreSizeReportType::CreateInstance(

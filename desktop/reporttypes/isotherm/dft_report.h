@@ -239,6 +239,8 @@ public:
     bool HasPoreDistribution() const override { return true; }
     bool IsDualModel() const override { return false; }
     int GetModelCategory() const override { return 0; }
+    // The first installed model whose name holds the plan's text; none keeps the reset model.
+    void TakeMethodPlan(const SMethodReportPlan& plan) override;
 };
 
 class CDFTSurfaceEnergyReportType : public CDFTReportType {

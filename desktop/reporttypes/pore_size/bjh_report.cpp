@@ -16,6 +16,7 @@
 #include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/psd_options.h"
+#include "desktop/reporttypes/shared/fixed_pore_table.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/legacy_record.h"
@@ -68,20 +69,20 @@ CStr BjhPoreDimension() {
     return BjhUnitName(BJHPoreDim_T::Instance(), false);
 }
 
-void WritePlot(COutStream& out, const SBJHPlot& p) {
-    for (uint16_t v : {p.xAuto, p.yAuto, p.overlay, p.linearX, p.plotType}) out.PutU16(v);
-    for (double v : {p.xLow, p.xHigh, p.yLow, p.yHigh}) out.PutF64(v);
+// A stored plot type outside the distributions becomes the plot's own default.
+void CheckPlotType(SBJHPlot& p, size_t index) {
+    if (p.plotType < 2 || p.plotType > 7) p.plotType = static_cast<uint16_t>(2 + index);
 }
 
-void ReadPlot(CInStream& in, SBJHPlot& p, int index) {
+// The plot record of this program's own earlier layout.
+void ReadOwnPlot(CInStream& in, SBJHPlot& p, size_t index) {
     p.xAuto = in.GetU16() != 0 ? 1 : 0;
     p.yAuto = in.GetU16() != 0 ? 1 : 0;
     p.overlay = in.GetU16();
     if (p.overlay > CBJHBaseReportType::kOverlayImported) p.overlay = 0;
     p.linearX = in.GetU16() != 0 ? 1 : 0;
     p.plotType = in.GetU16();
-    // A plot type outside the distributions becomes the plot's own default.
-    if (p.plotType < 2 || p.plotType > 7) p.plotType = static_cast<uint16_t>(2 + index);
+    CheckPlotType(p, index);
     double r[4];
     for (double& v : r) v = in.GetF64();
     if (std::isfinite(r[0]) && std::isfinite(r[1]) && std::isfinite(r[2]) && std::isfinite(r[3])) {
@@ -90,6 +91,67 @@ void ReadPlot(CInStream& in, SBJHPlot& p, int index) {
         p.yLow = r[2];
         p.yHigh = r[3];
     }
+}
+
+// The plot record: version 2, the common plot options, the overlay selection, the linear-x flag
+// and the plot type; version 1 ends before the plot type, which its owner supplies.
+constexpr uint8_t kPlotVersion = 2;
+constexpr uint32_t kPlotRecordSize = 47 + 6;
+
+void WritePlotRecord(COutStream& out, const SBJHPlot& p) {
+    out.PutU8(kPlotVersion);
+    qvx::CPlotData d;
+    d.m_showFirst = p.showFirst;
+    d.m_showSecond = p.showSecond;
+    d.m_xAuto = p.xAuto;
+    d.m_yAuto = p.yAuto;
+    d.m_fifth = p.overlaysFlag;
+    d.m_xMin = p.xLow;
+    d.m_xMax = p.xHigh;
+    d.m_yMin = p.yLow;
+    d.m_yMax = p.yHigh;
+    d.WriteData(out);
+    for (uint16_t v : {p.overlay, p.linearX, p.plotType}) out.PutU16(v);
+}
+
+bool ReadPlotRecord(CInStream& in, SBJHPlot& p) {
+    const uint8_t version = in.GetU8();
+    if (!in.Ok() || version == 0 || version > kPlotVersion) return false;
+    qvx::CPlotData d;
+    if (!d.ReadData(in)) return false;
+    const uint16_t overlay = in.GetU16(), linear = in.GetU16();
+    const uint16_t type = version >= 2 ? in.GetU16() : p.plotType;
+    if (!in.Ok()) return false;
+    p.showFirst = d.m_showFirst;
+    p.showSecond = d.m_showSecond;
+    p.xAuto = d.m_xAuto != 0 ? 1 : 0;
+    p.yAuto = d.m_yAuto != 0 ? 1 : 0;
+    p.overlaysFlag = d.m_fifth;
+    if (std::isfinite(d.m_xMin) && std::isfinite(d.m_xMax) && std::isfinite(d.m_yMin) &&
+        std::isfinite(d.m_yMax)) {
+        p.xLow = d.m_xMin;
+        p.xHigh = d.m_xMax;
+        p.yLow = d.m_yMin;
+        p.yHigh = d.m_yMax;
+    }
+    p.overlay = overlay <= CBJHBaseReportType::kOverlayImported ? overlay : 0;
+    p.linearX = linear != 0 ? 1 : 0;
+    p.plotType = type;
+    return true;
+}
+
+// The column set: version 1, six u16 codes in slot order.
+constexpr uint8_t kColumnsVersion = 1;
+
+bool ReadColumnRecord(CInStream& in, std::array<uint16_t, 6>& columns) {
+    const uint8_t version = in.GetU8();
+    if (!in.Ok() || version == 0 || version > kColumnsVersion) return false;
+    std::array<uint16_t, 6> read{};
+    for (uint16_t& c : read) c = in.GetU16();
+    if (!in.Ok()) return false;
+    for (size_t i = 0; i < read.size(); ++i)
+        columns[i] = read[i] <= CBJHBaseReportType::kColRange ? read[i] : 0;
+    return true;
 }
 
 bool SameName(const std::string& a, const CStr& b) {
@@ -253,13 +315,37 @@ void CBJHBaseReportType::SetDefaults() {
     pressureRange.Set(0.1, 0.995, 1);
 }
 
+namespace {
+
+CFixedPoreTable ToTable(const std::vector<double>& sizes) {
+    CFixedPoreTable table;
+    for (double v : sizes) table.Append(CFixedPoreData(v));
+    return table;
+}
+
+void TakeDiameters(double low, double high, double& minimum, double& maximum) {
+    // Damaged diameters keep what was there.
+    if (std::isfinite(low) && std::isfinite(high) && low >= 0 && high > low &&
+        high <= kLargestDiameter) {
+        minimum = low;
+        maximum = high;
+    }
+}
+
+void TakePressureRange(const CPressureRange& range, CPressureRange& into) {
+    if (std::isfinite(range.GetLow()) && std::isfinite(range.GetHigh()) && range.GetLow() >= 0 &&
+        range.GetHigh() > range.GetLow())
+        into.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
+}
+
+}  // namespace
+
 uint32_t CBJHBaseReportType::GetDataSize() const {
-    size_t size = 1 + 2;
+    // The version byte, the two enumerations, three reals, the output flags and three words.
+    size_t size = 51;
     for (size_t t = 0; t < 6; ++t) size += EquationAt(t).GetDataSize();
-    size += 3 * 8 + 2 * kOutputFlags + 4 * 2;
-    size += 2 + 8 * std::min<size_t>(fixedPoreSizes.size(), 1000);
-    size += AdsParameters::kEntryCount * (kAdsorbateNameBytes + 16);
-    size += columns.size() * 2 + plots.size() * (5 * 2 + 4 * 8);
+    size += ToTable(fixedPoreSizes).GetDataSize() + adsorbates.GetDataSize();
+    size += 1 + columns.size() * 2 + plots.size() * kPlotRecordSize;
     COutStream range;
     pressureRange.Write(range);
     return static_cast<uint32_t>(size + range.Bytes().size());
@@ -273,36 +359,88 @@ uint16_t CBJHBaseReportType::WriteData(COutStream& out) const {
     out.PutF64(poreFraction);
     for (uint16_t f : outputs) out.PutU16(f);
     for (uint16_t v : {tabularIntervals, smooth, correction, cumulativeOrder}) out.PutU16(v);
-    const size_t n = std::min<size_t>(fixedPoreSizes.size(), 1000);
-    out.PutU16(static_cast<uint16_t>(n));
-    for (size_t i = 0; i < n; ++i) out.PutF64(fixedPoreSizes[i]);
-    for (const AdsData& a : adsorbates.Entries()) {
-        const std::string name = a.m_name.ToUtf8();
-        for (size_t i = 0; i < kAdsorbateNameBytes; ++i)
-            out.PutU8(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
-        out.PutF64(a.m_value0);
-        out.PutF64(a.m_value1);
-    }
+    ToTable(fixedPoreSizes).Write(out);
+    adsorbates.Write(out);
+    out.PutU8(kColumnsVersion);
     for (uint16_t c : columns) out.PutU16(c);
-    for (const SBJHPlot& p : plots) WritePlot(out, p);
+    for (const SBJHPlot& p : plots) WritePlotRecord(out, p);
     pressureRange.Write(out);
     return 1;
 }
 
 uint16_t CBJHBaseReportType::ReadData(CInStream& in) {
+    const uint8_t v = GetVersionByte();
+    if (v == kOwnLayoutVersion) return ReadOwnLayout(in);
+    // The BJH and Dollimore-Heal records grew their members in different versions.
+    const bool bjh = GetReportTypeCode() == 106 || GetReportTypeCode() == 107;
+    if (v < 8 && !SkipOldReportHeader(in)) return 0;
+    if (!ReadThicknessEquationType(in, thicknessCurve)) return 0;
+    if (!halsey.Read(in) || !harkins.Read(in)) return 0;
+    if (!bjh || v >= 4) {
+        if (!carbon.Read(in) || !broekhoff.Read(in) || !reference.Read(in)) return 0;
+    } else {
+        carbon = CCarbonEquation();
+        broekhoff = BroekhoffDeBoerEquation();
+        reference = UserDefinedEquation();
+    }
+    if (!bjh || v >= 5) {
+        if (!kruk.Read(in)) return 0;
+    } else {
+        kruk = KrukJaroniecSayariEquation();
+    }
+    const double low = in.GetF64(), high = in.GetF64();
+    TakeDiameters(low, high, minDiameter, maxDiameter);
+    if (bjh || v >= 7) {
+        const double fraction = in.GetF64();
+        if (std::isfinite(fraction) && fraction >= 0 && fraction <= 1) poreFraction = fraction;
+    }
+    for (uint16_t& f : outputs) f = in.GetU16() != 0 ? 1 : 0;
+    tabularIntervals = in.GetU16() != 0 ? 1 : 0;
+    if (!bjh || v >= 2) smooth = in.GetU16() != 0 ? 1 : 0;
+    correction = qvx::CBJHCalc::eFaas;
+    if (v >= (bjh ? 5 : 7)) {
+        const uint16_t corr = in.GetU16();
+        if (corr <= qvx::CBJHCalc::eFaas) correction = corr;
+    }
+    cumulativeOrder = v >= (bjh ? 6 : 2) ? in.GetU16() : uint16_t{0};
+    if (!in.Ok()) return 0;
+    CFixedPoreTable table;
+    if (!table.Read(in)) return 0;
+    std::vector<double> sizes;
+    for (const CFixedPoreData& d : table.Items()) sizes.push_back(d.m_size);
+    if (std::all_of(sizes.begin(), sizes.end(), [](double d) { return std::isfinite(d) && d > 0; }))
+        fixedPoreSizes = sizes;
+    if (!adsorbates.Read(in)) return 0;
+    if (!ReadColumnRecord(in, columns)) return 0;
+    for (SBJHPlot& p : plots)
+        if (!ReadPlotRecord(in, p)) return 0;
+    for (size_t i = 0; i < plots.size(); ++i) CheckPlotType(plots[i], i);
+    if (!bjh || v >= 3) {
+        CPressureRange range;
+        if (!range.Read(in)) return 0;
+        TakePressureRange(range, pressureRange);
+    } else {
+        pressureRange.Set(0.1, 0.995, 1);
+    }
+    // Older records keep the six plot types in an older coding, 1-6, after the second of eight
+    // words.
+    if (bjh ? (v >= 3 && v <= 6) : v <= 2) {
+        uint16_t old[8];
+        for (uint16_t& c : old) c = in.GetU16();
+        for (size_t i = 0; i < plots.size(); ++i)
+            if (old[i + 1] >= 1 && old[i + 1] <= 6)
+                plots[i].plotType = static_cast<uint16_t>(old[i + 1] + 1);
+    }
+    return in.Ok() ? 1 : 0;
+}
+
+uint16_t CBJHBaseReportType::ReadOwnLayout(CInStream& in) {
     const uint16_t curve = in.GetU16();
     if (curve <= qvx::CThicknessFunction::eKrukJaroniecSayari) thicknessCurve = curve;
-    // Records of an earlier layout are not read: the options start from their defaults.
-    if (GetVersionByte() < kVersion) return 0;
     for (size_t t = 0; t < 6; ++t)
         if (!EquationAt(t).Read(in)) return 0;
     const double low = in.GetF64(), high = in.GetF64(), fraction = in.GetF64();
-    // Damaged diameters or fraction keep their defaults.
-    if (std::isfinite(low) && std::isfinite(high) && low >= 0 && high > low &&
-        high <= kLargestDiameter) {
-        minDiameter = low;
-        maxDiameter = high;
-    }
+    TakeDiameters(low, high, minDiameter, maxDiameter);
     if (std::isfinite(fraction) && fraction >= 0 && fraction <= 1) poreFraction = fraction;
     for (uint16_t& f : outputs) f = in.GetU16() != 0 ? 1 : 0;
     tabularIntervals = in.GetU16() != 0 ? 1 : 0;
@@ -314,7 +452,7 @@ uint16_t CBJHBaseReportType::ReadData(CInStream& in) {
     if (!in.Ok() || n > 1000) return 0;
     std::vector<double> sizes;
     for (uint16_t i = 0; i < n; ++i) sizes.push_back(in.GetF64());
-    if (std::all_of(sizes.begin(), sizes.end(), [](double v) { return std::isfinite(v) && v > 0; }))
+    if (std::all_of(sizes.begin(), sizes.end(), [](double d) { return std::isfinite(d) && d > 0; }))
         fixedPoreSizes = sizes;
     for (size_t e = 0; e < AdsParameters::kEntryCount; ++e) {
         std::string name;
@@ -333,12 +471,10 @@ uint16_t CBJHBaseReportType::ReadData(CInStream& in) {
         c = in.GetU16();
         if (c > kColRange) c = kColNone;
     }
-    for (size_t i = 0; i < plots.size(); ++i) ReadPlot(in, plots[i], static_cast<int>(i));
+    for (size_t i = 0; i < plots.size(); ++i) ReadOwnPlot(in, plots[i], i);
     CPressureRange range;
     if (!range.Read(in)) return 0;
-    if (std::isfinite(range.GetLow()) && std::isfinite(range.GetHigh()) && range.GetLow() >= 0 &&
-        range.GetHigh() > range.GetLow())
-        pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
+    TakePressureRange(range, pressureRange);
     return in.Ok() ? 1 : 0;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop/calc/bjh_calc.h"
+#include "desktop/calc/plot_data.h"
 #include "desktop/calc/thickness_function.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/report/report_type.h"
@@ -128,6 +129,8 @@ enum EBJHText : unsigned {
 
 // The options of one of the six plots.
 struct SBJHPlot {
+    // The two curve-style flags and the overlay switch of the stored plot options, kept as read.
+    uint16_t showFirst = 1, showSecond = 1, overlaysFlag = 0;
     uint16_t xAuto = 1, yAuto = 1, linearX = 0;
     // 0 nothing, 1 the overlay samples, 2-7 a second distribution of the sample on a second axis,
     // 8 the imported pore distributions.
@@ -139,8 +142,10 @@ struct SBJHPlot {
 
 class CBJHBaseReportType : public CReportType {
 public:
-    // Version 9 keeps the thickness curves as their own saved records.
-    static constexpr uint8_t kVersion = 9;
+    // Versions 1-8 are the record's published layouts, written as version 8. Version 9 is a
+    // layout of this program's own that earlier builds wrote; it keeps reading.
+    static constexpr uint8_t kVersion = 8;
+    static constexpr uint8_t kOwnLayoutVersion = 9;
     static constexpr int kMaxDataSets = 26;
     enum EColumn : uint16_t {
         kColNone = 0,
@@ -172,6 +177,9 @@ public:
 
     bool IsCalculationReport() const override { return true; }
     uint8_t GetVersion() const override { return kVersion; }
+    uint16_t CanReadVersion(uint8_t version) const override {
+        return version == kOwnLayoutVersion ? 1 : 0;
+    }
     void SetDefaults() override;
     uint32_t GetDataSize() const override;
     uint16_t ReadData(CInStream& in) override;
@@ -181,6 +189,9 @@ public:
     // that of the adsorptive named.
     void WriteOptionsXml(CParamXmlDoc& doc) const override;
     void WriteOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const;
+    void WriteSampleOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const override {
+        WriteOptionsXml(doc, adsorptive);
+    }
     // The incremental distribution of a data set: the lower boundary of each interval and its
     // incremental pore volume.
     void GetResultValues(SReportResults& results, int dataSet) const override;
@@ -258,6 +269,7 @@ public:
     std::array<SBJHPlot, 6> plots;
 
 private:
+    uint16_t ReadOwnLayout(CInStream& in);
     // Natural values of a column in angstrom, cm3/g, m2/g, over the calculated intervals.
     bool NaturalValues(const qvx::CBJHCalc& r, uint16_t code, std::vector<double>& out) const;
     void RecordFailure(const qvx::CBJHCalc& r, size_t dataSet);

@@ -7,18 +7,23 @@
 #include <sstream>
 
 #include "desktop/calc/pore_distribution.h"
+#include "desktop/conditions/method_wizard.h"
+#include "desktop/conditions/report_options.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
+#include "desktop/gas/gas_xml.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
+#include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/psd_options.h"
+#include "desktop/reporttypes/shared/ads_parameters.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/legacy_record.h"
@@ -31,20 +36,9 @@ namespace {
 
 constexpr size_t kMaxName = 64;
 
-const SPhysParameter& EmptySet() {
-    static const SPhysParameter set;
-    return set;
-}
-
 const SPhysParameter& Nitrogen() {
     static const SPhysParameter set{"N2", {3.0, 2.574, 6.71e14, 1.76e-24, 3.6e-29}};
     return set;
-}
-
-void WriteName(COutStream& out, const std::string& name) {
-    const size_t n = std::min(name.size(), kMaxName);
-    out.PutU16(static_cast<uint16_t>(n));
-    for (size_t i = 0; i < n; ++i) out.PutU8(static_cast<uint8_t>(name[i]));
 }
 
 bool ReadName(CInStream& in, std::string& name) {
@@ -89,7 +83,8 @@ public:
         const std::string name = adsorptive.ToUtf8();
         if (!name.empty() && p.FindAdsorptiveRow(name) < 0 && Positive(gasDiameter) &&
             Positive(gasZero)) {
-            SPhysParameter set = p.adsorptives[0];
+            // The values the old record lacks are those of the table's default row.
+            SPhysParameter set = p.adsorptiveDefault;
             set.mnemonic = name;
             set.values.diameterAngstrom = gasDiameter;
             set.values.zeroEnergyDiameterAngstrom = gasZero;
@@ -116,11 +111,16 @@ public:
                                    ? static_cast<uint16_t>(code)
                                    : uint16_t{CHKReportType::kColNone};
         }
+        // Each plot's axes and curves; its overlay and quantity stay.
+        const std::vector<uint8_t>& bytes = r.Bytes();
+        m_hk->plotOptions[0].ImportOldPlotOptions(bytes.data() + kFirstPlotAt, kOldPlotBytes);
+        m_hk->plotOptions[1].ImportOldPlotOptions(bytes.data() + kSecondPlotAt, kOldPlotBytes);
     }
     void ConvertLayout3(CStr&, const CLegacyRecord&, const CStr&) override {}
 
 private:
     static constexpr size_t kRecordEnd = 223;
+    static constexpr size_t kFirstPlotAt = 183, kSecondPlotAt = 203, kOldPlotBytes = 20;
     static constexpr uint16_t kOtherAdsorbent = 5;
     static bool Positive(double v) { return std::isfinite(v) && v > 0; }
     CHKReportType* m_hk;
@@ -131,8 +131,9 @@ private:
 // ---- physical parameters
 
 void CHKPhysicalParams::SetDefaults() {
-    adsorbents = {};
-    adsorptives = {};
+    adsorbents.fill(DefaultSet(""));
+    adsorptives.fill(DefaultSet(""));
+    adsorbentDefault = adsorptiveDefault = DefaultSet("");
     adsorbents[0] = {"Aluminophosphate", {2.6, 2.232, 1.48e15, 2.5e-24, 1.3e-29}};
     adsorbents[1] = {"Aluminosilicate", {2.76, 2.369, 1.31e15, 2.5e-24, 1.3e-29}};
     adsorbents[2] = {"Carbon-Graphite (Ross/Olivier)", {3.4, 2.918, 3.845e15, 1.02e-24, 1.05e-29}};
@@ -148,7 +149,7 @@ void CHKPhysicalParams::SetDefaults() {
 
 const SPhysParameter& CHKPhysicalParams::GetAdsorbent(int index) const {
     const size_t i = index < 0 ? selectedAdsorbent : static_cast<size_t>(index);
-    return i < adsorbents.size() ? adsorbents[i] : EmptySet();
+    return i < adsorbents.size() ? adsorbents[i] : adsorbentDefault;
 }
 
 const SPhysParameter& CHKPhysicalParams::FindAdsorptive(const CStr& name) const {
@@ -178,20 +179,151 @@ SPhysParameter CHKPhysicalParams::DefaultSet(const std::string& mnemonic) {
     return {mnemonic, {2.0, 1.0, 1e14, 1e-24, 1e-29}};
 }
 
-void CHKPhysicalParams::Write(COutStream& out) const {
-    WriteName(out, adsorptiveName);
-    out.PutU16(selectedAdsorbent);
-    for (const auto* table : {&adsorbents, &adsorptives})
-        for (const SPhysParameter& p : *table) {
-            WriteName(out, p.mnemonic);
-            const auto& v = p.values;
-            for (double x : {v.diameterAngstrom, v.zeroEnergyDiameterAngstrom, v.densityPerCm2,
-                             v.polarizabilityCm3, v.susceptibilityCm3})
-                out.PutF64(x);
+namespace {
+
+constexpr uint8_t kPhysParameterVersion = 2;
+constexpr uint8_t kPhysTableVersion = 1;
+constexpr size_t kOldNameBytes = 41;
+
+void WritePhysParameter(COutStream& out, const SPhysParameter& p) {
+    out.PutU8(kPhysParameterVersion);
+    CStr::FromUtf8(p.mnemonic).Write(out);
+    const auto& v = p.values;
+    for (double x : {v.diameterAngstrom, v.zeroEnergyDiameterAngstrom, v.densityPerCm2,
+                     v.polarizabilityCm3, v.susceptibilityCm3})
+        out.PutF64(x);
+}
+
+size_t PhysParameterSize(const SPhysParameter& p) {
+    return CStr::FromUtf8(p.mnemonic).GetStreamSize() + 41;
+}
+
+bool ReadOldName(CInStream& in, std::string& name) {
+    CStr text;
+    if (!text.ReadAscii(in, static_cast<int>(kOldNameBytes))) return false;
+    name = text.ToUtf8();
+    return true;
+}
+
+// A set that fails to read returns to an empty name and the neutral values; a set whose values
+// could not be used (they divide in the calculation) keeps what the row had.
+bool ReadPhysParameter(CInStream& in, SPhysParameter& p) {
+    const uint8_t version = in.GetU8();
+    if (!in.Ok() || version == 0 || version > kPhysParameterVersion) {
+        p = CHKPhysicalParams::DefaultSet("");
+        return false;
+    }
+    std::string name;
+    if (version >= 2) {
+        CStr text;
+        if (!text.Read(in)) {
+            p = CHKPhysicalParams::DefaultSet("");
+            return false;
         }
+        name = text.ToUtf8();
+    } else if (!ReadOldName(in, name)) {
+        p = CHKPhysicalParams::DefaultSet("");
+        return false;
+    }
+    qvx::SHKParamValues v;
+    v.diameterAngstrom = in.GetF64();
+    v.zeroEnergyDiameterAngstrom = in.GetF64();
+    v.densityPerCm2 = in.GetF64();
+    v.polarizabilityCm3 = in.GetF64();
+    v.susceptibilityCm3 = in.GetF64();
+    if (!in.Ok()) {
+        p = CHKPhysicalParams::DefaultSet("");
+        return false;
+    }
+    p.mnemonic = name;
+    if (Plausible(v)) p.values = v;
+    return true;
+}
+
+void WritePhysTable(COutStream& out, const std::array<SPhysParameter, 8>& rows,
+                    const SPhysParameter& def) {
+    out.PutU8(kPhysTableVersion);
+    out.PutU16(static_cast<uint16_t>(rows.size()));
+    out.PutU16(0);
+    WritePhysParameter(out, def);
+    for (const SPhysParameter& p : rows) WritePhysParameter(out, p);
+}
+
+size_t PhysTableSize(const std::array<SPhysParameter, 8>& rows, const SPhysParameter& def) {
+    size_t size = 5 + PhysParameterSize(def);
+    for (const SPhysParameter& p : rows) size += PhysParameterSize(p);
+    return size;
+}
+
+// The table stays at eight rows. A table that cannot be read returns to empty rows; the reading
+// of the record around it goes on while the stream is good.
+void ReadPhysTable(CInStream& in, std::array<SPhysParameter, 8>& rows, SPhysParameter& def) {
+    auto reset = [&] {
+        rows.fill(CHKPhysicalParams::DefaultSet(""));
+        def = CHKPhysicalParams::DefaultSet("");
+    };
+    const uint8_t version = in.GetU8();
+    if (!in.Ok() || version == 0 || version > kPhysTableVersion) return reset();
+    const uint16_t count = in.GetU16();
+    in.GetU16();
+    if (!in.Ok() || !ReadPhysParameter(in, def)) return reset();
+    for (uint16_t i = 0; i < count; ++i) {
+        SPhysParameter row = i < rows.size() ? rows[i] : SPhysParameter{};
+        if (!ReadPhysParameter(in, row)) return reset();
+        if (i < rows.size()) rows[i] = row;
+    }
+}
+
+}  // namespace
+
+void CHKPhysicalParams::Write(COutStream& out) const {
+    out.PutU8(kVersion);
+    CStr::FromUtf8(adsorptiveName).Write(out);
+    out.PutU16(selectedAdsorbent);
+    WritePhysTable(out, adsorbents, adsorbentDefault);
+    WritePhysTable(out, adsorptives, adsorptiveDefault);
 }
 
 bool CHKPhysicalParams::Read(CInStream& in) {
+    const uint8_t version = in.GetU8();
+    if (!in.Ok() || version == 0 || version > kVersion) {
+        SetDefaults();
+        return false;
+    }
+    bool ok = true;
+    if (version == 1) {
+        SetDefaults();
+        ok = ReadOldName(in, adsorptiveName);
+        // The one adsorbent set of this layout is dropped: the built-in adsorbents stay.
+        SPhysParameter dropped;
+        if (ok) ReadPhysParameter(in, dropped);
+    } else {
+        if (version >= 3) {
+            CStr name;
+            ok = name.Read(in);
+            if (ok) adsorptiveName = name.ToUtf8();
+        } else {
+            ok = ReadOldName(in, adsorptiveName);
+        }
+        const uint16_t selected = in.GetU16();
+        if (ok && in.Ok() && selected < adsorbents.size()) selectedAdsorbent = selected;
+        if (ok && in.Ok()) ReadPhysTable(in, adsorbents, adsorbentDefault);
+    }
+    if (ok && in.Ok()) ReadPhysTable(in, adsorptives, adsorptiveDefault);
+    if (!ok || !in.Ok()) {
+        SetDefaults();
+        return false;
+    }
+    return true;
+}
+
+size_t CHKPhysicalParams::GetDataSize() const {
+    return 3 + CStr::FromUtf8(adsorptiveName).GetStreamSize() +
+           PhysTableSize(adsorbents, adsorbentDefault) +
+           PhysTableSize(adsorptives, adsorptiveDefault);
+}
+
+bool CHKPhysicalParams::ReadOwnLayout(CInStream& in) {
     if (!ReadName(in, adsorptiveName)) return false;
     const uint16_t selected = in.GetU16();
     if (selected < adsorbents.size()) selectedAdsorbent = selected;
@@ -211,14 +343,6 @@ bool CHKPhysicalParams::Read(CInStream& in) {
             p.values = v;
         }
     return in.Ok();
-}
-
-size_t CHKPhysicalParams::GetDataSize() const {
-    size_t size = 2 + std::min(adsorptiveName.size(), kMaxName) + 2;
-    for (const auto* table : {&adsorbents, &adsorptives})
-        for (const SPhysParameter& p : *table)
-            size += 2 + std::min(p.mnemonic.size(), kMaxName) + 40;
-    return size;
 }
 
 // ---- the report type
@@ -264,13 +388,58 @@ void CHKReportType::SetDefaults() {
     pressureRange.Set(1e-9, 0.18, 1);
 }
 
+namespace {
+
+constexpr uint8_t kHkPlotVersion = 2;
+constexpr uint8_t kHkColumnsVersion = 1;
+
+bool ReadHkColumns(CInStream& in, std::array<uint16_t, 6>& columns) {
+    const uint8_t version = in.GetU8();
+    if (!in.Ok() || version == 0 || version > kHkColumnsVersion) return false;
+    std::array<uint16_t, 6> read{};
+    for (uint16_t& c : read) c = in.GetU16();
+    if (!in.Ok()) return false;
+    for (size_t i = 0; i < read.size(); ++i)
+        columns[i] = read[i] <= CHKReportType::kColDvDw ? read[i] : 0;
+    return true;
+}
+
+// A plot record: version 2, the common plot options, the overlay and the plotted quantity as
+// 32 bits; version 1 has no quantity and keeps the one there was.
+bool ReadHkPlot(CInStream& in, qvx::CPlotData& plot, uint16_t& overlay, uint16_t& quantity) {
+    const uint8_t version = in.GetU8();
+    if (!in.Ok() || version == 0 || version > kHkPlotVersion) return false;
+    qvx::CPlotData read;
+    if (!read.ReadData(in)) return false;
+    const uint16_t o = in.GetU16();
+    const uint32_t q = version >= 2 ? in.GetU32() : quantity;
+    if (!in.Ok()) return false;
+    plot = read;
+    overlay = o;
+    quantity = q <= 0xFFFF ? static_cast<uint16_t>(q) : uint16_t{0};
+    return true;
+}
+
+// Version 6 of this program's own earlier layout put the adsorptive's name as a u16 length
+// right after the sixth field; the published layout puts the physical parameters' version byte
+// there, followed by the tagged name (version 3) or a narrow name.
+bool IsOwnVersion6(const CInStream& in) {
+    constexpr size_t kFieldsBytes = 24;
+    if (!in.Has(kFieldsBytes + 2)) return false;
+    const uint8_t* p = in.Current() + kFieldsBytes;
+    if (p[0] == CHKPhysicalParams::kVersion && p[1] == CStr::kTag) return false;
+    if ((p[0] == 1 || p[0] == 2) && p[1] != 0) return false;
+    return p[1] == 0;
+}
+
+}  // namespace
+
 uint32_t CHKReportType::GetDataSize() const {
     COutStream range;
     pressureRange.Write(range);
-    size_t plots = 0;
-    for (const qvx::CPlotData& p : plotOptions) plots += p.GetDataSize() + 2;
-    return static_cast<uint32_t>(1 + 8 + 2 + 2 + 8 + 2 + 2 + physParams.GetDataSize() + 12 + 4 +
-                                 range.Bytes().size() + 2 + plots);
+    const size_t plot = plotOptions[0].GetDataSize() + 6;
+    return static_cast<uint32_t>(27 + physParams.GetDataSize() + 13 + 2 * plot +
+                                 range.Bytes().size());
 }
 
 uint16_t CHKReportType::WriteData(COutStream& out) const {
@@ -281,18 +450,98 @@ uint16_t CHKReportType::WriteData(COutStream& out) const {
     out.PutU16(poreGeometry);
     out.PutU16(applyChenYang);
     physParams.Write(out);
+    out.PutU8(kHkColumnsVersion);
     for (uint16_t c : columns) out.PutU16(c);
-    for (uint16_t q : plotQuantity) out.PutU16(q);
+    for (size_t k = 0; k < plotOptions.size(); ++k) {
+        out.PutU8(kHkPlotVersion);
+        plotOptions[k].WriteData(out);
+        out.PutU16(plotOverlay[k]);
+        out.PutU32(plotQuantity[k]);
+    }
     pressureRange.Write(out);
     out.PutU16(smoothDerivative);
-    for (size_t k = 0; k < plotOptions.size(); ++k) {
-        sa::WritePlot(out, plotOptions[k]);
-        out.PutU16(plotOverlay[k]);
-    }
     return 1;
 }
 
 uint16_t CHKReportType::ReadData(CInStream& in) {
+    const uint8_t v = GetVersionByte();
+    if (v == kOwnLayoutVersion || (v == 6 && IsOwnVersion6(in))) return ReadOwnLayout(in);
+    if (v < 6 && !SkipOldReportHeader(in)) return 0;
+    bool ok = true;
+    if (v == 1) {
+        // The first layout: the adsorbent's two diameters and an entered interaction parameter
+        // in units of 1e-43, the outputs, the columns, per-adsorptive diameters and the plots.
+        const double solid = in.GetF64(), solidZero = in.GetF64(), ip = in.GetF64();
+        for (uint16_t& o : reportOutputs) o = in.GetU16() != 0 ? 1 : 0;
+        in.GetU16();
+        AdsParameters diameters;
+        ok = in.Ok() && ReadHkColumns(in, columns) && diameters.Read(in);
+        for (size_t k = 0; ok && k < plotOptions.size(); ++k)
+            ok = ReadHkPlot(in, plotOptions[k], plotOverlay[k], plotQuantity[k]);
+        enteredIP = 1;
+        if (std::isfinite(ip) && ip > 0) enteredIPValue = ip * 1e-43;
+        poreGeometry = qvx::CHKCalc::eSlit;
+        applyChenYang = 0;
+        physParams.SetDefaults();
+        constexpr uint16_t kOtherAdsorbent = 5;
+        physParams.selectedAdsorbent = kOtherAdsorbent;
+        qvx::SHKParamValues& other = physParams.adsorbents[kOtherAdsorbent].values;
+        if (std::isfinite(solid) && solid > 0 && std::isfinite(solidZero) && solidZero > 0) {
+            other.diameterAngstrom = solid;
+            other.zeroEnergyDiameterAngstrom = solidZero;
+        }
+        for (const AdsData& e : diameters.Entries()) {
+            if (e.m_name.IsEmpty()) continue;
+            const int row = physParams.FindAdsorptiveRow(e.m_name.ToUtf8());
+            if (row < 0 || !(e.m_value0 > 0) || !(e.m_value1 > 0) || !std::isfinite(e.m_value0) ||
+                !std::isfinite(e.m_value1))
+                continue;
+            qvx::SHKParamValues& set = physParams.adsorptives[static_cast<size_t>(row)].values;
+            set.diameterAngstrom = e.m_value0;
+            set.zeroEnergyDiameterAngstrom = e.m_value1;
+        }
+        ok = ok && in.Ok();
+    } else {
+        for (uint16_t& o : reportOutputs) o = in.GetU16() != 0 ? 1 : 0;
+        in.GetU16();
+        enteredIP = in.GetU16() != 0 ? 1 : 0;
+        const double ip = in.GetF64();
+        if (std::isfinite(ip) && ip > 0) enteredIPValue = ip;
+        const uint16_t geometry = in.GetU16();
+        if (geometry <= qvx::CHKCalc::eSphere) poreGeometry = geometry;
+        applyChenYang = in.GetU16() != 0 ? 1 : 0;
+        ok = in.Ok() && physParams.Read(in) && ReadHkColumns(in, columns);
+        for (size_t k = 0; ok && k < plotOptions.size(); ++k)
+            ok = ReadHkPlot(in, plotOptions[k], plotOverlay[k], plotQuantity[k]);
+    }
+    for (size_t k = 0; k < plotQuantity.size(); ++k) {
+        if (plotQuantity[k] < 2 || plotQuantity[k] > 7)
+            plotQuantity[k] = static_cast<uint16_t>(2 + k);
+        if (plotOverlay[k] > ImportedData || plotOverlay[k] == plotQuantity[k]) plotOverlay[k] = 0;
+    }
+    if (!ok) return 0;
+    if (v == 3 || v == 4) {
+        // The plots' kinds in the older coding: 1 the cumulative volume, 2 dV/dw.
+        uint16_t old[4];
+        for (uint16_t& k : old) k = in.GetU16();
+        for (size_t k = 0; k < plotQuantity.size(); ++k)
+            plotQuantity[k] =
+                old[k + 1] == 2 ? uint16_t{DifferentialVolume} : uint16_t{CumulativeVolume};
+    }
+    if (v < 3) {
+        pressureRange.Set(0, 1.0, 1);
+    } else {
+        CPressureRange range;
+        if (!range.Read(in)) return 0;
+        if (std::isfinite(range.GetLow()) && std::isfinite(range.GetHigh()) &&
+            range.GetHigh() > range.GetLow())
+            pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
+    }
+    if (v > 3 && in.Ok()) smoothDerivative = in.GetU16() != 0 ? 1 : 0;
+    return in.Ok() ? 1 : 0;
+}
+
+uint16_t CHKReportType::ReadOwnLayout(CInStream& in) {
     for (uint16_t& v : reportOutputs) v = in.GetU16() != 0 ? 1 : 0;
     in.GetU16();
     enteredIP = in.GetU16() != 0 ? 1 : 0;
@@ -301,7 +550,7 @@ uint16_t CHKReportType::ReadData(CInStream& in) {
     const uint16_t geometry = in.GetU16();
     if (geometry <= qvx::CHKCalc::eSphere) poreGeometry = geometry;
     applyChenYang = in.GetU16() != 0 ? 1 : 0;
-    if (!physParams.Read(in)) return 0;
+    if (!physParams.ReadOwnLayout(in)) return 0;
     for (uint16_t& c : columns) {
         c = in.GetU16();
         if (c > kColDvDw) c = kColNone;
@@ -316,8 +565,8 @@ uint16_t CHKReportType::ReadData(CInStream& in) {
         range.GetHigh() > range.GetLow())
         pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
     smoothDerivative = in.GetU16() != 0 ? 1 : 0;
-    // Records before version 7 have no plot options: the plots keep what they had.
-    if (GetVersionByte() >= 7) {
+    // The own version 6 has no plot options: the plots keep what they had.
+    if (GetVersionByte() >= kOwnLayoutVersion) {
         std::array<qvx::CPlotData, 2> plots;
         std::array<uint16_t, 2> overlays{};
         for (size_t k = 0; k < plots.size(); ++k) {
@@ -330,6 +579,60 @@ uint16_t CHKReportType::ReadData(CInStream& in) {
             plotOverlay[k] = overlays[k] <= 7 && overlays[k] != plotQuantity[k] ? overlays[k] : 0;
     }
     return in.Ok() ? 1 : 0;
+}
+
+namespace {
+
+void WritePhysXml(CParamXmlDoc& doc, pugi::xml_node report, const char* id,
+                  const SPhysParameter& set) {
+    pugi::xml_node node = report.append_child("physicalParameters");
+    node.append_attribute("id") = id;
+    doc.AddString(node, "mnemonic", CStr::FromUtf8(set.mnemonic));
+    const qvx::SHKParamValues& v = set.values;
+    qvx::AppendXmlDouble(node, "diameter", v.diameterAngstrom);
+    qvx::AppendXmlDouble(node, "density", v.densityPerCm2);
+    qvx::AppendXmlDouble(node, "diameterAtZeroEnergy", v.zeroEnergyDiameterAngstrom);
+    qvx::AppendXmlDouble(node, "polarizability", v.polarizabilityCm3);
+    qvx::AppendXmlDouble(node, "magneticSusceptibility", v.susceptibilityCm3);
+}
+
+}  // namespace
+
+void CHKReportType::WriteOptionsXml(CParamXmlDoc& doc) const {
+    WriteOptionsXml(doc, CStr::FromUtf8(physParams.adsorptiveName));
+}
+
+void CHKReportType::WriteOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const {
+    pugi::xml_node options = doc.GetRoot().child("reportOptions");
+    if (!options) return;
+    pugi::xml_node report = options.append_child("report");
+    report.append_attribute("id") = "hk";
+    doc.AddRange(report, "relativePressure", pressureRange.GetLow(), pressureRange.GetHigh());
+    pugi::xml_node list = doc.AddSelectList(report, "poreGeometry");
+    doc.AddSelectItem(list, "slit", CStr(u"Slit (original H-K)"), poreGeometry == 0);
+    doc.AddSelectItem(list, "cylinder", CStr(u"Cylinder (Satio Foley)"), poreGeometry == 1);
+    doc.AddSelectItem(list, "sphere", CStr(u"Sphere"), poreGeometry == 2);
+    doc.AddParamBool(report, "enteredIP", enteredIP == 1);
+    WriteXmlFloat(report, "enteredIPValue", enteredIPValue);
+    WritePhysXml(doc, report, "adsorbent", physParams.GetAdsorbent());
+    WritePhysXml(doc, report, "adsorptive", physParams.FindAdsorptive(adsorptive));
+    doc.AddParamBool(report, "applyChenYang", applyChenYang != 0);
+    doc.AddParamBool(report, "SmoothDerivative", smoothDerivative != 0);
+}
+
+void CHKReportType::TakeMethodPlan(const SMethodReportPlan& plan) {
+    if (plan.hkGeometry <= qvx::CHKCalc::eSphere) poreGeometry = plan.hkGeometry;
+    // Only a set the table has.
+    if (plan.hkParameterSet >= 0 &&
+        static_cast<size_t>(plan.hkParameterSet) < physParams.adsorbents.size())
+        physParams.selectedAdsorbent = static_cast<uint16_t>(plan.hkParameterSet);
+}
+
+void CHKReportType::ApplyAdsorptive(const CStr& adsorptive) {
+    const std::string name = adsorptive.ToUtf8();
+    if (!name.empty() && physParams.FindAdsorptiveRow(name) < 0)
+        physParams.StoreAdsorptive(CHKPhysicalParams::DefaultSet(name));
+    physParams.adsorptiveName = name;
 }
 
 void CHKReportType::FillCalcInput(qvx::SHKInput& in, const GAD& d) const {

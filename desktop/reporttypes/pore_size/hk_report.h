@@ -118,11 +118,21 @@ public:
     int StoreAdsorptive(const SPhysParameter& set);
     // A set with the neutral constants a new row starts from.
     static SPhysParameter DefaultSet(const std::string& mnemonic);
+    // The record: version 3, the adsorptive's name, the chosen adsorbent, then the two tables,
+    // each version 1 with its count, a reserved word, its default row and its eight rows.
+    // Versions 1 and 2 keep the name in 41 narrow bytes; version 1 holds one adsorbent set
+    // instead of the table.
+    static constexpr uint8_t kVersion = 3;
     void Write(COutStream& out) const;
     bool Read(CInStream& in);
     size_t GetDataSize() const;
+    // The layout this program wrote before it kept the records above: names as a length and
+    // narrow bytes, the two tables' rows without versions.
+    bool ReadOwnLayout(CInStream& in);
 
     std::array<SPhysParameter, 8> adsorbents, adsorptives;
+    // The rows a table answers past its end, kept as read so that a save writes them back.
+    SPhysParameter adsorbentDefault = DefaultSet(""), adsorptiveDefault = DefaultSet("");
     uint16_t selectedAdsorbent = 0;
     std::string adsorptiveName = "N2";
 };
@@ -130,8 +140,11 @@ public:
 class CHKReportType : public CReportType {
 public:
     static constexpr uint16_t kCode = 108;
-    // Version 7 adds each plot's axis options and overlay after the smoothing switch.
-    static constexpr uint8_t kVersion = 7;
+    // Versions 1-6 are the record's published layouts, written as version 6. Version 7, and a
+    // version 6 whose physical parameters start with a name length, are layouts of this
+    // program's own that earlier builds wrote; they keep reading.
+    static constexpr uint8_t kVersion = 6;
+    static constexpr uint8_t kOwnLayoutVersion = 7;
     enum EColumn : uint16_t {
         kColNone = 0,
         kColRelative = 1,
@@ -166,10 +179,26 @@ public:
     std::unique_ptr<CReportTypeBase> CreateInstance(CCoordSubset* parent) const override;
     uint16_t GetSubsetId() const override { return 317; }
     uint8_t GetVersion() const override { return kVersion; }
+    uint16_t CanReadVersion(uint8_t version) const override {
+        return version == kOwnLayoutVersion ? 1 : 0;
+    }
     void SetDefaults() override;
     uint32_t GetDataSize() const override;
     uint16_t ReadData(CInStream& in) override;
     uint16_t WriteData(COutStream& out) const override;
+
+    // The options as XML parameters: the range, the pore model, the interaction parameter, the
+    // chosen adsorbent's constants and those of the adsorptive named.
+    void WriteOptionsXml(CParamXmlDoc& doc) const override;
+    void WriteOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const;
+    void WriteSampleOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const override {
+        WriteOptionsXml(doc, adsorptive);
+    }
+    // The wizard's pore geometry and adsorbent set for a new method.
+    void TakeMethodPlan(const SMethodReportPlan& plan) override;
+    // The sample's adsorptive gets a parameter set of its own (neutral values) when the table
+    // has none and room for one, and becomes the adsorptive of the listed parameters.
+    void ApplyAdsorptive(const CStr& adsorptive) override;
 
     // The report settings of the second old sample-file layout; the others carry none.
     std::unique_ptr<COldReportConverter> CreateOldConverter() override;
@@ -261,6 +290,7 @@ public:
     uint16_t smoothDerivative = 0;
 
 private:
+    uint16_t ReadOwnLayout(CInStream& in);
     CReportDataItemBase* AddTabular(CReportTypeData& section, CReportModel& model,
                                     GADList& dataSets, CReportDataItemBase* after);
     CReportDataItemBase* AddPlot(int plot, CReportTypeData& section, CReportModel& model,

@@ -96,8 +96,10 @@ public:
     void SetSinglePointPressure(uint16_t type, double pressure);
     double GetSinglePointPressure(uint16_t type) const;
     void ClearSinglePointPressure();
+    // A new adsorptive starts the single-point surface area over from the pressure of its run.
+    void ApplyAdsorptive(const CStr&) override { ClearSinglePointPressure(); }
     // The summary items of report types whose old records kept a summary switch.
-    void TakeItemsFromReportFlags();
+    void TakeItemsFromReportFlags() override;
 
     // The summary's own values.
     bool CalcSinglePointSurfaceArea(const GAD& dataSet);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "desktop/calc/param_xml.h"
+#include "desktop/conditions/method_wizard.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/param_xml_doc.h"
@@ -286,6 +287,12 @@ void CTPlotReportType::WriteOptionsXml(CParamXmlDoc& doc) const {
     qvx::AppendSelectItem(sources, "entered", "Entered", areaSource == kSourceEntered);
     qvx::AppendFloatElement(report, "enteredArea", enteredArea);
     qvx::AppendFloatElement(report, "surfaceAreaCorrectionFactor", correction);
+}
+
+void CTPlotReportType::TakeMethodPlan(const SMethodReportPlan& plan) {
+    if (!plan.carbonBlackThickness) return;
+    equationType = qvx::CThicknessFunction::eCarbonBlack;
+    SetThicknessRange(plan.thicknessLow, plan.thicknessHigh);
 }
 
 void CTPlotReportType::SetThicknessRange(double low, double high) {

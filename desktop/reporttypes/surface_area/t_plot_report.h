@@ -108,6 +108,8 @@ public:
     void WriteOptionsXml(CParamXmlDoc& doc) const override;
 
     void SetThicknessRange(double low, double high);
+    // A new method for carbon black fits the carbon-black thickness curve over 4.5 to 6.5.
+    void TakeMethodPlan(const SMethodReportPlan& plan) override;
     const Equation& GetSelectedEquation() const;
     Equation& GetSelectedEquation();
     CStr GetEquationName() const;

@@ -65,7 +65,7 @@ TEST_F(ModelPartsTest, TheFullFormHasTheConditionsAndReportOptionsEditors) {
     for (int i = 1; i < container->ViewCount(); ++i)
         views.push_back(container->ViewAt(i)->GetDialogId());
     EXPECT_EQ(views, (std::vector<unsigned>{kSmpInfoTemplate, kCondEditorTemplate,
-                                            kReportOptionsTemplate}));
+                                            kGasAdsReportOptTemplate}));
     container->SetModified(false);
     container->CloseFrame();
     Pump();

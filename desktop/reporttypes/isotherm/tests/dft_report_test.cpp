@@ -3,6 +3,7 @@
 // mismatch, and no distribution.
 #include <gtest/gtest.h>
 
+#include "desktop/conditions/method_wizard.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
@@ -149,6 +150,26 @@ TEST_F(DftReport, WithoutAnyModelTheErrorPageSaysSo) {
     EXPECT_EQ(dft->GetSelectedOutputCount(), 1);
     const SCells page = Page(0);
     EXPECT_TRUE(page.Has(CStr::CStrFromResource(kTxtDftNoModels))) << CStr(page.all).ToUtf8();
+}
+
+TEST(DftMethodPlan, TheFirstModelWhoseNameHoldsThePlansTextBecomesTheModel) {
+    dfttest::CSlitKernelModels models{testing::TempDir(), "dftplan"};
+    const std::string name = qvx::MakeSlitKernel().header.identifier;
+    SMethodReportPlan plan;
+    plan.dftModelName = "Tarazona";  // no installed model holds it
+    CDFTPoreSizeReportType none;
+    const CDFTModelSpec reset = none.modelSpec;
+    none.TakeMethodPlan(plan);
+    EXPECT_EQ(none.modelSpec.identifier, reset.identifier) << "the reset model stays";
+    EXPECT_EQ(none.modelSpec.path, reset.path);
+
+    plan.dftModelName = "Kelvin-BET";
+    ASSERT_NE(name.find(plan.dftModelName), std::string::npos) << name;
+    CDFTPoreSizeReportType chosen;
+    chosen.TakeMethodPlan(plan);
+    EXPECT_EQ(chosen.modelSpec.identifier, name);
+    EXPECT_FALSE(chosen.modelSpec.path.empty()) << "the installed model's file";
+    EXPECT_EQ(CDFTModelList::GetInstance().IndexOf(chosen.modelSpec), 0);
 }
 
 }  // namespace

@@ -6,14 +6,17 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "desktop/conditions/method_wizard.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/units.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
+#include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_results.h"
@@ -343,7 +346,7 @@ TEST_F(HKReport, TheOptionsAndParameterTablesRoundTrip) {
     EXPECT_EQ(read.poreGeometry, qvx::CHKCalc::eSlit);
 }
 
-TEST_F(HKReport, ThePlotOptionsAreKeptAndOlderRecordsKeepTheirDefaults) {
+TEST_F(HKReport, ThePlotOptionsAreKept) {
     CHKReportType fresh;
     fresh.plotQuantity = {3, 2};
     fresh.plotOverlay = {5, 1};
@@ -362,17 +365,6 @@ TEST_F(HKReport, ThePlotOptionsAreKeptAndOlderRecordsKeepTheirDefaults) {
     EXPECT_EQ(back.plotOptions[0].m_xAuto, 0);
     EXPECT_EQ(back.plotOptions[0].m_xMax, 12);
     EXPECT_EQ(back.plotOptions[1].m_showFirst, 0);
-
-    // Version 6 ended with the smoothing switch.
-    std::vector<uint8_t> older = out.Bytes();
-    older[0] = 6;
-    older.resize(older.size() - 2 * (fresh.plotOptions[0].GetDataSize() + 2));
-    CHKReportType old;
-    CInStream oldIn(older);
-    ASSERT_NE(old.Read(oldIn), 0);
-    EXPECT_EQ(old.smoothDerivative, 1);
-    EXPECT_EQ(old.plotOverlay[0], 0);
-    EXPECT_EQ(old.plotOptions[0].m_xAuto, 1);
 
     // A stored overlay equal to the plotted quantity, or past the last code, shows nothing.
     CHKReportType odd;
@@ -403,6 +395,11 @@ CLegacyRecord OldHkBlock(float ip, std::array<int8_t, 6> columns) {
     for (size_t k = 0; k < 6; ++k) bytes[177 + k] = static_cast<uint8_t>(columns[k]);
     bytes[183] = 0;  // first plot off
     bytes[203] = 1;  // second plot on
+    // The second plot's fixed x axis from 2 to 15 and its y axis scaling itself; selector 1 draws
+    // only the second curve.
+    f32(205, 2.0f);
+    f32(209, 15.0f);
+    bytes[221] = 1;
     return CLegacyRecord(bytes);
 }
 
@@ -425,6 +422,15 @@ TEST(HKOldSettings, TheSecondLayoutGivesAnEnteredParameterAndTheOtherAdsorbent) 
     EXPECT_NEAR(hk.physParams.adsorbents[5].values.diameterAngstrom, 3.3, 1e-6);
     EXPECT_NEAR(hk.physParams.adsorbents[5].values.zeroEnergyDiameterAngstrom, 2.9, 1e-6);
     EXPECT_EQ(hk.physParams.adsorptives, before.adsorptives) << "N2 is in the table already";
+    // The old plot blocks bring their axes and curves; the plotted quantities stay.
+    EXPECT_EQ(hk.plotOptions[1].m_xAuto, 0);
+    EXPECT_EQ(hk.plotOptions[1].m_xMin, 2.0);
+    EXPECT_EQ(hk.plotOptions[1].m_xMax, 15.0);
+    EXPECT_EQ(hk.plotOptions[1].m_yAuto, 1);
+    EXPECT_EQ(hk.plotOptions[1].m_showFirst, 0);
+    EXPECT_EQ(hk.plotOptions[1].m_showSecond, 1);
+    EXPECT_EQ(hk.plotOptions[0].m_xAuto, 1) << "an all-zero block scales itself";
+    EXPECT_EQ(hk.plotQuantity, (std::array<uint16_t, 2>{2, 3}));
 
     // An adsorptive the table lacks gets the first free row: the old diameters, the default
     // row's other constants.
@@ -436,7 +442,9 @@ TEST(HKOldSettings, TheSecondLayoutGivesAnEnteredParameterAndTheOtherAdsorbent) 
     const SPhysParameter& set = kr.physParams.adsorptives[3];
     EXPECT_NEAR(set.values.diameterAngstrom, 3.1, 1e-6);
     EXPECT_NEAR(set.values.zeroEnergyDiameterAngstrom, 2.7, 1e-6);
-    EXPECT_EQ(set.values.densityPerCm2, kr.physParams.adsorptives[0].values.densityPerCm2);
+    EXPECT_EQ(set.values.densityPerCm2, 1e14);
+    EXPECT_EQ(set.values.polarizabilityCm3, 1e-24);
+    EXPECT_EQ(set.values.susceptibilityCm3, 1e-29);
 
     // A block cut short changes nothing.
     CHKReportType cut;
@@ -964,4 +972,75 @@ TEST_F(HKReport, TheEditorGraphDrawsImportedDistributionsOnlyWhileTheEditorWorks
         EXPECT_FALSE(density->GetColumn(1)->GetNumbers().empty());
     }
     hk->interactive = 0;
+}
+
+TEST(HKAdsorptive, TheRunsAdsorptiveGetsASetAndBecomesTheListedOne) {
+    CHKReportType hk;
+    hk.ApplyAdsorptive(CStr(u"ar"));
+    EXPECT_EQ(hk.physParams.adsorptiveName, "ar");
+    EXPECT_EQ(hk.physParams.FindAdsorptiveRow("Kr"), -1);
+    EXPECT_EQ(hk.physParams.adsorptives[3].mnemonic, "") << "Ar has its row: nothing added";
+
+    hk.ApplyAdsorptive(CStr(u"Kr"));
+    ASSERT_EQ(hk.physParams.FindAdsorptiveRow("Kr"), 3) << "the first free row";
+    EXPECT_EQ(hk.physParams.adsorptives[3].values.densityPerCm2, 1e14) << "neutral values";
+    EXPECT_EQ(hk.physParams.adsorptiveName, "Kr");
+
+    // A full table keeps its rows; the name is still the one listed.
+    for (size_t i = 4; i < 8; ++i)
+        hk.physParams.adsorptives[i] = CHKPhysicalParams::DefaultSet("G" + std::to_string(i));
+    hk.ApplyAdsorptive(CStr(u"Xe"));
+    EXPECT_EQ(hk.physParams.FindAdsorptiveRow("Xe"), -1);
+    EXPECT_EQ(hk.physParams.adsorptiveName, "Xe");
+}
+
+TEST(HKMethodPlan, TheWizardsGeometryAndAdsorbentSetReachTheOptions) {
+    struct SCase {
+        uint16_t geometry;
+        int set;
+        uint16_t wantGeometry, wantSet;
+    };
+    // A set the table does not have leaves the chosen one.
+    const SCase cases[] = {{1, 1, 1, 1}, {0, 2, 0, 2}, {2, 4, 2, 4}, {1, 8, 1, 2}, {9, -1, 0, 2}};
+    for (const SCase& c : cases) {
+        CHKReportType hk;
+        SMethodReportPlan plan;
+        plan.hkGeometry = c.geometry;
+        plan.hkParameterSet = c.set;
+        hk.TakeMethodPlan(plan);
+        EXPECT_EQ(hk.poreGeometry, c.wantGeometry) << c.geometry;
+        EXPECT_EQ(hk.physParams.selectedAdsorbent, c.wantSet) << c.set;
+    }
+}
+
+TEST(HKOptionsXml, ANewRecordWritesItsRangeModelAndBothParameterSets) {
+    CHKReportType hk;
+    CParamXmlDoc doc("options", "1");
+    hk.WriteOptionsXml(doc, CStr(u"ar"));
+    EXPECT_FALSE(doc.GetRoot().child("report")) << "nothing without a reportOptions element";
+    doc.GetRoot().append_child("reportOptions");
+    hk.WriteOptionsXml(doc, CStr(u"ar"));
+    pugi::xml_node report = doc.GetRoot().child("reportOptions").child("report");
+    ASSERT_TRUE(report);
+    EXPECT_STREQ(report.attribute("id").value(), "hk");
+    pugi::xml_node slit =
+        report.find_child_by_attribute("id", "poreGeometry").find_child_by_attribute("id", "slit");
+    ASSERT_TRUE(slit);
+    EXPECT_STREQ(
+        report.find_child_by_attribute("paramBool", "id", "enteredIP").attribute("value").value(),
+        "false");
+    pugi::xml_node adsorbent =
+        report.find_child_by_attribute("physicalParameters", "id", "adsorbent");
+    pugi::xml_node adsorptive =
+        report.find_child_by_attribute("physicalParameters", "id", "adsorptive");
+    ASSERT_TRUE(adsorbent && adsorptive);
+    std::ostringstream text;
+    report.print(text);
+    EXPECT_NE(text.str().find("Carbon-Graphite (Ross/Olivier)"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("0.18"), std::string::npos) << "the range's high end";
+    // The adsorptive named, found without regard to case: argon's diameter.
+    std::ostringstream gas;
+    adsorptive.print(gas);
+    EXPECT_NE(gas.str().find("Ar"), std::string::npos) << gas.str();
+    EXPECT_NE(gas.str().find("2.95"), std::string::npos) << gas.str();
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "desktop/conditions/method_wizard.h"
 #include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
@@ -322,3 +323,17 @@ TEST(TPlotOptionsXml, ListsEveryEquationAndTheSelectedSource) {
 }
 
 }  // namespace
+
+TEST(TPlotMethodPlan, CarbonBlackTakesItsThicknessCurveAndRangeOthersKeepTheDefaults) {
+    CTPlotReportType carbonBlack, other;
+    SMethodReportPlan plan;
+    plan.carbonBlackThickness = true;
+    carbonBlack.TakeMethodPlan(plan);
+    EXPECT_EQ(carbonBlack.equationType, qvx::CThicknessFunction::eCarbonBlack);
+    EXPECT_EQ(carbonBlack.thicknessLow, 4.5);
+    EXPECT_EQ(carbonBlack.thicknessHigh, 6.5);
+    plan.carbonBlackThickness = false;
+    other.TakeMethodPlan(plan);
+    EXPECT_EQ(other.equationType, qvx::CThicknessFunction::eHarkinsJura);
+    EXPECT_EQ(other.thicknessLow, 3.5);
+}
