@@ -20,6 +20,7 @@
 #include "desktop/prep/halvicon/hlv_unit.h"
 #include "desktop/prep/halvicon/hlv_views.h"
 #include "desktop/records/coord_subset.h"
+#include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
 
 namespace {
@@ -87,6 +88,7 @@ CHalviconChain::CHalviconChain(const SHalviconHost& host) : m_Host(host) {
     }
     Renumber(true);
     UpdateAddRemove();
+    RegisterServiceTestFamily();
     // The units start once the main window's loop runs, after the analyzers' start.
     CInitStartupType& kind = CInitStartupType::Get(1);
     kind.m_Start = [](int) {
@@ -94,6 +96,20 @@ CHalviconChain::CHalviconChain(const SHalviconHost& host) : m_Host(host) {
     };
     kind.m_iValue = CInitStartupPrepUnit::kMenuValue;
     Later(m_pAlive, [] { RunStartupRequest(1); });
+}
+
+void CHalviconChain::RegisterServiceTestFamily() {
+    CFileManager* manager = GetProgramFileManager();
+    if (!manager) return;
+    // The unit's service-test files carry this family name: the file manager opens them and
+    // the file lists show them.
+    manager->AddFamilyName(kServiceTestSubset, CStr(kFamilyName));
+    manager->OpenDefaultFile(kDefaultDocumentSubset);
+    SFileAttrFilterList filters = manager->GetFamilyFilters();
+    for (const SFileAttrFilter& f : filters)
+        if (f.m_number == 0 && f.m_text == CStr(kFamilyName)) return;
+    filters.push_back(SFileAttrFilter(0, kFamilyName, 3));
+    manager->SetFamilyFilters(filters);
 }
 
 CHalviconChain::~CHalviconChain() {

@@ -48,6 +48,10 @@ public:
     };
 
     static constexpr int32_t kOptTopLevelMenus = 3075;
+    // The product family of the unit's service-test files ("*.SVT-941", subset 1620).
+    static constexpr const char16_t* kFamilyName = u"Halvicon";
+    static constexpr uint16_t kServiceTestSubset = 1620;
+    static constexpr uint16_t kDefaultDocumentSubset = 300;
     // Feature option 3075 of the file subsystem's default document.
     static bool UsesTopLevelMenus();
 
@@ -57,6 +61,8 @@ public:
     ~CHalviconChain();
     CHalviconChain(const CHalviconChain&) = delete;
     CHalviconChain& operator=(const CHalviconChain&) = delete;
+    // Makes the unit's service-test files known to the file manager by their family name.
+    static void RegisterServiceTestFamily();
 
     const SHalviconHost& Host() const { return m_Host; }
     int Renumber(bool compact);

@@ -9,11 +9,13 @@
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
+#include "desktop/prep/hlv_values.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/degas_table.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/value_formats.h"
 
 namespace {
 
@@ -76,6 +78,50 @@ bool CInstConfig941::IsPortInUse(int port) const {
 bool CInstConfig941::HasFreePort() const {
     return std::find(m_InUse.begin(), m_InUse.end(), false) != m_InUse.end();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Evacuate/backfill conditions
+
+namespace NEvacBackfill {
+
+CCond::CCond()
+    : evacRate(DHLEvacRate::Formatter().GetDefault()),
+      unrestrictedEvac(DHLUnresEvac::Formatter().GetDefault()),
+      vacuumLevel(DVacLevelStd::Formatter().GetDefault()),
+      backfillPressure(DMCServoTarget0::Formatter().GetDefault()) {}
+
+void CCond::SetDefaults() {
+    *this = CCond();
+    gasName = CStr(u"N2");
+}
+
+uint32_t CCond::GetDataSize() const {
+    return 33 + static_cast<uint32_t>(gasName.GetStreamSize());
+}
+
+uint16_t CCond::ReadData(CInStream& in) {
+    double values[4] = {};
+    for (double& v : values)
+        if (!in.Get(v)) return 0;
+    // A record of version 1 has no gas: the name stays as it was.
+    CStr name = gasName;
+    if (GetVersionByte() >= 2 && !name.Read(in)) return 0;
+    if (!in.Ok()) return 0;
+    evacRate = values[0];
+    unrestrictedEvac = values[1];
+    vacuumLevel = values[2];
+    backfillPressure = values[3];
+    gasName = name;
+    return 1;
+}
+
+uint16_t CCond::WriteData(COutStream& out) const {
+    for (double v : {evacRate, unrestrictedEvac, vacuumLevel, backfillPressure}) out.PutF64(v);
+    gasName.Write(out);
+    return 1;
+}
+
+}  // namespace NEvacBackfill
 
 namespace NHLV {
 
@@ -196,6 +242,15 @@ uint16_t CDegasSamplesData::ReadData(CInStream& in) {
     for (auto& p : portStates) {
         p = std::make_shared<CPortState>();
         if (p->Read(in) == 0 || !in.Ok()) {
+            SetDefaults();
+            return 0;
+        }
+    }
+    // The first layout carried the evacuate/backfill conditions after the ports; they are read
+    // past and dropped.
+    if (GetVersionByte() == 1) {
+        NEvacBackfill::CCond dropped;
+        if (dropped.Read(in) == 0 || !in.Ok()) {
             SetDefaults();
             return 0;
         }
@@ -398,7 +453,7 @@ bool CDegasSystem941::TakePort(int port) {
 }
 
 bool CDegasSystem941::StartEvacuationRun(const std::vector<int>& ports,
-                                         const NEvacBackfill::SCond& cond) {
+                                         const NEvacBackfill::CCond& cond) {
     CComHLVOpTypes::SHLVStartEvacuation command;
     char* body = command.bytes.data();
     PutF32(body + 32, cond.evacRate);
@@ -416,7 +471,7 @@ bool CDegasSystem941::StartEvacuationRun(const std::vector<int>& ports,
 }
 
 bool CDegasSystem941::StartBackfillRun(const std::vector<int>& ports,
-                                       const NEvacBackfill::SCond& cond) {
+                                       const NEvacBackfill::CCond& cond) {
     CComHLVOpTypes::SHLVStartBackfill command;
     char* body = command.bytes.data();
     PutF32(body, cond.backfillPressure);

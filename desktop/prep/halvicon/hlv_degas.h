@@ -57,12 +57,23 @@ private:
 namespace NEvacBackfill {
 
 // The conditions of an evacuation or a backfill of ports (values in the base units: mmHg,
-// mmHg/s).
-struct SCond {
-    double evacRate = 5;
-    double unrestrictedEvac = 5;
-    double vacuumLevel = 0.01;
-    double backfillPressure = 760;
+// mmHg/s), as one record: the three evacuation values, the backfill target and the backfill
+// gas. Version 1 had no gas name.
+class CCond : public CDataContainer {
+public:
+    // The value types' defaults and no gas name; SetDefaults also names the gas "N2".
+    CCond();
+    void SetDefaults() override;
+    uint8_t GetVersion() const override { return 2; }
+    uint32_t GetDataSize() const override;
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+
+    double evacRate;
+    double unrestrictedEvac;
+    double vacuumLevel;
+    double backfillPressure;
+    CStr gasName;
 };
 
 }  // namespace NEvacBackfill
@@ -205,8 +216,13 @@ public:
     // command could not be sent.
     bool StartDegasRun(const std::array<SPortStart, 6>& ports, bool namePorts);
     // Evacuates or backfills the listed ports that are not in use; no sample is involved.
-    bool StartEvacuationRun(const std::vector<int>& ports, const NEvacBackfill::SCond& cond);
-    bool StartBackfillRun(const std::vector<int>& ports, const NEvacBackfill::SCond& cond);
+    bool StartEvacuationRun(const std::vector<int>& ports, const NEvacBackfill::CCond& cond);
+    bool StartBackfillRun(const std::vector<int>& ports, const NEvacBackfill::CCond& cond);
+    // The conditions the evacuation (true) and the backfill dialog offer: what was last started
+    // with them while the unit is connected.
+    NEvacBackfill::CCond& EvacBackfillConditions(bool evacuate) {
+        return evacuate ? m_EvacCond : m_BackfillCond;
+    }
     // The unit stopped answering: every running port's sample gets an entry saying so and stays
     // as it is (being degassed, never reported done); the records are kept for the next
     // connection.
@@ -231,6 +247,8 @@ private:
     std::shared_ptr<CInstLog> m_pLog;
     std::unique_ptr<NHLV::CQuickStartData> m_pQuickStart;
     std::unique_ptr<NHLV::CDegasSamplesData> m_pSamples;
+    NEvacBackfill::CCond m_EvacCond;
+    NEvacBackfill::CCond m_BackfillCond;
     std::array<bool, 6> m_RunOnceHeld{};
     // Idle reports still ignored for a port just started: a status that left the unit before
     // the start reached it must not free the port (and end its sample's run) at once.
