@@ -4,18 +4,22 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
+#include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/str.h"
 #include "desktop/instrument/app_image.h"
 #include "desktop/instrument/inst_system.h"
+#include "desktop/instrument/installed_ini.h"
 #include "desktop/prep/halvicon/hlv_chain_config.h"
 #include "desktop/prep/halvicon/hlv_unit.h"
 #include "desktop/prep/halvicon/hlv_views.h"
@@ -151,14 +155,26 @@ std::string CHalviconChain::FreeAddress() const {
         b > 255 || c > 255 || d > 255 || a == 0)
         return {};
     std::vector<std::string> used{text};
-    for (const char* section : {"Unit %d", "Halvicon %d"}) {
-        for (int n = 1; n <= kHalviconSections; ++n) {
-            char name[32];
-            std::snprintf(name, sizeof name, section, n);
-            CStr value;
-            m_Host.settings->ReadString(CStr::FromUtf8(name), CStr(u"TCPAddr"), value, 64, CStr());
-            used.push_back(ChainTrimmed(value.ToUtf8()));
+    const auto collect = [&used](const CProfileFile& profile) {
+        for (const char* section : {"Unit %d", "Halvicon %d"}) {
+            for (int n = 1; n <= kHalviconSections; ++n) {
+                char name[32];
+                std::snprintf(name, sizeof name, section, n);
+                CStr value;
+                profile.ReadString(CStr::FromUtf8(name), CStr(u"TCPAddr"), value, 64, CStr());
+                used.push_back(ChainTrimmed(value.ToUtf8()));
+            }
         }
+    };
+    collect(*m_Host.settings);
+    // The other installations' computer address and units are taken too.
+    for (const std::string& file : InstallationFiles()) {
+        if (file == m_Host.settings->GetPath().ToUtf8()) continue;
+        const CProfileFile other(CStr::FromUtf8(file));
+        CStr otherPc;
+        other.ReadStringIn(CProfileFile::kPrivate, CStr(u"PCIP"), otherPc, 64, CStr());
+        used.push_back(ChainTrimmed(otherPc.ToUtf8()));
+        collect(other);
     }
     for (unsigned i = 2; i <= 253; ++i) {
         std::string candidate = std::to_string(a) + "." + std::to_string(b) + "." +
@@ -192,7 +208,46 @@ bool CHalviconChain::AddUnit(const std::string& serialText) {
     }
     m_iUnitCount = RenumberHalvicons(*m_Host.settings, false);
     StartHalvicon(result.unit);
+    WriteRegistryValue();
     return true;
+}
+
+std::string CHalviconChain::RegistryFile() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const QString base = xdg != nullptr && *xdg != '\0' ? QString::fromLocal8Bit(xdg)
+                                                        : QDir::homePath() + "/.config";
+    return (base + "/Quorvane/registry.ini").toStdString();
+}
+
+void CHalviconChain::WriteRegistryValue() const {
+    // The key's unnamed value; a folder that cannot be made leaves the unit added all the same.
+    const std::string file = RegistryFile();
+    if (!QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath())) return;
+    CProfileFile registry(CStr::FromUtf8(file));
+    registry.WriteString(CStr::FromUtf8(kRegistryKey), CStr(u"Default"), GetProgramFilePath());
+}
+
+std::vector<std::string> CHalviconChain::InstallationFiles() const {
+    std::vector<std::string> files;
+    const auto add = [&files](const std::string& file) {
+        if (!file.empty() && QFileInfo::exists(QString::fromStdString(file)) &&
+            std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(file);
+    };
+    if (m_Host.settings) add(m_Host.settings->GetPath().ToUtf8());
+    for (const std::string& file : FindInstalledIniFiles().files) add(file);
+    const std::string registry = RegistryFile();
+    if (QFileInfo::exists(QString::fromStdString(registry))) {
+        const CProfileFile profile(CStr::FromUtf8(registry));
+        CStr program;
+        profile.ReadString(CStr::FromUtf8(kRegistryKey), CStr(u"Default"), program, 260, CStr());
+        if (!program.IsEmpty()) {
+            const QFileInfo info(program.ToQString());
+            add((info.absolutePath() + "/" + info.completeBaseName() + ".INI").toStdString());
+            add((info.absolutePath() + "/" + info.completeBaseName() + ".ini").toStdString());
+        }
+    }
+    return files;
 }
 
 void CHalviconChain::RemoveUnit(int index) {
@@ -385,9 +440,11 @@ void CHalviconChain::OnRemove() {
 CHalviconChain* StartHalviconChain(const SHalviconHost& host) {
     SHalviconHost placed = host;
     placed.topLevelMenus = placed.topLevelMenus || CHalviconChain::UsesTopLevelMenus();
+    RegisterHalviconQuickStartSource(true);
     return CHalviconChain::Create(placed);
 }
 
 void StopHalviconChain() {
+    RegisterHalviconQuickStartSource(false);
     CHalviconChain::Release();
 }

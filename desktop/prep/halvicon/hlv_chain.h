@@ -68,6 +68,15 @@ public:
     int Renumber(bool compact);
     std::vector<int> GetConfiguredSlots() const;
     int UnitCount() const { return m_iUnitCount; }
+    // The settings files of this program and of the other installations on this computer (the
+    // list of installed programs, and the program entered under the unit's registry key), this
+    // program's own first, each once.
+    std::vector<std::string> InstallationFiles() const;
+    // The registry stand-in (an INI file of the user's config folder) and the value a unit's
+    // addition writes there: this program's file, so other installations find its units.
+    static std::string RegistryFile();
+    static constexpr const char* kRegistryKey = "SOFTWARE\\Classes\\Quorvane\\941\\path";
+    void WriteRegistryValue() const;
     // Adds a unit with the trimmed serial text and starts it; false (after a warning) when it
     // could not be added.
     bool AddUnit(const std::string& serial);

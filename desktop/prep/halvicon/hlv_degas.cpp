@@ -222,14 +222,36 @@ CDegasSamplesData::CDegasSamplesData(const CInstConfig941& config)
     for (auto& p : portStates) p = std::make_shared<CPortState>();
     if (GetRootFile() != nullptr) {
         Initialize();
+        if (IsOpen()) {
+            // Each reads itself from the file as it is made.
+            for (int p = 0; p < kPorts; ++p)
+                portConditions[static_cast<size_t>(p)] =
+                    std::make_unique<CDegasCond>(this, static_cast<uint16_t>(1386 + p));
+        }
         Save();
     }
+}
+
+uint16_t CDegasSamplesData::LoadFromFile(CSubsetFile* file) {
+    if (CCoordSubset::LoadFromFile(file) == 0) return 0;
+    for (auto& c : portConditions)
+        if (c && file->HasSubset(c->GetSubsetId()) && c->LoadFromFile(file) == 0) return 0;
+    return 1;
+}
+
+uint16_t CDegasSamplesData::SaveToFile(CSubsetFile* file) {
+    if (CCoordSubset::SaveToFile(file) == 0) return 0;
+    for (auto& c : portConditions)
+        if (c && c->SaveToFile(file) == 0) return 0;
+    return 1;
 }
 
 CDegasSamplesData::~CDegasSamplesData() = default;
 
 void CDegasSamplesData::SetDefaults() {
     for (auto& p : portStates) p = std::make_shared<CPortState>();
+    for (auto& c : portConditions)
+        if (c) c->SetDefaults();
 }
 
 uint32_t CDegasSamplesData::GetDataSize() const {
@@ -273,6 +295,8 @@ bool CDegasSamplesData::Save() {
 bool CDegasSamplesData::PreparePort(int port, const CStr& name, const CFileSpec& file,
                                     const CDegasCond& conditions, const CStr& logText, bool warned,
                                     char* entry) {
+    // What was started stays with the port's entry in the status file.
+    if (CDegasCond* kept = PortConditions(port)) *kept = conditions;
     auto state = std::make_shared<CPortState>(file, name);
     portStates.at(static_cast<size_t>(port)) = state;
     state->BeginRun(logText);

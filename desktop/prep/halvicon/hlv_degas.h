@@ -134,8 +134,16 @@ public:
     uint32_t GetDataSize() const override;
     uint16_t ReadData(CInStream& in) override;
     uint16_t WriteData(COutStream& out) const override;
+    // The record, then the conditions last started on each port (children 1386 to 1391).
+    uint16_t LoadFromFile(CSubsetFile* file) override;
+    uint16_t SaveToFile(CSubsetFile* file) override;
 
     CPortState& Port(int port) { return *portStates.at(static_cast<size_t>(port)); }
+    // The degas conditions last started on the port; null above port 5 or without a file.
+    CDegasCond* PortConditions(int port) const {
+        return port >= 0 && port < kPorts ? portConditions[static_cast<size_t>(port)].get()
+                                          : nullptr;
+    }
     // The port's entry as the script-log monitor holds it: a run that is replaced or released
     // leaves the monitor's reference empty.
     std::weak_ptr<CPortState> PortRef(int port) const {
@@ -151,6 +159,7 @@ public:
 
 private:
     std::array<std::shared_ptr<CPortState>, kPorts> portStates;
+    std::array<std::unique_ptr<CDegasCond>, kPorts> portConditions;
 };
 
 // Subset 1385 of the unit's settings file: the degas conditions of each port that a start
@@ -230,6 +239,10 @@ public:
     // Posted after every start (opens the unit's status window); none in tests.
     std::function<void()> notifyRunStarted;
 
+    // The quick-start conditions of a port; null above port 5.
+    const CDegasCond* GetQuickStartCondition(int port) const {
+        return m_pQuickStart->GetCondition(port);
+    }
     NHLV::CDegasSamplesData& Samples() { return *m_pSamples; }
     NHLV::CQuickStartData& QuickStart() { return *m_pQuickStart; }
     const CInstConfig941& Config() const { return *m_pConfig; }

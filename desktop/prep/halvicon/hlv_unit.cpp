@@ -21,6 +21,8 @@
 #include "desktop/prep/halvicon/hlv_manual_view.h"
 #include "desktop/prep/halvicon/hlv_views.h"
 #include "desktop/prep/hlv_log_entries.h"
+#include "desktop/sample/degas_cond.h"
+#include "desktop/sample/editors/degas_cond_editor.h"
 #include "desktop/scripts/service/service_controller.h"
 #include "linklib/comdtlnk.h"
 
@@ -630,6 +632,36 @@ void CInstrumentSystem941::Remove() {
         CLogMessage().ShowWarning(
             CStr(LoadFormat(kMsgRemoveInUse) % CStr::FromUtf8(m_pConfig941->GetSerialNumber())));
     if (CHalviconChain* chain = CHalviconChain::Get()) chain->RemoveUnit(slot);  // deletes this
+}
+
+namespace {
+
+// The sample's degas-conditions editor copies a connected unit's quick-start conditions of a
+// port from here.
+class CHLVQuickStartSource : public IDegasPrepUnitSource {
+public:
+    std::vector<int> Units() const override {
+        std::vector<int> units;
+        for (int slot = 0; slot < CInitStartupType::kSlots; ++slot) {
+            CInstrumentSystem941* system = FindHalviconSystem(slot);
+            if (system && system->Degas()) units.push_back(slot);
+        }
+        return units;
+    }
+    bool ConditionsFor(int unit, int port, CDegasCond& into) const override {
+        CInstrumentSystem941* system = FindHalviconSystem(unit);
+        const CDegasCond* cond =
+            system && system->Degas() ? system->Degas()->GetQuickStartCondition(port) : nullptr;
+        if (!cond) return false;
+        into = *cond;
+        return true;
+    }
+};
+
+}  // namespace
+
+void RegisterHalviconQuickStartSource(bool on) {
+    SetDegasPrepUnitSource(on ? std::make_shared<CHLVQuickStartSource>() : nullptr);
 }
 
 CInstrumentSystem941* FindHalviconSystem(int slot) {

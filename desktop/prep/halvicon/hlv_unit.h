@@ -225,5 +225,9 @@ private:
 std::shared_ptr<CDemoPhysical941> DemoUnitFor(const std::string& serial, HLVSimNow now);
 void ReleaseDemoUnits();
 
+// Lets the sample's degas-conditions editor take the connected units' quick-start conditions
+// (false: no longer).
+void RegisterHalviconQuickStartSource(bool on);
+
 // The program's running unit of a slot (0-5); null when none.
 CInstrumentSystem941* FindHalviconSystem(int slot);

@@ -126,15 +126,20 @@ CHLVAddDialog::CHLVAddDialog(CHalviconChain& chain, QWidget* parent)
 void CHLVAddDialog::OnOk() {
     const std::string serial = m_pSerial->text().trimmed().toStdString();
     if (serial.empty()) return;
-    // A unit number that a configured unit already has would give two units the same files.
+    // A serial number that a unit of this or another installation on this computer already has
+    // would give two programs the same unit: the first installation that has it is named.
     const long number = SerialNumber(serial);
-    if (number > 0 && m_Chain.Host().settings) {
-        for (int slot : m_Chain.GetConfiguredSlots()) {
-            CStr used;
-            m_Chain.Host().settings->ReadString(HalviconSection(slot + 1), CStr(u"Serial"), used,
-                                                64, CStr());
-            if (SerialNumber(used.ToUtf8()) != number) continue;
-            const QFileInfo ini(m_Chain.Host().settings->GetPath().ToQString());
+    if (number > 0) {
+        for (const std::string& path : m_Chain.InstallationFiles()) {
+            const CProfileFile profile(CStr::FromUtf8(path));
+            bool used = false;
+            for (int unit = 1; unit <= CHalviconChain::kMaxUnits && !used; ++unit) {
+                CStr text;
+                profile.ReadString(HalviconSection(unit), CStr(u"Serial"), text, 64, CStr());
+                used = SerialNumber(text.ToUtf8()) == number;
+            }
+            if (!used) continue;
+            const QFileInfo ini(QString::fromStdString(path));
             CLogMessage().ShowWarning(
                 CStr(LoadFormat(kMsgSerialUsed) % CStr::FromQString(ini.completeBaseName()) %
                      CStr::FromQString(ini.absolutePath()) % static_cast<int>(number) %

@@ -7,10 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +53,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/degas_table.h"
+#include "desktop/sample/editors/degas_cond_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/scripts/service/service_controller.h"
@@ -81,6 +84,9 @@ protected:
     void SetUp() override {
         HLVTestApp();
         ASSERT_TRUE(home.isValid());
+        // The user's config folder (installed programs, the registry stand-in) is the test's.
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
         m_program = GetProgramFilePath();
         if (prepare) {
             // The settings file the program will read, named after the program file.
@@ -109,6 +115,10 @@ protected:
             Pump();
         }
         SetProgramFilePath(m_program);
+        if (m_oldConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_oldConfig);
     }
     static void Pump() {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -225,6 +235,7 @@ protected:
     CMainFrameBase* frame = nullptr;
 
 private:
+    QByteArray m_oldConfig;
     CStr m_program;
     std::shared_ptr<CMessageSink> m_oldSink;
 };
@@ -343,6 +354,13 @@ TEST_F(HalviconProgramTest, AUnitLostMidRunLeavesItsSamplesUndoneUntilItIsFoundA
     connect->trigger();
     ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
     system = FindHalviconSystem(0);
+    // The conditions started on the ports were kept in the unit's status file.
+    for (int port : {1, 4}) {
+        const CDegasCond* kept = system->Degas()->Samples().PortConditions(port);
+        ASSERT_NE(kept, nullptr) << port;
+        ASSERT_NE(kept->DegasTable, nullptr) << port;
+        EXPECT_EQ(kept->DegasTable->GetCount(), 3) << port;
+    }
     ASSERT_TRUE(AdvanceUntil(
         [&] {
             return !system->GetInstConfig()->IsPortInUse(1) &&
@@ -1177,6 +1195,31 @@ TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditi
     Pump();
     ASSERT_EQ(system->Degas()->QuickStart().GetCondition(2)->DegasTable->GetCount(), 3);
 
+    // A sample's degas-conditions editor takes port 3's quick-start conditions of this unit.
+    system->Degas()->QuickStart().GetCondition(2)->Description = CStr(u"quick three");
+    system->Degas()->QuickStart().GetCondition(2)->EvacTime.SetValue(45);
+    {
+        CSubsetOptions options;
+        options.SetFlag(kOptDegasTable, true);
+        CDegasCond record(&options);
+        CDegasCondEditor editor(nullptr, record);
+        auto* unitBox =
+            editor.GetWnd()->findChild<QComboBox*>(QStringLiteral("ctl%1").arg(kCtlPrepUnit));
+        auto* portBox =
+            editor.GetWnd()->findChild<QComboBox*>(QStringLiteral("ctl%1").arg(kCtlPrepPort));
+        ASSERT_TRUE(unitBox && portBox);
+        ASSERT_TRUE(unitBox->isEnabled());
+        ASSERT_EQ(unitBox->count(), 1);
+        EXPECT_EQ(unitBox->itemText(0), QStringLiteral("1"));
+        unitBox->setCurrentIndex(0);
+        emit unitBox->activated(0);
+        portBox->setCurrentIndex(3);
+        emit portBox->activated(3);
+        Pump();
+        EXPECT_EQ(record.Description.ToUtf8(), "quick three");
+        EXPECT_EQ(record.EvacTime.GetValue(), 45);
+    }
+
     // The operator asks the unit to start port 3.
     std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-7", {});
     using SFull = CComHLVManTypes::SHLVFullStatus;
@@ -1606,6 +1649,40 @@ TEST_F(HalviconProgramTest, TheUnitsServiceTestFilesAreKnownByTheirFamily) {
     for (const SFileAttrFilter& f : manager->GetFamilyFilters())
         if (f.m_number == 0 && f.m_text == CStr(u"Halvicon")) ++found;
     EXPECT_EQ(found, 1);
+}
+
+TEST_F(HalviconProgramTest, AddingAUnitRegistersThisProgramAndAnotherInstallationsSerialIsRefused) {
+    // Another installation on this computer, in the list of installed programs, has unit 42.
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Quorvane")));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("other")));
+    {
+        CProfileFile other(CStr::FromQString(home.filePath(QStringLiteral("other/OTHER.ini"))));
+        other.WriteString(CStr(u"Halvicon 2"), CStr(u"Serial"), CStr(u"42"));
+        CProfileFile installed(
+            CStr::FromQString(home.filePath(QStringLiteral("Quorvane/installed.ini"))));
+        installed.WriteString(CStr(u"Other"), CStr(u"Program"),
+                              CStr::FromQString(home.filePath(QStringLiteral("other/OTHER"))));
+    }
+    AddUnit(QStringLiteral("0042"));
+    auto* dialog = frame->findChild<CHLVAddDialog*>("HalviconAddDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(Told(*sink, "OTHER (in " + home.filePath(QStringLiteral("other")).toStdString() +
+                                ") already has a Halvicon with the serial number 42"));
+    EXPECT_EQ(CHalviconChain::Get()->UnitCount(), 0);
+    dialog->close();
+    DropClosedWindows();
+
+    // A unit that is added enters this program under the unit's registry key.
+    AddUnit(QStringLiteral("DEMO-32"));
+    EXPECT_EQ(CHalviconChain::Get()->UnitCount(), 1);
+    CProfileFile registry(CStr::FromUtf8(CHalviconChain::RegistryFile()));
+    CStr program;
+    registry.ReadString(CStr::FromUtf8(CHalviconChain::kRegistryKey), CStr(u"Default"), program,
+                        260, CStr());
+    EXPECT_EQ(program.ToUtf8(), GetProgramFilePath().ToUtf8());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(CHalviconChain::RegistryFile())).absolutePath(),
+              home.filePath(QStringLiteral("Quorvane")));
 }
 
 }  // namespace
