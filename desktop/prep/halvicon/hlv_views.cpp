@@ -34,6 +34,7 @@
 #include "desktop/prep/hlv_values.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/degas_cond.h"
+#include "desktop/sample/degas_table.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/value_formats.h"
 #include "platform/desktop/dialog_template.h"
@@ -838,16 +839,30 @@ CHLVQuickStartDialog::CHLVQuickStartDialog(CDegasSystem941& degas, QWidget* pare
                     2);
     for (int p = 0; p < 6; ++p) {
         auto* file = new QLineEdit(this);
+        auto* current = new QLabel(this);
         m_Files[static_cast<size_t>(p)] = file;
+        m_Current[static_cast<size_t>(p)] = current;
         grid->addWidget(new QLabel(tr("Port %1").arg(p + 1), this), p + 1, 0);
-        grid->addWidget(file, p + 1, 1);
+        grid->addWidget(current, p + 1, 1);
+        grid->addWidget(file, p + 1, 2);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    grid->addWidget(buttons, 7, 0, 1, 2);
+    grid->addWidget(buttons, 7, 0, 1, 3);
+    ShowCurrent();
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (Save()) accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CHLVQuickStartDialog::ShowCurrent() {
+    for (int p = 0; p < 6; ++p) {
+        const CDegasCond* cond = m_Degas.GetQuickStartCondition(p);
+        const int steps = cond && cond->DegasTable ? cond->DegasTable->GetCount() : 0;
+        m_Current[static_cast<size_t>(p)]->setText(
+            cond ? tr("%1 (%2 heating steps)").arg(cond->Description.ToQString()).arg(steps)
+                 : QString());
+    }
 }
 
 bool CHLVQuickStartDialog::Save() {
@@ -873,5 +888,7 @@ bool CHLVQuickStartDialog::Save() {
         if (loaded[static_cast<size_t>(p)])
             if (CDegasCond* target = m_Degas.QuickStart().GetCondition(p))
                 *target = *loaded[static_cast<size_t>(p)];
-    return m_Degas.QuickStart().Save();
+    const bool saved = m_Degas.QuickStart().Save();
+    ShowCurrent();
+    return saved;
 }

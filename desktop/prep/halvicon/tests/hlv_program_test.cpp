@@ -1194,6 +1194,17 @@ TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditi
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
     Pump();
     ASSERT_EQ(system->Degas()->QuickStart().GetCondition(2)->DegasTable->GetCount(), 3);
+    // Opened again, the dialog shows what each port starts with now.
+    DropClosedWindows();
+    system->Menu()->findChild<QAction*>("HalviconQuickStart")->trigger();
+    Pump();
+    dialog = frame->findChild<CHLVQuickStartDialog*>("HalviconQuickStartDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->Current(2)->text().endsWith(QStringLiteral("(3 heating steps)")))
+        << dialog->Current(2)->text().toStdString();
+    EXPECT_FALSE(dialog->Current(0)->text().endsWith(QStringLiteral("(3 heating steps)")));
+    dialog->reject();
+    DropClosedWindows();
 
     // A sample's degas-conditions editor takes port 3's quick-start conditions of this unit.
     system->Degas()->QuickStart().GetCondition(2)->Description = CStr(u"quick three");
