@@ -57,6 +57,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/scripts/service/service_controller.h"
+#include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
@@ -1694,6 +1695,48 @@ TEST_F(HalviconProgramTest, AddingAUnitRegistersThisProgramAndAnotherInstallatio
     EXPECT_EQ(program.ToUtf8(), GetProgramFilePath().ToUtf8());
     EXPECT_EQ(QFileInfo(QString::fromStdString(CHalviconChain::RegistryFile())).absolutePath(),
               home.filePath(QStringLiteral("Quorvane")));
+}
+
+TEST_F(HalviconProgramTest, TheUnitsMenuOpensItsLogAndSavesAndRestoresItsCalibration) {
+    AddUnit(QStringLiteral("DEMO-34"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    const auto logShown = [] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("InstLogView") && w->isVisible()) return true;
+        return false;
+    };
+    EXPECT_FALSE(logShown());
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconLog")->trigger();
+    Pump();
+    EXPECT_TRUE(logShown());
+
+    // Save Calibration writes the unit's record to the chosen file; Restore, after the
+    // question, brings it back.
+    CCalData941& data = system->Calibration().Data();
+    SCalRecord941 dated = data.Record();
+    dated.SetU32At(SCalRecord941::kVacuumDate, 1600000000);
+    dated.SetF32(SCalRecord941::kVacuumActual, 0.03f);
+    data.SetRecord(dated);
+    const std::string saved = home.filePath(QStringLiteral("unit.CAL")).toStdString();
+    app->Analyzers()->Host().chooseFile = [&saved](int, const std::string&, const std::string&) {
+        return saved;
+    };
+    emit system->Menu()->aboutToShow();
+    QAction* save = system->Menu()->findChild<QAction*>("HalviconSaveCalibration");
+    ASSERT_TRUE(save->isEnabled());
+    save->trigger();
+    Pump();
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(saved)));
+    SCalRecord941 other = dated;
+    other.SetF32(SCalRecord941::kVacuumActual, 0.7f);
+    data.SetRecord(other);
+    sink->Script({kAnsYes});
+    system->Menu()->findChild<QAction*>("HalviconRestoreCalibration")->trigger();
+    Pump();
+    EXPECT_FLOAT_EQ(data.Record().F32(SCalRecord941::kVacuumActual), 0.03f);
+    app->Analyzers()->Host().chooseFile = nullptr;
 }
 
 }  // namespace
