@@ -33,11 +33,13 @@
 #include <memory>
 
 #include "desktop/core/app_paths.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/datetime.h"
 #include "desktop/core/defaults.h"
 #include "desktop/core/expander.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/core/units.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/startup_fe.h"
 #include "desktop/prep/halvicon/hlv_cal_data.h"
@@ -1737,6 +1739,39 @@ TEST_F(HalviconProgramTest, TheUnitsMenuOpensItsLogAndSavesAndRestoresItsCalibra
     Pump();
     EXPECT_FLOAT_EQ(data.Record().F32(SCalRecord941::kVacuumActual), 0.03f);
     app->Analyzers()->Host().chooseFile = nullptr;
+}
+
+// Pressures in the user's unit: the schematic follows a change at once, and the backfill field
+// takes its value in kPa (unit code 32) while the unit gets mmHg.
+TEST_F(HalviconProgramTest, TheSchematicAndTheBackfillFieldFollowTheUsersPressureUnit) {
+    CInstrumentSystem941* system = AddUnitAndOpenSchematic(QStringLiteral("DEMO-35"));
+    ASSERT_NE(system, nullptr);
+    CManualControlViewHLV* view = system->ManualControlView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Text('B', 2)->GetText().ToQString().trimmed(), QStringLiteral("759.12"));
+    // Back to mmHg however the test ends.
+    struct SMmHgAgain {
+        ~SMmHgAgain() { CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34); }
+    } mmHgAgain;
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32);
+    Pump();
+    // 759.12 mmHg is 101.2077 kPa (1 mmHg = 0.1333224 kPa), shown to three decimals.
+    EXPECT_EQ(view->Text('B', 2)->GetText().ToQString().trimmed(), QStringLiteral("101.208"));
+
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
+    Pump();
+    auto* backfill = frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
+    ASSERT_NE(backfill, nullptr);
+    // 925 mmHg is 123.32 kPa.
+    EXPECT_NEAR(backfill->Fields()[0]->maximum(), 123.32, 0.1);
+    backfill->Fields()[0]->setValue(100);
+    backfill->PortBox(3)->setChecked(true);
+    backfill->StartButton()->click();
+    Pump();
+    EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(3));
+    // 100 kPa is 750.06 mmHg.
+    EXPECT_NEAR(system->Degas()->EvacBackfillConditions(false).backfillPressure, 750.06, 0.01);
 }
 
 }  // namespace
