@@ -8,6 +8,7 @@
 #include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/settings_subset.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
 #include "desktop/prep/hlv_values.h"
 #include "desktop/records/file_manager.h"
@@ -410,6 +411,18 @@ CDegasSystem941::CDegasSystem941(std::shared_ptr<CInstConfig941> config,
     : m_pConfig(std::move(config)), m_pUnit(std::move(unit)), m_pLog(std::move(log)) {
     m_pQuickStart = std::make_unique<NHLV::CQuickStartData>(*m_pConfig);
     m_pSamples = std::make_unique<NHLV::CDegasSamplesData>(*m_pConfig);
+    for (bool evacuate : {true, false}) {
+        std::vector<uint8_t> bytes;
+        if (!LoadSettingsSubset(m_pConfig->GetSettingsFileSpec(),
+                                evacuate ? kEvacStateRecord : kBackfillStateRecord, bytes))
+            continue;
+        CInStream in(bytes.data(), bytes.size());
+        uint8_t version = 0;
+        // A record that cannot be read leaves the defaults.
+        if (!in.Get(version) || version != 1) continue;
+        NEvacBackfill::CCond cond;
+        if (cond.Read(in) != 0) EvacBackfillConditions(evacuate) = cond;
+    }
     // Runs left from an earlier connection are taken up again: the unit's next report moves
     // them on.
     for (int p = 0; p < NHLV::CDegasSamplesData::kPorts; ++p) {
@@ -462,6 +475,16 @@ bool CDegasSystem941::StartDegasRun(const std::array<SPortStart, 6>& ports, bool
     const bool sent = m_pUnit->OperationFE() && m_pUnit->OperationFE()->StartDegas(command);
     if (notifyRunStarted) notifyRunStarted();
     return sent;
+}
+
+bool CDegasSystem941::SaveEvacBackfillConditions(bool evacuate) const {
+    const NEvacBackfill::CCond& cond = evacuate ? m_EvacCond : m_BackfillCond;
+    COutStream out(1 + cond.GetDataSize() + 12);
+    out.PutU8(1);
+    cond.Write(out);
+    for (int p = 0; p < 6; ++p) out.PutU16(0);
+    return SaveSettingsSubset(m_pConfig->GetSettingsFileSpec(),
+                              evacuate ? kEvacStateRecord : kBackfillStateRecord, out.Bytes());
 }
 
 bool CDegasSystem941::TakePort(int port) {

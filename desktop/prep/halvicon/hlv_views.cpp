@@ -819,9 +819,11 @@ bool CHLVEvacBackfillDialog::Start() {
         cond.evacRate = FieldValue<DHLEvacRate>(m_Fields[0]);
         cond.unrestrictedEvac = FieldValue<DHLUnresEvac>(m_Fields[1]);
         cond.vacuumLevel = FieldValue<DVacLevelStd>(m_Fields[2]);
+        m_Degas.SaveEvacBackfillConditions(true);
         return m_Degas.StartEvacuationRun(ports, cond);
     }
     cond.backfillPressure = FieldValue<DMCServoTarget0>(m_Fields[0]);
+    m_Degas.SaveEvacBackfillConditions(false);
     return m_Degas.StartBackfillRun(ports, cond);
 }
 

@@ -41,6 +41,7 @@
 #include "desktop/core/profile.h"
 #include "desktop/core/units.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/settings_subset.h"
 #include "desktop/instrument/startup_fe.h"
 #include "desktop/prep/halvicon/hlv_cal_data.h"
 #include "desktop/prep/halvicon/hlv_cal_wizards.h"
@@ -1181,6 +1182,17 @@ TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
     backfill = frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
     ASSERT_NE(backfill, nullptr);
     EXPECT_EQ(backfill->Fields()[0]->value(), 500.0);
+    // They are kept in the unit's file of saved records for the next connection.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(LoadSettingsSubset(system->GetInstConfig()->GetSettingsFileSpec(),
+                                   CDegasSystem941::kBackfillStateRecord, bytes));
+    CInStream in(bytes.data(), bytes.size());
+    uint8_t version = 0;
+    ASSERT_TRUE(in.Get(version));
+    EXPECT_EQ(version, 1);
+    NEvacBackfill::CCond stored;
+    ASSERT_NE(stored.Read(in), 0);
+    EXPECT_EQ(stored.backfillPressure, 500.0);
 }
 
 TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditions) {
