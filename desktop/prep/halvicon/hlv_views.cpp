@@ -603,7 +603,7 @@ bool MayStartSample(uint16_t state) {
 // Why `file` cannot start on `port`, appended to `problems`: a sample in the wrong state, or a
 // file that is neither a sample nor degas conditions.
 void CheckStartFile(const CFileSpec& file, int port, QStringList& problems) {
-    const CStr name = file.GetFileName();
+    const CStr& name = file.GetFileName();
     if (file.MatchesExtension(CStr(u"*.SMP"))) {
         CGasAdsSample sample(GetProgramFileManager(), file, kAccessSharedRead);
         if (!file.FileExists() || !sample.IsOpen())
