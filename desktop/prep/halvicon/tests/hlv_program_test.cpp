@@ -1786,4 +1786,37 @@ TEST_F(HalviconProgramTest, TheSchematicAndTheBackfillFieldFollowTheUsersPressur
     EXPECT_NEAR(system->Degas()->EvacBackfillConditions(false).backfillPressure, 750.06, 0.01);
 }
 
+TEST_F(HalviconProgramTest, TheBackfillConditionsAreOfferedAgainWhenTheUnitComesBack) {
+    AddUnit(QStringLiteral("DEMO-36"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    const auto openBackfill = [&]() -> CHLVEvacBackfillDialog* {
+        DropClosedWindows();
+        emit system->Menu()->aboutToShow();
+        system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
+        Pump();
+        return frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
+    };
+    CHLVEvacBackfillDialog* backfill = openBackfill();
+    ASSERT_NE(backfill, nullptr);
+    backfill->Fields()[0]->setValue(600);
+    backfill->PortBox(1)->setChecked(true);
+    backfill->StartButton()->click();
+    Pump();
+    ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsInUse(); }, 60000));
+
+    // The unit is removed and added again: a new connection with the unit's own files.
+    CHalviconChain::Get()->RemoveUnit(0);
+    Pump();
+    ASSERT_EQ(FindHalviconSystem(0), nullptr);
+    DropClosedWindows();
+    AddUnit(QStringLiteral("DEMO-36"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    system = FindHalviconSystem(0);
+    backfill = openBackfill();
+    ASSERT_NE(backfill, nullptr);
+    EXPECT_EQ(backfill->Fields()[0]->value(), 600.0);
+    EXPECT_FALSE(backfill->PortBox(1)->isChecked());
+}
+
 }  // namespace
