@@ -58,4 +58,6 @@ QVX_HLV_VALUE_CLASS(DHLVHeaterTemp, (20.0, 999.9, 30.0, FixedFormat(3, 0), Fixed
                                      HLVValueUnit(AbsTempInternalC_T::Instance())))
 QVX_HLV_VALUE_CLASS(DHeaterRate, (0.1, 10.0, 5.0, FixedFormat(4, 1), FixedFormat(0, 1),
                                   HLVValueUnit(AbsTempRate_T::Instance())))
+QVX_HLV_VALUE_CLASS(DMCServoTarget0, (0.0, 925.0, 760.0, FixedFormat(3, 0), FixedFormat(0, 0),
+                                      HLVValueUnit(GasPressure_T::Instance())))
 #undef QVX_HLV_VALUE_CLASS

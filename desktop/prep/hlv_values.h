@@ -27,3 +27,5 @@ QVX_DECLARE_VALUE_CLASS(DHLCalVac, double)
 QVX_DECLARE_VALUE_CLASS(DMC1000Torr, double)
 QVX_DECLARE_VALUE_CLASS(DHLVHeaterTemp, double)
 QVX_DECLARE_VALUE_CLASS(DHeaterRate, double)
+// The backfill target: what the unit's servo valve reaches (0 to 925 mmHg).
+QVX_DECLARE_VALUE_CLASS(DMCServoTarget0, double)

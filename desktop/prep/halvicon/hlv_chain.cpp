@@ -4,22 +4,27 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
+#include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/str.h"
 #include "desktop/instrument/app_image.h"
 #include "desktop/instrument/inst_system.h"
+#include "desktop/instrument/installed_ini.h"
 #include "desktop/prep/halvicon/hlv_chain_config.h"
 #include "desktop/prep/halvicon/hlv_unit.h"
 #include "desktop/prep/halvicon/hlv_views.h"
 #include "desktop/records/coord_subset.h"
+#include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
 
 namespace {
@@ -87,6 +92,7 @@ CHalviconChain::CHalviconChain(const SHalviconHost& host) : m_Host(host) {
     }
     Renumber(true);
     UpdateAddRemove();
+    RegisterServiceTestFamily();
     // The units start once the main window's loop runs, after the analyzers' start.
     CInitStartupType& kind = CInitStartupType::Get(1);
     kind.m_Start = [](int) {
@@ -94,6 +100,20 @@ CHalviconChain::CHalviconChain(const SHalviconHost& host) : m_Host(host) {
     };
     kind.m_iValue = CInitStartupPrepUnit::kMenuValue;
     Later(m_pAlive, [] { RunStartupRequest(1); });
+}
+
+void CHalviconChain::RegisterServiceTestFamily() {
+    CFileManager* manager = GetProgramFileManager();
+    if (!manager) return;
+    // The unit's service-test files carry this family name: the file manager opens them and
+    // the file lists show them.
+    manager->AddFamilyName(kServiceTestSubset, CStr(kFamilyName));
+    manager->OpenDefaultFile(kDefaultDocumentSubset);
+    SFileAttrFilterList filters = manager->GetFamilyFilters();
+    for (const SFileAttrFilter& f : filters)
+        if (f.m_number == 0 && f.m_text == CStr(kFamilyName)) return;
+    filters.push_back(SFileAttrFilter(0, kFamilyName, 3));
+    manager->SetFamilyFilters(filters);
 }
 
 CHalviconChain::~CHalviconChain() {
@@ -135,14 +155,26 @@ std::string CHalviconChain::FreeAddress() const {
         b > 255 || c > 255 || d > 255 || a == 0)
         return {};
     std::vector<std::string> used{text};
-    for (const char* section : {"Unit %d", "Halvicon %d"}) {
-        for (int n = 1; n <= kHalviconSections; ++n) {
-            char name[32];
-            std::snprintf(name, sizeof name, section, n);
-            CStr value;
-            m_Host.settings->ReadString(CStr::FromUtf8(name), CStr(u"TCPAddr"), value, 64, CStr());
-            used.push_back(ChainTrimmed(value.ToUtf8()));
+    const auto collect = [&used](const CProfileFile& profile) {
+        for (const char* section : {"Unit %d", "Halvicon %d"}) {
+            for (int n = 1; n <= kHalviconSections; ++n) {
+                char name[32];
+                std::snprintf(name, sizeof name, section, n);
+                CStr value;
+                profile.ReadString(CStr::FromUtf8(name), CStr(u"TCPAddr"), value, 64, CStr());
+                used.push_back(ChainTrimmed(value.ToUtf8()));
+            }
         }
+    };
+    collect(*m_Host.settings);
+    // The other installations' computer address and units are taken too.
+    for (const std::string& file : InstallationFiles()) {
+        if (file == m_Host.settings->GetPath().ToUtf8()) continue;
+        const CProfileFile other(CStr::FromUtf8(file));
+        CStr otherPc;
+        other.ReadStringIn(CProfileFile::kPrivate, CStr(u"PCIP"), otherPc, 64, CStr());
+        used.push_back(ChainTrimmed(otherPc.ToUtf8()));
+        collect(other);
     }
     for (unsigned i = 2; i <= 253; ++i) {
         std::string candidate = std::to_string(a) + "." + std::to_string(b) + "." +
@@ -176,7 +208,46 @@ bool CHalviconChain::AddUnit(const std::string& serialText) {
     }
     m_iUnitCount = RenumberHalvicons(*m_Host.settings, false);
     StartHalvicon(result.unit);
+    WriteRegistryValue();
     return true;
+}
+
+std::string CHalviconChain::RegistryFile() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const QString base = xdg != nullptr && *xdg != '\0' ? QString::fromLocal8Bit(xdg)
+                                                        : QDir::homePath() + "/.config";
+    return (base + "/Quorvane/registry.ini").toStdString();
+}
+
+void CHalviconChain::WriteRegistryValue() const {
+    // The key's unnamed value; a folder that cannot be made leaves the unit added all the same.
+    const std::string file = RegistryFile();
+    if (!QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath())) return;
+    CProfileFile registry(CStr::FromUtf8(file));
+    registry.WriteString(CStr::FromUtf8(kRegistryKey), CStr(u"Default"), GetProgramFilePath());
+}
+
+std::vector<std::string> CHalviconChain::InstallationFiles() const {
+    std::vector<std::string> files;
+    const auto add = [&files](const std::string& file) {
+        if (!file.empty() && QFileInfo::exists(QString::fromStdString(file)) &&
+            std::find(files.begin(), files.end(), file) == files.end())
+            files.push_back(file);
+    };
+    if (m_Host.settings) add(m_Host.settings->GetPath().ToUtf8());
+    for (const std::string& file : FindInstalledIniFiles().files) add(file);
+    const std::string registry = RegistryFile();
+    if (QFileInfo::exists(QString::fromStdString(registry))) {
+        const CProfileFile profile(CStr::FromUtf8(registry));
+        CStr program;
+        profile.ReadString(CStr::FromUtf8(kRegistryKey), CStr(u"Default"), program, 260, CStr());
+        if (!program.IsEmpty()) {
+            const QFileInfo info(program.ToQString());
+            add((info.absolutePath() + "/" + info.completeBaseName() + ".INI").toStdString());
+            add((info.absolutePath() + "/" + info.completeBaseName() + ".ini").toStdString());
+        }
+    }
+    return files;
 }
 
 void CHalviconChain::RemoveUnit(int index) {
@@ -369,9 +440,11 @@ void CHalviconChain::OnRemove() {
 CHalviconChain* StartHalviconChain(const SHalviconHost& host) {
     SHalviconHost placed = host;
     placed.topLevelMenus = placed.topLevelMenus || CHalviconChain::UsesTopLevelMenus();
+    RegisterHalviconQuickStartSource(true);
     return CHalviconChain::Create(placed);
 }
 
 void StopHalviconChain() {
+    RegisterHalviconQuickStartSource(false);
     CHalviconChain::Release();
 }

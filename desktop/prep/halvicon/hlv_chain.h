@@ -48,6 +48,10 @@ public:
     };
 
     static constexpr int32_t kOptTopLevelMenus = 3075;
+    // The product family of the unit's service-test files ("*.SVT-941", subset 1620).
+    static constexpr const char16_t* kFamilyName = u"Halvicon";
+    static constexpr uint16_t kServiceTestSubset = 1620;
+    static constexpr uint16_t kDefaultDocumentSubset = 300;
     // Feature option 3075 of the file subsystem's default document.
     static bool UsesTopLevelMenus();
 
@@ -57,11 +61,22 @@ public:
     ~CHalviconChain();
     CHalviconChain(const CHalviconChain&) = delete;
     CHalviconChain& operator=(const CHalviconChain&) = delete;
+    // Makes the unit's service-test files known to the file manager by their family name.
+    static void RegisterServiceTestFamily();
 
     const SHalviconHost& Host() const { return m_Host; }
     int Renumber(bool compact);
     std::vector<int> GetConfiguredSlots() const;
     int UnitCount() const { return m_iUnitCount; }
+    // The settings files of this program and of the other installations on this computer (the
+    // list of installed programs, and the program entered under the unit's registry key), this
+    // program's own first, each once.
+    std::vector<std::string> InstallationFiles() const;
+    // The registry stand-in (an INI file of the user's config folder) and the value a unit's
+    // addition writes there: this program's file, so other installations find its units.
+    static std::string RegistryFile();
+    static constexpr const char* kRegistryKey = "SOFTWARE\\Classes\\Quorvane\\941\\path";
+    void WriteRegistryValue() const;
     // Adds a unit with the trimmed serial text and starts it; false (after a warning) when it
     // could not be added.
     bool AddUnit(const std::string& serial);

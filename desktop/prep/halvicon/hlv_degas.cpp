@@ -8,12 +8,15 @@
 #include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/settings_subset.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
+#include "desktop/prep/hlv_values.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/degas_table.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/value_formats.h"
 
 namespace {
 
@@ -76,6 +79,50 @@ bool CInstConfig941::IsPortInUse(int port) const {
 bool CInstConfig941::HasFreePort() const {
     return std::find(m_InUse.begin(), m_InUse.end(), false) != m_InUse.end();
 }
+
+// ---------------------------------------------------------------------------------------------
+// Evacuate/backfill conditions
+
+namespace NEvacBackfill {
+
+CCond::CCond()
+    : evacRate(DHLEvacRate::Formatter().GetDefault()),
+      unrestrictedEvac(DHLUnresEvac::Formatter().GetDefault()),
+      vacuumLevel(DVacLevelStd::Formatter().GetDefault()),
+      backfillPressure(DMCServoTarget0::Formatter().GetDefault()) {}
+
+void CCond::SetDefaults() {
+    *this = CCond();
+    gasName = CStr(u"N2");
+}
+
+uint32_t CCond::GetDataSize() const {
+    return 33 + static_cast<uint32_t>(gasName.GetStreamSize());
+}
+
+uint16_t CCond::ReadData(CInStream& in) {
+    double values[4] = {};
+    for (double& v : values)
+        if (!in.Get(v)) return 0;
+    // A record of version 1 has no gas: the name stays as it was.
+    CStr name = gasName;
+    if (GetVersionByte() >= 2 && !name.Read(in)) return 0;
+    if (!in.Ok()) return 0;
+    evacRate = values[0];
+    unrestrictedEvac = values[1];
+    vacuumLevel = values[2];
+    backfillPressure = values[3];
+    gasName = name;
+    return 1;
+}
+
+uint16_t CCond::WriteData(COutStream& out) const {
+    for (double v : {evacRate, unrestrictedEvac, vacuumLevel, backfillPressure}) out.PutF64(v);
+    gasName.Write(out);
+    return 1;
+}
+
+}  // namespace NEvacBackfill
 
 namespace NHLV {
 
@@ -176,14 +223,36 @@ CDegasSamplesData::CDegasSamplesData(const CInstConfig941& config)
     for (auto& p : portStates) p = std::make_shared<CPortState>();
     if (GetRootFile() != nullptr) {
         Initialize();
+        if (IsOpen()) {
+            // Each reads itself from the file as it is made.
+            for (int p = 0; p < kPorts; ++p)
+                portConditions[static_cast<size_t>(p)] =
+                    std::make_unique<CDegasCond>(this, static_cast<uint16_t>(1386 + p));
+        }
         Save();
     }
+}
+
+uint16_t CDegasSamplesData::LoadFromFile(CSubsetFile* file) {
+    if (CCoordSubset::LoadFromFile(file) == 0) return 0;
+    for (auto& c : portConditions)
+        if (c && file->HasSubset(c->GetSubsetId()) && c->LoadFromFile(file) == 0) return 0;
+    return 1;
+}
+
+uint16_t CDegasSamplesData::SaveToFile(CSubsetFile* file) {
+    if (CCoordSubset::SaveToFile(file) == 0) return 0;
+    for (auto& c : portConditions)
+        if (c && c->SaveToFile(file) == 0) return 0;
+    return 1;
 }
 
 CDegasSamplesData::~CDegasSamplesData() = default;
 
 void CDegasSamplesData::SetDefaults() {
     for (auto& p : portStates) p = std::make_shared<CPortState>();
+    for (auto& c : portConditions)
+        if (c) c->SetDefaults();
 }
 
 uint32_t CDegasSamplesData::GetDataSize() const {
@@ -196,6 +265,15 @@ uint16_t CDegasSamplesData::ReadData(CInStream& in) {
     for (auto& p : portStates) {
         p = std::make_shared<CPortState>();
         if (p->Read(in) == 0 || !in.Ok()) {
+            SetDefaults();
+            return 0;
+        }
+    }
+    // The first layout carried the evacuate/backfill conditions after the ports; they are read
+    // past and dropped.
+    if (GetVersionByte() == 1) {
+        NEvacBackfill::CCond dropped;
+        if (dropped.Read(in) == 0 || !in.Ok()) {
             SetDefaults();
             return 0;
         }
@@ -218,6 +296,8 @@ bool CDegasSamplesData::Save() {
 bool CDegasSamplesData::PreparePort(int port, const CStr& name, const CFileSpec& file,
                                     const CDegasCond& conditions, const CStr& logText, bool warned,
                                     char* entry) {
+    // What was started stays with the port's entry in the status file.
+    if (CDegasCond* kept = PortConditions(port)) *kept = conditions;
     auto state = std::make_shared<CPortState>(file, name);
     portStates.at(static_cast<size_t>(port)) = state;
     state->BeginRun(logText);
@@ -331,6 +411,18 @@ CDegasSystem941::CDegasSystem941(std::shared_ptr<CInstConfig941> config,
     : m_pConfig(std::move(config)), m_pUnit(std::move(unit)), m_pLog(std::move(log)) {
     m_pQuickStart = std::make_unique<NHLV::CQuickStartData>(*m_pConfig);
     m_pSamples = std::make_unique<NHLV::CDegasSamplesData>(*m_pConfig);
+    for (bool evacuate : {true, false}) {
+        std::vector<uint8_t> bytes;
+        if (!LoadSettingsSubset(m_pConfig->GetSettingsFileSpec(),
+                                evacuate ? kEvacStateRecord : kBackfillStateRecord, bytes))
+            continue;
+        CInStream in(bytes.data(), bytes.size());
+        uint8_t version = 0;
+        // A record that cannot be read leaves the defaults.
+        if (!in.Get(version) || version != 1) continue;
+        NEvacBackfill::CCond cond;
+        if (cond.Read(in) != 0) EvacBackfillConditions(evacuate) = cond;
+    }
     // Runs left from an earlier connection are taken up again: the unit's next report moves
     // them on.
     for (int p = 0; p < NHLV::CDegasSamplesData::kPorts; ++p) {
@@ -385,6 +477,16 @@ bool CDegasSystem941::StartDegasRun(const std::array<SPortStart, 6>& ports, bool
     return sent;
 }
 
+bool CDegasSystem941::SaveEvacBackfillConditions(bool evacuate) const {
+    const NEvacBackfill::CCond& cond = evacuate ? m_EvacCond : m_BackfillCond;
+    COutStream out(1 + cond.GetDataSize() + 12);
+    out.PutU8(1);
+    cond.Write(out);
+    for (int p = 0; p < 6; ++p) out.PutU16(0);
+    return SaveSettingsSubset(m_pConfig->GetSettingsFileSpec(),
+                              evacuate ? kEvacStateRecord : kBackfillStateRecord, out.Bytes());
+}
+
 bool CDegasSystem941::TakePort(int port) {
     if (port < 0 || port >= 6 || m_pConfig->IsPortInUse(port)) return false;
     const auto i = static_cast<size_t>(port);
@@ -398,7 +500,7 @@ bool CDegasSystem941::TakePort(int port) {
 }
 
 bool CDegasSystem941::StartEvacuationRun(const std::vector<int>& ports,
-                                         const NEvacBackfill::SCond& cond) {
+                                         const NEvacBackfill::CCond& cond) {
     CComHLVOpTypes::SHLVStartEvacuation command;
     char* body = command.bytes.data();
     PutF32(body + 32, cond.evacRate);
@@ -416,7 +518,7 @@ bool CDegasSystem941::StartEvacuationRun(const std::vector<int>& ports,
 }
 
 bool CDegasSystem941::StartBackfillRun(const std::vector<int>& ports,
-                                       const NEvacBackfill::SCond& cond) {
+                                       const NEvacBackfill::CCond& cond) {
     CComHLVOpTypes::SHLVStartBackfill command;
     char* body = command.bytes.data();
     PutF32(body, cond.backfillPressure);

@@ -57,12 +57,23 @@ private:
 namespace NEvacBackfill {
 
 // The conditions of an evacuation or a backfill of ports (values in the base units: mmHg,
-// mmHg/s).
-struct SCond {
-    double evacRate = 5;
-    double unrestrictedEvac = 5;
-    double vacuumLevel = 0.01;
-    double backfillPressure = 760;
+// mmHg/s), as one record: the three evacuation values, the backfill target and the backfill
+// gas. Version 1 had no gas name.
+class CCond : public CDataContainer {
+public:
+    // The value types' defaults and no gas name; SetDefaults also names the gas "N2".
+    CCond();
+    void SetDefaults() override;
+    uint8_t GetVersion() const override { return 2; }
+    uint32_t GetDataSize() const override;
+    uint16_t ReadData(CInStream& in) override;
+    uint16_t WriteData(COutStream& out) const override;
+
+    double evacRate;
+    double unrestrictedEvac;
+    double vacuumLevel;
+    double backfillPressure;
+    CStr gasName;
 };
 
 }  // namespace NEvacBackfill
@@ -123,8 +134,16 @@ public:
     uint32_t GetDataSize() const override;
     uint16_t ReadData(CInStream& in) override;
     uint16_t WriteData(COutStream& out) const override;
+    // The record, then the conditions last started on each port (children 1386 to 1391).
+    uint16_t LoadFromFile(CSubsetFile* file) override;
+    uint16_t SaveToFile(CSubsetFile* file) override;
 
     CPortState& Port(int port) { return *portStates.at(static_cast<size_t>(port)); }
+    // The degas conditions last started on the port; null above port 5 or without a file.
+    CDegasCond* PortConditions(int port) const {
+        return port >= 0 && port < kPorts ? portConditions[static_cast<size_t>(port)].get()
+                                          : nullptr;
+    }
     // The port's entry as the script-log monitor holds it: a run that is replaced or released
     // leaves the monitor's reference empty.
     std::weak_ptr<CPortState> PortRef(int port) const {
@@ -140,6 +159,7 @@ public:
 
 private:
     std::array<std::shared_ptr<CPortState>, kPorts> portStates;
+    std::array<std::unique_ptr<CDegasCond>, kPorts> portConditions;
 };
 
 // Subset 1385 of the unit's settings file: the degas conditions of each port that a start
@@ -205,8 +225,19 @@ public:
     // command could not be sent.
     bool StartDegasRun(const std::array<SPortStart, 6>& ports, bool namePorts);
     // Evacuates or backfills the listed ports that are not in use; no sample is involved.
-    bool StartEvacuationRun(const std::vector<int>& ports, const NEvacBackfill::SCond& cond);
-    bool StartBackfillRun(const std::vector<int>& ports, const NEvacBackfill::SCond& cond);
+    bool StartEvacuationRun(const std::vector<int>& ports, const NEvacBackfill::CCond& cond);
+    bool StartBackfillRun(const std::vector<int>& ports, const NEvacBackfill::CCond& cond);
+    // The conditions the evacuation (true) and the backfill dialog offer: what was last started
+    // with them while the unit is connected.
+    NEvacBackfill::CCond& EvacBackfillConditions(bool evacuate) {
+        return evacuate ? m_EvacCond : m_BackfillCond;
+    }
+    // The conditions are kept in the unit's file of separately saved records, as the wizard
+    // states are (version 1: the conditions, then six port flags, stored clear): the next
+    // connection offers them again.
+    static constexpr uint16_t kEvacStateRecord = 1394;
+    static constexpr uint16_t kBackfillStateRecord = 1395;
+    bool SaveEvacBackfillConditions(bool evacuate) const;
     // The unit stopped answering: every running port's sample gets an entry saying so and stays
     // as it is (being degassed, never reported done); the records are kept for the next
     // connection.
@@ -214,6 +245,10 @@ public:
     // Posted after every start (opens the unit's status window); none in tests.
     std::function<void()> notifyRunStarted;
 
+    // The quick-start conditions of a port; null above port 5.
+    const CDegasCond* GetQuickStartCondition(int port) const {
+        return m_pQuickStart->GetCondition(port);
+    }
     NHLV::CDegasSamplesData& Samples() { return *m_pSamples; }
     NHLV::CQuickStartData& QuickStart() { return *m_pQuickStart; }
     const CInstConfig941& Config() const { return *m_pConfig; }
@@ -231,6 +266,8 @@ private:
     std::shared_ptr<CInstLog> m_pLog;
     std::unique_ptr<NHLV::CQuickStartData> m_pQuickStart;
     std::unique_ptr<NHLV::CDegasSamplesData> m_pSamples;
+    NEvacBackfill::CCond m_EvacCond;
+    NEvacBackfill::CCond m_BackfillCond;
     std::array<bool, 6> m_RunOnceHeld{};
     // Idle reports still ignored for a port just started: a status that left the unit before
     // the start reached it must not free the port (and end its sample's run) at once.

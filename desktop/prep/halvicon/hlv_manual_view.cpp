@@ -15,6 +15,7 @@
 
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/str.h"
+#include "desktop/instrument/inst_system.h"
 #include "desktop/prep/hlv_values.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/ui/ui_env.h"
@@ -285,9 +286,10 @@ void CMCCtrlServoValve941::Show(bool on, uint16_t target) {
 // ---- the view
 
 CManualControlViewHLV::CManualControlViewHLV(QWidget* parent, CManualHLVSrc& source,
-                                             bool alwaysShowGauge)
+                                             CInstConfigBase& config)
     : CManualControlViewGraph(parent, 0, 0, kColumns * 8, kRows * 8),
-      m_fAlwaysShowGauge(alwaysShowGauge) {
+      CInstConfigNotify(&config),
+      m_fAlwaysShowGauge(AlwaysShowGauge()) {
     using BT = CMCCtrlBorderText;
     m_pValve = std::make_unique<CMCCtrlValve941>(&source, 'M');
     m_pHeater = std::make_unique<CMCCtrlHLVHeater>(&source, 'F');
@@ -318,10 +320,8 @@ CManualControlViewHLV::CManualControlViewHLV(QWidget* parent, CManualHLVSrc& sou
         left->SetText(CStr::CStrFromResource(kMsgCaptionLeft));
     if (CMCCtrlBorderText* right = Text('O', 2))
         right->SetText(CStr::CStrFromResource(kMsgCaptionRight));
-    SetInteractive(true);
-    SetActive(true);
+    ApplyManualControl(config.GetManualControl());
     CManualHLVSnk::Attach(&source);
-    PaintNow();
 }
 
 CManualControlViewHLV::~CManualControlViewHLV() {
@@ -349,16 +349,52 @@ CMCCtrlBorderText* CManualControlViewHLV::Text(char code, int number) const {
     return c == proto ? nullptr : dynamic_cast<CMCCtrlBorderText*>(c);
 }
 
-void CManualControlViewHLV::OnVacuumGauge(float gauge, float transducer) {
+bool CManualControlViewHLV::AlwaysShowGauge() {
+    IInstrumentHost* host = GetInstrumentHost();
+    return host && host->IsOptionKeySet(kOptionAlwaysShowGauge);
+}
+
+void CManualControlViewHLV::ApplyManualControl(bool manual) {
+    SetActive(manual);
+    SetInteractive(manual);
+    if (QWidget* w = GetWnd()) w->setEnabled(manual);
+    PaintNow();
+}
+
+void CManualControlViewHLV::OnManualControlChanged(bool manual) {
+    ApplyManualControl(manual);
+}
+
+void CManualControlViewHLV::OnUnitsChanged() {
+    CManualHLVSnk::Refresh();
+}
+
+void CManualControlViewHLV::OnUnitChanged(CUnitsType, int16_t) {
+    CManualHLVSnk::Refresh();
+}
+
+void CManualControlViewHLV::OnAlwaysShowGaugeChanged(bool on) {
+    m_fAlwaysShowGauge = on;
+    ShowGauge(false);
+    UpdateInvalidControls();
+}
+
+void CManualControlViewHLV::ShowGauge(bool checkTransducer) {
     CMCCtrlBorderText* b1 = Text('B', 1);
     if (!b1) return;
     // The gauge means something only near vacuum: shown while the transducer reads almost
     // nothing, unless the user always wants it.
-    const bool show =
-        std::isfinite(gauge) &&
-        (m_fAlwaysShowGauge || (gauge < kGaugeLimit && transducer < kGaugeTransducer));
-    const CStr text = show ? DPressure4::Formatter().FormatDisplayText(gauge) : CStr();
+    const bool nearVacuum =
+        m_fGauge < kGaugeLimit && (!checkTransducer || m_fTransducer < kGaugeTransducer);
+    const bool show = std::isfinite(m_fGauge) && (m_fAlwaysShowGauge || nearVacuum);
+    const CStr text = show ? DPressure4::Formatter().FormatDisplayText(m_fGauge) : CStr();
     if (b1->SetText(text)) InvalidateControl(b1);
+}
+
+void CManualControlViewHLV::OnVacuumGauge(float gauge, float transducer) {
+    m_fGauge = gauge;
+    m_fTransducer = transducer;
+    ShowGauge(true);
 }
 
 void CManualControlViewHLV::OnPressure(float transducer) {
@@ -391,4 +427,10 @@ void CManualControlViewHLV::OnHeater(int port, bool on, double target, double ra
 
 void CManualControlViewHLV::OnUpdateEnd() {
     UpdateInvalidControls();
+}
+
+void CManualControlViewHLV::OnFullStatus(const SHLVFullStatus&) {
+    // The option is the program's: a change shows with the unit's next report.
+    const bool always = AlwaysShowGauge();
+    if (always != m_fAlwaysShowGauge) OnAlwaysShowGaugeChanged(always);
 }

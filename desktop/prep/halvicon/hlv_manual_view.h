@@ -11,6 +11,8 @@
 
 #include "desktop/control/views/manual_control_view.h"
 #include "desktop/control/views/mc_controls.h"
+#include "desktop/core/base_units.h"
+#include "desktop/instrument/inst_config.h"
 #include "desktop/prep/halvicon/hlv_sources.h"
 
 class QWidget;
@@ -90,7 +92,13 @@ private:
     CManualHLVSrc* m_pSource;
 };
 
-class CManualControlViewHLV : public CManualControlViewGraph, public CManualHLVSnk {
+// Operable only while the unit's configuration has manual control on (the unit's menu toggles
+// it): a run must never have its valves and heaters worked from here. The view follows that
+// flag, the unit changes of the user and the always-show-gauge option (option flag 6).
+class CManualControlViewHLV : public CManualControlViewGraph,
+                              public CManualHLVSnk,
+                              public CInstConfigNotify,
+                              public CBaseUnitsNotify {
 public:
     static constexpr int kColumns = 78;
     static constexpr int kRows = 39;
@@ -98,8 +106,11 @@ public:
     // The gauge shows below this, and only while the transducer reads below kGaugeTransducer.
     static constexpr double kGaugeLimit = 950.0;
     static constexpr double kGaugeTransducer = 2.0;
+    // The program's option flag that always shows the vacuum gauge.
+    static constexpr int kOptionAlwaysShowGauge = 6;
+    static bool AlwaysShowGauge();
 
-    CManualControlViewHLV(QWidget* parent, CManualHLVSrc& source, bool alwaysShowGauge);
+    CManualControlViewHLV(QWidget* parent, CManualHLVSrc& source, CInstConfigBase& config);
     ~CManualControlViewHLV() override;
 
     CMCCtrlValve941* Valve(int number) const;
@@ -113,9 +124,20 @@ public:
     void OnValve(int valve, bool open) override;
     void OnHeater(int port, bool on, double target, double ramp, double temperature) override;
     void OnUpdateEnd() override;
+    void OnFullStatus(const SHLVFullStatus& status) override;
+    void OnManualControlChanged(bool manual) override;
+    void OnUnitsChanged() override;
+    void OnUnitChanged(CUnitsType type, int16_t code) override;
+    // Option flag 6 changed (also read again with every report of the unit).
+    void OnAlwaysShowGaugeChanged(bool on);
 
 private:
+    void ApplyManualControl(bool manual);
+    void ShowGauge(bool checkTransducer);
+
     bool m_fAlwaysShowGauge;
+    float m_fGauge = 0.0f;
+    float m_fTransducer = 0.0f;
     std::unique_ptr<CMCCtrlValve941> m_pValve;
     std::unique_ptr<CMCCtrlHLVHeater> m_pHeater;
     std::unique_ptr<CMCCtrlServoValve941> m_pServo;

@@ -21,6 +21,9 @@
 #include "desktop/prep/halvicon/hlv_manual_view.h"
 #include "desktop/prep/halvicon/hlv_views.h"
 #include "desktop/prep/hlv_log_entries.h"
+#include "desktop/sample/degas_cond.h"
+#include "desktop/sample/editors/degas_cond_editor.h"
+#include "desktop/scripts/service/service_controller.h"
 #include "linklib/comdtlnk.h"
 
 namespace {
@@ -249,6 +252,9 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     delete m_pManualWindow.data();
     delete m_pStatus.data();
     delete m_pMenu.data();
+    // The service tests run on the unit's channel and its log monitor: they go before both.
+    m_Service.clear();
+    ReleaseControllers();
     if (m_pInstrument) m_pInstrument->OperationSource().SetLogMonitor(nullptr);
     m_pLogMonitor.reset();
     m_pDiag.reset();       // a part of the degas control's status record
@@ -294,6 +300,7 @@ void CInstrumentSystem941::OnInstrumentConnected(std::shared_ptr<CInstrumentHLV>
         *holder = controller.get();
         m_CalWizards.push_back(std::move(controller));
     }
+    CreateServiceTestControllers();
     m_pInstrument->SetLostHandler([this] {
         // The poll's own call must end before the system goes.
         Later([this] { OnLost(); });
@@ -301,6 +308,55 @@ void CInstrumentSystem941::OnInstrumentConnected(std::shared_ptr<CInstrumentHLV>
     if (auto log = GetLog())
         log->LogMessageEvent(
             CDateTime(), CStr(LoadFormat(CInstInit941::kMsgUnitUp) % CStr::FromUtf8(GetName())));
+}
+
+namespace {
+
+// The unit's schematic as the live page of a service test: the page owns it.
+class CHLVServiceSchematic : public QWidget {
+public:
+    CHLVServiceSchematic(QWidget* page, CManualHLVSrc& source, CInstConfigBase& config)
+        : QWidget(page) {
+        m_pView = std::make_unique<CManualControlViewHLV>(this, source, config);
+        setMinimumSize(CManualControlViewHLV::kColumns * 8, CManualControlViewHLV::kRows * 8);
+    }
+    ~CHLVServiceSchematic() override { m_pView.reset(); }
+    CHLVServiceSchematic(const CHLVServiceSchematic&) = delete;
+    CHLVServiceSchematic& operator=(const CHLVServiceSchematic&) = delete;
+
+private:
+    std::unique_ptr<CManualControlViewHLV> m_pView;
+};
+
+}  // namespace
+
+void CInstrumentSystem941::CreateServiceTestControllers() {
+    CScrCommTransport* channel = m_pInstrument->ScriptTransport();
+    if (!channel) return;
+    // The unit's service tests ("*.SVT-941"), its user diagnostics and its scheduled diagnostics
+    // run on its script channel, with the unit's schematic as their live page.
+    SServiceContext service;
+    service.hub = GetProgramFileManager();
+    service.links.channel = channel;
+    service.links.config = m_pConfig941;
+    service.links.log = GetLog().get();
+    service.links.logMonitor = m_pLogMonitor.get();
+    service.stateFile = m_pConfig941->GetSettingsFileSpec();
+    std::weak_ptr<CInstrumentHLV> unit = m_pInstrument;
+    const ServiceManualViewFactory views = [unit](CInstConfigBase* config,
+                                                  QWidget* page) -> QWidget* {
+        std::shared_ptr<CInstrumentHLV> held = unit.lock();
+        if (!held || !config) return nullptr;
+        return new CHLVServiceSchematic(page, held->ManualSource(), *config);
+    };
+    for (int32_t mode : {kServiceTestMode, kUserDiagnosticsMode, kScheduledDiagnosticsMode})
+        m_Service.push_back(CreateServiceTestController(*this, service, views, mode));
+}
+
+CServiceTestController* CInstrumentSystem941::ServiceTest(int32_t mode) const {
+    for (CServiceTestController* c : m_Service)
+        if (c->GetMode() == mode) return c;
+    return nullptr;
 }
 
 void CInstrumentSystem941::LoadCalibration(const std::string& path) {
@@ -378,9 +434,35 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
     QAction* quick = menu->addAction(QObject::tr("&Quick-Start Conditions..."));
     quick->setObjectName(QStringLiteral("HalviconQuickStart"));
     QObject::connect(quick, &QAction::triggered, [this] { OpenQuickStartDialog(); });
+    menu->addSeparator();
+    // The schematic is operable only while this is checked; switching it on opens it.
+    QAction* manualControl = menu->addAction(QObject::tr("&Manual Control"));
+    manualControl->setObjectName(QStringLiteral("HalviconManualToggle"));
+    manualControl->setCheckable(true);
+    QObject::connect(manualControl, &QAction::triggered, [this] { ToggleManualControl(); });
+    QAction* log = menu->addAction(QObject::tr("&Log..."));
+    log->setObjectName(QStringLiteral("HalviconLog"));
+    QObject::connect(log, &QAction::triggered, [this] { OpenLogWindow(); });
+    QAction* serviceTest = menu->addAction(QObject::tr("Service &Test..."));
+    serviceTest->setObjectName(QStringLiteral("HalviconServiceTest"));
+    QObject::connect(serviceTest, &QAction::triggered, [this] {
+        if (CServiceTestController* c = ServiceTest(kServiceTestMode)) c->OnMenuCommand();
+    });
+    QAction* userDiag = menu->addAction(QObject::tr("&User Diagnostics..."));
+    userDiag->setObjectName(QStringLiteral("HalviconUserDiagnostics"));
+    QObject::connect(userDiag, &QAction::triggered, [this] {
+        if (CServiceTestController* c = ServiceTest(kUserDiagnosticsMode)) c->OnMenuCommand();
+    });
+    QAction* saveCal = menu->addAction(QObject::tr("&Save Calibration..."));
+    saveCal->setObjectName(QStringLiteral("HalviconSaveCalibration"));
+    QObject::connect(saveCal, &QAction::triggered, [this] { OnSaveCalibration(); });
+    QAction* restoreCal = menu->addAction(QObject::tr("&Restore Calibration..."));
+    restoreCal->setObjectName(QStringLiteral("HalviconRestoreCalibration"));
+    QObject::connect(restoreCal, &QAction::triggered, [this] { OnRestoreCalibration(); });
     QObject::connect(
         menu, &QMenu::aboutToShow,
-        [this, degas, evacuate, backfill, calVacuum, calPressure, calZero, calServo] {
+        [this, degas, evacuate, backfill, calVacuum, calPressure, calZero, calServo, manualControl,
+         saveCal, restoreCal, serviceTest, userDiag] {
             const bool can = m_pDegas && m_pDegas->CanStart();
             for (QAction* a : {degas, evacuate, backfill}) a->setEnabled(can);
             // Calibrations are service work, and never while a run holds the unit.
@@ -391,13 +473,35 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
             for (int i = 0; i < 2; ++i)
                 if (CWizConfMon* wizard = CalibrationWizard(i))
                     (i == 0 ? calZero : calServo)->setEnabled(wizard->UpdateMenuItem());
+            for (QAction* a : {serviceTest, userDiag}) {
+                CServiceTestController* c =
+                    ServiceTest(a == serviceTest ? kServiceTestMode : kUserDiagnosticsMode);
+                a->setEnabled(c && c->UpdateMenuItem());
+            }
+            const int32_t base = m_pConfig941->GetMenuIdBase();
+            SInstMenuState state;
+            UpdateMenu(base + kCmdManualControl, state);
+            manualControl->setEnabled(state.enabled);
+            manualControl->setChecked(state.checked);
+            for (QAction* a : {saveCal, restoreCal}) {
+                SInstMenuState cal;
+                UpdateMenu(base + (a == saveCal ? kCmdSaveCalibration : kCmdRestoreCalibration),
+                           cal);
+                a->setEnabled(cal.enabled);
+            }
         });
+    // Switching manual control on asks for the schematic by its command.
+    if (IInstrumentHost* host = GetInstrumentHost())
+        host->BindCommand(m_pConfig941->GetMenuIdBase() + kCmdInstrumentWindow,
+                          [this] { OpenManualControlWindow(); });
     m_pMenu = menu;
     chain->InsertUnitMenu(unit, menu);
 }
 
 void CInstrumentSystem941::RemoveMenu(int position) {
     UnregisterServiceMenu();
+    if (IInstrumentHost* host = GetInstrumentHost())
+        host->UnbindCommand(m_pConfig941->GetMenuIdBase() + kCmdInstrumentWindow);
     if (CHalviconChain* chain = CHalviconChain::Get()) chain->RemoveUnitMenu(position + 1);
     delete m_pMenu.data();
 }
@@ -503,9 +607,8 @@ void CInstrumentSystem941::OpenManualControlWindow() {
         window->setWindowTitle(
             CStr(LoadFormat(kMsgSchematic) % static_cast<int>(m_pConfig941->GetUnitNumber()))
                 .ToQString());
-        IInstrumentHost* host = GetInstrumentHost();
         m_pManualView = std::make_unique<CManualControlViewHLV>(
-            window, m_pInstrument->ManualSource(), host && host->IsServiceMode());
+            window, m_pInstrument->ManualSource(), *m_pConfig941);
         window->resize(CManualControlViewHLV::kColumns * 8, CManualControlViewHLV::kRows * 8);
         m_pManualWindow = window;
     }
@@ -529,6 +632,36 @@ void CInstrumentSystem941::Remove() {
         CLogMessage().ShowWarning(
             CStr(LoadFormat(kMsgRemoveInUse) % CStr::FromUtf8(m_pConfig941->GetSerialNumber())));
     if (CHalviconChain* chain = CHalviconChain::Get()) chain->RemoveUnit(slot);  // deletes this
+}
+
+namespace {
+
+// The sample's degas-conditions editor copies a connected unit's quick-start conditions of a
+// port from here.
+class CHLVQuickStartSource : public IDegasPrepUnitSource {
+public:
+    std::vector<int> Units() const override {
+        std::vector<int> units;
+        for (int slot = 0; slot < CInitStartupType::kSlots; ++slot) {
+            CInstrumentSystem941* system = FindHalviconSystem(slot);
+            if (system && system->Degas()) units.push_back(slot);
+        }
+        return units;
+    }
+    bool ConditionsFor(int unit, int port, CDegasCond& into) const override {
+        CInstrumentSystem941* system = FindHalviconSystem(unit);
+        const CDegasCond* cond =
+            system && system->Degas() ? system->Degas()->GetQuickStartCondition(port) : nullptr;
+        if (!cond) return false;
+        into = *cond;
+        return true;
+    }
+};
+
+}  // namespace
+
+void RegisterHalviconQuickStartSource(bool on) {
+    SetDegasPrepUnitSource(on ? std::make_shared<CHLVQuickStartSource>() : nullptr);
 }
 
 CInstrumentSystem941* FindHalviconSystem(int slot) {

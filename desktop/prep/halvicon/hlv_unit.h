@@ -32,6 +32,7 @@ class CInstrumentHLV;
 class CManualControlViewHLV;
 class CWizConfMon;
 class CInstrumentSystem941;
+class CServiceTestController;
 class QMenu;
 class QObject;
 class QWidget;
@@ -171,6 +172,13 @@ public:
     }
     // Removes the unit from the configuration (this system is deleted in the process).
     void Remove();
+    // The unit's service-test controllers by mode (null before connection).
+    enum : int32_t {
+        kServiceTestMode = 0,
+        kUserDiagnosticsMode = 2,
+        kScheduledDiagnosticsMode = 3
+    };
+    CServiceTestController* ServiceTest(int32_t mode) const;
     CDiagDataHLV* Diagnostics() const { return m_pDiag.get(); }
     // The monitor of the unit's script log (null before the unit is connected).
     CScrLogMonitor* LogMonitor() const { return m_pLogMonitor.get(); }
@@ -183,6 +191,7 @@ public:
 
 private:
     void OnLost();
+    void CreateServiceTestControllers();
 
     std::shared_ptr<CInstConfig941> m_pConfig941;
     std::weak_ptr<CInstInit941> m_pInit;
@@ -192,6 +201,7 @@ private:
     std::unique_ptr<CScrLogMonitor> m_pLogMonitor;
     std::unique_ptr<CCalSystemHLV> m_pCalibration;
     std::vector<std::unique_ptr<CWizConfMon>> m_CalWizards;
+    std::vector<CServiceTestController*> m_Service;  // owned by the base's controller list
     QPointer<QMenu> m_pMenu;
     QPointer<QWidget> m_pStatus;
     QPointer<QWidget> m_pDegasDialog;
@@ -214,6 +224,10 @@ private:
 // finds its runs where they were, as a real unit would keep degassing.
 std::shared_ptr<CDemoPhysical941> DemoUnitFor(const std::string& serial, HLVSimNow now);
 void ReleaseDemoUnits();
+
+// Lets the sample's degas-conditions editor take the connected units' quick-start conditions
+// (false: no longer).
+void RegisterHalviconQuickStartSource(bool on);
 
 // The program's running unit of a slot (0-5); null when none.
 CInstrumentSystem941* FindHalviconSystem(int slot);

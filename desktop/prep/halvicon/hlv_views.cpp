@@ -30,9 +30,11 @@
 #include "desktop/prep/halvicon/hlv_chain_config.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
+#include "desktop/prep/halvicon/hlv_unit.h"
 #include "desktop/prep/hlv_values.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/degas_cond.h"
+#include "desktop/sample/degas_table.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/value_formats.h"
 #include "platform/desktop/dialog_template.h"
@@ -58,7 +60,7 @@ long SerialNumber(const std::string& text) {
 }
 constexpr unsigned kMsgStatusTitle = 8548;
 constexpr unsigned kMsgDegasTitle = 8540;
-constexpr unsigned kMsgNoFile = 8541;
+constexpr unsigned kMsgOpenFile = 1613;
 constexpr unsigned kMsgNoConditions = 8542;
 constexpr unsigned kMsgPortBusy = 8543;
 constexpr unsigned kMsgNothingChosen = 8544;
@@ -67,15 +69,34 @@ constexpr unsigned kMsgEvacTitle = 8549;
 constexpr unsigned kMsgBackfillTitle = 8550;
 constexpr unsigned kMsgQuickStartTitle = 8551;
 
-// A field of one of the value types: its range and decimals; what lies outside cannot be typed.
+// A field of one of the value types, in the user's unit of it: its range and decimals; what lies
+// outside cannot be typed. `value` is in the base unit.
 template <class D>
 QDoubleSpinBox* ValueField(QWidget* parent, double value, int decimals) {
     const TFormatter<double>& f = D::Formatter();
     auto* box = new QDoubleSpinBox(parent);
-    box->setDecimals(decimals);
-    box->setRange(f.GetMinimum(), f.GetMaximum());
-    box->setValue(value);
+    const double lo = f.ToDisplayUnits(f.GetMinimum());
+    const double hi = f.ToDisplayUnits(f.GetMaximum());
+    // A unit smaller than the base one needs fewer decimals, a larger one more.
+    const double scale = f.GetMaximum() != 0 ? hi / f.GetMaximum() : 1.0;
+    const int shift = scale > 0 ? static_cast<int>(std::lround(std::log10(scale))) : 0;
+    box->setDecimals(std::clamp(decimals - shift, 0, 10));
+    box->setRange(std::min(lo, hi), std::max(lo, hi));
+    box->setValue(f.ToDisplayUnits(value));
     return box;
+}
+
+// The field's value back in the base unit.
+template <class D>
+double FieldValue(const QDoubleSpinBox* box) {
+    return D::Formatter().FromDisplayUnits(box->value());
+}
+
+// A field's label with the user's unit of its value type.
+template <class D>
+QString FieldLabel(const QString& name) {
+    return name + QStringLiteral(" (") + D::Formatter().GetUnitsText().ToQString() +
+           QStringLiteral("):");
 }
 
 }  // namespace
@@ -106,15 +127,20 @@ CHLVAddDialog::CHLVAddDialog(CHalviconChain& chain, QWidget* parent)
 void CHLVAddDialog::OnOk() {
     const std::string serial = m_pSerial->text().trimmed().toStdString();
     if (serial.empty()) return;
-    // A unit number that a configured unit already has would give two units the same files.
+    // A serial number that a unit of this or another installation on this computer already has
+    // would give two programs the same unit: the first installation that has it is named.
     const long number = SerialNumber(serial);
-    if (number > 0 && m_Chain.Host().settings) {
-        for (int slot : m_Chain.GetConfiguredSlots()) {
-            CStr used;
-            m_Chain.Host().settings->ReadString(HalviconSection(slot + 1), CStr(u"Serial"), used,
-                                                64, CStr());
-            if (SerialNumber(used.ToUtf8()) != number) continue;
-            const QFileInfo ini(m_Chain.Host().settings->GetPath().ToQString());
+    if (number > 0) {
+        for (const std::string& path : m_Chain.InstallationFiles()) {
+            const CProfileFile profile(CStr::FromUtf8(path));
+            bool used = false;
+            for (int unit = 1; unit <= CHalviconChain::kMaxUnits && !used; ++unit) {
+                CStr text;
+                profile.ReadString(HalviconSection(unit), CStr(u"Serial"), text, 64, CStr());
+                used = SerialNumber(text.ToUtf8()) == number;
+            }
+            if (!used) continue;
+            const QFileInfo ini(QString::fromStdString(path));
             CLogMessage().ShowWarning(
                 CStr(LoadFormat(kMsgSerialUsed) % CStr::FromQString(ini.completeBaseName()) %
                      CStr::FromQString(ini.absolutePath()) % static_cast<int>(number) %
@@ -147,11 +173,15 @@ CHLVRemoveDialog::CHLVRemoveDialog(CHalviconChain& chain, QWidget* parent)
 void CHLVRemoveDialog::Fill() {
     m_pList->clear();
     if (!m_Chain.Host().settings) return;
-    for (int slot : m_Chain.GetConfiguredSlots()) {
-        if (slot >= CHalviconChain::kMaxUnits) continue;
+    for (int slot = 0; slot < CHalviconChain::kMaxUnits; ++slot) {
         CStr serial;
         m_Chain.Host().settings->ReadString(HalviconSection(slot + 1), CStr(u"Serial"), serial, 512,
                                             CStr());
+        if (serial.IsEmpty()) continue;
+        // A unit that runs something is not offered: its samples would be left half-degassed
+        // with nothing to finish them.
+        if (CInstrumentSystem941* system = FindHalviconSystem(slot))
+            if (system->GetInstConfig()->IsInUse()) continue;
         auto* item = new QListWidgetItem(
             CStr(LoadFormat(kMsgRemoveItem) % (slot + 1) % serial).ToQString(), m_pList);
         item->setData(Qt::UserRole, slot);
@@ -162,8 +192,15 @@ void CHLVRemoveDialog::Fill() {
 void CHLVRemoveDialog::OnRemove() {
     QListWidgetItem* item = m_pList->currentItem();
     if (!item) return;
-    m_Chain.RemoveUnit(item->data(Qt::UserRole).toInt());
-    Fill();
+    const int slot = item->data(Qt::UserRole).toInt();
+    // The dialog goes first: the chain is no longer busy with it while the unit goes.
+    close();
+    if (slot >= CHalviconChain::kMaxUnits) return;
+    if (CInstrumentSystem941* system = FindHalviconSystem(slot)) {
+        system->Remove();  // deletes the system
+        return;
+    }
+    m_Chain.RemoveUnit(slot);  // its connect menu goes with it
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,26 +358,43 @@ void CHLVCalDialog::OnOk() {
 // Status window
 
 CHLVStatusView::CHLVStatusView(const CInstConfig941& config, CInstrumentHLV& unit, QWidget* parent)
-    : QWidget(parent, Qt::Window) {
+    : QWidget(parent, Qt::Window), m_Unit(unit) {
     setObjectName(QStringLiteral("HLVStatusWindow"));
     setWindowTitle(
         CStr(LoadFormat(kMsgStatusTitle) % CStr::FromUtf8(config.GetName())).ToQString());
     auto* layout = new QVBoxLayout(this);
     m_pPressures = new QLabel(this);
     layout->addWidget(m_pPressures);
-    m_pTable = new QTableWidget(6, 3, this);
-    m_pTable->setHorizontalHeaderLabels({tr("Port"), tr("Sample"), tr("State")});
+    m_pTable = new QTableWidget(6, 6, this);
+    m_pTable->setHorizontalHeaderLabels(
+        {tr("Port"), tr("Sample"), tr("State"), QString(), QString(), QString()});
     m_pTable->verticalHeader()->hide();
     m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int p = 0; p < 6; ++p) {
+        const auto i = static_cast<size_t>(p);
         m_pTable->setItem(p, kPort, new QTableWidgetItem(QString::number(p + 1)));
         m_pTable->setItem(p, kSample, new QTableWidgetItem());
         m_pTable->setItem(p, kState, new QTableWidgetItem());
+        const auto button = [this, p](int id, unsigned caption, EColumn column) {
+            auto* b = new QPushButton(ViewText(caption), m_pTable);
+            SetControlId(b, id + p);
+            b->setEnabled(false);
+            m_pTable->setCellWidget(p, column, b);
+            return b;
+        };
+        m_Hold[i] = button(kIdHold, kMsgHold, kHold);
+        m_Skip[i] = button(kIdSkip, kMsgSkip, kSkip);
+        m_Cancel[i] = button(kIdCancel, kMsgCancel, kCancel);
+        connect(m_Hold[i], &QPushButton::clicked, this, [this, p] { OnHold(p); });
+        connect(m_Skip[i], &QPushButton::clicked, this, [this, p] { OnSkip(p); });
+        connect(m_Cancel[i], &QPushButton::clicked, this, [this, p] { OnCancel(p); });
     }
-    m_pTable->horizontalHeader()->setStretchLastSection(true);
+    m_pTable->horizontalHeader()->setSectionResizeMode(kSample, QHeaderView::Stretch);
+    m_pTable->horizontalHeader()->setSectionResizeMode(kState, QHeaderView::Stretch);
     layout->addWidget(m_pTable);
     const QFontMetrics fm(font());
     resize(fm.averageCharWidth() * 114, (fm.height() + fm.leading()) * 18 + 2);
+    setMinimumWidth(fm.averageCharWidth() * 114);
     COperHLVSnk::Attach(&unit.OperationSource());
     CManualHLVSnk::Attach(&unit.ManualSource());
 }
@@ -350,12 +404,76 @@ CHLVStatusView::~CHLVStatusView() {
     CManualHLVSnk::Detach();
 }
 
-void CHLVStatusView::OnPortState(int port, uint32_t, const CStr& text) {
-    if (port >= 0 && port < 6) m_pTable->item(port, kState)->setText(text.ToQString());
+void CHLVStatusView::OnPortState(int port, uint32_t code, const CStr& text) {
+    if (port < 0 || port >= 6) return;
+    const auto i = static_cast<size_t>(port);
+    m_Codes[i] = code;
+    m_pTable->item(port, kState)->setText(text.ToQString());
+    // What the unit accepts in each state: an idle or ended port offers nothing; a port waiting
+    // to backfill is continued into the backfill; a held port can only be continued.
+    bool skip = true, cancel = true, hold = false;
+    unsigned caption = kMsgHold;
+    switch (code) {
+        case 0:
+        case 1:
+        case 2:
+            skip = cancel = false;
+            caption = 0;
+            break;
+        case 16:
+            skip = false;
+            hold = true;
+            caption = kMsgBackfill;
+            break;
+        case 19:
+            skip = cancel = false;
+            hold = true;
+            caption = kMsgContinue;
+            break;
+        case 18:
+            skip = false;
+            break;
+        case 12:
+        case 13:
+        case 14:
+            hold = true;
+            break;
+        default:
+            break;
+    }
+    m_Skip[i]->setEnabled(skip);
+    m_Cancel[i]->setEnabled(cancel);
+    m_Hold[i]->setEnabled(hold);
+    if (caption != 0) m_Hold[i]->setText(ViewText(caption));
 }
 
 void CHLVStatusView::OnPortName(int port, const CStr& name) {
     if (port >= 0 && port < 6) m_pTable->item(port, kSample)->setText(name.ToQString());
+}
+
+void CHLVStatusView::OnCancel(int port) {
+    CLogMessage question;
+    question.AskYesNo(CStr(LoadFormat(kMsgCancelQuestion) % (port + 1)));
+    if (question.IsYes() && m_Unit.OperationFE())
+        m_Unit.OperationFE()->CancelPort(static_cast<uint32_t>(port));
+}
+
+void CHLVStatusView::OnSkip(int port) {
+    CLogMessage question;
+    question.AskYesNo(CStr(LoadFormat(kMsgSkipQuestion) % (port + 1)));
+    if (question.IsYes() && m_Unit.OperationFE())
+        m_Unit.OperationFE()->AdvancePort(static_cast<uint32_t>(port));
+}
+
+void CHLVStatusView::OnHold(int port) {
+    CComHLVOpFE* fe = m_Unit.OperationFE();
+    if (!fe) return;
+    // A held port, or one waiting to backfill, goes on; any other is held.
+    const uint32_t code = m_Codes[static_cast<size_t>(port)];
+    if (code == 16 || code == 19)
+        fe->AdvancePort(static_cast<uint32_t>(port));
+    else
+        fe->HoldPort(static_cast<uint32_t>(port));
 }
 
 QString HLVPressureText(float value) {
@@ -376,6 +494,18 @@ void CHLVStatusView::OnVacuumGauge(float gauge, float transducer) {
 // ---------------------------------------------------------------------------------------------
 // Degas dialog
 
+CHLVDegasDialog::Selector& CHLVDegasDialog::FileSelector() {
+    static Selector selector = [](QWidget* owner, bool several) {
+        const QString filter = QObject::tr("Samples and degas conditions (*.SMP *.DEG)");
+        if (several)
+            return QFileDialog::getOpenFileNames(owner, ViewText(kMsgOpenFile), QString(), filter);
+        const QString one =
+            QFileDialog::getOpenFileName(owner, ViewText(kMsgOpenFile), QString(), filter);
+        return one.isEmpty() ? QStringList() : QStringList{one};
+    };
+    return selector;
+}
+
 CHLVDegasDialog::CHLVDegasDialog(CDegasSystem941& degas, QWidget* parent)
     : QDialog(parent), m_Degas(degas) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -385,26 +515,31 @@ CHLVDegasDialog::CHLVDegasDialog(CDegasSystem941& degas, QWidget* parent)
         CStr(LoadFormat(kMsgDegasTitle) % CStr::FromUtf8(degas.Config().GetTitle())).ToQString());
     auto* grid = new QGridLayout(this);
     for (int p = 0; p < 6; ++p) {
+        const auto i = static_cast<size_t>(p);
         auto* use = new QCheckBox(tr("Port %1").arg(p + 1), this);
         auto* file = new QLineEdit(this);
-        auto* browse = new QPushButton(tr("Browse..."), this);
-        m_Use[static_cast<size_t>(p)] = use;
-        m_Files[static_cast<size_t>(p)] = file;
+        auto* choose = new QPushButton(tr("Browse..."), this);
+        auto* clear = new QPushButton(tr("Clear"), this);
+        m_Use[i] = use;
+        m_Files[i] = file;
+        m_Choose[i] = choose;
+        m_Clear[i] = clear;
         grid->addWidget(use, p, 0);
         grid->addWidget(file, p, 1);
-        grid->addWidget(browse, p, 2);
+        grid->addWidget(choose, p, 2);
+        grid->addWidget(clear, p, 3);
         connect(file, &QLineEdit::textChanged, use,
                 [use](const QString& t) { use->setChecked(!t.trimmed().isEmpty()); });
-        connect(browse, &QPushButton::clicked, this, [this, file] {
-            const QString chosen = QFileDialog::getOpenFileName(
-                this, tr("Sample"), QString(), tr("Samples (*.SMP);;Degas conditions (*.DEG)"));
-            if (!chosen.isEmpty()) file->setText(chosen);
+        connect(choose, &QPushButton::clicked, this, [this, p] {
+            const QStringList chosen = FileSelector()(this, p == 0);
+            if (!chosen.isEmpty()) ChooseFiles(p, chosen);
         });
+        connect(clear, &QPushButton::clicked, this, [this, p] { ClearPort(p); });
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
     QPushButton* start = buttons->addButton(tr("&Start"), QDialogButtonBox::AcceptRole);
     start->setObjectName(QStringLiteral("HalviconDegasStart"));
-    grid->addWidget(buttons, 6, 0, 1, 3);
+    grid->addWidget(buttons, 6, 0, 1, 4);
     connect(start, &QPushButton::clicked, this, [this] {
         if (Start()) accept();
     });
@@ -418,10 +553,112 @@ CHLVDegasDialog::~CHLVDegasDialog() {
 
 void CHLVDegasDialog::Refresh() {
     for (int p = 0; p < 6; ++p) {
-        const bool busy = m_Degas.Config().IsPortInUse(p);
-        m_Use[static_cast<size_t>(p)]->setEnabled(!busy);
-        m_Files[static_cast<size_t>(p)]->setEnabled(!busy);
+        const auto i = static_cast<size_t>(p);
+        const NHLV::CPortState& entry = m_Degas.Samples().Port(p);
+        const bool free = !entry.IsOccupied() && !m_Degas.Config().IsPortInUse(p);
+        if (!free) {
+            // A running port shows its sample; it is not a choice.
+            m_Files[i]->blockSignals(true);
+            m_Files[i]->setText(entry.portName.ToQString());
+            m_Files[i]->blockSignals(false);
+            m_Use[i]->setChecked(false);
+        }
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{m_Use[i], m_Files[i], m_Choose[i], m_Clear[i]})
+            w->setEnabled(free);
     }
+}
+
+void CHLVDegasDialog::ClearPort(int port) {
+    m_Files[static_cast<size_t>(port)]->clear();
+    m_Use[static_cast<size_t>(port)]->setChecked(false);
+}
+
+CFileSpec CHLVDegasDialog::Chosen(int port) const {
+    const auto i = static_cast<size_t>(port);
+    if (!m_Use[i]->isEnabled() || !m_Use[i]->isChecked()) return CFileSpec();
+    const QString path = m_Files[i]->text().trimmed();
+    return path.isEmpty() ? CFileSpec() : CFileSpec(CStr::FromQString(path));
+}
+
+void CHLVDegasDialog::SetChosen(int port, const QString& path) {
+    m_Files[static_cast<size_t>(port)]->setText(path);
+    m_Use[static_cast<size_t>(port)]->setChecked(true);
+}
+
+void CHLVDegasDialog::ShowProblems(const QStringList& problems) {
+    const CStr text = CStr::FromQString(problems.join(QStringLiteral("\r\n")));
+    CLogMessage().Log(text);
+    CLogMessage().ShowWarning(text);
+}
+
+namespace {
+
+// Only a sample that was never run, or whose degas is over, may start: one that is being
+// degassed or has been analysed would lose its state and its log to the new run.
+bool MayStartSample(uint16_t state) {
+    return state == kStateNoData || state == kStatePrepDone;
+}
+
+// Why `file` cannot start on `port`, appended to `problems`: a sample in the wrong state, or a
+// file that is neither a sample nor degas conditions.
+void CheckStartFile(const CFileSpec& file, int port, QStringList& problems) {
+    const CStr& name = file.GetFileName();
+    if (file.MatchesExtension(CStr(u"*.SMP"))) {
+        CGasAdsSample sample(GetProgramFileManager(), file, kAccessSharedRead);
+        if (!file.FileExists() || !sample.IsOpen())
+            problems << CStr(LoadFormat(CHLVDegasDialog::kMsgCannotOpen) % name % (port + 1))
+                            .ToQString();
+        else if (!MayStartSample(sample.GetSampleState()))
+            problems << CStr(LoadFormat(CHLVDegasDialog::kMsgSampleState) % name % (port + 1))
+                            .ToQString();
+        return;
+    }
+    if (file.MatchesExtension(CStr(u"*.DEG")) && file.FileExists()) {
+        std::unique_ptr<CDegasCond> cond = CreateDegasCondForFile(file, kAccessSharedRead);
+        if (cond && cond->IsOpen()) return;
+    }
+    problems << CStr(LoadFormat(CHLVDegasDialog::kMsgCannotOpen) % name % (port + 1)).ToQString();
+}
+
+}  // namespace
+
+bool CHLVDegasDialog::ChooseFiles(int port, const QStringList& files) {
+    if (port < 0 || port >= 6 || files.isEmpty()) return false;
+    // The ports a run does not hold, from the pressed row on.
+    std::vector<int> free;
+    for (int p = port; p < 6; ++p)
+        if (!m_Degas.Samples().Port(p).IsOccupied()) free.push_back(p);
+    if (free.size() < static_cast<size_t>(files.size())) {
+        CLogMessage().ShowWarning(
+            CStr(LoadFormat(kMsgTooManyFiles) % static_cast<int>(free.size())));
+        return false;
+    }
+    const auto filled = [&](int p) {
+        return std::find(free.begin(), free.begin() + files.size(), p) !=
+               free.begin() + files.size();
+    };
+    QStringList problems;
+    for (qsizetype k = 0; k < files.size(); ++k) {
+        const CFileSpec file{CStr::FromQString(files[k])};
+        const int target = free[static_cast<size_t>(k)];
+        if (file.MatchesExtension(CStr(u"*.SMP"))) {
+            for (int i = 0; i < 6; ++i) {
+                if (filled(i)) continue;
+                const CFileSpec other = Chosen(i);
+                if (!other.IsEmpty() && other.IsEqual(file))
+                    problems << CStr(LoadFormat(kMsgSameFile) % file.GetFileName() % (i + 1))
+                                    .ToQString();
+            }
+        }
+        CheckStartFile(file, target, problems);
+    }
+    if (!problems.isEmpty()) {
+        ShowProblems(problems);
+        return false;
+    }
+    for (qsizetype k = 0; k < files.size(); ++k) SetChosen(free[static_cast<size_t>(k)], files[k]);
+    return true;
 }
 
 bool LoadHLVConditions(const CFileSpec& file, CDegasCond& conditions) {
@@ -445,26 +682,36 @@ bool CHLVDegasDialog::Start() {
     int chosen = 0;
     for (int p = 0; p < 6; ++p) {
         const auto i = static_cast<size_t>(p);
-        if (!m_Use[i]->isChecked()) continue;
+        const CFileSpec file = Chosen(p);
+        if (file.IsEmpty()) continue;
         ++chosen;
-        const QString path = m_Files[i]->text().trimmed();
-        const CFileSpec file{CStr::FromQString(path)};
-        if (m_Degas.Config().IsPortInUse(p)) {
-            problems << CStr(LoadFormat(kMsgPortBusy) % (p + 1)).ToQString();
+        // Taken meanwhile (a start at the unit itself): the choice goes and the row shows the
+        // port's run.
+        if (m_Degas.Samples().Port(p).IsOccupied() || m_Degas.Config().IsPortInUse(p)) {
+            ClearPort(p);
+            Refresh();
+            problems << CStr(LoadFormat(kMsgPortTaken) % (p + 1)).ToQString();
             continue;
         }
-        if (path.isEmpty() || !file.FileExists()) {
-            problems
-                << CStr(LoadFormat(kMsgNoFile) % (p + 1) % CStr::FromQString(path)).ToQString();
-            continue;
+        // One sample on two ports would have two runs write its state and its log.
+        bool twice = false;
+        for (int j = 0; j < p && !twice; ++j) {
+            const CFileSpec other = Chosen(j);
+            if (!other.IsEmpty() && other.IsEqual(file)) {
+                problems
+                    << CStr(LoadFormat(kMsgSameFile) % file.GetFileName() % (j + 1)).ToQString();
+                twice = true;
+            }
         }
+        if (twice) continue;
+        const qsizetype before = problems.size();
+        CheckStartFile(file, p, problems);
+        if (problems.size() != before) continue;
         // The conditions are copied out of the file, which is then let go: the port's record
         // holds the sample while it is degassed.
         auto conditions = std::make_shared<CDegasCond>();
-        const bool found = LoadHLVConditions(file, *conditions);
-        if (!found) {
-            problems << CStr(LoadFormat(kMsgNoConditions) % (p + 1) % CStr::FromQString(path))
-                            .ToQString();
+        if (!LoadHLVConditions(file, *conditions)) {
+            problems << CStr(LoadFormat(kMsgCannotOpen) % file.GetFileName() % (p + 1)).ToQString();
             continue;
         }
         ports[i].conditions = conditions;
@@ -472,7 +719,7 @@ bool CHLVDegasDialog::Start() {
     }
     if (chosen == 0) problems << ViewText(kMsgNothingChosen);
     if (!problems.isEmpty()) {
-        CLogMessage().ShowWarning(CStr::FromQString(problems.join(QStringLiteral("\r\n"))));
+        ShowProblems(problems);
         return false;
     }
     m_Degas.StartDegasRun(ports, false);
@@ -494,22 +741,19 @@ CHLVEvacBackfillDialog::CHLVEvacBackfillDialog(CDegasSystem941& degas, bool evac
     m_Degas.SetBusy(true);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    const NEvacBackfill::SCond defaults;
+    // The conditions last started from this dialog, shown in the user's pressure unit.
+    const NEvacBackfill::CCond& kept = m_Degas.EvacBackfillConditions(evacuate);
     if (evacuate) {
-        m_Fields.push_back(ValueField<DHLEvacRate>(this, defaults.evacRate, 1));
-        m_Fields.push_back(ValueField<DHLUnresEvac>(this, defaults.unrestrictedEvac, 1));
-        m_Fields.push_back(ValueField<DVacLevelStd>(this, defaults.vacuumLevel, 7));
-        form->addRow(tr("Evacuation rate (mmHg/s):"), m_Fields[0]);
-        form->addRow(tr("Unrestricted evacuation from (mmHg):"), m_Fields[1]);
-        form->addRow(tr("Vacuum level (mmHg):"), m_Fields[2]);
+        m_Fields.push_back(ValueField<DHLEvacRate>(this, kept.evacRate, 1));
+        m_Fields.push_back(ValueField<DHLUnresEvac>(this, kept.unrestrictedEvac, 1));
+        m_Fields.push_back(ValueField<DVacLevelStd>(this, kept.vacuumLevel, 7));
+        form->addRow(FieldLabel<DHLEvacRate>(tr("Evacuation rate")), m_Fields[0]);
+        form->addRow(FieldLabel<DHLUnresEvac>(tr("Unrestricted evacuation from")), m_Fields[1]);
+        form->addRow(FieldLabel<DVacLevelStd>(tr("Vacuum level")), m_Fields[2]);
     } else {
-        // The unit's servo reaches 925 mmHg at most.
-        auto* pressure = new QDoubleSpinBox(this);
-        pressure->setDecimals(0);
-        pressure->setRange(0, 925);
-        pressure->setValue(defaults.backfillPressure);
-        m_Fields.push_back(pressure);
-        form->addRow(tr("Backfill pressure (mmHg):"), pressure);
+        // What the unit's servo valve reaches.
+        m_Fields.push_back(ValueField<DMCServoTarget0>(this, kept.backfillPressure, 0));
+        form->addRow(FieldLabel<DMCServoTarget0>(tr("Backfill pressure")), m_Fields[0]);
     }
     layout->addLayout(form);
     auto* ports = new QGridLayout;
@@ -569,14 +813,17 @@ bool CHLVEvacBackfillDialog::Start() {
         return false;
     }
     if (ports.empty()) return false;
-    NEvacBackfill::SCond cond;
+    // Kept for the next opening; the unit gets them in the base units.
+    NEvacBackfill::CCond& cond = m_Degas.EvacBackfillConditions(m_fEvacuate);
     if (m_fEvacuate) {
-        cond.evacRate = m_Fields[0]->value();
-        cond.unrestrictedEvac = m_Fields[1]->value();
-        cond.vacuumLevel = m_Fields[2]->value();
+        cond.evacRate = FieldValue<DHLEvacRate>(m_Fields[0]);
+        cond.unrestrictedEvac = FieldValue<DHLUnresEvac>(m_Fields[1]);
+        cond.vacuumLevel = FieldValue<DVacLevelStd>(m_Fields[2]);
+        m_Degas.SaveEvacBackfillConditions(true);
         return m_Degas.StartEvacuationRun(ports, cond);
     }
-    cond.backfillPressure = m_Fields[0]->value();
+    cond.backfillPressure = FieldValue<DMCServoTarget0>(m_Fields[0]);
+    m_Degas.SaveEvacBackfillConditions(false);
     return m_Degas.StartBackfillRun(ports, cond);
 }
 
@@ -594,16 +841,30 @@ CHLVQuickStartDialog::CHLVQuickStartDialog(CDegasSystem941& degas, QWidget* pare
                     2);
     for (int p = 0; p < 6; ++p) {
         auto* file = new QLineEdit(this);
+        auto* current = new QLabel(this);
         m_Files[static_cast<size_t>(p)] = file;
+        m_Current[static_cast<size_t>(p)] = current;
         grid->addWidget(new QLabel(tr("Port %1").arg(p + 1), this), p + 1, 0);
-        grid->addWidget(file, p + 1, 1);
+        grid->addWidget(current, p + 1, 1);
+        grid->addWidget(file, p + 1, 2);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    grid->addWidget(buttons, 7, 0, 1, 2);
+    grid->addWidget(buttons, 7, 0, 1, 3);
+    ShowCurrent();
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (Save()) accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CHLVQuickStartDialog::ShowCurrent() {
+    for (int p = 0; p < 6; ++p) {
+        const CDegasCond* cond = m_Degas.GetQuickStartCondition(p);
+        const int steps = cond && cond->DegasTable ? cond->DegasTable->GetCount() : 0;
+        m_Current[static_cast<size_t>(p)]->setText(
+            cond ? tr("%1 (%2 heating steps)").arg(cond->Description.ToQString()).arg(steps)
+                 : QString());
+    }
 }
 
 bool CHLVQuickStartDialog::Save() {
@@ -629,5 +890,7 @@ bool CHLVQuickStartDialog::Save() {
         if (loaded[static_cast<size_t>(p)])
             if (CDegasCond* target = m_Degas.QuickStart().GetCondition(p))
                 *target = *loaded[static_cast<size_t>(p)];
-    return m_Degas.QuickStart().Save();
+    const bool saved = m_Degas.QuickStart().Save();
+    ShowCurrent();
+    return saved;
 }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "desktop/core/formatter.h"
@@ -110,43 +111,97 @@ private:
     QPushButton* m_pRead = nullptr;
 };
 
+// One row per port: its sample, its state, and the buttons that hold or continue, skip the
+// current step of, and cancel the port's run. Which buttons are offered follows the state the
+// unit reports for the port.
 class CHLVStatusView : public QWidget, public COperHLVSnk, public CManualHLVSnk {
 public:
-    enum EColumn { kPort = 0, kSample = 1, kState = 2 };
+    enum EColumn { kPort = 0, kSample = 1, kState = 2, kHold = 3, kSkip = 4, kCancel = 5 };
+    // Control ids of a port's buttons: the base plus the port (0-5).
+    enum : int { kIdCancel = 100, kIdSkip = 200, kIdHold = 300 };
+    enum : unsigned {
+        kMsgSkipQuestion = 8369,
+        kMsgCancelQuestion = 8370,
+        kMsgBackfill = 8473,
+        kMsgHold = 8524,
+        kMsgContinue = 8525,
+        kMsgSkip = 8526,
+        kMsgCancel = 8527,
+    };
     CHLVStatusView(const CInstConfig941& config, CInstrumentHLV& unit, QWidget* parent);
     ~CHLVStatusView() override;
     QTableWidget* Table() const { return m_pTable; }
     QLabel* Pressures() const { return m_pPressures; }
+    QPushButton* HoldButton(int port) const { return m_Hold.at(static_cast<size_t>(port)); }
+    QPushButton* SkipButton(int port) const { return m_Skip.at(static_cast<size_t>(port)); }
+    QPushButton* CancelButton(int port) const { return m_Cancel.at(static_cast<size_t>(port)); }
 
     void OnPortState(int port, uint32_t code, const CStr& text) override;
     void OnPortName(int port, const CStr& name) override;
     void OnVacuumGauge(float gauge, float transducer) override;
 
 private:
+    void OnCancel(int port);
+    void OnSkip(int port);
+    void OnHold(int port);
+
+    CInstrumentHLV& m_Unit;
     QTableWidget* m_pTable = nullptr;
     QLabel* m_pPressures = nullptr;
+    std::array<QPushButton*, 6> m_Hold{};
+    std::array<QPushButton*, 6> m_Skip{};
+    std::array<QPushButton*, 6> m_Cancel{};
+    std::array<uint32_t, 6> m_Codes{};
 };
 
 // Reads the degas conditions of a sample file ("*.SMP") or a degas-conditions file into
 // `conditions`; false when the file holds none.
 bool LoadHLVConditions(const CFileSpec& file, CDegasCond& conditions);
 
+// Starts degas runs: a sample or degas-conditions file per port. A port that runs shows its
+// sample and cannot be chosen. Every file is checked before it is taken and again at the start:
+// a sample that is being degassed or has been analysed is refused, and so is a file chosen for
+// two ports, so a sample's state and log are never overwritten by a second run.
 class CHLVDegasDialog : public QDialog {
 public:
+    enum : unsigned {
+        kMsgTooManyFiles = 2606,
+        kMsgSameFile = 8419,
+        kMsgCannotOpen = 8420,
+        kMsgSampleState = 8421,
+        kMsgPortTaken = 8422,
+    };
+    // The file selector of a port's button (several files from the first port's): the chosen
+    // paths, empty when cancelled. Tests replace it.
+    using Selector = std::function<QStringList(QWidget* owner, bool several)>;
+    static Selector& FileSelector();
+
     // The unit's other run dialogs are held off while it is open.
     CHLVDegasDialog(CDegasSystem941& degas, QWidget* parent);
     ~CHLVDegasDialog() override;
     QCheckBox* PortBox(int port) const { return m_Use[static_cast<size_t>(port)]; }
     QLineEdit* FileEdit(int port) const { return m_Files[static_cast<size_t>(port)]; }
+    QPushButton* ChooseButton(int port) const { return m_Choose[static_cast<size_t>(port)]; }
+    QPushButton* ClearButton(int port) const { return m_Clear[static_cast<size_t>(port)]; }
+    // Files chosen from a port's button go to the free ports from that port on, in order; none
+    // is taken when one fails its checks. False when nothing was taken.
+    bool ChooseFiles(int port, const QStringList& files);
     // Checks the chosen files and starts them; false (with the problems shown) when nothing
     // was started.
     bool Start();
 
 private:
     void Refresh();
+    void ClearPort(int port);
+    // The file chosen for a port; empty when the port is not chosen.
+    CFileSpec Chosen(int port) const;
+    void SetChosen(int port, const QString& path);
+    void ShowProblems(const QStringList& problems);
     CDegasSystem941& m_Degas;
     std::array<QCheckBox*, 6> m_Use{};
     std::array<QLineEdit*, 6> m_Files{};
+    std::array<QPushButton*, 6> m_Choose{};
+    std::array<QPushButton*, 6> m_Clear{};
 };
 
 // Evacuates or backfills chosen ports with no degas program. While it is open the unit's other
@@ -177,9 +232,13 @@ class CHLVQuickStartDialog : public QDialog {
 public:
     CHLVQuickStartDialog(CDegasSystem941& degas, QWidget* parent);
     QLineEdit* FileEdit(int port) const { return m_Files[static_cast<size_t>(port)]; }
+    // What the port starts with now: the conditions' description and their heating steps.
+    QLabel* Current(int port) const { return m_Current[static_cast<size_t>(port)]; }
     bool Save();
 
 private:
+    void ShowCurrent();
     CDegasSystem941& m_Degas;
     std::array<QLineEdit*, 6> m_Files{};
+    std::array<QLabel*, 6> m_Current{};
 };

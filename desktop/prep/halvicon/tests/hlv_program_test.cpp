@@ -7,16 +7,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -30,11 +33,15 @@
 #include <memory>
 
 #include "desktop/core/app_paths.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/datetime.h"
 #include "desktop/core/defaults.h"
 #include "desktop/core/expander.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/core/units.h"
+#include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/settings_subset.h"
 #include "desktop/instrument/startup_fe.h"
 #include "desktop/prep/halvicon/hlv_cal_data.h"
 #include "desktop/prep/halvicon/hlv_cal_wizards.h"
@@ -49,8 +56,11 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/degas_table.h"
+#include "desktop/sample/editors/degas_cond_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_log.h"
+#include "desktop/scripts/service/service_controller.h"
+#include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
@@ -67,11 +77,20 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
+// Closed windows that delete themselves go, as the program's event loop lets them.
+void DropClosedWindows() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
 class HalviconProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         HLVTestApp();
         ASSERT_TRUE(home.isValid());
+        // The user's config folder (installed programs, the registry stand-in) is the test's.
+        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
         m_program = GetProgramFilePath();
         if (prepare) {
             // The settings file the program will read, named after the program file.
@@ -100,6 +119,10 @@ protected:
             Pump();
         }
         SetProgramFilePath(m_program);
+        if (m_oldConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_oldConfig);
     }
     static void Pump() {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -146,7 +169,9 @@ protected:
         AddUnit(serial);
         if (!AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000)) return nullptr;
         CInstrumentSystem941* system = FindHalviconSystem(0);
-        system->Menu()->findChild<QAction*>("HalviconManualControl")->trigger();
+        // Manual control on (the schematic opens with it), as a user about to work the unit.
+        emit system->Menu()->aboutToShow();
+        system->Menu()->findChild<QAction*>("HalviconManualToggle")->trigger();
         Advance(1000);
         return system;
     }
@@ -214,6 +239,7 @@ protected:
     CMainFrameBase* frame = nullptr;
 
 private:
+    QByteArray m_oldConfig;
     CStr m_program;
     std::shared_ptr<CMessageSink> m_oldSink;
 };
@@ -332,6 +358,13 @@ TEST_F(HalviconProgramTest, AUnitLostMidRunLeavesItsSamplesUndoneUntilItIsFoundA
     connect->trigger();
     ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
     system = FindHalviconSystem(0);
+    // The conditions started on the ports were kept in the unit's status file.
+    for (int port : {1, 4}) {
+        const CDegasCond* kept = system->Degas()->Samples().PortConditions(port);
+        ASSERT_NE(kept, nullptr) << port;
+        ASSERT_NE(kept->DegasTable, nullptr) << port;
+        EXPECT_EQ(kept->DegasTable->GetCount(), 3) << port;
+    }
     ASSERT_TRUE(AdvanceUntil(
         [&] {
             return !system->GetInstConfig()->IsPortInUse(1) &&
@@ -1023,7 +1056,7 @@ TEST_F(HalviconConfiguredTest, RemovingAUnitTakesItsMenuAndItsSectionAway) {
     ASSERT_TRUE(remove->isEnabled());
     remove->trigger();
     Pump();
-    auto* dialog = frame->findChild<CHLVRemoveDialog*>("HalviconRemoveDialog");
+    QPointer<CHLVRemoveDialog> dialog = frame->findChild<CHLVRemoveDialog*>("HalviconRemoveDialog");
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->Units()->count(), 2);
     EXPECT_EQ(dialog->Units()->item(0)->text(), QStringLiteral("Halvicon 1 (DEMO-B)"));
@@ -1036,7 +1069,7 @@ TEST_F(HalviconConfiguredTest, RemovingAUnitTakesItsMenuAndItsSectionAway) {
     EXPECT_EQ(FindHalviconSystem(0), nullptr);
     EXPECT_NE(FindHalviconSystem(1), nullptr);  // unit numbers stay while the program runs
     EXPECT_EQ(Serial(1), "");
-    EXPECT_EQ(dialog->Units()->count(), 1);
+    EXPECT_TRUE(!dialog || !dialog->isVisible());  // the dialog closes with the removal
     EXPECT_EQ(Popup()->findChild<QMenu*>("HalviconUnit1"), nullptr);
     for (QAction* a : Popup()->actions())
         EXPECT_FALSE(a->menu() && a->menu()->title() == QStringLiteral("Halvicon 1"));
@@ -1111,9 +1144,15 @@ TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
     auto* backfill = frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
     ASSERT_NE(backfill, nullptr);
     EXPECT_FALSE(backfill->PortBox(2)->isEnabled());
+    // The unit's servo valve reaches 925 mmHg at most: the field stops there.
+    ASSERT_EQ(backfill->Fields().size(), 1u);
+    EXPECT_EQ(backfill->Fields()[0]->maximum(), 925.0);
+    EXPECT_EQ(backfill->Fields()[0]->value(), 760.0);
+    backfill->Fields()[0]->setValue(500);
     backfill->PortBox(0)->setChecked(true);
     backfill->StartButton()->click();
     Pump();
+    unit->PumpNow();
     EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(0));
     // All three runs end and free their ports; no sample record was touched.
     ASSERT_TRUE(AdvanceUntil(
@@ -1124,6 +1163,36 @@ TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
         },
         60000));
     for (int p = 0; p < 6; ++p) EXPECT_FALSE(system->Degas()->Samples().Port(p).IsOccupied());
+
+    // Opened again, each dialog offers what it last started with.
+    DropClosedWindows();
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconEvacuate")->trigger();
+    Pump();
+    evac = frame->findChild<CHLVEvacBackfillDialog*>("HalviconEvacDialog");
+    ASSERT_NE(evac, nullptr);
+    EXPECT_EQ(evac->Fields()[0]->value(), 7.5);
+    EXPECT_EQ(evac->Fields()[1]->value(), 12.0);
+    EXPECT_FALSE(evac->PortBox(2)->isChecked());
+    evac->reject();
+    DropClosedWindows();
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
+    Pump();
+    backfill = frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
+    ASSERT_NE(backfill, nullptr);
+    EXPECT_EQ(backfill->Fields()[0]->value(), 500.0);
+    // They are kept in the unit's file of saved records for the next connection.
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(LoadSettingsSubset(system->GetInstConfig()->GetSettingsFileSpec(),
+                                   CDegasSystem941::kBackfillStateRecord, bytes));
+    CInStream in(bytes.data(), bytes.size());
+    uint8_t version = 0;
+    ASSERT_TRUE(in.Get(version));
+    EXPECT_EQ(version, 1);
+    NEvacBackfill::CCond stored;
+    ASSERT_NE(stored.Read(in), 0);
+    EXPECT_EQ(stored.backfillPressure, 500.0);
 }
 
 TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditions) {
@@ -1140,6 +1209,42 @@ TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditi
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
     Pump();
     ASSERT_EQ(system->Degas()->QuickStart().GetCondition(2)->DegasTable->GetCount(), 3);
+    // Opened again, the dialog shows what each port starts with now.
+    DropClosedWindows();
+    system->Menu()->findChild<QAction*>("HalviconQuickStart")->trigger();
+    Pump();
+    dialog = frame->findChild<CHLVQuickStartDialog*>("HalviconQuickStartDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->Current(2)->text().endsWith(QStringLiteral("(3 heating steps)")))
+        << dialog->Current(2)->text().toStdString();
+    EXPECT_FALSE(dialog->Current(0)->text().endsWith(QStringLiteral("(3 heating steps)")));
+    dialog->reject();
+    DropClosedWindows();
+
+    // A sample's degas-conditions editor takes port 3's quick-start conditions of this unit.
+    system->Degas()->QuickStart().GetCondition(2)->Description = CStr(u"quick three");
+    system->Degas()->QuickStart().GetCondition(2)->EvacTime.SetValue(45);
+    {
+        CSubsetOptions options;
+        options.SetFlag(kOptDegasTable, true);
+        CDegasCond record(&options);
+        CDegasCondEditor editor(nullptr, record);
+        auto* unitBox =
+            editor.GetWnd()->findChild<QComboBox*>(QStringLiteral("ctl%1").arg(kCtlPrepUnit));
+        auto* portBox =
+            editor.GetWnd()->findChild<QComboBox*>(QStringLiteral("ctl%1").arg(kCtlPrepPort));
+        ASSERT_TRUE(unitBox && portBox);
+        ASSERT_TRUE(unitBox->isEnabled());
+        ASSERT_EQ(unitBox->count(), 1);
+        EXPECT_EQ(unitBox->itemText(0), QStringLiteral("1"));
+        unitBox->setCurrentIndex(0);
+        emit unitBox->activated(0);
+        portBox->setCurrentIndex(3);
+        emit portBox->activated(3);
+        Pump();
+        EXPECT_EQ(record.Description.ToUtf8(), "quick three");
+        EXPECT_EQ(record.EvacTime.GetValue(), 45);
+    }
 
     // The operator asks the unit to start port 3.
     std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-7", {});
@@ -1211,6 +1316,507 @@ TEST_F(HalviconServiceDueTest, TheDiagnosticsWindowShowsTheOverduePumpAndTheUnit
 TEST(HLVDiagnostics, TheOutgasLimitIsTheGasOfASixThousandthMmHgInFiftyCm3) {
     // p V / T x 273.15 / 760 = (1/6000) x 50 / 300 x 273.15 / 760, worked by hand: 9.98355e-6.
     EXPECT_NEAR(CDiagDataHLV::OutgasLimit(), 9.98355e-6, 1e-10);
+}
+
+// What the user was told (warnings, questions, notes) that holds `part`.
+bool Told(const CScriptedMessageSink& sink, const std::string& part) {
+    for (const auto& asked : sink.m_asked)
+        if (asked.text.ToUtf8().find(part) != std::string::npos) return true;
+    return false;
+}
+
+// A sample file's stored state set as an analysis leaves it.
+void SetStoredState(const CFileSpec& file, uint16_t state) {
+    CGasAdsSample sample(GetProgramFileManager(), file, kAccessExclusive);
+    ASSERT_TRUE(sample.IsOpen());
+    sample.SetSampleState(state);
+    ASSERT_NE(sample.Create(CFileSpec()), 0);
+}
+
+TEST_F(HalviconProgramTest, TheDegasDialogRefusesAnAnalysedSampleAndOneSampleOnTwoPorts) {
+    const CFileSpec analysed = MakeSample(QStringLiteral("analysed.SMP"));
+    SetStoredState(analysed, kStateComplete);
+    const CFileSpec fresh = MakeSample(QStringLiteral("fresh.SMP"));
+    AddUnit(QStringLiteral("DEMO-21"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconDegas")->trigger();
+    Pump();
+    QPointer<CHLVDegasDialog> dialog = frame->findChild<CHLVDegasDialog*>("HalviconDegasDialog");
+    ASSERT_NE(dialog, nullptr);
+    QPushButton* start = dialog->findChild<QPushButton*>("HalviconDegasStart");
+
+    // An analysed sample typed in for port 2: refused, the dialog stays, the sample keeps its
+    // state and nothing runs.
+    QTest::keyClicks(dialog->FileEdit(1), analysed.GetFullPath().ToQString());
+    start->click();
+    Pump();
+    EXPECT_TRUE(Told(*sink, "analysed.SMP cannot be degassed on port 2"));
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_FALSE(system->GetInstConfig()->IsInUse());
+    Advance(3000);
+    EXPECT_EQ(StoredState(analysed), kStateComplete);
+    EXPECT_FALSE(Contains(StoredLog(analysed), "Degas started on"));
+
+    // The same fresh sample on ports 2 and 4: refused, naming the first port.
+    dialog->ClearButton(1)->click();
+    QTest::keyClicks(dialog->FileEdit(1), fresh.GetFullPath().ToQString());
+    QTest::keyClicks(dialog->FileEdit(3), fresh.GetFullPath().ToQString());
+    sink->m_asked.clear();
+    start->click();
+    Pump();
+    EXPECT_TRUE(Told(*sink, "fresh.SMP is already chosen for port 2"));
+    EXPECT_FALSE(system->GetInstConfig()->IsInUse());
+
+    // Chosen from a port's button, the same checks hold before anything is taken.
+    CHLVDegasDialog::Selector keep = CHLVDegasDialog::FileSelector();
+    QStringList offered;
+    CHLVDegasDialog::FileSelector() = [&offered](QWidget*, bool) { return offered; };
+    offered = {fresh.GetFullPath().ToQString()};
+    sink->m_asked.clear();
+    dialog->ChooseButton(5)->click();
+    EXPECT_TRUE(Told(*sink, "fresh.SMP is already chosen for port 2"));
+    EXPECT_TRUE(dialog->FileEdit(5)->text().isEmpty());
+    offered = {analysed.GetFullPath().ToQString()};
+    sink->m_asked.clear();
+    dialog->ChooseButton(5)->click();
+    EXPECT_TRUE(Told(*sink, "analysed.SMP cannot be degassed on port 6"));
+    EXPECT_TRUE(dialog->FileEdit(5)->text().isEmpty());
+    // More files than free ports from the pressed row on: nothing is taken.
+    offered = {analysed.GetFullPath().ToQString(), fresh.GetFullPath().ToQString()};
+    sink->m_asked.clear();
+    EXPECT_FALSE(dialog->ChooseFiles(5, offered));
+    EXPECT_TRUE(Told(*sink, "Only 1 ports are free"));
+    CHLVDegasDialog::FileSelector() = keep;
+
+    // One port only: the sample starts there.
+    dialog->ClearButton(3)->click();
+    start->click();
+    Pump();
+    EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(1));
+    EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(3));
+    Advance(1000);
+    EXPECT_EQ(StoredState(fresh), kStatePrepTaken);
+
+    // Opened again, the running port shows its sample and cannot be chosen; a sample being
+    // degassed is refused on another port.
+    DropClosedWindows();
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconDegas")->trigger();
+    Pump();
+    dialog = frame->findChild<CHLVDegasDialog*>("HalviconDegasDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->FileEdit(1)->text(), QStringLiteral("fresh.SMP"));
+    EXPECT_FALSE(dialog->FileEdit(1)->isEnabled());
+    EXPECT_FALSE(dialog->ChooseButton(1)->isEnabled());
+    QTest::keyClicks(dialog->FileEdit(2), fresh.GetFullPath().ToQString());
+    sink->m_asked.clear();
+    dialog->findChild<QPushButton*>("HalviconDegasStart")->click();
+    Pump();
+    EXPECT_TRUE(Told(*sink, "fresh.SMP cannot be degassed on port 3"));
+    EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(2));
+    dialog->reject();
+    Pump();
+}
+
+TEST_F(HalviconProgramTest, AUnitThatIsDegassingIsNotOfferedForRemoval) {
+    const CFileSpec a = MakeSample(QStringLiteral("kept.SMP"));
+    const CFileSpec b = MakeSample(QStringLiteral("kept2.SMP"));
+    AddUnit(QStringLiteral("DEMO-22"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    StartTwo(*system, a, b);
+    ASSERT_TRUE(system->GetInstConfig()->IsInUse());
+    const auto openRemove = [&]() -> CHLVRemoveDialog* {
+        emit Popup()->aboutToShow();
+        PopupAction("HalviconRemove")->trigger();
+        Pump();
+        return frame->findChild<CHLVRemoveDialog*>("HalviconRemoveDialog");
+    };
+    QPointer<CHLVRemoveDialog> dialog = openRemove();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Units()->count(), 0);
+    // OK with nothing to choose does nothing.
+    dialog->findChild<QPushButton*>("HalviconRemoveUnit")->click();
+    Pump();
+    EXPECT_EQ(FindHalviconSystem(0), system);
+    dialog->reject();
+    DropClosedWindows();
+    Advance(2000);
+    EXPECT_EQ(StoredState(a), kStatePrepTaken);
+
+    // Idle again, it is offered and goes.
+    ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsInUse(); }, 120000));
+    dialog = openRemove();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->Units()->count(), 1);
+    EXPECT_EQ(dialog->Units()->item(0)->text(), QStringLiteral("Halvicon 1 (DEMO-22)"));
+    sink->m_asked.clear();
+    dialog->findChild<QPushButton*>("HalviconRemoveUnit")->click();
+    Pump();
+    EXPECT_EQ(FindHalviconSystem(0), nullptr);
+    EXPECT_FALSE(Told(*sink, "is running"));
+    EXPECT_EQ(StoredState(a), kStatePrepDone);
+}
+
+// The instrument log's entries as they are written.
+struct SHLVLogTexts : NInstLog::CObserver {
+    void OnEntryAdded(const NInstLog::SEntry& entry, bool) override {
+        texts.push_back(entry.text.ToUtf8());
+    }
+    std::vector<std::string> texts;
+};
+
+TEST_F(HalviconProgramTest, ARunningPortIsSkippedHeldAndCancelledFromTheStatusWindow) {
+    const CFileSpec a = MakeSample(QStringLiteral("stopped.SMP"));
+    const CFileSpec b = MakeSample(QStringLiteral("skipped.SMP"));
+    AddUnit(QStringLiteral("DEMO-23"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    SHLVLogTexts logged;
+    system->GetLog()->AddObserver(&logged);
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-23", {});
+    // An idle port offers nothing.
+    system->Menu()->findChild<QAction*>("HalviconStatus")->trigger();
+    Advance(1000);
+    auto* view = dynamic_cast<CHLVStatusView*>(system->StatusWindow());
+    ASSERT_NE(view, nullptr);
+    for (QPushButton* button : {view->HoldButton(1), view->SkipButton(1), view->CancelButton(1)})
+        EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(view->CancelButton(1), FindControl(view, CHLVStatusView::kIdCancel + 1));
+
+    StartTwo(*system, a, b);
+    // Heating (12-14): every button is offered.
+    ASSERT_TRUE(AdvanceUntil([&] { return view->HoldButton(4)->isEnabled(); }, 60000));
+    EXPECT_TRUE(view->SkipButton(4)->isEnabled());
+    EXPECT_TRUE(view->CancelButton(4)->isEnabled());
+    EXPECT_EQ(view->HoldButton(4)->text(), QStringLiteral("Hold"));
+
+    // Skip asks first; yes drops the unit's current step of that port only.
+    const auto& steps = unit->OperationEnd().Steps(4);
+    const size_t before = steps.size();
+    const size_t otherBefore = unit->OperationEnd().Steps(1).size();
+    sink->Script({kAnsYes});
+    sink->m_asked.clear();
+    view->SkipButton(4)->click();
+    Pump();
+    unit->PumpNow();
+    EXPECT_TRUE(Told(*sink, "Skip the current step on port 5"));
+    EXPECT_EQ(steps.size(), before - 1);
+    EXPECT_EQ(unit->OperationEnd().Steps(1).size(), otherBefore);
+    // Hold asks nothing: the unit is told to hold the port.
+    sink->m_asked.clear();
+    view->HoldButton(4)->click();
+    Pump();
+    unit->PumpNow();
+    EXPECT_TRUE(sink->m_asked.empty());
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back().code, 19u);
+
+    // Cancel answered no sends nothing; answered yes ends the run as cancelled.
+    sink->Script({kAnsNo});
+    view->CancelButton(1)->click();
+    Pump();
+    Advance(2000);
+    EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(1));
+    EXPECT_EQ(StoredState(a), kStatePrepTaken);
+    sink->Script({kAnsYes});
+    sink->m_asked.clear();
+    view->CancelButton(1)->click();
+    Pump();
+    EXPECT_TRUE(Told(*sink, "Cancel the degas program on port 2"));
+    ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsPortInUse(1); }, 10000));
+    EXPECT_EQ(StoredState(a), kStatePrepDone);
+    EXPECT_TRUE(Contains(StoredLog(a), "Degas cancelled before its end."));
+    EXPECT_FALSE(Contains(StoredLog(a), "Degas complete."));
+    EXPECT_TRUE(Contains(logged.texts, "Degas cancelled on"));
+    EXPECT_TRUE(Told(*sink, "degassing of stopped.SMP was cancelled"));
+    EXPECT_FALSE(view->CancelButton(1)->isEnabled());
+    // The other port runs on.
+    EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(4));
+    system->GetLog()->RemoveObserver(&logged);
+}
+
+// A held port (19) is only continued, and a port waiting to backfill (16) is continued into the
+// backfill: the hold button sends the unit's advance for both, without a question.
+TEST_F(HalviconProgramTest, AHeldPortIsContinuedFromItsHoldButton) {
+    AddUnit(QStringLiteral("DEMO-24"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    system->Menu()->findChild<QAction*>("HalviconStatus")->trigger();
+    Advance(1000);
+    auto* view = dynamic_cast<CHLVStatusView*>(system->StatusWindow());
+    ASSERT_NE(view, nullptr);
+    struct SCase {
+        uint32_t code;
+        const char* caption;
+        bool cancel;
+    };
+    for (const SCase& c : {SCase{19, "Continue", false}, SCase{16, "Backfill", true}}) {
+        SCOPED_TRACE(c.code);
+        view->OnPortState(2, c.code, CStr(u"x"));
+        EXPECT_TRUE(view->HoldButton(2)->isEnabled());
+        EXPECT_EQ(view->HoldButton(2)->text(), QString::fromUtf8(c.caption));
+        EXPECT_FALSE(view->SkipButton(2)->isEnabled());
+        EXPECT_EQ(view->CancelButton(2)->isEnabled(), c.cancel);
+    }
+    // The unit holds port 3 with one more step queued: continuing drops the hold.
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-24", {});
+    system->GetInstrument()->OperationFE()->HoldPort(2);
+    system->GetInstrument()->OperationFE()->HoldPort(2);
+    Pump();
+    unit->PumpNow();
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return view->HoldButton(2)->text() == QStringLiteral("Continue"); }, 10000));
+    const size_t before = unit->OperationEnd().Steps(2).size();
+    sink->m_asked.clear();
+    view->HoldButton(2)->click();
+    Pump();
+    unit->PumpNow();
+    EXPECT_TRUE(sink->m_asked.empty());
+    EXPECT_EQ(unit->OperationEnd().Steps(2).size(), before - 1);
+}
+
+TEST_F(HalviconProgramTest, TheSchematicIsOperableOnlyWhileManualControlIsOn) {
+    AddUnit(QStringLiteral("DEMO-25"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-25", {});
+    using SFull = CComHLVManTypes::SHLVFullStatus;
+    // Opened from the menu with manual control off: a double-click on valve M1 does nothing.
+    system->Menu()->findChild<QAction*>("HalviconManualControl")->trigger();
+    Advance(1000);
+    CManualControlViewHLV* view = system->ManualControlView();
+    ASSERT_NE(view, nullptr);
+    QWidget* canvas = view->GetWnd();
+    CMCCtrlValve941* valve = view->Valve(1);
+    ASSERT_NE(valve, nullptr);
+    const QPoint onValve = valve->GetPosition() + QPoint(4, 4);
+    EXPECT_FALSE(view->IsInteractive());
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, onValve);
+    Advance(1500);
+    EXPECT_EQ(unit->ManualEnd().status.U32At(SFull::Port(0, SFull::PortValve)), 0u);
+
+    // The menu's toggle switches it on: the same double-click opens the valve.
+    emit system->Menu()->aboutToShow();
+    QAction* toggle = system->Menu()->findChild<QAction*>("HalviconManualToggle");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->isChecked());
+    toggle->trigger();
+    Pump();
+    EXPECT_TRUE(view->IsInteractive());
+    emit system->Menu()->aboutToShow();
+    EXPECT_TRUE(toggle->isChecked());
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, onValve);
+    Advance(1500);
+    EXPECT_EQ(unit->ManualEnd().status.U32At(SFull::Port(0, SFull::PortValve)), 1u);
+    // And off again.
+    toggle->trigger();
+    Pump();
+    EXPECT_FALSE(view->IsInteractive());
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, onValve);
+    Advance(1500);
+    EXPECT_EQ(unit->ManualEnd().status.U32At(SFull::Port(0, SFull::PortValve)), 1u);
+
+    // Option 6 shows the vacuum gauge even at atmosphere, from the next report on.
+    EXPECT_TRUE(view->Text('B', 1)->GetText().IsEmpty());
+    SetOptionKey(kOptionServiceMode);
+    Advance(1500);
+    EXPECT_FALSE(view->Text('B', 1)->GetText().IsEmpty());
+    ClearOptionKey(kOptionServiceMode);
+}
+
+TEST_F(HalviconProgramTest, ManualControlSwitchedOnOpensTheSchematic) {
+    AddUnit(QStringLiteral("DEMO-26"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    EXPECT_EQ(system->ManualControlWindow(), nullptr);
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconManualToggle")->trigger();
+    Advance(500);
+    ASSERT_NE(system->ManualControlWindow(), nullptr);
+    EXPECT_TRUE(system->ManualControlWindow()->isVisible());
+    EXPECT_TRUE(system->ManualControlView()->IsInteractive());
+}
+
+TEST_F(HalviconProgramTest, TheUnitsServiceTestsAreMadeAndOpenFromItsMenuInServiceMode) {
+    AddUnit(QStringLiteral("DEMO-27"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    for (int32_t mode :
+         {CInstrumentSystem941::kServiceTestMode, CInstrumentSystem941::kUserDiagnosticsMode,
+          CInstrumentSystem941::kScheduledDiagnosticsMode})
+        EXPECT_NE(system->ServiceTest(mode), nullptr) << mode;
+    QAction* serviceTest = system->Menu()->findChild<QAction*>("HalviconServiceTest");
+    ASSERT_NE(serviceTest, nullptr);
+    emit system->Menu()->aboutToShow();
+    EXPECT_FALSE(serviceTest->isEnabled());  // service work only
+    SetOptionKey(kOptionServiceMode);
+    emit system->Menu()->aboutToShow();
+    ASSERT_TRUE(serviceTest->isEnabled());
+    serviceTest->trigger();
+    Pump();
+    EXPECT_NE(system->ServiceTest(CInstrumentSystem941::kServiceTestMode)->GetFrame(), nullptr);
+    ClearOptionKey(kOptionServiceMode);
+}
+
+TEST_F(HalviconProgramTest, TheUnitsServiceTestFilesAreKnownByTheirFamily) {
+    CFileManager* manager = GetProgramFileManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->IsAcceptedFamily(CStr(u"Halvicon")));
+    int found = 0;
+    for (const SFileAttrFilter& f : manager->GetFamilyFilters())
+        if (f.m_number == 0 && f.m_text == CStr(u"Halvicon") && f.m_kind == 3) ++found;
+    EXPECT_EQ(found, 1);
+    // Registering again adds no second filter.
+    CHalviconChain::RegisterServiceTestFamily();
+    found = 0;
+    for (const SFileAttrFilter& f : manager->GetFamilyFilters())
+        if (f.m_number == 0 && f.m_text == CStr(u"Halvicon")) ++found;
+    EXPECT_EQ(found, 1);
+}
+
+TEST_F(HalviconProgramTest, AddingAUnitRegistersThisProgramAndAnotherInstallationsSerialIsRefused) {
+    // Another installation on this computer, in the list of installed programs, has unit 42.
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Quorvane")));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("other")));
+    {
+        CProfileFile other(CStr::FromQString(home.filePath(QStringLiteral("other/OTHER.ini"))));
+        other.WriteString(CStr(u"Halvicon 2"), CStr(u"Serial"), CStr(u"42"));
+        CProfileFile installed(
+            CStr::FromQString(home.filePath(QStringLiteral("Quorvane/installed.ini"))));
+        installed.WriteString(CStr(u"Other"), CStr(u"Program"),
+                              CStr::FromQString(home.filePath(QStringLiteral("other/OTHER"))));
+    }
+    AddUnit(QStringLiteral("0042"));
+    auto* dialog = frame->findChild<CHLVAddDialog*>("HalviconAddDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(Told(*sink, "OTHER (in " + home.filePath(QStringLiteral("other")).toStdString() +
+                                ") already has a Halvicon with the serial number 42"));
+    EXPECT_EQ(CHalviconChain::Get()->UnitCount(), 0);
+    dialog->close();
+    DropClosedWindows();
+
+    // A unit that is added enters this program under the unit's registry key.
+    AddUnit(QStringLiteral("DEMO-32"));
+    EXPECT_EQ(CHalviconChain::Get()->UnitCount(), 1);
+    CProfileFile registry(CStr::FromUtf8(CHalviconChain::RegistryFile()));
+    CStr program;
+    registry.ReadString(CStr::FromUtf8(CHalviconChain::kRegistryKey), CStr(u"Default"), program,
+                        260, CStr());
+    EXPECT_EQ(program.ToUtf8(), GetProgramFilePath().ToUtf8());
+    EXPECT_EQ(QFileInfo(QString::fromStdString(CHalviconChain::RegistryFile())).absolutePath(),
+              home.filePath(QStringLiteral("Quorvane")));
+}
+
+TEST_F(HalviconProgramTest, TheUnitsMenuOpensItsLogAndSavesAndRestoresItsCalibration) {
+    AddUnit(QStringLiteral("DEMO-34"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    const auto logShown = [] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("InstLogView") && w->isVisible()) return true;
+        return false;
+    };
+    EXPECT_FALSE(logShown());
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconLog")->trigger();
+    Pump();
+    EXPECT_TRUE(logShown());
+
+    // Save Calibration writes the unit's record to the chosen file; Restore, after the
+    // question, brings it back.
+    CCalData941& data = system->Calibration().Data();
+    SCalRecord941 dated = data.Record();
+    dated.SetU32At(SCalRecord941::kVacuumDate, 1600000000);
+    dated.SetF32(SCalRecord941::kVacuumActual, 0.03f);
+    data.SetRecord(dated);
+    const std::string saved = home.filePath(QStringLiteral("unit.CAL")).toStdString();
+    app->Analyzers()->Host().chooseFile = [&saved](int, const std::string&, const std::string&) {
+        return saved;
+    };
+    emit system->Menu()->aboutToShow();
+    QAction* save = system->Menu()->findChild<QAction*>("HalviconSaveCalibration");
+    ASSERT_TRUE(save->isEnabled());
+    save->trigger();
+    Pump();
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(saved)));
+    SCalRecord941 other = dated;
+    other.SetF32(SCalRecord941::kVacuumActual, 0.7f);
+    data.SetRecord(other);
+    sink->Script({kAnsYes});
+    system->Menu()->findChild<QAction*>("HalviconRestoreCalibration")->trigger();
+    Pump();
+    EXPECT_FLOAT_EQ(data.Record().F32(SCalRecord941::kVacuumActual), 0.03f);
+    app->Analyzers()->Host().chooseFile = nullptr;
+}
+
+// Pressures in the user's unit: the schematic follows a change at once, and the backfill field
+// takes its value in kPa (unit code 32) while the unit gets mmHg.
+TEST_F(HalviconProgramTest, TheSchematicAndTheBackfillFieldFollowTheUsersPressureUnit) {
+    CInstrumentSystem941* system = AddUnitAndOpenSchematic(QStringLiteral("DEMO-35"));
+    ASSERT_NE(system, nullptr);
+    CManualControlViewHLV* view = system->ManualControlView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Text('B', 2)->GetText().ToQString().trimmed(), QStringLiteral("759.12"));
+    // Back to mmHg however the test ends.
+    struct SMmHgAgain {
+        ~SMmHgAgain() { CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34); }
+    } mmHgAgain;
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32);
+    Pump();
+    // 759.12 mmHg is 101.2077 kPa (1 mmHg = 0.1333224 kPa), shown to three decimals.
+    EXPECT_EQ(view->Text('B', 2)->GetText().ToQString().trimmed(), QStringLiteral("101.208"));
+
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
+    Pump();
+    auto* backfill = frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
+    ASSERT_NE(backfill, nullptr);
+    // 925 mmHg is 123.32 kPa.
+    EXPECT_NEAR(backfill->Fields()[0]->maximum(), 123.32, 0.1);
+    backfill->Fields()[0]->setValue(100);
+    backfill->PortBox(3)->setChecked(true);
+    backfill->StartButton()->click();
+    Pump();
+    EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(3));
+    // 100 kPa is 750.06 mmHg.
+    EXPECT_NEAR(system->Degas()->EvacBackfillConditions(false).backfillPressure, 750.06, 0.01);
+}
+
+TEST_F(HalviconProgramTest, TheBackfillConditionsAreOfferedAgainWhenTheUnitComesBack) {
+    AddUnit(QStringLiteral("DEMO-36"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    const auto openBackfill = [&]() -> CHLVEvacBackfillDialog* {
+        DropClosedWindows();
+        emit system->Menu()->aboutToShow();
+        system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
+        Pump();
+        return frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
+    };
+    CHLVEvacBackfillDialog* backfill = openBackfill();
+    ASSERT_NE(backfill, nullptr);
+    backfill->Fields()[0]->setValue(600);
+    backfill->PortBox(1)->setChecked(true);
+    backfill->StartButton()->click();
+    Pump();
+    ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsInUse(); }, 60000));
+
+    // The unit is removed and added again: a new connection with the unit's own files.
+    CHalviconChain::Get()->RemoveUnit(0);
+    Pump();
+    ASSERT_EQ(FindHalviconSystem(0), nullptr);
+    DropClosedWindows();
+    AddUnit(QStringLiteral("DEMO-36"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    system = FindHalviconSystem(0);
+    backfill = openBackfill();
+    ASSERT_NE(backfill, nullptr);
+    EXPECT_EQ(backfill->Fields()[0]->value(), 600.0);
+    EXPECT_FALSE(backfill->PortBox(1)->isChecked());
 }
 
 }  // namespace
