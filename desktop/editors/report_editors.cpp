@@ -39,9 +39,17 @@ bool OpenReportOptionsEditor(CReportTypeBase& type, CContainer& container) {
     return factory && factory(type, container);
 }
 
+bool HasReportOptionsEditor(uint16_t code) {
+    SEditors& e = Editors();
+    std::lock_guard<std::mutex> g(e.lock);
+    auto it = e.factories.find(code);
+    return it != e.factories.end() && it->second;
+}
+
 void RegisterReportEditors() {
     RegisterPoreSizeEditors();
     RegisterSurfaceAreaEditors();
     RegisterIsothermEditors();
     SetReportOptionsPageOpener(&OpenReportOptionsEditor);
+    SetReportOptionsPageQuery(&HasReportOptionsEditor);
 }

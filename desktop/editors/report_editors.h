@@ -14,5 +14,7 @@ using ReportOptionsEditorFactory = std::function<bool(CReportTypeBase&, CContain
 void RegisterReportOptionsEditor(uint16_t code, ReportOptionsEditorFactory factory);
 // The editor of the report type's code in the container; false when none is registered.
 bool OpenReportOptionsEditor(CReportTypeBase& type, CContainer& container);
+// Whether an editor is registered for the report code.
+bool HasReportOptionsEditor(uint16_t code);
 // Registers every group's editors and lets the report types open them (at start-up).
 void RegisterReportEditors();

@@ -286,6 +286,10 @@ bool CUDRType::OpenOptionsEditor(CContainer& container) {
     return OptionsFactory() ? OptionsFactory()(*this, container) : false;
 }
 
+bool CUDRType::CanOpenOptionsEditor() const {
+    return static_cast<bool>(OptionsFactory());
+}
+
 bool CUDRType::OpenInteractiveEditor(QWidget* parent, void*, std::shared_ptr<GADList> dataSets,
                                      int index) {
     if (index < 0 || index > 4 || !InteractiveFactory()) return false;

@@ -123,6 +123,7 @@ public:
                                            const CExportOptions& exportOptions,
                                            CReportDataItemBase* after) override;
     bool OpenOptionsEditor(CContainer& container) override;
+    bool CanOpenOptionsEditor() const override;
     bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
                                int index) override;
 

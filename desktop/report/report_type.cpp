@@ -177,6 +177,7 @@ namespace {
 struct SPageOpener {
     std::mutex lock;
     ReportOptionsPageOpener opener;
+    ReportOptionsPageQuery query;
 };
 SPageOpener& PageOpener() {
     static SPageOpener opener;
@@ -188,6 +189,23 @@ void SetReportOptionsPageOpener(ReportOptionsPageOpener opener) {
     SPageOpener& p = PageOpener();
     std::lock_guard<std::mutex> g(p.lock);
     p.opener = std::move(opener);
+}
+
+void SetReportOptionsPageQuery(ReportOptionsPageQuery query) {
+    SPageOpener& p = PageOpener();
+    std::lock_guard<std::mutex> g(p.lock);
+    p.query = std::move(query);
+}
+
+bool CReportTypeBase::CanOpenOptionsEditor() const {
+    if (!HasOptionsEditor()) return false;
+    ReportOptionsPageQuery query;
+    {
+        SPageOpener& p = PageOpener();
+        std::lock_guard<std::mutex> g(p.lock);
+        query = p.query;
+    }
+    return query && query(GetReportTypeCode());
 }
 
 bool CReportTypeBase::OpenOptionsEditor(CContainer& container) {

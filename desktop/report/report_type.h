@@ -139,6 +139,8 @@ public:
     // Opens its options page in the container; false when it has none. By default the page is
     // the one the editors' library registered for the report code.
     virtual bool OpenOptionsEditor(CContainer& container);
+    // Whether OpenOptionsEditor has a page to open: an Edit button stays disabled without one.
+    virtual bool CanOpenOptionsEditor() const;
 
     bool IsAvailable() const { return CReportOptionFlags::IsSet(m_requiredOption); }
     unsigned GetRequiredOption() const { return m_requiredOption; }
@@ -151,6 +153,9 @@ private:
 // type's options page is opened (none: no report type has a page by default).
 using ReportOptionsPageOpener = std::function<bool(CReportTypeBase&, CContainer&)>;
 void SetReportOptionsPageOpener(ReportOptionsPageOpener opener);
+// And whether it has a page for a report code.
+using ReportOptionsPageQuery = std::function<bool(uint16_t code)>;
+void SetReportOptionsPageQuery(ReportOptionsPageQuery query);
 
 // Takes a report type's options from the report settings of a sample file of an earlier program.
 // One converter serves one conversion: made by the report type, called once, then destroyed.

@@ -88,6 +88,9 @@ CROBaseEditor::CROBaseEditor(unsigned templateId, CContainer* container,
     m_editButton->Subscribe(kEvClicked, this, &CROBaseEditor::OnEditReport);
     m_list = new CMMCheckListBoxField(kCtlReportList);
     AddField(m_list);
+    // Highlighting a report changes nothing in the sample; a tick or untick marks the change
+    // itself (OnReportToggled).
+    m_list->ClearNotifyView();
     m_list->Subscribe(kEvItemChecked, this, &CROBaseEditor::OnReportToggled);
     m_list->Subscribe(kEvSelChanged, this, &CROBaseEditor::OnReportSelChanged);
     m_list->Subscribe(kEvDblClick, this, &CROBaseEditor::OnEditReport);
@@ -212,22 +215,37 @@ int CROBaseEditor::OnReportToggled(zEvent*) {
 
 int CROBaseEditor::OnReportSelChanged(zEvent*) {
     const CReportTypeBase* t = Highlighted();
-    EnableOptionControl(this, kCtlEditReport, t && t->HasOptionsEditor());
+    EnableOptionControl(this, kCtlEditReport, t && t->CanOpenOptionsEditor());
     return 1;
 }
 
 int CROBaseEditor::OnEditReport(zEvent*) {
     CReportTypeBase* t = Highlighted();
-    if (!t || !t->HasOptionsEditor() || t->GetEditorTemplateId() == 0 || !m_container) return 1;
+    if (!t || !t->CanOpenOptionsEditor() || t->GetEditorTemplateId() == 0 || !m_container) return 1;
+    // The report's form already open (on whatever template its editor chose) is shown again.
     const unsigned templateId = static_cast<unsigned>(t->GetEditorTemplateId());
-    const int existing = m_container->FindChildWithView(templateId);
+    int existing = m_container->FindChildWithView(templateId);
+    for (int i = 0; existing < 0 && i < m_container->ChildCount(); ++i) {
+        CContainer* c = m_container->GetChild(i);
+        if (c && c->ViewCount() > 0 && c->ViewAt(0)->GetData() == t) existing = i;
+    }
     if (existing >= 0) {
         m_container->ShowChild(existing, true);
         return 1;
     }
     const int child = m_container->OpenChild(this);
     if (child < 0) return 1;
-    if (CContainer* c = m_container->GetChild(child)) t->OpenOptionsEditor(*c);
+    CContainer* c = m_container->GetChild(child);
+    // A page that opened nothing in the window (none registered after all, or one shown as a
+    // dialog of its own that has closed again) leaves no empty window behind; what a dialog
+    // changed stays to be saved with the sample.
+    const bool opened = c && t->OpenOptionsEditor(*c);
+    if (!c || !opened || c->ViewCount() == 0) {
+        const bool changed = opened && c->IsModified();
+        m_container->CloseChild(child);
+        if (changed) SetModified(true);
+        return 1;
+    }
     m_container->RelayoutChild(child);
     return 1;
 }

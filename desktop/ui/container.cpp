@@ -562,6 +562,13 @@ void CContainer::RelayoutChild(int index) {
     if (CContainer* c = GetChild(index)) c->RecalcLayout(true);
 }
 
+void CContainer::CloseChild(int index) {
+    if (index < 0 || index >= static_cast<int>(m_children.size())) return;
+    CContainer* doomed = m_children[static_cast<size_t>(index)].child;
+    m_children.erase(m_children.begin() + index);
+    doomed->DestroyFrame();
+}
+
 void CContainer::CloseChildrenOf(Editor* editor) {
     std::vector<CContainer*> doomed;
     for (auto it = m_children.begin(); it != m_children.end();) {

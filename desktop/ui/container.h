@@ -121,6 +121,8 @@ public:
     void ShowChild(int index, bool show = true);
     void RelayoutChild(int index);
     void CloseChildrenOf(Editor* editor);
+    // Closes one child window (one that got no view: nothing of it to save).
+    void CloseChild(int index);
     CContainer* FindContainer(CContainer* other);
     CContainer* GetRootContainer();
     CContainer* GetParent() const { return m_parent; }

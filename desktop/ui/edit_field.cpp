@@ -413,6 +413,19 @@ CMMNumericEditField<T>::CMMNumericEditField(unsigned id, T* var, unsigned labelI
 }
 
 template <typename T>
+CMMNumericEditField<T>::CMMNumericEditField(unsigned id, T* var, unsigned labelId, unsigned unitsId,
+                                            SNumberFormat display, double min, double max,
+                                            const CUnitsTypeList& units)
+    : CMMNumericEditBase(id, labelId, unitsId, true), m_var(var) {
+    if constexpr (!std::is_floating_point_v<T>) display.precision = 0;
+    const T lo = static_cast<T>(min), hi = static_cast<T>(max);
+    const T def = lo > T{} ? lo : (hi < T{} ? hi : T{});
+    m_ownFormatter = std::make_unique<TFormatter<T>>(lo, hi, def, display, display, units);
+    m_fmt = m_ownFormatter.get();
+    m_inputClass = NumericInputClass(*m_fmt);
+}
+
+template <typename T>
 CMMNumericEditField<T>::CMMNumericEditField(unsigned id, TFormattedNumeric<T>* value,
                                             unsigned labelId, unsigned unitsId)
     : CMMNumericEditBase(id, labelId, unitsId, false), m_number(value), m_fmt(&value->Formatter()) {

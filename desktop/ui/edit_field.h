@@ -150,6 +150,9 @@ public:
                         double min = std::numeric_limits<T>::lowest(),
                         double max = std::numeric_limits<T>::max(),
                         const CUnitsType* unitType = nullptr);
+    // The same over a compound unit (a pressure per amount adsorbed).
+    CMMNumericEditField(unsigned id, T* var, unsigned labelId, unsigned unitsId,
+                        SNumberFormat display, double min, double max, const CUnitsTypeList& units);
     // A formatted value (shared with the record and other fields); the field stores into it only
     // what the user typed or set.
     CMMNumericEditField(unsigned id, TFormattedNumeric<T>* value, unsigned labelId = 0,

@@ -221,6 +221,8 @@ CBJHEditor::CBJHEditor(unsigned templateId, CContainer* container, CBJHBaseRepor
     if (Control(this, kCtlBjhOutputs)) {
         m_list = new CMMCheckListBoxField(kCtlBjhOutputs);
         AddField(m_list);
+        // Filling or highlighting the list changes nothing; a tick marks itself.
+        m_list->ClearNotifyView();
         m_list->Subscribe(kEvItemChecked, this, &CBJHEditor::OnOutputChecked);
         m_list->Subscribe(kEvDblClick, this, &CBJHEditor::OnEditOutput);
     }

@@ -106,6 +106,8 @@ DubininEditor::DubininEditor(unsigned templateId, CContainer* container, CDubini
     if (Control(this, kCtlDubOutputs)) {
         m_list = new CMMCheckListBoxField(kCtlDubOutputs);
         AddField(m_list);
+        // Filling or highlighting the list changes nothing; a tick marks itself.
+        m_list->ClearNotifyView();
         m_list->Subscribe(kEvItemChecked, this, &DubininEditor::OnOutputToggled);
         m_list->Subscribe(kEvDblClick, this, &DubininEditor::OnEditOutput);
         if (Control(this, kCtlDubEditOutput)) {

@@ -240,6 +240,8 @@ CHKEditor::CHKEditor(unsigned templateId, CContainer* container, CHKReportType& 
         pressures->Subscribe(kEvClicked, this, &CHKEditor::OnPressures);
         m_list = new CMMCheckListBoxField(kCtlHkOutputs);
         AddField(m_list);
+        // Filling or highlighting the list changes nothing; a tick marks itself.
+        m_list->ClearNotifyView();
         m_list->Subscribe(kEvItemChecked, this, &CHKEditor::OnOutputToggled);
         m_list->Subscribe(kEvDblClick, this, &CHKEditor::OnEditOutput);
         if (psdform::Control(this, kCtlHkEditOutput)) {

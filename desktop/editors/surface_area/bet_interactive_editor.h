@@ -1,6 +1,8 @@
-// The interactive editor of the BET report: the sample's isotherm with the picker of the BET fit
-// range, the results of the fit over the picked range, and the BET transform plot of the points
-// in it. Every new range is stored in the report's options and the BET calculation runs again.
+// The interactive editor of the BET report: the BET transform plot and the Rouquerol plot, on
+// both of which the BET line-fit range is picked (a range dragged on one moves on the other),
+// the results of the fit over that range, and the isotherm on which the report's own pressure
+// range is picked. Every new range is stored in the report's options and the BET calculation runs
+// again.
 #pragma once
 
 #include <memory>
@@ -12,9 +14,10 @@ class GADList;
 
 class CBETInteractiveEditor : public CInteractiveReport {
 public:
-    static constexpr int kIsotherm = 0;
+    static constexpr int kTransform = 0;
     static constexpr int kResults = 1;
-    static constexpr int kTransform = 2;
+    static constexpr int kRouquerol = 2;
+    static constexpr int kIsotherm = 3;
 
     CBETInteractiveEditor(QWidget* parent, CBETReportType& type, std::shared_ptr<GADList> dataSets);
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "desktop/editors/surface_area/alpha_s_editor.h"
+#include "desktop/editors/surface_area/t_plot_editor.h"
+
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
@@ -9,38 +12,26 @@
 
 CFitRangeEditor::CFitRangeEditor(QWidget* parent, CReportType& type,
                                  std::shared_ptr<GADList> dataSets)
-    : QWidget(parent),
-      CInteractive(this, QSize(1000, 600)),
-      m_type(type),
-      m_dataSets(std::move(dataSets)) {
-    m_type.interactive = 1;
-    m_type.collectErrors = 0;
-}
+    : CInteractiveReport(parent, type, type, std::move(dataSets)), m_type(type) {}
 
 CFitRangeEditor::~CFitRangeEditor() {
-    m_type.interactive = 0;
-    m_type.collectErrors = 1;
+    DropOptionsForm();
 }
 
 void CFitRangeEditor::Open(const CStr& resultsTitle, double low, double high) {
-    if (m_dataSets) m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
     CreateResultsPage(kResults, 0.5, resultsTitle);
-    AddRangeGraph(kPlot, false);
+    AddRangeGraph(kPlot, true);
     SetPickRange(kPlot, low, high);
-    CInteractive::Recalculate();
+    RebuildGraph(kIsotherm, true);
+    RefillPages();
     resize(1000, 600);
-}
-
-void CFitRangeEditor::Recalculate() {
-    if (m_dataSets) m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
-    CInteractive::Recalculate();
 }
 
 void CFitRangeEditor::ApplyRange(int index, double low, double high) {
     if (index != kPlot) return;
     StoreRange(std::min(low, high), std::max(low, high));
     Recalculate();
-    m_modified = true;
+    SetModified();
 }
 
 void CFitRangeEditor::BuildGraph(int, CReportModel& model, CReportGraphData& graph) {
@@ -81,16 +72,13 @@ void CFitRangeEditor::FillGraph(int, CReportGraphData& graph) {
     }
 }
 
-void CFitRangeEditor::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    ApplyWindowPositions(LayoutWindows(width(), height()));
-}
-
 // ---- alpha-S
 
 CAlphaSInteractiveEditor::CAlphaSInteractiveEditor(QWidget* parent, CAlphaSReportType& type,
                                                    std::shared_ptr<GADList> dataSets)
     : CFitRangeEditor(parent, type, std::move(dataSets)), m_alphaS(type) {
+    AddOptionsForm<CAlphaSEditor>(static_cast<unsigned>(CAlphaSReportType::kEditorTemplate),
+                                  nullptr, type);
     Open(sa::Text(kTxtAlphaSResults), type.fitLow, type.fitHigh);
 }
 
@@ -124,7 +112,7 @@ void CAlphaSInteractiveEditor::StoreRange(double low, double high) {
 }
 
 void CAlphaSInteractiveEditor::FillResults(COptionTableBuilder& builder) {
-    if (m_dataSets) m_alphaS.AddResultRows(builder, *m_dataSets);
+    if (DataSets()) m_alphaS.AddResultRows(builder, *DataSets());
 }
 
 // ---- t-plot
@@ -132,6 +120,8 @@ void CAlphaSInteractiveEditor::FillResults(COptionTableBuilder& builder) {
 CTPlotInteractiveEditor::CTPlotInteractiveEditor(QWidget* parent, CTPlotReportType& type,
                                                  std::shared_ptr<GADList> dataSets)
     : CFitRangeEditor(parent, type, std::move(dataSets)), m_tplot(type) {
+    AddOptionsForm<TPlotEditor>(static_cast<unsigned>(CTPlotReportType::kEditorTemplate), nullptr,
+                                type);
     const TFormatter<double>& tf = DThickness::Formatter();
     Open(sa::Text(kTxtTPlotResults), tf.ToDisplayUnits(type.thicknessLow),
          tf.ToDisplayUnits(type.thicknessHigh));
@@ -167,10 +157,13 @@ CFitRangeEditor::SPoints CTPlotInteractiveEditor::Points() const {
 }
 
 void CTPlotInteractiveEditor::StoreRange(double low, double high) {
-    const TFormatter<double>& tf = DThickness::Formatter();
-    m_tplot.SetThicknessRange(tf.FromDisplayUnits(low), tf.FromDisplayUnits(high));
+    // Ends picked beyond what the thickness keeps are held at its limits.
+    DThickness from, to;
+    from.SetClampedFromDisplay(low);
+    to.SetClampedFromDisplay(high);
+    m_tplot.SetThicknessRange(from.GetValue(), to.GetValue());
 }
 
 void CTPlotInteractiveEditor::FillResults(COptionTableBuilder& builder) {
-    if (m_dataSets) m_tplot.AddResultRows(builder, *m_dataSets);
+    if (DataSets()) m_tplot.AddResultRows(builder, *DataSets());
 }

@@ -1,28 +1,27 @@
 // The interactive editors of the report types that fit a straight line over a range of their own
 // plot (alpha-S over alpha-s, t-plot over thickness): the live plot with the picker of the fit
-// range and the results over it. Every new range is stored in the report's options and the
-// report calculates again.
+// range, the report's options form, the results over the range and the isotherm on which the
+// report's pressure range is picked. Every new range or option is stored in the report's options
+// and the report calculates again.
 #pragma once
-
-#include <QtWidgets/QWidget>
 
 #include <memory>
 #include <vector>
 
-#include "desktop/viewer/interactive.h"
+#include "desktop/editors/shared/interactive_report.h"
 
 class CReportType;
 class GADList;
 
-class CFitRangeEditor : public QWidget, public CInteractive {
+class CFitRangeEditor : public CInteractiveReport {
 public:
+    // The live plot at the top left, the report's options form beside it, the results below the
+    // plot and the isotherm with the report's pressure range at the bottom right.
     static constexpr int kPlot = 0;
-    static constexpr int kResults = 1;
+    static constexpr int kResults = 2;
+    static constexpr int kIsotherm = 3;
 
     ~CFitRangeEditor() override;
-
-    void Recalculate() override;
-    bool IsModified() const { return m_modified; }
 
 protected:
     // The points of the plot in display units; fitted ones flagged.
@@ -34,7 +33,7 @@ protected:
     };
 
     CFitRangeEditor(QWidget* parent, CReportType& type, std::shared_ptr<GADList> dataSets);
-    // Builds the pages; called by the derived editor once it is complete.
+    // Builds the pages; called by the derived editor once it is complete and has its form.
     void Open(const CStr& resultsTitle, double low, double high);
 
     virtual CStr PlotTitle() const = 0;
@@ -47,13 +46,8 @@ protected:
     void ApplyRange(int index, double low, double high) override;
     void BuildGraph(int position, CReportModel& model, CReportGraphData& graph) override;
     void FillGraph(int position, CReportGraphData& graph) override;
-    void resizeEvent(QResizeEvent* event) override;
 
     CReportType& m_type;
-    std::shared_ptr<GADList> m_dataSets;
-
-private:
-    bool m_modified = false;
 };
 
 class CAlphaSReportType;

@@ -3,21 +3,29 @@
 #include "desktop/editors/report_editors.h"
 #include "desktop/editors/surface_area/acceptance_band_editor.h"
 #include "desktop/editors/surface_area/alpha_s_editor.h"
+#include "desktop/editors/surface_area/bet_editor.h"
 #include "desktop/editors/surface_area/bet_interactive_editor.h"
 #include "desktop/editors/surface_area/f_plot_editor.h"
 #include "desktop/editors/surface_area/fit_range_editor.h"
+#include "desktop/editors/surface_area/freundlich_editor.h"
+#include "desktop/editors/surface_area/langmuir_editor.h"
+#include "desktop/editors/surface_area/langmuir_interactive_editor.h"
 #include "desktop/editors/surface_area/mp_editor.h"
 #include "desktop/editors/surface_area/summary_editor.h"
 #include "desktop/editors/surface_area/t_plot_editor.h"
+#include "desktop/editors/surface_area/temkin_editor.h"
 #include "desktop/editors/surface_area/validation_editor.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/f_plot_report.h"
+#include "desktop/reporttypes/surface_area/freundlich_report.h"
+#include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/listing_reports.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
+#include "desktop/reporttypes/surface_area/temkin_report.h"
 #include "desktop/ui/container.h"
 
 namespace {
@@ -46,6 +54,17 @@ bool OpenSaOptionsEditor(CReportTypeBase& type, CContainer& container) {
 }  // namespace
 
 void RegisterSurfaceAreaEditors() {
+    RegisterBETEditorTemplates();
+    RegisterReportOptionsEditor(kCodeBet, &OpenSaOptionsEditor<CBETReportType, CBETEditor>);
+    RegisterLangmuirEditorTemplates();
+    RegisterReportOptionsEditor(CLangmuirReportType::kCode,
+                                &OpenSaOptionsEditor<CLangmuirReportType, CLangmuirEditor>);
+    RegisterFreundlichEditorTemplates();
+    RegisterReportOptionsEditor(CFreundlichReportType::kCode,
+                                &OpenSaOptionsEditor<CFreundlichReportType, CFreundlichEditor>);
+    RegisterTemkinEditorTemplates();
+    RegisterReportOptionsEditor(CTemkinReportType::kCode,
+                                &OpenSaOptionsEditor<CTemkinReportType, CTemkinEditor>);
     RegisterMPEditorTemplates();
     RegisterReportOptionsEditor(CMPMethodReportType::kCode,
                                 &OpenSaOptionsEditor<CMPMethodReportType, CMPEditor>);
@@ -73,6 +92,13 @@ void RegisterSurfaceAreaEditors() {
             if (!bet) return false;
             return Show(new CBETInteractiveEditor(parent, *bet, std::move(sets)), *bet);
         });
+    sa::SetInteractiveEditorFactory(CLangmuirReportType::kCode, [](CReportType& type,
+                                                                   QWidget* parent,
+                                                                   std::shared_ptr<GADList> sets) {
+        auto* langmuir = dynamic_cast<CLangmuirReportType*>(&type);
+        return langmuir &&
+               Show(new CLangmuirInteractiveEditor(parent, *langmuir, std::move(sets)), *langmuir);
+    });
     sa::SetInteractiveEditorFactory(CAlphaSReportType::kCode, [](CReportType& type, QWidget* parent,
                                                                  std::shared_ptr<GADList> sets) {
         auto* alphaS = dynamic_cast<CAlphaSReportType*>(&type);

@@ -140,7 +140,9 @@ TEST_F(ReportOptionsEditor, TickingEntriesSelectsTheReportTypesTheyStandFor) {
     EXPECT_FALSE(options.IsSelected(103));
     EXPECT_EQ(options.GetSelectedCount(), 1);
 
-    // The edit button follows whether the highlighted report type has a page.
+    // The edit button follows whether the highlighted report type has a page and a form is
+    // registered for its code: without one it stays disabled rather than open an empty window.
+    SetReportOptionsPageQuery([](uint16_t code) { return code == 100; });
     auto* edit = Control<QAbstractButton>(ed, kCtlEditReport);
     list->setCurrentRow(0);
     Pump();
@@ -149,6 +151,10 @@ TEST_F(ReportOptionsEditor, TickingEntriesSelectsTheReportTypesTheyStandFor) {
     Pump();
     EXPECT_FALSE(edit->isEnabled());
     Screenshot(ed, "report_options_editor");
+    SetReportOptionsPageQuery(nullptr);
+    list->setCurrentRow(0);
+    Pump();
+    EXPECT_FALSE(edit->isEnabled()) << "no form registered";
 }
 
 TEST_F(ReportOptionsEditor, LogoControlsFollowTheShowLogoBox) {

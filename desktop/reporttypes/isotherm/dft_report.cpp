@@ -751,6 +751,14 @@ bool CDFTReportType::CheckPressureCoverage(const GADList& dataSets,
     return lowWarn || highWarn;
 }
 
+CReportDataItemBase* CDFTReportType::AddValidationTable(CReportTypeData& section,
+                                                        CReportModel& model, GADList& dataSets,
+                                                        CReportDataItemBase* after) {
+    return sa::AddCheckTable(
+        *this, section, model, dataSets, after,
+        [&](COptionTableBuilder& t) { CheckPressureCoverage(dataSets, &t); }, true);
+}
+
 CStr CDFTReportType::GetReferenceTitle() const {
     return CFileSpec(dualSamplePath).GetCompactPath(54);
 }

@@ -111,6 +111,11 @@ public:
     bool CalculateAndCheck(GADList& dataSets) override {
         return CheckPressureCoverage(dataSets, nullptr);
     }
+    bool SupportsValidation() const override { return true; }
+    // The check table of the validation report: the pressure-coverage rows, or the notice of a
+    // calculation that failed.
+    CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
+                                            GADList& dataSets, CReportDataItemBase* after) override;
 
     // The interactive editor's calculation, one step per call of DoPlotReport while
     // `interactive` is set: the data sets' calculations first, then the smoothing sweep of the

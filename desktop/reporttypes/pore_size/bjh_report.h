@@ -214,6 +214,7 @@ public:
     CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
                                             GADList& dataSets, CReportDataItemBase* after) override;
     bool CalculateAndCheck(GADList& dataSets) override;
+    bool SupportsValidation() const override { return true; }
     int GetSelectedOutputCount() const override;
     int GetOutputKind(int output) const;
     CStr GetDefaultTitle(int output) const override;

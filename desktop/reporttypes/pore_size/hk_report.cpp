@@ -24,6 +24,7 @@
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/pore_size/psd_options.h"
 #include "desktop/reporttypes/shared/ads_parameters.h"
+#include "desktop/reporttypes/shared/value_formats.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/legacy_record.h"
@@ -996,6 +997,101 @@ CReportDataItemBase* CHKReportType::AddValidationTable(CReportTypeData& section,
                                                        CReportDataItemBase* after) {
     return psd::AddCheckTable(*this, section, model, dataSets, after,
                               [&](COptionTableBuilder& t) { AddPressureCheckRow(dataSets, &t); });
+}
+
+// ---- options report
+
+namespace {
+
+// The option rows of one parameter set (adsorbent or adsorptive); the polarizability,
+// susceptibility and density only when the interaction parameter is not entered.
+void AddParameterRows(COptionTableBuilder& t, unsigned heading, const SPhysParameter& set,
+                      bool entered) {
+    t.AddRow(Text(heading), CStr::FromUtf8(set.mnemonic));
+    const qvx::SHKParamValues& v = set.values;
+    t.AddFormattedRow(Text(kTxtHkOptDiameter), DMolecularDiameter(v.diameterAngstrom));
+    t.AddFormattedRow(Text(kTxtHkOptZeroDiameter),
+                      DMolecularDiameter(v.zeroEnergyDiameterAngstrom));
+    if (entered) return;
+    t.AddFormattedRow(Text(kTxtHkOptPolarizability), DHKParamPolar(v.polarizabilityCm3));
+    t.AddFormattedRow(Text(kTxtHkOptSusceptibility), DHKParamMagSuscept(v.susceptibilityCm3));
+    t.AddFormattedRow(Text(kTxtHkOptDensity), DHKParamDensity(v.densityPerCm2),
+                      Text(kTxtHkDensityUnit));
+}
+
+}  // namespace
+
+CReportDataItemBase* CHKReportType::AddOptionsSection(CReportTypeData& page, CReportModel& model,
+                                                      const CExportOptions&,
+                                                      CReportDataItemBase* after) {
+    CReportDataItemBase* last = after;
+    COptionTableBuilder t = COptionTableBuilder::ConstructAfterFlagged(
+        true, &page, last, Text(kTxtHkName), kLeft, kRight, model);
+    const unsigned geometry = poreGeometry == qvx::CHKCalc::eCylinder ? kTxtHkCylinder
+                              : poreGeometry == qvx::CHKCalc::eSphere ? kTxtHkSphere
+                                                                      : kTxtHkSlit;
+    t.AddRowResRes(kTxtHkGeometry, geometry);
+    t.AddYesNoRowRes(kTxtHkOptChenYang, applyChenYang != 0);
+    t.AddYesNoRowRes(kTxtHkOptSmooth, smoothDerivative != 0);
+    t.AddBlankRow();
+    t.AddFormattedRow(Text(kTxtHkOptRangeLow), DPressureRel(pressureRange.GetLow()));
+    t.AddFormattedRow(Text(kTxtHkOptRangeHigh), DPressureRel(pressureRange.GetHigh()));
+    t.AddBlankRow();
+    const bool entered = enteredIP != 0;
+    AddParameterRows(t, kTxtHkAdsorbent, physParams.GetAdsorbent(), entered);
+    t.AddBlankRow();
+    AddParameterRows(t, kTxtHkAdsorptive,
+                     physParams.FindAdsorptive(CStr::FromUtf8(physParams.adsorptiveName)), entered);
+    if (entered) {
+        char value[32];
+        std::snprintf(value, sizeof value, "%.4g", enteredIPValue);
+        t.AddRow(Text(kTxtHkOptInteraction),
+                 CStr::FromUtf8(value) + CStr(u" ") + Text(kTxtHkInteractionUnit));
+    }
+    t.AddBlankRow();
+    // A plot is named by the quantity it draws.
+    const auto plotLabel = [this](size_t plot) {
+        const uint16_t q = plotQuantity[plot];
+        return q == 2   ? Text(kTxtHkCurveCumulative)
+               : q == 3 ? Text(kTxtHkCurveDifferential)
+                        : CStr(u"INTERNAL: Unspecified HK plot option.");
+    };
+    t.AddYesNoRowRes(kTxtHkOptTabular, reportOutputs[0] != 0);
+    for (size_t plot = 0; plot < 2; ++plot)
+        t.AddYesNoRow(plotLabel(plot), reportOutputs[plot + 1] != 0);
+    t.FitHeight();
+    last = t.GetTable();
+    if (reportOutputs[0]) {
+        COptionTableBuilder c = COptionTableBuilder::ConstructAfterFlagged(
+            true, &page, last, Text(kTxtHkOptTabular), kLeft, kRight, model);
+        for (size_t i = 0; i < columns.size(); ++i)
+            c.AddRowResRes(kTxtHkOptColumn + static_cast<unsigned>(i),
+                           kTxtHkOptColumnName + std::min<unsigned>(columns[i], 6));
+        c.FitHeight();
+        last = c.GetTable();
+    }
+    for (size_t plot = 0; plot < 2; ++plot) {
+        if (!reportOutputs[plot + 1]) continue;
+        const qvx::CPlotData& o = plotOptions[plot];
+        COptionTableBuilder p = COptionTableBuilder::ConstructAfterFlagged(
+            true, &page, last, plotLabel(plot), kLeft, kRight, model);
+        p.AddYesNoRowRes(kTxtOptOverlays, o.m_fifth != 0);
+        p.AddYesNoRowRes(kTxtOptAutoX, o.m_xAuto != 0);
+        if (!o.m_xAuto)
+            p.AddRangeRow(Text(kTxtOptRangeX), DPoreWidth(o.m_xMin), DPoreWidth(o.m_xMax));
+        p.AddYesNoRowRes(kTxtOptAutoY, o.m_yAuto != 0);
+        if (!o.m_yAuto)
+            p.AddRangeRow(Text(kTxtOptRangeY), DGeneric6(o.m_yMin), DGeneric6(o.m_yMax));
+        p.FitHeight();
+        CReportDataItemBase* axes = p.GetTable();
+        COptionTableBuilder v = COptionTableBuilder::ConstructAfterFlagged(
+            true, &page, axes, plotLabel(plot) + Text(kTxtHkOptSuffix), kLeft, kRight, model);
+        v.AddRowResRes(kTxtHkOptOverlay,
+                       kTxtHkOptOverlayKind + std::min<unsigned>(plotOverlay[plot], 7));
+        v.FitHeight();
+        last = v.GetTable();
+    }
+    return last;
 }
 
 double CHKReportType::GetMaxVolumePressure() const {

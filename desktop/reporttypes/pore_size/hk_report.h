@@ -86,6 +86,23 @@ enum EHKText : unsigned {
     kTxtHkCheckPassed = 1061,
     kTxtHkCheckAbove = 8042,
     kTxtHkCheckAboveNote = 8043,
+    // The options report's listing.
+    kTxtHkOptRangeLow = 5800,
+    kTxtHkOptRangeHigh = 5801,
+    kTxtHkOptDiameter = 5835,
+    kTxtHkOptZeroDiameter = 5840,
+    kTxtHkOptInteraction = 5841,
+    kTxtHkOptDensity = 5842,
+    kTxtHkOptPolarizability = 5844,
+    kTxtHkOptSusceptibility = 5845,
+    kTxtHkOptSmooth = 5846,
+    kTxtHkOptChenYang = 5847,
+    kTxtHkOptTabular = 5796,
+    kTxtHkOptColumn = 6421,      // 6421-6426: the six columns
+    kTxtHkOptColumnName = 5860,  // 5860 + column code
+    kTxtHkOptSuffix = 3073,
+    kTxtHkOptOverlay = 6385,
+    kTxtHkOptOverlayKind = 5820,  // 5820 + what is drawn over a plot
 };
 
 // One physical-parameter set: a name and the five values.
@@ -261,6 +278,10 @@ public:
     bool CalculateAndCheck(GADList& dataSets) override;
     CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
                                             GADList& dataSets, CReportDataItemBase* after) override;
+    // The options report's listing of this report's settings; returns the last table.
+    CReportDataItemBase* AddOptionsSection(CReportTypeData& page, CReportModel& model,
+                                           const CExportOptions& exportOptions,
+                                           CReportDataItemBase* after) override;
     double GetMaxVolumePressure() const;
     double GetPoreWidth() const;
 

@@ -320,14 +320,20 @@ CReportDataItemBase* CBETReportType::AddOptionsSection(CReportTypeData& page, CR
     COptionTableBuilder t = COptionTableBuilder::ConstructAfterFlagged(
         true, &page, last, GetReportName(), kLeft, kRight, model);
     auto rel = [](double v) { return DPressureRel(v); };
+    // The y axes hold the BET transform and the quantity adsorbed, each shown in its own unit.
     auto plotRows = [&](size_t overlays, size_t autoX, size_t autoY, size_t lo, size_t hi) {
         t.AddYesNoRowRes(kTxtOptOverlays, plotSwitches[overlays] != 0);
         t.AddYesNoRowRes(kTxtOptAutoX, plotSwitches[autoX] != 0);
         if (!plotSwitches[autoX])
             t.AddRangeRow(Text(kTxtOptRangeX), rel(plotCorners[lo].m_x), rel(plotCorners[hi].m_x));
         t.AddYesNoRowRes(kTxtOptAutoY, plotSwitches[autoY] != 0);
-        if (!plotSwitches[autoY])
-            t.AddRangeRow(Text(kTxtOptRangeY), rel(plotCorners[lo].m_y), rel(plotCorners[hi].m_y));
+        if (plotSwitches[autoY]) return;
+        if (lo == 0)
+            t.AddRangeRow(Text(kTxtOptRangeY), DBETTransform(plotCorners[lo].m_y),
+                          DBETTransform(plotCorners[hi].m_y));
+        else
+            t.AddRangeRow(Text(kTxtOptRangeY), DVolumeAds(plotCorners[lo].m_y),
+                          DVolumeAds(plotCorners[hi].m_y));
     };
     t.AddYesNoRowRes(kTxtOptResults, outputs[kOutResults] != 0);
     t.AddYesNoRowRes(kTxtOptTransformPlot, outputs[kOutTransformPlot] != 0);
@@ -583,6 +589,89 @@ CReportDataItemBase* CBETReportType::AddCheckTable(CReportTypeData& section, CRe
             CheckFitRange(&t);
         },
         false);
+}
+
+// ---- the interactive editor's graphs
+
+namespace {
+
+// The graph's axis of that id: 1 the x axis, 2 the y axis.
+CRSGraphAxisData* AxisOfKind(CReportGraphData& graph, int32_t kind) {
+    for (size_t a = 0; a < graph.GetAxisCount(); ++a)
+        if (CRSGraphAxisData* axis = graph.GetAxis(a); axis && axis->m_id == kind) return axis;
+    return nullptr;
+}
+
+}  // namespace
+
+size_t CBETReportType::BuildEditorGraph(CReportModel& model, CReportGraphData& graph,
+                                        GADList& dataSets, bool rouquerol) {
+    graph.SetTitle(Text(rouquerol ? kTxtRouquerolPlot : kTxtTransformPlot));
+    CRSGraphAxisData* x = graph.AddAxis(0, 1, CStr(u"X-Axis"));
+    CRSGraphAxisData* y = graph.AddAxis(2, 2, CStr(u"Y-Axis"));
+    SetEditorAxisTitles(graph, rouquerol);
+    SetAxisRange(*x, plotSwitches[kTransformAutoX] != 0, false, plotCorners[0].m_x,
+                 plotCorners[1].m_x, true);
+    SetAxisRange(*y, plotSwitches[kTransformAutoY] != 0, false,
+                 ToTransformDisplay(plotCorners[0].m_y), ToTransformDisplay(plotCorners[1].m_y),
+                 false);
+    graph.m_graphFlags = 0;
+    const size_t count = static_cast<size_t>(std::max(GetDataSetCount(dataSets), 0));
+    for (size_t i = 0; i < count && i < dataSets.GetCount(); ++i)
+        AddStyledCurve(graph, model, dataSets.GetAt(i)->FormatTitle(), 1, 2, static_cast<int>(i), 1,
+                       !rouquerol, 0);
+    return count;
+}
+
+void CBETReportType::SetEditorAxisTitles(CReportGraphData& graph, bool rouquerol) const {
+    if (CRSGraphAxisData* x = AxisOfKind(graph, 1))
+        x->m_title = WithLabel(kTxtAxisPressure, RelativeLabel());
+    CRSGraphAxisData* y = AxisOfKind(graph, 2);
+    if (!y) return;
+    if (!rouquerol) {
+        y->m_title = WithLabel(kTxtAxisTransform, TransformLabel());
+        return;
+    }
+    CWideFormat f = LoadFormat(kTxtRouquerolAxis);
+    f % RelativeLabel().ToWide() % QuantityLabel().ToWide();
+    y->m_title = CStr(f);
+}
+
+size_t CBETReportType::RefreshEditorGraph(CReportGraphData& graph, GADList& dataSets,
+                                          bool rouquerol) {
+    SetEditorAxisTitles(graph, rouquerol);
+    const size_t count = static_cast<size_t>(std::max(GetDataSetCount(dataSets), 0));
+    for (size_t i = 0; i < count && i < graph.GetCurveCount(); ++i) {
+        if (i > 0 && i < dataSetFailed.size() && dataSetFailed[i]) continue;
+        if (CRSGraphCurveData* curve = graph.GetCurve(i)) RefreshEditorCurve(*curve, i, rouquerol);
+    }
+    return count;
+}
+
+void CBETReportType::RefreshEditorCurve(CRSGraphCurveData& curve, size_t i, bool rouquerol) const {
+    const qvx::CNumBETCalculation& r = GetResult(i);
+    curve.SetMarker(1);
+    // The BET transform, or Q (1 - P/Po) for the Rouquerol plot, at each point.
+    const auto ys = [&](const std::vector<double>& x, const std::vector<double>& q,
+                        const std::vector<double>& transform) {
+        std::vector<double> out;
+        for (size_t k = 0; k < x.size(); ++k)
+            out.push_back(rouquerol ? DVolumeAds::Formatter().ToDisplayUnits(
+                                          (k < q.size() ? q[k] : 0) * (1 - x[k]))
+                                    : ToTransformDisplay(k < transform.size() ? transform[k] : 0));
+        return out;
+    };
+    if (curve.GetColumn(0) && curve.GetColumn(1)) {
+        curve.GetColumn(0)->SetNumbers(r.m_fitX);
+        curve.GetColumn(1)->SetNumbers(ys(r.m_fitX, r.m_fitY, r.m_fitTransform));
+    }
+    if (CRSGraphCurveData* other = curve.GetLinked();
+        other && other->GetColumn(0) && other->GetColumn(1)) {
+        other->GetColumn(0)->SetNumbers(r.m_otherX);
+        other->GetColumn(1)->SetNumbers(ys(r.m_otherX, r.m_otherY, r.m_otherTransform));
+    }
+    if (!rouquerol && std::fabs(r.m_slope) != std::numeric_limits<double>::max())
+        curve.SetFitLine(ToTransformDisplay(r.m_slope), ToTransformDisplay(r.m_intercept));
 }
 
 // ---- outputs

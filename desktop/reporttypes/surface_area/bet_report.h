@@ -80,6 +80,8 @@ enum EBETText : unsigned {
     kTxtOptRangeX = 7080,
     kTxtOptRangeY = 7081,
     kTxtOptFitRange = 7105,
+    kTxtRouquerolPlot = 5208,
+    kTxtRouquerolAxis = 5209,
 };
 
 class CBETReportType : public CReportType {
@@ -174,6 +176,24 @@ public:
                                         GADList& dataSets, CReportDataItemBase* after) override;
     void AddResultRows(COptionTableBuilder& table, double crossSection) const;
 
+    // The interactive editor's graphs, one curve per data set: the BET transform plot with its
+    // fit line, or the Rouquerol plot of Q (1 - P/Po); the fit points on the curve, the other
+    // points of the report range on its linked curve. Build answers the data-set count.
+    size_t BuildEditorTransformGraph(CReportModel& model, CReportGraphData& graph,
+                                     GADList& dataSets) {
+        return BuildEditorGraph(model, graph, dataSets, false);
+    }
+    size_t BuildEditorRouquerolGraph(CReportModel& model, CReportGraphData& graph,
+                                     GADList& dataSets) {
+        return BuildEditorGraph(model, graph, dataSets, true);
+    }
+    size_t RefreshEditorTransformGraph(CReportGraphData& graph, GADList& dataSets) {
+        return RefreshEditorGraph(graph, dataSets, false);
+    }
+    size_t RefreshEditorRouquerolGraph(CReportGraphData& graph, GADList& dataSets) {
+        return RefreshEditorGraph(graph, dataSets, true);
+    }
+
     // The program-wide switches the summary report reads: the summary switch of the options
     // read last, and whether the summary is selected.
     static uint16_t BETSummarySwitch;
@@ -210,6 +230,11 @@ private:
     CRSGraphCurveData* AddIsothermCurve(CReportGraphData& graph, CReportModel& model, size_t i,
                                         const CStr& title);
     void Note(const CStr& text) { AddError(text); }
+    size_t BuildEditorGraph(CReportModel& model, CReportGraphData& graph, GADList& dataSets,
+                            bool rouquerol);
+    size_t RefreshEditorGraph(CReportGraphData& graph, GADList& dataSets, bool rouquerol);
+    void RefreshEditorCurve(CRSGraphCurveData& curve, size_t i, bool rouquerol) const;
+    void SetEditorAxisTitles(CReportGraphData& graph, bool rouquerol) const;
 
     CStr m_lastPrimaryNote;
     std::array<CStr, 25> m_overlayNotes;

@@ -346,6 +346,85 @@ bool CLangmuirReportType::DoPlotReport(GADList& list, int count) {
     return true;
 }
 
+// ---- validation
+
+bool CLangmuirReportType::CheckLangmuirConstant(COptionTableBuilder* table) const {
+    const bool failed = result.m_b < 0;
+    sa::CheckRow(table, kTxtLangmuirCheckConstant, failed, kTxtLangmuirConstantNegative,
+                 kTxtLangmuirConstantNegativeNote);
+    return failed;
+}
+
+bool CLangmuirReportType::CheckCorrelation(COptionTableBuilder* table) const {
+    const bool failed = result.m_correlation < 0.9975;
+    if (table) {
+        CWideFormat low = LoadFormat(kTxtCorrelationLow);
+        low % Text(kTxtLangmuirName).ToWide();
+        table->AddRowWithNote(Text(kTxtCorrelation), failed ? CStr(low) : Text(kTxtCheckPassed),
+                              failed ? Text(kTxtCorrelationNote) : CStr());
+    }
+    return failed;
+}
+
+bool CLangmuirReportType::CheckSurfaceArea(COptionTableBuilder* table) const {
+    const bool failed = DSurfaceArea::Formatter().ToDisplayUnits(result.m_surfaceAreaM2PerG) < 0;
+    sa::CheckRow(table, kTxtCheckArea, failed, kTxtAreaNegative, kTxtAreaNegativeNote);
+    return failed;
+}
+
+bool CLangmuirReportType::CalculateAndCheck(GADList& dataSets) {
+    DoPlotReport(dataSets, GetDataSetCount(dataSets));
+    if (CheckLangmuirConstant(nullptr) || CheckCorrelation(nullptr)) return true;
+    return CheckSurfaceArea(nullptr);
+}
+
+CReportDataItemBase* CLangmuirReportType::AddValidationTable(CReportTypeData& section,
+                                                             CReportModel& model, GADList& dataSets,
+                                                             CReportDataItemBase* after) {
+    return sa::AddCheckTable(
+        *this, section, model, dataSets, after,
+        [&](COptionTableBuilder& t) {
+            CheckLangmuirConstant(&t);
+            CheckCorrelation(&t);
+            CheckSurfaceArea(&t);
+        },
+        true);
+}
+
+// ---- options report
+
+CReportDataItemBase* CLangmuirReportType::AddOptionsSection(CReportTypeData& page,
+                                                            CReportModel& model,
+                                                            const CExportOptions&,
+                                                            CReportDataItemBase* after) {
+    COptionTableBuilder t = COptionTableBuilder::ConstructAfterFlagged(
+        true, &page, after, GetTitle(), kLeft, kRight, model);
+    const auto plotRows = [&t](const SLangmuirPlot& o, bool transform) {
+        t.AddYesNoRowRes(kTxtOptOverlays, o.overlays != 0);
+        t.AddYesNoRowRes(kTxtOptAutoX, o.xAuto != 0);
+        if (!o.xAuto)
+            t.AddRangeRow(Text(kTxtOptRangeX), DPressureAbs(o.xLow), DPressureAbs(o.xHigh));
+        t.AddYesNoRowRes(kTxtOptAutoY, o.yAuto != 0);
+        if (o.yAuto) return;
+        if (transform)
+            t.AddRangeRow(Text(kTxtOptRangeY), DLangmuirTransform(o.yLow),
+                          DLangmuirTransform(o.yHigh));
+        else
+            t.AddRangeRow(Text(kTxtOptRangeY), DVolumeAds(o.yLow), DVolumeAds(o.yHigh));
+    };
+    t.AddYesNoRowRes(kTxtOptResults, resultsTable != 0);
+    t.AddYesNoRowRes(kTxtOptTransformPlot, langmuirPlot != 0);
+    if (langmuirPlot) plotRows(langmuirPlotOptions, true);
+    t.AddBlankRow();
+    t.AddYesNoRowRes(kTxtOptIsothermPlot, isothermPlot != 0);
+    if (isothermPlot) plotRows(isothermPlotOptions, false);
+    t.AddBlankRow();
+    t.AddRangeRow(Text(kTxtOptFitRange), DPressureAbs(fitLow), DPressureAbs(fitHigh));
+    t.AddBlankRow();
+    t.FitHeight();
+    return t.GetTable();
+}
+
 // ---- outputs
 
 int CLangmuirReportType::GetSelectedOutputCount() const {
@@ -396,29 +475,39 @@ CReportDataItemBase* CLangmuirReportType::GenerateReport(int output, CReportMode
     return AddPlot(section, model, dataSets, item, kind == kIsothermPlot);
 }
 
+void CLangmuirReportType::AddResultRows(COptionTableBuilder& t) const {
+    const qvx::CNumLangmuirCalculation& r = result;
+    if (!r.Succeeded()) {
+        // A line that falls or cannot be drawn has no monolayer: say so rather than show numbers.
+        t.AddRowResRes(kTxtLangmuirArea,
+                       r.m_fitFailed ? kTxtLangmuirFitFailed : kTxtLangmuirNoLine);
+        return;
+    }
+    t.AddValueErrorRow(Text(kTxtLangmuirArea), DSurfaceArea(r.m_surfaceAreaM2PerG),
+                       DSurfaceArea(r.m_surfaceAreaError), Text(kTxtAreaUnit));
+    t.AddValueErrorRow(Text(kTxtLangmuirSlope), DInverseVolume(r.m_slope),
+                       DInverseVolume(r.m_slopeError));
+    t.AddValueErrorRow(Text(kTxtLangmuirIntercept), DLangmuirTransform(r.m_intercept),
+                       DLangmuirTransform(r.m_interceptError));
+    t.AddFormattedRow(Text(kTxtLangmuirB), DInversePressure(r.m_b));
+    t.AddFormattedRow(Text(kTxtLangmuirQm), DMonolayerCapacity(r.m_qmCm3PerG));
+    t.AddValueRowRes(kTxtLangmuirCorrelation, 6, r.m_correlation);
+    t.AddValueRowRes(kTxtLangmuirCrossSection, 4, crossSection, Text(kTxtCrossSectionUnit));
+}
+
+bool CLangmuirReportType::OpenInteractiveEditor(QWidget* parent, void* context,
+                                                std::shared_ptr<GADList> dataSets, int index) {
+    if (index == 0 && sa::OpenInteractiveEditor(*this, parent, dataSets)) return true;
+    return CReportType::OpenInteractiveEditor(parent, context, std::move(dataSets), index);
+}
+
 CReportDataItemBase* CLangmuirReportType::AddResultsTables(CReportTypeData& section,
                                                            CReportModel& model,
                                                            CReportDataItemBase* after) {
     CReportDataItemBase* last = after;
     COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
         &section, last, Text(kTxtLangmuirResults), kLeft, kRight, model);
-    const qvx::CNumLangmuirCalculation& r = result;
-    if (!r.Succeeded()) {
-        // A line that falls or cannot be drawn has no monolayer: say so rather than show numbers.
-        t.AddRowResRes(kTxtLangmuirArea,
-                       r.m_fitFailed ? kTxtLangmuirFitFailed : kTxtLangmuirNoLine);
-    } else {
-        t.AddValueErrorRow(Text(kTxtLangmuirArea), DSurfaceArea(r.m_surfaceAreaM2PerG),
-                           DSurfaceArea(r.m_surfaceAreaError), Text(kTxtAreaUnit));
-        t.AddValueErrorRow(Text(kTxtLangmuirSlope), DInverseVolume(r.m_slope),
-                           DInverseVolume(r.m_slopeError));
-        t.AddValueErrorRow(Text(kTxtLangmuirIntercept), DLangmuirTransform(r.m_intercept),
-                           DLangmuirTransform(r.m_interceptError));
-        t.AddFormattedRow(Text(kTxtLangmuirB), DInversePressure(r.m_b));
-        t.AddFormattedRow(Text(kTxtLangmuirQm), DMonolayerCapacity(r.m_qmCm3PerG));
-        t.AddValueRowRes(kTxtLangmuirCorrelation, 6, r.m_correlation);
-        t.AddValueRowRes(kTxtLangmuirCrossSection, 4, crossSection, Text(kTxtCrossSectionUnit));
-    }
+    AddResultRows(t);
     t.FitHeight();
     CTabularTableBuilder points =
         CTabularTableBuilder::ConstructAfter(&section, last, 3, CStr(), kLeft, kRight, model);

@@ -49,12 +49,17 @@ enum ELangmuirText : unsigned {
     kTxtLangmuirIsothermPage = 8164,
     kTxtLangmuirModel = 5135,
     kTxtReportPressuresUnusableLangmuir = 8120,
+    kTxtLangmuirCheckConstant = 8016,
+    kTxtLangmuirConstantNegative = 8017,
+    kTxtLangmuirConstantNegativeNote = 8019,
 };
 
 class CLangmuirReportType : public sa::TReportType<CLangmuirReportType> {
 public:
     static constexpr uint16_t kSubsetId = 312;
+    static constexpr uint16_t kCode = 104;
     static constexpr int kEditorTemplate = 5113;
+    static constexpr int kInteractiveTemplate = 5453;
     static constexpr uint8_t kVersion = 7;
     enum EOutput { kErrorPage = 0, kResults = 1, kLangmuirPlot = 2, kIsothermPlot = 3 };
 
@@ -63,7 +68,7 @@ public:
 
     CStr GetClassName() const override { return CStr(u"LangmuirReportType"); }
     int GetEditorTemplateId() const override { return kEditorTemplate; }
-    uint16_t GetReportTypeCode() const override { return 104; }
+    uint16_t GetReportTypeCode() const override { return kCode; }
     std::unique_ptr<COldReportConverter> CreateOldConverter() override;
     bool IsCalculationReport() const override { return true; }
 
@@ -83,8 +88,32 @@ public:
     double GetSurfaceArea() const { return result.m_surfaceAreaM2PerG; }
     bool IsCalculated() const { return calculated; }
     void SetPressureRange(double low, double high);
+    double GetLowPressure() const { return fitLow; }
+    double GetHighPressure() const { return fitHigh; }
+    // The results of the last calculation as rows of a table (the results page and the
+    // interactive editor), or the row that says why there are none.
+    void AddResultRows(COptionTableBuilder& table) const;
+    // The range editor on the Langmuir plot, when the program registered it.
+    int GetInteractiveGraphCount() const override { return 1; }
+    bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
+                               int index) override;
     // A foreign instrument's file: both ranges run from 0 to the highest pressure it reached.
     void ImportOldIsothermSettings(const CLegacyRecord& record) override;
+
+    // The validation checks of the last calculation; each true when it fails, with a row when a
+    // table is given.
+    bool CheckLangmuirConstant(COptionTableBuilder* table) const;
+    bool CheckCorrelation(COptionTableBuilder* table) const;
+    bool CheckSurfaceArea(COptionTableBuilder* table) const;
+    bool CalculateAndCheck(GADList& dataSets) override;
+    bool SupportsValidation() const override { return true; }
+    CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
+                                            GADList& dataSets, CReportDataItemBase* after) override;
+
+    // The options report's table of this report type's options.
+    CReportDataItemBase* AddOptionsSection(CReportTypeData& page, CReportModel& model,
+                                           const CExportOptions& exportOptions,
+                                           CReportDataItemBase* after) override;
 
     int GetSelectedOutputCount() const override;
     int GetOutputKind(int output) const;

@@ -259,6 +259,16 @@ CReportDataItemBase* COptionsReportType::GenerateReport(int, CReportModel& model
         t.FitHeight();
         last = t.GetTable();
     }
+    // Then the settings of each report type the sample's report options select, in the order of
+    // their list.
+    if (auto* reports = dynamic_cast<CReportOptionsBase*>(sample->GetPart(kSubsetReportOptions))) {
+        const CReportTypeList& list = reports->GetReportList();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CReportTypeBase* t = list.GetTypeAt(i);
+            if (t && t != this && reports->IsSelected(t->GetReportTypeCode()))
+                last = t->AddOptionsSection(section, model, exportOptions, last);
+        }
+    }
     return last;
 }
 

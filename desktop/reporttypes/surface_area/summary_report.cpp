@@ -722,11 +722,17 @@ bool CSummaryReportType::CalcTotalPoreVolumes(const GADList& dataSets) {
     return adsTotalPoreVolumeValid || desTotalPoreVolumeValid;
 }
 
-bool CSummaryReportType::CalcAveragePoreWidths(const GADList& dataSets, const CBETReportType* bet) {
+bool CSummaryReportType::CalcAveragePoreWidths(const GADList& dataSets, const CBETReportType* bet,
+                                               const CLangmuirReportType* langmuir) {
     double s = 0;
     if (bet && bet->IsCalculated()) {
         s = bet->GetSurfaceArea();
         averageWidthBasis = Text(kTxtBasisBet);
+    }
+    // The Langmuir area in m2/g like the others: the width's formula takes no other unit.
+    if (s == 0 && langmuir && langmuir->IsCalculated()) {
+        s = langmuir->GetSurfaceArea();
+        averageWidthBasis = Text(kTxtBasisLangmuir);
     }
     if (s == 0 && spSurfaceAreaValid) {
         s = spSurfaceAreaValue;
@@ -832,7 +838,8 @@ double CSummaryReportType::PassFailValue(const CSummaryPassFail& test, GADList& 
                        ? adsTotalPoreVolumeValue
                        : desTotalPoreVolumeValue;
         case CSummaryPassFail::kAveragePoreWidth:
-            CalcAveragePoreWidths(dataSets, bet);
+            CalcAveragePoreWidths(
+                dataSets, bet, dynamic_cast<CLangmuirReportType*>(CalculatedType(104, dataSets)));
             return adsAverageWidthValid ? adsAverageWidthValue : desAverageWidthValue;
         default:
             break;
@@ -1016,7 +1023,8 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
     // Average pore widths.
     {
         std::vector<std::pair<CStr, CStr>> rows;
-        if (averagePoreWidth && CalcAveragePoreWidths(dataSets, betCalculated ? bet : nullptr)) {
+        if (averagePoreWidth &&
+            CalcAveragePoreWidths(dataSets, betCalculated ? bet : nullptr, langmuir)) {
             auto add = [&](bool shown, unsigned id, double width) {
                 if (!shown) return;
                 CWideFormat f = LoadFormat(id);

@@ -12,6 +12,7 @@
 
 class GAD;
 class CBETReportType;
+class CLangmuirReportType;
 
 // One pass/fail test of a summary result against a minimum and a maximum.
 class CSummaryPassFail : public CDataContainer {
@@ -104,7 +105,9 @@ public:
     // The summary's own values.
     bool CalcSinglePointSurfaceArea(const GAD& dataSet);
     bool CalcTotalPoreVolumes(const GADList& dataSets);
-    bool CalcAveragePoreWidths(const GADList& dataSets, const CBETReportType* bet);
+    // 4V/A over the BET area, else the Langmuir area, else the single-point area.
+    bool CalcAveragePoreWidths(const GADList& dataSets, const CBETReportType* bet,
+                               const CLangmuirReportType* langmuir = nullptr);
     static double CalcNanoparticleSize(double density, double surfaceArea);
     // Whether the report type calculated its results for the data sets; its messages are not
     // collected meanwhile.

@@ -242,6 +242,53 @@ CReportDataItemBase* CTemkinReportType::AddValidationTable(CReportTypeData& sect
     });
 }
 
+// ---- options report
+
+CReportDataItemBase* CTemkinReportType::AddOptionsSection(CReportTypeData& page,
+                                                          CReportModel& model,
+                                                          const CExportOptions&,
+                                                          CReportDataItemBase* after) {
+    COptionTableBuilder t = COptionTableBuilder::ConstructAfterFlagged(
+        true, &page, after, GetTitle(), kLeft, kRight, model);
+    t.AddYesNoRowRes(kTxtTemkinOptMonolayer, useMonolayer != 0);
+    if (useMonolayer) {
+        DMonolayerCapacity qm;
+        qm.SetValue(monolayerCapacity);
+        t.AddFormattedRow(Text(kTxtTemkinOptMonolayerValue), qm, qm.GetUnitsText());
+    }
+    t.AddYesNoRowRes(kTxtTemkinOptHeat, useHeat != 0);
+    if (useHeat) {
+        DHeatOfAdsorption heat;
+        heat.SetValue(heatOfAdsorption);
+        t.AddFormattedRow(Text(kTxtTemkinOptHeatValue), heat, Text(kTxtTemkinHeatUnit));
+    }
+    t.AddYesNoRowRes(kTxtTemkinOptResults, resultsSelected != 0);
+    t.AddYesNoRowRes(kTxtTemkinOptPlot, temkinPlotSelected != 0);
+    t.AddYesNoRowRes(kTxtTemkinOptIsothermPlot, isothermPlotSelected != 0);
+    // The Temkin plot's x axis is ln P: its range is shown as such, not converted as a pressure.
+    const auto plotRows = [&t](unsigned title, const qvx::CPlotData& plot, bool lnPressure) {
+        t.AddRowRes(title, CStr());
+        t.AddYesNoRowRes(kTxtOptOverlays, plot.m_fifth != 0);
+        t.AddYesNoRowRes(kTxtOptAutoX, plot.m_xAuto != 0);
+        if (!plot.m_xAuto) {
+            if (lnPressure)
+                t.AddRangeRow(Text(kTxtOptRangeX), DLnPressureAbs(plot.m_xMin),
+                              DLnPressureAbs(plot.m_xMax));
+            else
+                t.AddRangeRow(Text(kTxtOptRangeX), DPressureAbs(plot.m_xMin),
+                              DPressureAbs(plot.m_xMax));
+        }
+        t.AddYesNoRowRes(kTxtOptAutoY, plot.m_yAuto != 0);
+        if (!plot.m_yAuto)
+            t.AddRangeRow(Text(kTxtOptRangeY), DVolumeAds(plot.m_yMin), DVolumeAds(plot.m_yMax));
+    };
+    if (temkinPlotSelected) plotRows(kTxtTemkinOptPlotTitle, temkinPlot, true);
+    if (isothermPlotSelected) plotRows(kTxtTemkinOptIsothermPlotTitle, isothermPlot, false);
+    t.AddBlankRow();
+    t.FitHeight();
+    return t.GetTable();
+}
+
 // ---- outputs
 
 int CTemkinReportType::GetSelectedOutputCount() const {

@@ -45,6 +45,15 @@ enum ETemkinText : unsigned {
     kTxtTemkinConstantLowNote = 8021,
     kTxtTemkinResultNegative = 8022,
     kTxtTemkinResultNegativeNote = 8023,
+    kTxtTemkinOptMonolayer = 7275,
+    kTxtTemkinOptMonolayerValue = 7276,
+    kTxtTemkinOptHeat = 7277,
+    kTxtTemkinOptHeatValue = 7280,
+    kTxtTemkinOptResults = 7100,
+    kTxtTemkinOptPlot = 7101,
+    kTxtTemkinOptIsothermPlot = 7102,
+    kTxtTemkinOptPlotTitle = 7103,
+    kTxtTemkinOptIsothermPlotTitle = 7104,
 };
 
 class CTemkinReportType : public sa::TReportType<CTemkinReportType> {
@@ -86,6 +95,11 @@ public:
     bool SupportsValidation() const override { return true; }
     CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
                                             GADList& dataSets, CReportDataItemBase* after) override;
+
+    // The options report's table of this report type's options.
+    CReportDataItemBase* AddOptionsSection(CReportTypeData& page, CReportModel& model,
+                                           const CExportOptions& exportOptions,
+                                           CReportDataItemBase* after) override;
 
     int GetSelectedOutputCount() const override;
     int GetOutputKind(int output) const;

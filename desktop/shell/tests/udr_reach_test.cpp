@@ -217,6 +217,8 @@ TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages
     ASSERT_TRUE(edited);
     Pump();
     EXPECT_TRUE(sample->IsModified());
+    // The dialog leaves no empty window of the sample behind asking to be saved.
+    EXPECT_EQ(sample->ChildCount(), 0);
     ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
 
     // The sample's report: one page per output of the script, each drawn with its content.

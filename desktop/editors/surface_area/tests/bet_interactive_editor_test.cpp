@@ -1,5 +1,6 @@
 // The BET report's interactive editor: opened through the report type as the program opens it,
-// it shows the fit over the stored range, and a range picked on the isotherm changes the result.
+// it shows the fit over the stored range on the BET and Rouquerol plots, and a range picked on
+// either changes the result and the other plot.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -66,19 +67,37 @@ TEST(BetInteractiveEditor, APickedRangeChangesTheFitAndIsStored) {
         if (auto* e = dynamic_cast<CBETInteractiveEditor*>(w)) editor = e;
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(CStr::FromQString(editor->windowTitle()), bet->GetTitle());
-    ASSERT_NE(editor->GraphWindow(CBETInteractiveEditor::kIsotherm), nullptr);
+    ASSERT_NE(editor->GraphWindow(CBETInteractiveEditor::kTransform), nullptr);
+    ASSERT_NE(editor->GraphWindow(CBETInteractiveEditor::kRouquerol), nullptr);
+    EXPECT_NE(editor->RangeWindow(), nullptr) << "the isotherm with the report's range";
     EXPECT_TRUE(Shows(*editor, u"435.2578")) << "the fit over the stored range";
 
-    editor->OnRangeChanged(CBETInteractiveEditor::kIsotherm, true, 0.31, 0.17);
+    // A range dragged on the Rouquerol plot is the line-fit range of both plots.
+    editor->OnRangeChanged(CBETInteractiveEditor::kRouquerol, true, 0.31, 0.17);
     EXPECT_DOUBLE_EQ(bet->GetPressureLimitLow(), 0.17);
     EXPECT_DOUBLE_EQ(bet->GetPressureLimitHigh(), 0.31);
     EXPECT_TRUE(editor->IsModified());
     EXPECT_TRUE(Shows(*editor, u"522.3094"));
     EXPECT_FALSE(Shows(*editor, u"435.2578"));
-    // The transform plot holds the four points of the new range.
+    // Both plots hold the four points of the new range: the transform plot the BET transform,
+    // the Rouquerol plot Q (1 - P/Po) of the points as generated.
     const CReportGraphData* transform = editor->GraphItem(CBETInteractiveEditor::kTransform);
-    ASSERT_NE(transform, nullptr);
+    const CReportGraphData* rouquerol = editor->GraphItem(CBETInteractiveEditor::kRouquerol);
+    ASSERT_TRUE(transform && rouquerol);
     EXPECT_EQ(transform->GetCurve(0)->GetColumn(0)->GetValueCount(), 4u);
+    const CDataSetColumn* x = rouquerol->GetCurve(0)->GetColumn(0);
+    const CDataSetColumn* y = rouquerol->GetCurve(0)->GetColumn(1);
+    ASSERT_EQ(x->GetValueCount(), 4u);
+    ASSERT_EQ(y->GetValueCount(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        const double p = x->GetNumbers()[k];
+        EXPECT_NEAR(y->GetNumbers()[k], Bet(120, 100, p) * (1 - p), 1e-9) << p;
+    }
+    // And a drag on the transform plot moves it back.
+    editor->OnRangeChanged(CBETInteractiveEditor::kTransform, true, 0.04, 0.145);
+    EXPECT_DOUBLE_EQ(bet->GetPressureLimitHigh(), 0.145);
+    EXPECT_EQ(rouquerol->GetCurve(0)->GetColumn(0)->GetValueCount(), 4u);
+    EXPECT_TRUE(Shows(*editor, u"435.2578"));
     editor->close();
     QApplication::processEvents();
     EXPECT_EQ(bet->interactive, 0) << "closing the editor ends the interactive run";

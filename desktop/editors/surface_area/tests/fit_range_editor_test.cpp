@@ -1,12 +1,17 @@
 // The alpha-S and t-plot interactive editors: opened through their report types as the program
-// opens them, a range picked on the live plot is stored and changes the fitted line.
+// opens them, a range picked on the live plot is stored and changes the fitted line, and the
+// report's options form beside the plot calculates what is typed in it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <cmath>
 
 #include "desktop/editors/surface_area/fit_range_editor.h"
 #include "desktop/editors/surface_area/surface_area_editors.h"
+#include "desktop/editors/surface_area/t_plot_editor.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
@@ -108,6 +113,20 @@ TEST_F(FitRangeEditors, APickedThicknessRangeIsStoredInTheReportsUnit) {
     EXPECT_NEAR(tplot->thicknessHigh, 6.0, 1e-9);
     EXPECT_NEAR(tplot->GetCalcResult(0).m_slope, 10, 1e-9);
     EXPECT_NEAR(tplot->GetMicroporeVolume(), 30 * 0.0015468, 1e-9);
+
+    // The options form beside the plot: a thickness typed there is calculated at once.
+    auto* form = dynamic_cast<TPlotEditor*>(editor->OptionsForm());
+    ASSERT_NE(form, nullptr) << "the t-plot options form";
+    auto* low = form->GetWnd()->findChild<QLineEdit*>(QString("ctl%1").arg(kCtlTpLow));
+    ASSERT_NE(low, nullptr);
+    low->setFocus();
+    low->selectAll();
+    QTest::keyClicks(low, QString::number(tf.ToDisplayUnits(4.0), 'g', 10));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(low, &out);
+    EXPECT_NEAR(tplot->thicknessLow, 4.0, 1e-9);
+    EXPECT_NEAR(tplot->GetCalcResult(0).m_low, 4.0, 1e-9) << "calculated again";
+    EXPECT_NE(editor->RangeWindow(), nullptr) << "the isotherm with the report's range";
     delete editor;
 }
 

@@ -322,3 +322,42 @@ TEST(SummaryOldSettings, TheFirstLayoutSelectsItsItemsAndLaterReportsStayOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// 4V/A takes the BET area, else the Langmuir area, else the single-point area: with V = 0.25
+// cm3/g the width is 0.25 x 4 / A x 1e4 angstrom, 100 A for 100 m2/g and 50 A for 200 m2/g.
+TEST(SummaryAverageWidth, TheAreaFallsBackFromBetToLangmuirToSinglePoint) {
+    struct SCase {
+        double bet, langmuir, singlePoint;
+        unsigned basis;
+        double width;
+    };
+    const SCase cases[] = {
+        {200, 100, 400, kTxtBasisBet, 50},
+        {0, 100, 400, kTxtBasisLangmuir, 100},
+        {0, 0, 200, kTxtBasisSinglePoint, 50},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bet << " " << c.langmuir << " " << c.singlePoint);
+        CBETReportType bet;
+        CLangmuirReportType langmuir;
+        bet.results.push_back(std::make_shared<qvx::CNumBETCalculation>());
+        bet.results.back()->m_surfaceAreaM2PerG = c.bet;
+        bet.calculated = true;
+        langmuir.result.m_surfaceAreaM2PerG = c.langmuir;
+        langmuir.calculated = true;
+        CSummaryReportType summary;
+        summary.spSurfaceAreaValid = true;
+        summary.spSurfaceAreaValue = c.singlePoint;
+        summary.adsTotalPoreVolumeValid = summary.desTotalPoreVolumeValid = true;
+        summary.adsTotalPoreVolumeValue = summary.desTotalPoreVolumeValue = 0.25;
+        GADList sets;
+        ASSERT_TRUE(summary.CalcAveragePoreWidths(sets, &bet, &langmuir));
+        EXPECT_EQ(summary.averageWidthBasis.ToQString(),
+                  CStr::CStrFromResource(c.basis).ToQString());
+        EXPECT_NEAR(summary.adsAverageWidthValue, c.width, 1e-9);
+    }
+}
+
+}  // namespace
