@@ -144,7 +144,9 @@ CStr CFileSpec::ExtractStem(const CStr& text) {
     std::u16string name = LastElement(t);
     if (name == u"." || name == u"..") return CStr(name);
     auto pos = name.rfind(u'.');
-    if (pos == std::u16string::npos) return CStr(name);
+    // A name ending in "." has no extension; the dot stays in the stem, so that the name
+    // composed again is the name given ("ref ." is not "ref ", nor "..." "..").
+    if (pos == std::u16string::npos || pos + 1 == name.size()) return CStr(name);
     return CStr(name.substr(0, pos));
 }
 
