@@ -316,8 +316,10 @@ uint16_t CBJHBaseReportType::ReadData(CInStream& in) {
     for (size_t i = 0; i < plots.size(); ++i) ReadPlot(in, plots[i], static_cast<int>(i));
     CPressureRange range;
     if (!range.Read(in)) return 0;
+    // An empty range (low equal to high) is what an imported older sample whose points this
+    // report did not use stores: it reads back as it was written.
     if (std::isfinite(range.GetLow()) && std::isfinite(range.GetHigh()) && range.GetLow() >= 0 &&
-        range.GetHigh() > range.GetLow())
+        range.GetHigh() >= range.GetLow())
         pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
     return in.Ok() ? 1 : 0;
 }
