@@ -478,6 +478,7 @@ namespace qvxgen {
 void ReportOptions();
 void ReferenceTables();
 void Degas();
+void FlowGas();
 }  // namespace qvxgen
 
 int main(int argc, char** argv) {
@@ -508,6 +509,7 @@ int main(int argc, char** argv) {
     ReportOptions();
     ReferenceTables();
     Degas();
+    FlowGas();
     std::printf("corpus written to %s\n", argv[1]);
     return 0;
 }

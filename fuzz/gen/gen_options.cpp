@@ -11,6 +11,7 @@
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/sample/sample.h"
 #include "gen/gen_util.h"
+#include "sim/flowgas/flowgas_unit.h"
 
 namespace qvxgen {
 
@@ -82,6 +83,27 @@ void Degas() {
         Cat({ask(5), send(false, Op::PressureReading, Bytes{0, 0, 0x3e, 0x44}), ask(4),
              send(false, Op::VacuumGaugeReading, Bytes{1, 2}), ask(2),
              send(false, Op::InitConfirmed, Bytes()), U8(0xFF), stored}));
+}
+
+void FlowGas() {
+    qvx::sim::CFlowGasUnit unit;
+    qvx::sim::CFlowGasUnit::SPort& port = unit.MutablePort(2);
+    port.readingC = 151.6;
+    port.setPoint = 300;
+    port.valveOpen = true;
+    port.phase = qvx::sim::CFlowGasUnit::EPhase::kRamp;
+    port.step = 1;
+    port.message = 'S';
+    port.messageNumbers = {1, 12, 0};
+    Put("flowgas", "status", Cat({U8(0), B(unit.StatusPayload())}));
+    // The same ports set on a simulated unit whose reply is read: reading, set point, flags
+    // (valve, phase), step, message, three numbers a port.
+    Bytes ports;
+    const uint8_t messages[] = {0, 1, 3, 4, 5, 6};
+    for (uint8_t p = 0; p < 6; ++p)
+        ports = Cat({ports, U16(static_cast<uint16_t>(25 + 50 * p)), U16(300), U8(p), U16(p),
+                     U8(messages[p]), U16(p), U16(7), U16(65535)});
+    Put("flowgas", "ports", Cat({U8(1), ports}));
 }
 
 }  // namespace qvxgen
