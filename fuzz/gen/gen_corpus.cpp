@@ -479,6 +479,7 @@ void ReportOptions();
 void ReferenceTables();
 void Degas();
 void FlowGas();
+void HoaList();
 }  // namespace qvxgen
 
 int main(int argc, char** argv) {
@@ -510,6 +511,7 @@ int main(int argc, char** argv) {
     ReferenceTables();
     Degas();
     FlowGas();
+    HoaList();
     std::printf("corpus written to %s\n", argv[1]);
     return 0;
 }

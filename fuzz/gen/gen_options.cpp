@@ -5,6 +5,7 @@
 #include "desktop/editors/surface_area/alpha_s_editor.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
 #include "desktop/prep/halvicon/hlv_wire.h"
+#include "desktop/reporttypes/isotherm/hoa_list_file.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/reporttypes/shared/thickness_equation.h"
@@ -41,6 +42,16 @@ void ReportOptions() {
         Put("report_options", SeedName(entries[i].typeName),
             Cat({U8(static_cast<uint8_t>(i)), Written([&](COutStream& o) { type->Write(o); })}));
     }
+}
+
+void HoaList() {
+    SHOAListState state;
+    state.quantities = {1.5, 3, 4.123456789012345};
+    state.samples.push_back({"/data/qvx/cold.SMP", 77.35000000000001, "011"});
+    state.samples.push_back({"/data/qvx/warm.SMP", 87.3, "110"});
+    state.title = "Isosteric heat";
+    state.logoFile = "qvxlogo.emf";
+    Put("hoa_list", "two_samples.HOA", WriteHOAList(state, "Heat of adsorption", "qvxlogo.emf"));
 }
 
 void ReferenceTables() {
