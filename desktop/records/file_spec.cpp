@@ -144,9 +144,7 @@ CStr CFileSpec::ExtractStem(const CStr& text) {
     std::u16string name = LastElement(t);
     if (name == u"." || name == u"..") return CStr(name);
     auto pos = name.rfind(u'.');
-    // A name ending in "." has no extension; the dot stays in the stem, so that the name
-    // composed again is the name given ("ref ." is not "ref ", nor "..." "..").
-    if (pos == std::u16string::npos || pos + 1 == name.size()) return CStr(name);
+    if (pos == std::u16string::npos) return CStr(name);
     return CStr(name.substr(0, pos));
 }
 
@@ -213,6 +211,14 @@ void CFileSpec::SetPath(const CStr& path) {
         m_stem = ExtractStem(n);
         m_extension = ExtractExtension(n);
         std::u16string t = n.Text();
+        // A path whose name ends in "." names that file: the name has no extension and keeps its
+        // dot, so that the path composed again is the path given ("ref ." is not "ref ", nor
+        // "..." "..") and a stored path reads back as it was written.
+        const std::u16string last = LastElement(t);
+        if (!last.empty() && last.back() == u'.' && last != u"." && last != u"..") {
+            m_stem = CStr(last);
+            m_extension.Empty();
+        }
         std::u16string name = m_stem.Text() + m_extension.Text();
         if (!name.empty()) {
             auto pos = t.rfind(name);
