@@ -13,16 +13,24 @@ bool Same(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Whether the sample uses the quantity: a mark past the sample's marks is not set (a list
+// without quantities reads with the default one and no marks).
+bool Marked(const SHOAListState::SSample& s, size_t quantity) {
+    return quantity < s.flags.size() && s.flags[quantity] == '1';
+}
+
 bool SameState(const SHOAListState& a, const SHOAListState& b) {
     if (a.quantities.size() != b.quantities.size() || a.samples.size() != b.samples.size())
         return false;
     for (size_t i = 0; i < a.quantities.size(); ++i)
         if (!Same(a.quantities[i], b.quantities[i])) return false;
-    for (size_t i = 0; i < a.samples.size(); ++i)
+    for (size_t i = 0; i < a.samples.size(); ++i) {
         if (a.samples[i].path != b.samples[i].path ||
-            !Same(a.samples[i].bathTemperatureK, b.samples[i].bathTemperatureK) ||
-            a.samples[i].flags != b.samples[i].flags)
+            !Same(a.samples[i].bathTemperatureK, b.samples[i].bathTemperatureK))
             return false;
+        for (size_t k = 0; k < a.quantities.size(); ++k)
+            if (Marked(a.samples[i], k) != Marked(b.samples[i], k)) return false;
+    }
     return a.titleFlag == b.titleFlag && a.title == b.title && a.logoFlag == b.logoFlag &&
            Same(a.logoWidth, b.logoWidth) && Same(a.logoHeight, b.logoHeight) &&
            a.logoFile == b.logoFile && a.sections == b.sections && a.copies == b.copies &&
