@@ -4,11 +4,13 @@
 // with their stored script steps, and report files. The first byte names the kind (see
 // documents.h), the rest is the file.
 //
-// A file that opens is saved under another name, as Save As writes it; the copy must open, and
-// its first save must then change no record: what was read from a damaged file is settled on
-// the first write, and reading never changes it again.
+// A file is opened as File > Open opens it (program_documents.h). A file that opens is saved
+// under another name, as Save As writes it; the copy must open the same way, and its first save
+// must then change no record: what was read from a damaged file is settled on the first write,
+// and reading never changes it again.
 #include "desktop/report/report_model.h"
 #include "documents.h"
+#include "program_documents.h"
 
 using namespace qvxfuzz;
 
@@ -28,24 +30,21 @@ void Report(const std::vector<uint8_t>& bytes) {
 }
 
 void Document(const std::string& kind, const std::vector<uint8_t>& bytes) {
-    CFileManager hub{CStr(u"6573")};
     const std::string path = CScratch::Get().File("fuzz." + kind);
     const std::string copy = CScratch::Get().File("copy." + kind);
     std::remove(copy.c_str());
     WriteFile(path, bytes.data(), bytes.size());
     {
-        std::unique_ptr<CCoordSubset> doc =
-            OpenDocument(kind, &hub, CFileSpec(CStr::FromUtf8(path)), kAccessExclusive);
-        if (!doc || !doc->IsOpen()) return;
+        std::unique_ptr<CRecordDocument> doc = OpenAsFileOpen(path);
+        if (!doc) return;
         doc->GetDescription();
-        if (doc->CreateFile(CFileSpec(CStr::FromUtf8(copy)), false) == 0) return;
+        if (!doc->SaveAs(CStr::FromUtf8(copy))) return;
     }
     const std::map<uint32_t, std::vector<uint8_t>> before = Records(copy);
     {
-        std::unique_ptr<CCoordSubset> doc =
-            OpenDocument(kind, &hub, CFileSpec(CStr::FromUtf8(copy)), kAccessExclusive);
-        Check(doc && doc->IsOpen(), "a document's saved copy does not open");
-        Check(doc->CreateFile(CFileSpec(), false) != 0, "a document's saved copy does not save");
+        std::unique_ptr<CRecordDocument> doc = OpenAsFileOpen(copy);
+        Check(doc != nullptr, "a document's saved copy does not open");
+        Check(doc->Save(), "a document's saved copy does not save");
     }
     const std::map<uint32_t, std::vector<uint8_t>> after = Records(copy);
     if (after != before) {

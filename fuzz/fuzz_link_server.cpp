@@ -65,6 +65,36 @@ void Drain(int fd) {
 
 void NoReboot(bool) {}
 
+// A data set loaded back holds the values that were saved: its texts, choices, times and the
+// words of its points as they were, and written again it is the file that was read.
+// (Its reals are held to the file's text only: the data file keeps six significant digits, a fault
+// of the controller's data file that is mended on its own.)
+void CheckSameValues(const CCollectedData& saved, const CCollectedData& loaded) {
+    const SSampleInformation& a = saved.SampleInformation();
+    const SSampleInformation& b = loaded.SampleInformation();
+    qvxfuzz::Check(a.sSampleId == b.sSampleId && a.sGroupId == b.sGroupId,
+                   "a saved data set loads another sample or group id");
+    qvxfuzz::Check(a.eFreeSpace == b.eFreeSpace && a.ePoChoice == b.ePoChoice &&
+                       a.iEvacuationTimeS == b.iEvacuationTimeS &&
+                       a.eAnalysisMode == b.eAnalysisMode &&
+                       a.iEquilibrationTimeS == b.iEquilibrationTimeS &&
+                       a.iScanTimeMin == b.iScanTimeMin && a.iSetupGroup == b.iSetupGroup,
+                   "a saved data set loads other analysis settings");
+    qvxfuzz::Check(saved.StartTime() == loaded.StartTime() && saved.Ended() == loaded.Ended(),
+                   "a saved data set loads another start or end");
+    qvxfuzz::Check(saved.NumberOfPoints() == loaded.NumberOfPoints(),
+                   "a saved data set loads another number of points");
+    for (size_t i = 0; i < saved.NumberOfPoints(); ++i) {
+        const SDataPoint& p = saved.Points()[i];
+        const SDataPoint& q = loaded.Points()[i];
+        qvxfuzz::Check(p.ulElapsedMs == q.ulElapsedMs && p.ulAssignment == q.ulAssignment &&
+                           p.fDesorption == q.fDesorption,
+                       "a saved data set loads a point with other values");
+    }
+    qvxfuzz::Check(loaded.FileText() == saved.FileText(),
+                   "a saved data set loaded writes another file");
+}
+
 struct SServer {
     int keyPipe[2] = {-1, -1};
     int command[2] = {-1, -1};
@@ -141,6 +171,7 @@ struct SServer {
             qvxfuzz::Check(analyzer->SaveData(true), "a taken start record could not be saved");
             CCollectedData back(set.Model(), set.Serial());
             qvxfuzz::Check(back.Load(), "a taken start record saved a data set that cannot load");
+            CheckSameValues(set, back);
         }
         Drain(command[0]);
     }

@@ -237,6 +237,21 @@ uint16_t CCoordSubset::SaveAs(const CFileSpec& fileSpec, int32_t mode) {
     return 1;
 }
 
+namespace {
+
+// Opening a file whose origin family is empty fills it from the file's family. A file written
+// with a family and no origin gets it as it is written, so that opening and saving what was
+// written changes no attribute.
+void SettleOriginFamily(CSubsetFile* file) {
+    if (!file || !file->GetAttribute(kAttrOriginFamily).IsEmpty()) return;
+    const CStr family = file->GetAttribute(kAttrFamily);
+    if (family.IsEmpty()) return;
+    file->SetAttribute(kAttrOriginFamily, family);
+    file->Commit();
+}
+
+}  // namespace
+
 uint16_t CCoordSubset::CreateFile(const CFileSpec& fileSpec, bool clear) {
     if (!m_open) return 0;
     CSubsetFile* root = GetRootFile();
@@ -259,6 +274,7 @@ uint16_t CCoordSubset::CreateFile(const CFileSpec& fileSpec, bool clear) {
             if (!origin.IsEmpty()) file->SetAttribute(kAttrOriginFamily, origin);
         }
         uint16_t written = SaveToFile(file);
+        if (written != 0 && !parent) SettleOriginFamily(file);
         m_parent = parent;
         if (m_parent || IsDefaultDocument()) {
             manager->CloseFile(this, file);
@@ -274,7 +290,9 @@ uint16_t CCoordSubset::CreateFile(const CFileSpec& fileSpec, bool clear) {
     int32_t mode = GetAccessMode();
     if (mode == kAccessExclusive || mode == kAccessEdit) {
         Flush();
-        return SaveToFile(root);
+        const uint16_t written = SaveToFile(root);
+        if (written != 0 && !m_parent) SettleOriginFamily(root);
+        return written;
     }
     return 0;
 }

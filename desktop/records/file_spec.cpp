@@ -211,6 +211,14 @@ void CFileSpec::SetPath(const CStr& path) {
         m_stem = ExtractStem(n);
         m_extension = ExtractExtension(n);
         std::u16string t = n.Text();
+        // A path whose name ends in "." names that file: the name has no extension and keeps its
+        // dot, so that the path composed again is the path given ("ref ." is not "ref ", nor
+        // "..." "..") and a stored path reads back as it was written.
+        const std::u16string last = LastElement(t);
+        if (!last.empty() && last.back() == u'.' && last != u"." && last != u"..") {
+            m_stem = CStr(last);
+            m_extension.Empty();
+        }
         std::u16string name = m_stem.Text() + m_extension.Text();
         if (!name.empty()) {
             auto pos = t.rfind(name);

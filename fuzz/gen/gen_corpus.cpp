@@ -36,6 +36,7 @@
 #include "linklib/numvector.h"
 #include "linklib/scrdata.h"
 #include "linklib/tmtimer.h"
+#include "program_documents.h"
 #include "records_fakes.h"
 #include "sim/intel_hex.h"
 
@@ -403,13 +404,12 @@ void Documents() {
     const std::string folder = qvxfuzz::CScratch::Get().File("documents");
     fs::remove_all(folder);
     fs::create_directories(folder);
-    auto at = [&](const std::string& name) {
-        return CFileSpec(CStr::FromUtf8(folder + "/" + name));
-    };
-    CFileManager hub{CStr(u"6573")};
+    // Written as the program writes them: on its file manager, with its services and script
+    // libraries, so that File > Open reads them as they are.
+    qvxfuzz::StartProgramServices();
+    CFileManager& hub = *GetProgramFileManager();
     auto save = [&](const std::string& name, const auto& fill) {
-        std::unique_ptr<CCoordSubset> doc =
-            qvxfuzz::OpenDocument(qvxfuzz::UpperExtension(name), &hub, at(name), kAccessExclusive);
+        std::unique_ptr<CCoordSubset> doc = qvxfuzz::NewAsFileNew(folder + "/" + name);
         if (!doc || !doc->IsOpen()) qvxfuzz::Fail("cannot create a document");
         // A new document's file records the family it was first written by, as the program's
         // document factory marks it.
@@ -473,6 +473,15 @@ void Documents() {
 
 }  // namespace
 
+namespace qvxgen {
+// gen_options.cpp
+void ReportOptions();
+void ReferenceTables();
+void Degas();
+void FlowGas();
+void HoaList();
+}  // namespace qvxgen
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -498,6 +507,11 @@ int main(int argc, char** argv) {
     Dft();
     Spc();
     Documents();
+    ReportOptions();
+    ReferenceTables();
+    Degas();
+    FlowGas();
+    HoaList();
     std::printf("corpus written to %s\n", argv[1]);
     return 0;
 }

@@ -1,7 +1,8 @@
 // Reading never changes data: every document of the committed corpus (written by the program's
-// own records, see gen/gen_corpus.cpp) is opened as the program opens it for editing and saved
-// at once, as File > Save does; every record of the file and every file attribute must then be
-// byte for byte what it was. A report file saved again must be the same file.
+// own records, see gen/gen_corpus.cpp) is opened as File > Open opens it and saved at once, as
+// File > Save does; every record of the file and every file attribute must then be byte for byte
+// what it was, but for the one change opening makes on purpose (a file of another kind than the
+// sample that was never used is marked used). A report file saved again must be the same file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "desktop/records/subset_file.h"
 #include "desktop/report/report_model.h"
 #include "documents.h"
+#include "program_documents.h"
 #include "qvx_source_dir.h"
 #include "records_fakes.h"
 
@@ -50,19 +52,21 @@ TEST(DocumentRoundTrip, TheCorpusHoldsEveryKindTheProgramWrites) {
 
 TEST(DocumentRoundTrip, TheFirstSaveOfAWrittenFileChangesNoRecord) {
     qvxfuzz::CQuietSink sink;
-    CFileManager hub{CStr(u"6573")};
     for (const fs::path& source : Corpus()) {
         const std::string ext = qvxfuzz::UpperExtension(source.string());
         if (ext == "REP") continue;
         SCOPED_TRACE(source.filename().string());
         const std::string path = qvxfuzz::CScratch::Get().File("saved." + ext);
         fs::copy_file(source, path, fs::copy_options::overwrite_existing);
-        const std::map<uint32_t, Bytes> before = qvxfuzz::Records(path);
+        std::map<uint32_t, Bytes> before = qvxfuzz::Records(path);
+        const uint32_t state = qvxfuzz::kAttributeBase + kAttrState;
+        if (auto it = before.find(state);
+            ext != "SMP" && it != before.end() && it->second == Bytes{'0'})
+            it->second = Bytes{'8'};
         {
-            std::unique_ptr<CCoordSubset> doc =
-                qvxfuzz::OpenDocument(ext, &hub, CFileSpec(CStr::FromUtf8(path)), kAccessExclusive);
-            ASSERT_TRUE(doc && doc->IsOpen());
-            ASSERT_NE(doc->CreateFile(CFileSpec(), false), 0) << "the save fails";
+            std::unique_ptr<CRecordDocument> doc = qvxfuzz::OpenAsFileOpen(path);
+            ASSERT_NE(doc, nullptr) << "File > Open does not open it";
+            ASSERT_TRUE(doc->Save()) << "the save fails";
         }
         const std::map<uint32_t, Bytes> after = qvxfuzz::Records(path);
         for (const auto& [id, bytes] : before) {

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "desktop/core/formatted_value.h"
@@ -265,11 +264,18 @@ std::string FormatThicknessTable(const UserDefinedEquation& record) {
     std::vector<CMMPoint> points;
     record.GetPoints(points);
     std::string out;
-    char line[80];
+    // The shortest text that reads back as the same value, in the classic locale's notation: a
+    // fixed count of digits would turn 0.9999996 into 1, which the reader drops.
+    auto number = [&out](double v) {
+        char text[32];
+        const auto r = std::to_chars(text, text + sizeof text, v);
+        out.append(text, r.ptr);
+    };
     for (const CMMPoint& p : points) {
-        // %g is the classic locale's general notation with six significant digits.
-        std::snprintf(line, sizeof line, "%g\t%g\r\n", p.m_x, p.m_y);
-        out += line;
+        number(p.m_x);
+        out += '\t';
+        number(p.m_y);
+        out += "\r\n";
     }
     return out;
 }

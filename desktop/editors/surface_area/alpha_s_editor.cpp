@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <charconv>
-#include <cstdio>
 
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/log.h"
@@ -12,6 +11,7 @@
 #include "desktop/records/file_spec.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/reporttypes/shared/value_formats.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/sample/mm_point.h"
 #include "desktop/ui/button_fields.h"
@@ -46,10 +46,12 @@ bool AlsNumber(std::string_view text, double& value) {
     return r.ec == std::errc() && r.ptr != first;
 }
 
+// The shortest text that reads back as the same value (a point, no grouping): six significant
+// digits would write 0.9999996 as 1, which the reader drops.
 std::string AlsFormatNumber(double v) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.6g", v);
-    return text;
+    const auto r = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, r.ptr);
 }
 
 }  // namespace
@@ -395,7 +397,21 @@ bool CAlphaSEditor::ReadTable(const QString& path) {
     constexpr qint64 kLargestRead = static_cast<qint64>(kAlphaSMaxPoints + 2) * 1001;
     const QByteArray bytes = file.read(kLargestRead);
     const SAlphaSFile table = ParseAlphaSTable(bytes.toStdString());
-    m_type.baseSurfaceArea = table.area;
+    // An area the options record would not read back (negative, not a number, too large) is
+    // refused here with a word, not kept until the next open turns it into 0.
+    const TFormatter<double>& areaFormat = DSurfaceArea0::Formatter();
+    if (sa::FormatterHolds(areaFormat, table.area)) {
+        m_type.baseSurfaceArea = table.area;
+    } else {
+        auto limit = [&areaFormat](double v) {
+            CStr text = areaFormat.FormatEditText(v);
+            return text.Trim().ToWide();
+        };
+        CLogMessage().ShowWarning(CStr(LoadFormat(kTxtAlsAreaRefused) % path.toStdWString() %
+                                       CStr::FromUtf8(AlsFormatNumber(table.area)).ToWide() %
+                                       limit(areaFormat.GetMinimum()) %
+                                       limit(areaFormat.GetMaximum())));
+    }
     m_type.reference = table.points;
     if (table.rejected)
         CLogMessage().ShowWarning(CStr(LoadFormat(kTxtAlsRejected) % path.toStdWString()));

@@ -44,6 +44,7 @@ enum EAlphaSEditorIds : unsigned {
     kCtlAlsYUnits = 11052,
 
     kTxtAlsCannotOpen = 5593,
+    kTxtAlsAreaRefused = 5594,
     kTxtAlsRejected = 5595,
     kTxtAlsPressureTitle = 6351,
     kTxtAlsPressurePrompt = 7312,

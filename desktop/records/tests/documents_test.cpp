@@ -219,6 +219,39 @@ TEST_F(DocumentsTest, SaveAsKeepsTheOriginFamilyOfARecordThatNamesItself) {
     EXPECT_EQ(copy.GetAttribute(kAttrFamily).ToUtf8(), "6573");
 }
 
+// A file that had no family (an older or damaged one) gets one from the record that names
+// itself when it is written; what was written then opens and saves without a change to any
+// attribute, whether it was written as a copy (Save As) or in place (Save).
+TEST_F(DocumentsTest, AWrittenFileOpensAndSavesWithTheSameAttributes) {
+    auto attributes = [&](const std::string& name) {
+        Hub plain;
+        CSubsetFile f(&plain, FileAt(name), SHubKey{}, kOpenReadOnly);
+        std::vector<std::pair<uint16_t, std::string>> out;
+        for (const SFileAttrFilter& a : f.GetAttributeGroup().GetAll())
+            out.emplace_back(a.m_number, a.m_text.ToUtf8());
+        return out;
+    };
+    for (const bool asCopy : {true, false}) {
+        SCOPED_TRACE(asCopy ? "saved as a copy" : "saved in place");
+        WriteValue("bare.anc", 3);
+        std::remove(dir.File("copy.anc").c_str());
+        const std::string written = asCopy ? "copy.anc" : "bare.anc";
+        {
+            CNamingDoc doc(&manager, FileAt("bare.anc"), kAccessExclusive);
+            ASSERT_TRUE(doc.IsOpen());
+            ASSERT_NE(doc.CreateFile(asCopy ? FileAt("copy.anc") : CFileSpec(), false), 0);
+        }
+        const auto before = attributes(written);
+        {
+            CNamingDoc doc(&manager, FileAt(written), kAccessExclusive);
+            ASSERT_TRUE(doc.IsOpen());
+            EXPECT_EQ(doc.value, 3);
+            ASSERT_NE(doc.CreateFile(CFileSpec(), false), 0);
+        }
+        EXPECT_EQ(attributes(written), before);
+    }
+}
+
 TEST_F(DocumentsTest, OpenFromAnotherFileKeepsOwnFamily) {
     WriteValue("own.smp", 1);
     WriteValue("other.smp", 2);

@@ -32,6 +32,10 @@ TEST(FileSpec, PartsOfPaths) {
         {"/data/odd\\name.smp", "/data/", "odd\\name", ".smp", "/data/odd\\name.smp"},
         {"/da\\ta/x.smp", "/da\\ta/", "x", ".smp", "/da\\ta/x.smp"},
         {"/data/README", "/data/", "README", "", "/data/README"},
+        // A name ending in a dot has no extension and keeps its dot.
+        {"/data/ref .", "/data/", "ref .", "", "/data/ref ."},
+        {"...", "", "...", "", "..."},
+        {"./....", "./", "....", "", "./...."},
     };
     for (const auto& c : cases) {
         CFileSpec s(S(c.path));
@@ -155,7 +159,13 @@ TEST(FileSpec, RecordFormsAndStoredWindowsPaths) {
         const char* full;
     } stored[] = {{"..\\REF\\A.THK", "../REF/A.THK"},
                   {"\\DATA\\A.SMP", "/DATA/A.SMP"},
-                  {"/data/odd\\name.smp", "/data/odd\\name.smp"}};
+                  {"/data/odd\\name.smp", "/data/odd\\name.smp"},
+                  // Names ending in dots or made of them read as they were stored.
+                  {"ref .", "ref ."},
+                  {"data/x.", "data/x."},
+                  {"....", "...."},
+                  {"./...", "./..."},
+                  {"..", ".."}};
     for (const SStored& c : stored) {
         COutStream w;
         CFileSpec written;
@@ -165,6 +175,13 @@ TEST(FileSpec, RecordFormsAndStoredWindowsPaths) {
         CInStream win(w.Bytes());
         ASSERT_NE(written.Read(win), 0) << c.stored;
         EXPECT_EQ(written.GetFullPath().ToUtf8(), c.full) << c.stored;
+        // Saved and read again, the path stays what it is.
+        COutStream again;
+        written.Write(again);
+        CFileSpec back;
+        CInStream bin(again.Bytes());
+        ASSERT_NE(back.Read(bin), 0) << c.stored;
+        EXPECT_EQ(back.GetFullPath().ToUtf8(), c.full) << c.stored << ", saved again";
     }
 
     CScratchDir dir;

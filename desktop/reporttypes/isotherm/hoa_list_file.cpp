@@ -1,15 +1,16 @@
 #include "desktop/reporttypes/isotherm/hoa_list_file.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 
 namespace {
 
+// The shortest text that reads back as the same value (twelve digits lost the rest).
 std::string Real(double v) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.12g", v);
-    return buffer;
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, r.ptr);
 }
 
 // Lines of the text without their line ends.

@@ -332,9 +332,11 @@ void TakeDiameters(double low, double high, double& minimum, double& maximum) {
     }
 }
 
+// An empty range (low equal to high) is what an imported older sample whose points this report
+// did not use stores: it reads back as it was written.
 void TakePressureRange(const CPressureRange& range, CPressureRange& into) {
     if (std::isfinite(range.GetLow()) && std::isfinite(range.GetHigh()) && range.GetLow() >= 0 &&
-        range.GetHigh() > range.GetLow())
+        range.GetHigh() >= range.GetLow())
         into.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
 }
 

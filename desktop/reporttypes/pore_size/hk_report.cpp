@@ -562,8 +562,10 @@ uint16_t CHKReportType::ReadOwnLayout(CInStream& in) {
     }
     CPressureRange range;
     if (!range.Read(in)) return 0;
+    // An empty range (low equal to high) is what an imported older sample whose points this
+    // report did not use stores: it reads back as it was written.
     if (std::isfinite(range.GetLow()) && std::isfinite(range.GetHigh()) &&
-        range.GetHigh() > range.GetLow())
+        range.GetHigh() >= range.GetLow())
         pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
     smoothDerivative = in.GetU16() != 0 ? 1 : 0;
     // The own version 6 has no plot options: the plots keep what they had.

@@ -513,6 +513,8 @@ uint16_t CSummaryReportType::WriteData(COutStream& out) const {
 }
 
 double CSummaryReportType::CheckedPressure(double value, double fallback) {
+    // -1 is what an imported older sample stores when no point gave the value: it is kept.
+    if (value == kNoPointPressure) return value;
     return std::isfinite(value) && value >= 0 && value <= 1.0 ? value : fallback;
 }
 

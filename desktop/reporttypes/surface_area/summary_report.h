@@ -61,6 +61,9 @@ public:
     static constexpr uint8_t kVersion = 10;
     // Single-point value types.
     enum ESinglePoint : uint16_t { kAdsVolume = 0, kDesVolume = 1, kSurfaceArea = 2 };
+    // The single-point pressure of a sample imported from an older record when none of its
+    // points gave that value.
+    static constexpr double kNoPointPressure = -1.0;
 
     CSummaryReportType();
     explicit CSummaryReportType(CCoordSubset* parent);

@@ -35,6 +35,12 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// The reports whose options an import sets from the points they used.
+constexpr uint16_t kTPlot = 105;
+const uint16_t kImported[] = {kCodeBet,           kCodeSummary,       kTPlot,
+                              kCodeBjhAdsorption, kCodeBjhDesorption, kCodeHorvathKawazoe,
+                              kCodeDhAdsorption,  kCodeDhDesorption};
+
 uint32_t BitsOf(const CGasCollPressTable& t, int bit) {
     uint32_t rows = 0;
     for (uint16_t i = 0; i < t.GetRowCount(); ++i)
@@ -58,7 +64,8 @@ TEST(CollectedReportAssignments, AnOlderSampleOpensWithBetsRangeFromThePointsItU
         CGasAdsSample sample(&manager, fileSpec, kAccessExclusive);
         auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
         ASSERT_NE(options, nullptr);
-        options->SelectReport(kCodeBet);
+        // BET's points are flagged; the summary and the pore reports used none of them.
+        for (uint16_t code : kImported) options->SelectReport(code);
         CReportType* bet = options->FindReportType(kCodeBet);
         ASSERT_NE(bet, nullptr);
         ASSERT_EQ(bet->pressureRange.GetFlag(), 1) << "a relative range";
@@ -102,13 +109,25 @@ TEST(CollectedReportAssignments, AnOlderSampleOpensWithBetsRangeFromThePointsItU
         EXPECT_EQ(
             BitsOf(sample.GetCollectedData()->GetPressureTable(), options->IndexOfCode(kCodeBet)),
             1u << 3);
-        // No point was flagged for the summary: it has no single-point pressures (the summary
-        // reads the -1 it stores back as its default).
-        if (!converted) return;
+        // No point was flagged for the summary: it has no single-point pressures, and reads
+        // them back so after a save.
         auto* summary = dynamic_cast<CSummaryReportType*>(options->FindReportType(kCodeSummary));
         ASSERT_NE(summary, nullptr);
         EXPECT_EQ(summary->GetSinglePointPressure(CSummaryReportType::kAdsVolume), -1.0);
         EXPECT_EQ(summary->GetSinglePointPressure(CSummaryReportType::kDesVolume), -1.0);
+        EXPECT_EQ(summary->adsTotalPoreVolumePressure, -1.0);
+        EXPECT_EQ(summary->desTotalPoreVolumePressure, -1.0);
+        // Nor for the pore reports: each range is empty at the default upper bound, 1.0 for a
+        // relative range and 1000 mmHg for an absolute one, and stays so after a save.
+        for (uint16_t code : kImported) {
+            if (code == kCodeBet || code == kCodeSummary) continue;
+            SCOPED_TRACE(code);
+            CReportType* type = options->FindReportType(code);
+            ASSERT_NE(type, nullptr);
+            const double bound = type->pressureRange.IsAbsolute() ? 1000.0 : 1.0;
+            EXPECT_EQ(type->pressureRange.GetLow(), bound) << (converted ? "opened" : "saved");
+            EXPECT_EQ(type->pressureRange.GetHigh(), bound) << (converted ? "opened" : "saved");
+        }
     };
     {
         CGasAdsSample sample(&manager, fileSpec, kAccessExclusive);

@@ -195,6 +195,21 @@ TEST_F(ThicknessCurveEditors, ReferenceFileKeepsOnlyUsableLines) {
     EXPECT_EQ(ParseThicknessTable(longLine).size(), 1u);
 }
 
+// A written table reads back to the same values: a pressure just below 1 stays below it (at six
+// significant digits it was written "1" and dropped) and no value loses digits.
+TEST_F(ThicknessCurveEditors, AWrittenReferenceFileReadsBackTheSameValues) {
+    UserDefinedEquation table;
+    const std::vector<std::pair<double, double>> points = {
+        {1e-9, 0.001}, {0.123456789012, 3.4567890123}, {0.5, 7.25}, {0.9999996, 45.000000001}};
+    for (const auto& [p, t] : points) table.AppendPoint(p, t);
+    const std::vector<SThicknessPoint> back = ParseThicknessTable(FormatThicknessTable(table));
+    ASSERT_EQ(back.size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(back[i].pressure, points[i].first) << i;
+        EXPECT_EQ(back[i].thickness, points[i].second) << i;
+    }
+}
+
 TEST_F(ThicknessCurveEditors, ReferenceFileWrittenAndLoadedThroughTheButtons) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

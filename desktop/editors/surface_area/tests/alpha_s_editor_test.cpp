@@ -10,6 +10,7 @@
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/editors/surface_area/alpha_s_editor.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 
 namespace {
 
@@ -90,11 +91,20 @@ TEST(AlphaSFile, AFullTableStopsAtTenThousandPoints) {
 TEST(AlphaSFile, AWrittenTableReadsBackTheSame) {
     const std::vector<CMMPoint> points = {{0.05, 0.3}, {0.1, 0.45}, {0.123456789, 1.5}};
     const std::string text = FormatAlphaSTable(6.5, points);
-    EXPECT_EQ(text.substr(0, 10), "Area=6.5\r\n");
-    const SAlphaSFile back = ParseAlphaSTable(text);
-    EXPECT_DOUBLE_EQ(back.area, 6.5);
-    ASSERT_EQ(back.points.size(), 3u);
-    EXPECT_DOUBLE_EQ(back.points[2].m_x, 0.123457) << "six significant digits";
+    EXPECT_EQ(text, "Area=6.5\r\n0.05\t0.3\r\n0.1\t0.45\r\n0.123456789\t1.5\r\n");
+    // Every value keeps the digits that read back the same: a pressure just below 1 stays below
+    // it (at six digits it was written "1" and dropped), the others lose nothing.
+    const std::vector<CMMPoint> fine = {
+        {1e-9, 1e-4}, {0.1234567890123, 0.98765432101}, {0.9999996, 999.9999999}};
+    const double area = 1234.56789012345;
+    const SAlphaSFile back = ParseAlphaSTable(FormatAlphaSTable(area, fine));
+    EXPECT_EQ(back.area, area);
+    ASSERT_EQ(back.points.size(), fine.size());
+    for (size_t i = 0; i < fine.size(); ++i) {
+        EXPECT_EQ(back.points[i].m_x, fine[i].m_x) << i;
+        EXPECT_EQ(back.points[i].m_y, fine[i].m_y) << i;
+    }
+    EXPECT_FALSE(back.rejected);
 }
 
 TEST(AlphaSEditor, TheGridRowsFollowTheirRules) {
@@ -171,6 +181,74 @@ TEST(AlphaSEditor, ReadingAFileReplacesTheTableAndArea) {
     EXPECT_FALSE(ed.ReadTable(dir.filePath("missing.ALS")));
     EXPECT_EQ(warnings.size(), 1u) << "a file that cannot be opened is named";
     EXPECT_EQ(type.reference.size(), 2u) << "and changes nothing";
+    CLogger::Instance().Shutdown();
+    SetMessageSink(nullptr);
+    SetProgramFilePath(oldProgram);
+}
+
+// A standard surface area the options would not keep (their reader takes 0 to 9999.9999) is
+// refused when the file is read, with a warning naming the file, and the area keeps its value;
+// an area taken is the one the saved options read back.
+TEST(AlphaSEditor, AnAreaOutOfRangeIsRefusedWhenTheFileIsRead) {
+    AlsEditorApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QTemporaryDir logDir;
+    auto sink = std::make_shared<CScriptedMessageSink>();
+    const CStr oldProgram = GetProgramFilePath();
+    CLogger::Instance().Shutdown();
+    SetProgramFilePath(CStr::FromQString(logDir.filePath(QStringLiteral("6573"))));
+    SetMessageSink(sink);
+    ASSERT_TRUE(CLogMessage::OpenLog());
+    struct SCase {
+        const char* area;
+        bool taken;
+        double value;
+    } cases[] = {
+        {"-5", false, 0},       {"nan", false, 0},
+        {"1e300", false, 0},    {"10000", false, 0},
+        {"inf", false, 0},      {"0", true, 0},
+        {"125.4", true, 125.4}, {"9999.9999", true, 9999.9999},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.area);
+        const QString path = dir.filePath("standard.ALS");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write((std::string("Area=") + c.area + "\r\n0.05\t0.3\r\n0.1\t0.45\r\n").c_str());
+        }
+        CAlphaSReportType type;
+        type.baseSurfaceArea = 6.5;
+        CAlphaSEditor ed(CAlphaSReportType::kEditorTemplate, nullptr, type);
+        sink->m_asked.clear();
+        ASSERT_TRUE(ed.ReadTable(path));
+        EXPECT_EQ(AlsPoints(type.reference), (AlsList{{0.05, 0.3}, {0.1, 0.45}}))
+            << "the table is read either way";
+        if (c.taken) {
+            EXPECT_EQ(type.baseSurfaceArea, c.value);
+            EXPECT_TRUE(sink->m_asked.empty());
+        } else {
+            EXPECT_EQ(type.baseSurfaceArea, 6.5) << "the area keeps its value";
+            ASSERT_EQ(sink->m_asked.size(), 1u);
+            const std::string said = sink->m_asked[0].text.ToUtf8();
+            EXPECT_NE(said.find("standard.ALS"), std::string::npos) << said;
+            // The range the options take, as the area's own format shows it.
+            const TFormatter<double>& f = DSurfaceArea0::Formatter();
+            CStr highest = f.FormatEditText(f.GetMaximum());
+            EXPECT_NE(said.find(highest.Trim().ToUtf8()), std::string::npos) << said;
+            EXPECT_NE(said.find(c.area == std::string("1e300") ? "1e+300" : c.area),
+                      std::string::npos)
+                << said;
+        }
+        // What the options hold is what the saved options read back.
+        COutStream out;
+        ASSERT_NE(type.Write(out), 0);
+        CAlphaSReportType back;
+        CInStream in(out.Bytes());
+        ASSERT_NE(back.Read(in), 0);
+        EXPECT_EQ(back.baseSurfaceArea, type.baseSurfaceArea);
+    }
     CLogger::Instance().Shutdown();
     SetMessageSink(nullptr);
     SetProgramFilePath(oldProgram);

@@ -42,7 +42,9 @@ TEST(HoaListFile, EmptyTextsAreWrittenAsTheDefaultsAndFlagsKeepTheirSign) {
     s.title.clear();
     s.logoFile.clear();
     s.titleFlag = -1;
-    s.quantities = {0.00001234, 2e12};
+    s.quantities = {0.00001234, 2e12, 0.1234567890123456};
+    s.samples[0].flags = "011";
+    s.samples[0].bathTemperatureK = 77.35000000000001;
     const std::string text = WriteHOAList(s, "Isosteric Heat", "qvxlogo.emf");
     SHOAListState read;
     ASSERT_TRUE(ReadHOAList(text, read));
@@ -50,7 +52,8 @@ TEST(HoaListFile, EmptyTextsAreWrittenAsTheDefaultsAndFlagsKeepTheirSign) {
     EXPECT_EQ(read.logoFile, "qvxlogo.emf");
     EXPECT_EQ(read.titleFlag, -1) << "written as 65535";
     EXPECT_NE(text.find("\r\n65535\r\n"), std::string::npos);
-    EXPECT_EQ(read.quantities, s.quantities) << "12 significant digits, exponent form";
+    EXPECT_EQ(read.quantities, s.quantities) << "every digit that reads back the same";
+    EXPECT_EQ(read.samples.at(0).bathTemperatureK, s.samples[0].bathTemperatureK);
     // No quantity: the default one, and sample lines without flags.
     SHOAListState none;
     ASSERT_TRUE(

@@ -1,0 +1,120 @@
+// Seeds of the report option records, the reference tables and the degas unit's channels,
+// written by the program's own writers (called from gen_corpus.cpp).
+#include "desktop/conditions/report_options.h"
+#include "desktop/editors/shared/thickness_curve_editors.h"
+#include "desktop/editors/surface_area/alpha_s_editor.h"
+#include "desktop/prep/halvicon/hlv_degas.h"
+#include "desktop/prep/halvicon/hlv_wire.h"
+#include "desktop/reporttypes/isotherm/hoa_list_file.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/report_catalogue.h"
+#include "desktop/reporttypes/shared/thickness_equation.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/sample/sample.h"
+#include "gen/gen_util.h"
+#include "sim/flowgas/flowgas_unit.h"
+
+namespace qvxgen {
+
+namespace {
+
+std::string SeedName(const char* typeName) {
+    std::string name = typeName;
+    if (name.size() > 1 && name[0] == 'C') name.erase(0, 1);
+    return name;
+}
+
+}  // namespace
+
+void ReportOptions() {
+    const std::vector<SReportCatalogueEntry>& entries = SampleReportCatalogueEntries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::unique_ptr<CReportTypeBase> type = MakeCatalogueReportType(entries[i]);
+        if (!type) continue;
+        // What an imported older sample stores when none of its points went to the report: an
+        // empty range at the default upper bound, and no single-point pressures.
+        if (auto* bjh = dynamic_cast<CBJHBaseReportType*>(type.get()))
+            bjh->pressureRange.Set(1.0, 1.0, 1);
+        if (auto* summary = dynamic_cast<CSummaryReportType*>(type.get())) {
+            summary->SetSinglePointPressure(CSummaryReportType::kAdsVolume, -1.0);
+            summary->SetSinglePointPressure(CSummaryReportType::kDesVolume, -1.0);
+        }
+        Put("report_options", SeedName(entries[i].typeName),
+            Cat({U8(static_cast<uint8_t>(i)), Written([&](COutStream& o) { type->Write(o); })}));
+    }
+}
+
+void HoaList() {
+    SHOAListState state;
+    state.quantities = {1.5, 3, 4.123456789012345};
+    state.samples.push_back({"/data/qvx/cold.SMP", 77.35000000000001, "011"});
+    state.samples.push_back({"/data/qvx/warm.SMP", 87.3, "110"});
+    state.title = "Isosteric heat";
+    state.logoFile = "qvxlogo.emf";
+    Put("hoa_list", "two_samples.HOA", WriteHOAList(state, "Heat of adsorption", "qvxlogo.emf"));
+}
+
+void ReferenceTables() {
+    const std::vector<CMMPoint> alpha = {
+        {0.05, 0.31}, {0.1, 0.452}, {0.4, 1.0}, {0.9999996, 2.123456789}};
+    Put("reference_tables", "standard.ALS", Cat({U8(0), B(FormatAlphaSTable(6.5, alpha))}));
+    UserDefinedEquation thickness;
+    for (const auto& [p, t] :
+         std::vector<std::pair<double, double>>{{1e-9, 0.001}, {0.1, 3.51}, {0.9999996, 45.25}})
+        thickness.AppendPoint(p, t);
+    Put("reference_tables", "silica.THK", Cat({U8(1), B(FormatThicknessTable(thickness))}));
+}
+
+void Degas() {
+    using Op = CComHLVOpTypes;
+    using Man = CComHLVManTypes;
+    Op::SHLVPortStatus status;
+    for (unsigned p = 0; p < Op::kPorts; ++p) {
+        status.SetU32At(p * Op::SHLVPortStatus::kEntry + 16, p + 1);
+        HLVSetF32At(status, p * Op::SHLVPortStatus::kEntry, 25.0f + 10.0f * static_cast<float>(p));
+    }
+    Man::SHLVFullStatus full;
+    HLVSetF32At(full, Man::SHLVFullStatus::kTransducer, 759.5f);
+    HLVSetF32At(full, Man::SHLVFullStatus::kVacuumGauge, 0.0125f);
+    const Bytes statusBytes(status.bytes.begin(), status.bytes.end());
+    const Bytes fullBytes(full.bytes.begin(), full.bytes.end());
+    // A port's stored entry as the status file keeps it.
+    NHLV::CPortState entry(CFileSpec(CStr(u"/data/qvx/gone.SMP")), CStr(u"Port 1"));
+    entry.endFlag = 2;
+    const Bytes stored = Written([&](COutStream& o) { entry.Write(o); });
+    auto ask = [](uint8_t which) { return Cat({U8(0), U8(which)}); };
+    auto send = [](bool manual, uint8_t id, const Bytes& body) {
+        return Cat({U8(1), U8(manual ? 1 : 0), U8(id), Piece(body)});
+    };
+    // The port status asked and answered, then the full status; a reply of the wrong size.
+    Put("degas", "port_status",
+        Cat({ask(6), send(false, Op::PortStatus, statusBytes), ask(7),
+             send(true, Man::FullStatus, fullBytes), U8(0xFF), stored}));
+    Put("degas", "readings",
+        Cat({ask(5), send(false, Op::PressureReading, Bytes{0, 0, 0x3e, 0x44}), ask(4),
+             send(false, Op::VacuumGaugeReading, Bytes{1, 2}), ask(2),
+             send(false, Op::InitConfirmed, Bytes()), U8(0xFF), stored}));
+}
+
+void FlowGas() {
+    qvx::sim::CFlowGasUnit unit;
+    qvx::sim::CFlowGasUnit::SPort& port = unit.MutablePort(2);
+    port.readingC = 151.6;
+    port.setPoint = 300;
+    port.valveOpen = true;
+    port.phase = qvx::sim::CFlowGasUnit::EPhase::kRamp;
+    port.step = 1;
+    port.message = 'S';
+    port.messageNumbers = {1, 12, 0};
+    Put("flowgas", "status", Cat({U8(0), B(unit.StatusPayload())}));
+    // The same ports set on a simulated unit whose reply is read: reading, set point, flags
+    // (valve, phase), step, message, three numbers a port.
+    Bytes ports;
+    const uint8_t messages[] = {0, 1, 3, 4, 5, 6};
+    for (uint8_t p = 0; p < 6; ++p)
+        ports = Cat({ports, U16(static_cast<uint16_t>(25 + 50 * p)), U16(300), U8(p), U16(p),
+                     U8(messages[p]), U16(p), U16(7), U16(65535)});
+    Put("flowgas", "ports", Cat({U8(1), ports}));
+}
+
+}  // namespace qvxgen
