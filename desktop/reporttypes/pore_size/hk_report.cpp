@@ -534,8 +534,9 @@ uint16_t CHKReportType::ReadData(CInStream& in) {
     } else {
         CPressureRange range;
         if (!range.Read(in)) return 0;
+        // An empty range (low equal to high): an imported older sample's, read back as written.
         if (std::isfinite(range.GetLow()) && std::isfinite(range.GetHigh()) &&
-            range.GetHigh() > range.GetLow())
+            range.GetHigh() >= range.GetLow())
             pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
     }
     if (v > 3 && in.Ok()) smoothDerivative = in.GetU16() != 0 ? 1 : 0;
