@@ -1,4 +1,5 @@
 #include "desktop/control/confirm_monitor.h"
+#include "desktop/core/tests/saved_env.h"
 
 #include <gtest/gtest.h>
 
@@ -117,11 +118,12 @@ class ConfMonTest : public ::testing::Test {
 protected:
     ConfMonTest() : profile(Profile(dir)), unit(1, profile, dir.Path(), "6573") {
         // The restart hold writes an autostart entry: keep it in the scratch folder.
-        setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+        m_savedXdg = SetEnvSaved("XDG_CONFIG_HOME", dir.Path());
         std::filesystem::create_directories(unit.GetHardwareDir());
         heldBefore = IsRunOnceHeld();
     }
-    ~ConfMonTest() override { unsetenv("XDG_CONFIG_HOME"); }
+    ~ConfMonTest() override { RestoreEnv(m_savedXdg); }
+    SSavedEnv m_savedXdg;
     // The unit's serial number names its settings file.
     static CStr Profile(const ScratchDir& d) {
         const CStr path = CStr::FromUtf8(d.File("6573.ini"));

@@ -1,4 +1,5 @@
 #include "desktop/core/log.h"
+#include "desktop/core/tests/saved_env.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -281,7 +282,7 @@ TEST_F(LogFixture, LogSizeOutOfRangeIsHeldToWhatFits) {
 }
 
 TEST_F(LogFixture, RunOnceReferenceCount) {
-    setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+    const SSavedEnv savedXdg = SetEnvSaved("XDG_CONFIG_HOME", dir.File("config"));
     std::string entry = GetRunOnceEntryPath().ToUtf8();
     EXPECT_EQ(entry, dir.File("config/autostart/6573.desktop"));
     {
@@ -295,5 +296,5 @@ TEST_F(LogFixture, RunOnceReferenceCount) {
     EXPECT_FALSE(std::filesystem::exists(entry));
     ReleaseRunOnce();
     EXPECT_FALSE(IsRunOnceHeld());
-    unsetenv("XDG_CONFIG_HOME");
+    RestoreEnv(savedXdg);
 }

@@ -12,6 +12,7 @@
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/str.h"
+#include "desktop/core/tests/saved_env.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_log.h"
@@ -41,12 +42,13 @@ public:
 
 class DemoMenuTest : public ::testing::Test {
 protected:
+    SSavedEnv m_savedXdg;
     DemoMenuTest() : profile(CStr::FromUtf8(dir.File("6573.ini"))) {
         dir.Write("Hardware/6573.BIN", MakeImage("App 1.0"));
         profile.WriteString(CStr(u"private"), CStr(u"Units"), CStr(u"1"));
         profile.WriteString(CStr(u"Unit 1"), CStr(u"Serial"), CStr(u"DEMO01"));
         // The restart registration goes to the scratch folder's config, not the user's.
-        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        m_savedXdg = SetEnvSaved("XDG_CONFIG_HOME", dir.File("config"));
         CInstConfigBase::SetTokenFolder(dir.File("tokens"));
         SetInstrumentHost(&host);
         CInitStartupType::ResetAll();
@@ -58,7 +60,7 @@ protected:
         CInstrumentSystemBase::SetLogWindowOpener(nullptr);
         CInstConfigBase::SetConfigureHandler(nullptr);
         CInstConfigBase::SetTokenFolder("");
-        unsetenv("XDG_CONFIG_HOME");
+        RestoreEnv(m_savedXdg);
     }
     bool RunUntil(const std::function<bool()>& done, uint32_t maxMs) {
         for (uint32_t t = 0; t <= maxMs; t += 100) {

@@ -1,6 +1,7 @@
 // Instrument systems: the start-up kinds (configured count, slots and menu positions, removal,
 // the close query and shut-down), the systems' menu commands and the analyzer's configuration.
 #include "desktop/instrument/inst_system.h"
+#include "desktop/core/tests/saved_env.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,9 @@ private:
 
 class InstSystemTest : public ::testing::Test {
 protected:
+    SSavedEnv m_savedXdg;
     InstSystemTest() : profile(CStr::FromUtf8(dir.File("6573.ini"))) {
-        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        m_savedXdg = SetEnvSaved("XDG_CONFIG_HOME", dir.File("config"));
         CInstConfigBase::SetTokenFolder(dir.File("tokens"));
         SetInstrumentHost(&host);
         SetMessageSink(sink);
@@ -54,7 +56,7 @@ protected:
         SetInstrumentHost(nullptr);
         SetMessageSink(nullptr);
         CInstConfigBase::SetTokenFolder("");
-        unsetenv("XDG_CONFIG_HOME");
+        RestoreEnv(m_savedXdg);
     }
     void SetUnits(const char* key, const char* value) {
         profile.WriteString(CStr(u"private"), CStr::FromUtf8(key), CStr::FromUtf8(value));

@@ -12,6 +12,7 @@
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/str.h"
+#include "desktop/core/tests/saved_env.h"
 #include "desktop/instrument/inst_system.h"
 #include "desktop/instrument/sched_diag_data.h"
 #include "desktop/instrument/sched_start_dlg.h"
@@ -51,8 +52,9 @@ public:
 
 class SchedDiagTest : public ::testing::Test {
 protected:
+    SSavedEnv m_savedXdg;
     SchedDiagTest() : profile(CStr::FromUtf8(dir.File("6573.ini"))) {
-        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        m_savedXdg = SetEnvSaved("XDG_CONFIG_HOME", dir.File("config"));
         CInstConfigBase::SetTokenFolder(dir.File("tokens"));
         SetMessageSink(sink);
         for (unsigned i = 0; i < 4; ++i)
@@ -73,7 +75,7 @@ protected:
         CDateTime::SetClock(nullptr);
         SetMessageSink(nullptr);
         CInstConfigBase::SetTokenFolder("");
-        unsetenv("XDG_CONFIG_HOME");
+        RestoreEnv(m_savedXdg);
     }
     CScrScheduleDiagnosticData& Schedule() { return *system->GetSchedule(); }
     void SetEntry(int n, int h0, int m0, int h1, int m1) {
