@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "desktop/core/profile.h"
+#include "desktop/core/tests/saved_env.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/inst_system.h"
 #include "desktop/scripts/prob_diag_dlg.h"
@@ -48,6 +49,7 @@ std::string EntryText(const std::string& archive, zip_uint64_t index) {
 
 class ProblemDiagnosticTest : public ::testing::Test {
 protected:
+    SSavedEnv m_savedConfig;
     ProblemDiagnosticTest() {
         App();
         root = std::filesystem::temp_directory_path() /
@@ -57,7 +59,7 @@ protected:
         std::filesystem::create_directories(root / "b");
         profile = std::make_unique<CProfileFile>(CStr::FromUtf8((root / "6573.ini").string()));
         profile->WriteString(CStr(u"Unit 1"), CStr(u"Serial"), CStr(u"321"));
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        m_savedConfig = SetEnvSaved("XDG_CONFIG_HOME", (root / "config").string());
         CInstConfigBase::SetTokenFolder((root / "tokens").string());
         config = std::make_shared<CInstConfigBase>(1, *profile, root.string(), "6573");
         std::filesystem::create_directories(config->GetHardwareDir());
@@ -76,7 +78,7 @@ protected:
         system.reset();
         CInitStartupType::ResetAll();
         CInstConfigBase::SetTokenFolder("");
-        unsetenv("XDG_CONFIG_HOME");
+        RestoreEnv(m_savedConfig);
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
     }

@@ -50,6 +50,21 @@ protected:
         }
         return done();
     }
+    // Options > Add Analyzer..., the serial and the address typed, Enter pressed: the dialog.
+    static CAddAnalyzerDialog* AddAnalyzer(CAnalyzerStartup& analyzers, const char* serial,
+                                           const char* address) {
+        analyzers.AddAnalyzerAction()->trigger();
+        Pump();
+        CAddAnalyzerDialog* dialog = analyzers.AddDialog();
+        EXPECT_NE(dialog, nullptr) << "Add Analyzer opens its dialog";
+        if (!dialog) return nullptr;
+        QTest::keyClicks(dialog->SerialField(), QString::fromUtf8(serial));
+        dialog->AddressField()->selectAll();
+        QTest::keyClicks(dialog->AddressField(), QString::fromUtf8(address));
+        QTest::keyClick(dialog, Qt::Key_Return);
+        Pump();
+        return dialog;
+    }
 };
 
 // Browse in the analysis window picks a sample whose own window is open: that window is closed
@@ -91,15 +106,8 @@ TEST_F(AnalystHourTest, AnAddedAnalyzerThatNeverCameUpIsNotKept) {
                   QStringLiteral("--discovery"), QStringLiteral("127.0.0.1:%1").arg(port)});
     CAnalyzerStartup* analyzers = App().Analyzers();
     ASSERT_NE(analyzers, nullptr);
-    analyzers->AddAnalyzerAction()->trigger();
-    Pump();
-    CAddAnalyzerDialog* dialog = analyzers->AddDialog();
+    CAddAnalyzerDialog* dialog = AddAnalyzer(*analyzers, "NOBODY1", "127.0.0.1");
     ASSERT_NE(dialog, nullptr);
-    QTest::keyClicks(dialog->SerialField(), QStringLiteral("NOBODY1"));
-    dialog->AddressField()->selectAll();
-    QTest::keyClicks(dialog->AddressField(), QStringLiteral("127.0.0.1"));
-    QTest::keyClick(dialog, Qt::Key_Return);
-    Pump();
     CProfileFile settings(UserSettings());
     int32_t units = -1;
     settings.ReadInt(CStr(u"private"), CStr(u"Units"), units, 0);
@@ -131,15 +139,8 @@ TEST_F(AnalystHourTest, TheAddAnalyzerHintIsDrawnWhole) {
     StartProgram();
     CAnalyzerStartup* analyzers = App().Analyzers();
     ASSERT_NE(analyzers, nullptr);
-    analyzers->AddAnalyzerAction()->trigger();
-    Pump();
-    CAddAnalyzerDialog* dialog = analyzers->AddDialog();
+    CAddAnalyzerDialog* dialog = AddAnalyzer(*analyzers, "A1", "300.1.2");
     ASSERT_NE(dialog, nullptr);
-    QTest::keyClicks(dialog->SerialField(), QStringLiteral("A1"));
-    dialog->AddressField()->selectAll();
-    QTest::keyClicks(dialog->AddressField(), QStringLiteral("300.1.2"));
-    QTest::keyClick(dialog, Qt::Key_Return);
-    Pump();
     ASSERT_TRUE(dialog->isVisible()) << "a bad address is refused";
     QLabel* hint = dialog->ErrorLabel();
     ASSERT_TRUE(hint->isVisible());

@@ -21,32 +21,8 @@ namespace {
 
 class AnalyzerProfileTest : public ::testing::Test {
 protected:
-    AnalyzerProfileTest() : profile(home.FileSpec("6573.INI")) {
-        QDir().mkpath(home.File("Hardware"));
-        QFile image(home.File("Hardware/6573.BIN"));
-        image.open(QIODevice::WriteOnly);
-        image.write(MakeImage());
-        image.close();
-        profile.WriteString(CStr(u"private"), CStr(u"Units"), CStr(u"1"));
-        profile.WriteString(CStr(u"Unit 1"), CStr(u"Serial"), CStr(u"DEMO1"));
-        profile.WriteString(CStr(u"Unit 1"), CStr(u"VolCorrect"), CStr(u"12.34"));
-        setenv("XDG_CONFIG_HOME", home.File("config").toUtf8().constData(), 1);
-        CInstConfigBase::SetTokenFolder(home.File("tokens").toStdString());
-        frame.InitFrame();
-    }
-    ~AnalyzerProfileTest() override {
-        CInstConfigBase::SetTokenFolder("");
-        unsetenv("XDG_CONFIG_HOME");
-    }
-    bool RunUntil(const std::function<bool()>& done) {
-        for (int t = 0; t < 300; ++t) {
-            if (done()) return true;
-            clock.Advance(100);
-            CTimeOneShot::Tick();
-            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        }
-        return done();
-    }
+    AnalyzerProfileTest() { frame.InitFrame(); }
+    bool RunUntil(const std::function<bool()>& done) { return RunOnClock(clock, done); }
 
     struct SApp {
         SApp() { TestApp(); }
@@ -54,8 +30,10 @@ protected:
     CTimeManualClock clock{1000};
     CTimeScopedClock scoped{clock};
     CScratch home;
+    // The demonstration analyzer is unit 1 of the home before the settings are read.
+    CDemoAnalyzerHome demo{home, home.File("6573.INI"), "VolCorrect=12.34\n"};
     CSinkScope sinks;
-    CProfileFile profile;
+    CProfileFile profile{home.FileSpec("6573.INI")};
     CFileManager manager{CStr(u"6573")};
     CMainFrameBase frame{201, nullptr};
 };

@@ -540,15 +540,7 @@ TEST(Program, StartsWithTheModelsFileTypes) {
 
 TEST(Program, AConfiguredAnalyzerComesUpWithItsPopupAndEndsInOrder) {
     CScratch home;
-    QDir().mkpath(home.File("Hardware"));
-    QFile image(home.File("Hardware/6573.BIN"));
-    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
-    image.write(MakeImage());
-    image.close();
-    QFile ini(home.File("6573.INI"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[private]\nUnits=1\n[Unit 1]\nSerial=DEMO1\n");
-    ini.close();
+    InstallDemoAnalyzer(home, home.File("6573.INI"));
     QProcess p;
     p.setProcessEnvironment(Env(home));
     p.start(QStringLiteral(QVX_APP_PATH), {"--home", home.Path(), "--runtime", home.Path()});

@@ -251,6 +251,12 @@ protected:
         for (int t = 0; t < tabs->count(); ++t) titles << tabs->tabText(t);
         return titles;
     }
+    // The index of the first page whose title holds `part`, or -1.
+    static int PageWith(const QStringList& pages, const QString& part) {
+        for (int i = 0; i < pages.size(); ++i)
+            if (pages[i].contains(part)) return i;
+        return -1;
+    }
     // The texts the tables of a report window's page draw, in drawing order, the page chosen
     // by its tab as the user chooses it; empty when no page has the title.
     QStringList PageTexts(CReportFrame& report, const QString& title) {

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -11,8 +12,13 @@
 #include <QTest>
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 #include "desktop/core/app_paths.h"
+#include "desktop/instrument/inst_config.h"
 #include "desktop/shell/base_app.h"
+#include "linklib/tm1shot.h"
+#include "linklib/tmtimer.h"
 
 extern "C" const char* __lsan_default_suppressions() {
     // libemf2svg keeps a few bytes of every conversion to itself. The embedded Python interpreter
@@ -82,4 +88,39 @@ CSinkScope::~CSinkScope() {
     CLogger::Instance().Shutdown();
     SetMessageSink(m_old);
     SetProgramFilePath(m_oldProgram);
+}
+
+void InstallDemoAnalyzer(const CScratch& home, const QString& settingsFile,
+                         const QByteArray& extra) {
+    QDir().mkpath(home.File("Hardware"));
+    QFile image(home.File("Hardware/6573.BIN"));
+    EXPECT_TRUE(image.open(QIODevice::WriteOnly)) << image.fileName().toStdString();
+    image.write(MakeImage());
+    image.close();
+    QFile ini(settingsFile);
+    EXPECT_TRUE(ini.open(QIODevice::WriteOnly)) << settingsFile.toStdString();
+    ini.write("[private]\nUnits=1\n[Unit 1]\nSerial=DEMO1\n" + extra);
+    ini.close();
+}
+
+CUserFoldersIn::CUserFoldersIn(const CScratch& home)
+    : m_config(SetEnvSaved("XDG_CONFIG_HOME", home.File("config").toStdString())) {
+    CInstConfigBase::SetTokenFolder(home.File("tokens").toStdString());
+}
+
+CUserFoldersIn::~CUserFoldersIn() {
+    CInstConfigBase::SetTokenFolder("");
+    RestoreEnv(m_config);
+}
+
+bool RunOnClock(CTimeManualClock& clock, const std::function<bool()>& done, int steps,
+                const std::function<void()>& each) {
+    for (int t = 0; t < steps; ++t) {
+        if (done()) return true;
+        clock.Advance(100);
+        CTimeOneShot::Tick();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        if (each) each();
+    }
+    return done();
 }

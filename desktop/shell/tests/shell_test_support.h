@@ -5,11 +5,15 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "desktop/core/log.h"
 #include "desktop/core/str.h"
+#include "desktop/core/tests/saved_env.h"
+
+class CTimeManualClock;
 
 QApplication& TestApp();
 void Pump();
@@ -61,3 +65,36 @@ private:
     std::shared_ptr<CScriptedMessageSink> m_sink;
     std::shared_ptr<CMessageSink> m_old;
 };
+
+// Installs the demonstration analyzer as unit 1 of the home: the controller's application image in
+// Hardware and the unit's section (with `extra` lines, "Key=Value\n" each) in the settings file.
+void InstallDemoAnalyzer(const CScratch& home, const QString& settingsFile,
+                         const QByteArray& extra = {});
+
+// For its life, the restart registration and the analyzers' tokens stay in the scratch folder;
+// the per-user folder the test program had is put back after.
+class CUserFoldersIn {
+public:
+    explicit CUserFoldersIn(const CScratch& home);
+    ~CUserFoldersIn();
+    CUserFoldersIn(const CUserFoldersIn&) = delete;
+    CUserFoldersIn& operator=(const CUserFoldersIn&) = delete;
+
+private:
+    SSavedEnv m_config;
+};
+
+// The demonstration analyzer installed in the home (as above) with the user's folders in it.
+class CDemoAnalyzerHome : public CUserFoldersIn {
+public:
+    CDemoAnalyzerHome(const CScratch& home, const QString& settingsFile,
+                      const QByteArray& extra = {})
+        : CUserFoldersIn(home) {
+        InstallDemoAnalyzer(home, settingsFile, extra);
+    }
+};
+
+// Runs the program's timers and event loop on the test's clock, 100 ms a step, until `done` or
+// `steps` steps have passed; `each` sees every step.
+bool RunOnClock(CTimeManualClock& clock, const std::function<bool()>& done, int steps = 300,
+                const std::function<void()>& each = {});

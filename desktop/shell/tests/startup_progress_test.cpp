@@ -39,37 +39,18 @@ protected:
     // A demonstration analyzer configured as unit 1, and the controller program the analyzer
     // is checked against.
     void SetUp() override {
-        QDir().mkpath(home.File("Hardware"));
-        QFile image(home.File("Hardware/6573.BIN"));
-        ASSERT_TRUE(image.open(QIODevice::WriteOnly));
-        image.write(MakeImage());
-        image.close();
-        QFile ini(UserSettings().ToQString());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[private]\nUnits=1\n[Unit 1]\nSerial=DEMO1\n");
-        ini.close();
-        setenv("XDG_CONFIG_HOME", home.File("config").toUtf8().constData(), 1);
-        CInstConfigBase::SetTokenFolder(home.File("tokens").toStdString());
+        demo = std::make_unique<CDemoAnalyzerHome>(home, UserSettings().ToQString());
     }
     void TearDown() override {
         ProgramTest::TearDown();
-        CInstConfigBase::SetTokenFolder("");
-        unsetenv("XDG_CONFIG_HOME");
+        demo.reset();
     }
     void Start() {
         StartProgram();
         SetMessageSink(sink);
     }
-    // Runs the program's timers and loop on the test's clock; `each` sees every step.
     bool RunUntil(const std::function<bool()>& done, const std::function<void()>& each = {}) {
-        for (int t = 0; t < 400; ++t) {
-            if (done()) return true;
-            clock.Advance(100);
-            CTimeOneShot::Tick();
-            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (each) each();
-        }
-        return done();
+        return RunOnClock(clock, done, 400, each);
     }
     static QString Field(QWidget* window, unsigned id) {
         auto* label = Control<QWidget>(window, id);
@@ -84,6 +65,7 @@ protected:
     CTimeManualClock clock{1000};
     CTimeScopedClock scoped{clock};
     std::shared_ptr<CProgressParentSink> sink = std::make_shared<CProgressParentSink>();
+    std::unique_ptr<CDemoAnalyzerHome> demo;
 };
 
 TEST_F(StartupProgressTest, TheProgressWindowShowsTheStartAndGoesWhenTheAnalyzerIsUp) {

@@ -226,14 +226,9 @@ TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages
     ASSERT_NE(report, nullptr);
     const QStringList pages = PageTitles(*report);
     const std::string all = pages.join(" | ").toStdString();
-    auto pageOf = [&](const QString& title) {
-        for (int i = 0; i < pages.size(); ++i)
-            if (pages[i].contains(title)) return i;
-        return -1;
-    };
-    const int graphPage = pageOf(QStringLiteral("Isotherm check : Isotherm plot"));
-    const int tablePage = pageOf(QStringLiteral("Isotherm check : Isotherm table"));
-    const int summaryPage = pageOf(QStringLiteral("Isotherm check : Fit summary"));
+    const int graphPage = PageWith(pages, QStringLiteral("Isotherm check : Isotherm plot"));
+    const int tablePage = PageWith(pages, QStringLiteral("Isotherm check : Isotherm table"));
+    const int summaryPage = PageWith(pages, QStringLiteral("Isotherm check : Fit summary"));
     ASSERT_GE(graphPage, 0) << all;
     ASSERT_GE(tablePage, 0) << all;
     ASSERT_GE(summaryPage, 0) << all;
@@ -456,14 +451,9 @@ TEST_F(UDRReachTest, TheShippedExampleIsFoundWhereTheScriptDialogOpensAndDrawsIt
     ASSERT_NE(report, nullptr);
     const QStringList pages = PageTitles(*report);
     const std::string all = pages.join(" | ").toStdString();
-    auto pageOf = [&](const QString& title) {
-        for (int i = 0; i < pages.size(); ++i)
-            if (pages[i].contains(title)) return i;
-        return -1;
-    };
-    const int graphPage = pageOf(QStringLiteral("Example : BET transform"));
-    const int tablePage = pageOf(QStringLiteral("Example : BET points"));
-    const int summaryPage = pageOf(QStringLiteral("Example : BET surface area"));
+    const int graphPage = PageWith(pages, QStringLiteral("Example : BET transform"));
+    const int tablePage = PageWith(pages, QStringLiteral("Example : BET points"));
+    const int summaryPage = PageWith(pages, QStringLiteral("Example : BET surface area"));
     ASSERT_GE(graphPage, 0) << all;
     ASSERT_GE(tablePage, 0) << all;
     ASSERT_GE(summaryPage, 0) << all;

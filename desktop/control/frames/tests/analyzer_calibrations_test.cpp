@@ -20,6 +20,7 @@
 #include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/core/tests/saved_env.h"
 #include "desktop/core/units.h"
 #include "desktop/instrument/demo_physical.h"
 #include "desktop/instrument/inst_config.h"
@@ -51,6 +52,7 @@ std::vector<char> AppImage() {
 
 class AnalyzerCalibrationsTest : public ::testing::Test {
 protected:
+    SSavedEnv m_savedConfig;
     static constexpr int64_t kNow = 1760000000;
 
     AnalyzerCalibrationsTest() : scoped(clock), profile(CStr::FromUtf8(dir.File("6573.ini"))) {
@@ -62,7 +64,7 @@ protected:
             .write(image.data(), static_cast<std::streamsize>(image.size()));
         profile.WriteString(CStr(u"private"), CStr(u"Units"), CStr(u"1"));
         profile.WriteString(CStr(u"Unit 1"), CStr(u"Serial"), CStr(u"DEMO01"));
-        setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+        m_savedConfig = SetEnvSaved("XDG_CONFIG_HOME", dir.File("config"));
         CInstConfigBase::SetTokenFolder(dir.File("tokens"));
         CDateTime::SetClock([] { return kNow; });
     }
@@ -73,7 +75,7 @@ protected:
         while (IsRunOnceHeld()) ReleaseRunOnce();
         CDateTime::SetClock(nullptr);
         CInstConfigBase::SetTokenFolder("");
-        unsetenv("XDG_CONFIG_HOME");
+        RestoreEnv(m_savedConfig);
     }
     bool RunUntil(const std::function<bool()>& done, uint32_t maxMs) {
         for (uint32_t t = 0; t <= maxMs; t += 100) {
