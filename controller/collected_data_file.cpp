@@ -148,11 +148,15 @@ void WriteTimeAndDate(std::ostream& os, int64_t when) {
     os << CDate(tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100).GetValueString() << "\n";
 }
 
-// A time and date that do not read leave the stamp at 0: the points still count.
+// A time and date that do not read leave the stamp at 0: the points still count. The file keeps
+// two digits of the year: 69 to 99 are the years before 2000 (a controller whose clock was never
+// set stamps 1970, and a data set without a stamp writes the day of stamp 0), the others are this
+// century's.
 int64_t ReadTimeAndDate(const std::string& time, const std::string& date) {
     CTime t(time);
     CDate d(date);
     if (!t.IsValid() || !d.IsValid()) return 0;
+    if (d.Year() >= 69) d = CDate(d.Day(), d.Month(), d.Year() - 100);
     return static_cast<int64_t>(DateTimeToTimeT(d, t));
 }
 
@@ -355,6 +359,10 @@ bool CCollectedData::ReadFile(std::istream& in, CCollectedData& read) {
          po.size() == n && differentials.size() == n && (version <= 2 || branches.size() == n);
     for (uint32_t b : branches) ok = ok && b <= 1;
     if (!ok) return false;
+    // The file keeps no trailing blanks of the texts (they mean nothing): a file that has them
+    // reads as its next save will write it.
+    info.sSampleId = TrimTrailingBlanks(info.sSampleId);
+    info.sGroupId = TrimTrailingBlanks(info.sGroupId);
     read.m_fEnded = inProgress == "0";
     read.m_lStart = ReadTimeAndDate(startTime, startDate);
     read.m_lEnd = ReadTimeAndDate(endTime, endDate);
@@ -422,6 +430,7 @@ bool CCollectedData::ReadLabelledFile(std::istream& in, CCollectedData& read) {
         p.fDesorption = branch == 'D';
         read.m_aPoints.push_back(p);
     }
+    read.m_sSample.sSampleId = TrimTrailingBlanks(read.m_sSample.sSampleId);
     if (ok) read.m_fEnded = status == "complete";
     return ok;
 }
