@@ -134,11 +134,6 @@ bool ReadFinite(SVersionedIStream& in, double& value) {
     return in.Good() && std::isfinite(value);
 }
 
-bool ReadInt(SVersionedIStream& in, int& value) {
-    ReadInteger(in, value);
-    return in.Good();
-}
-
 // Local time as the file shows it: "hh:mm:ss" and the date in the controller's date form.
 void WriteTimeAndDate(std::ostream& os, int64_t when) {
     const time_t t = static_cast<time_t>(when);
@@ -214,10 +209,7 @@ std::string CollectedDataFilePath(const std::string& dir, const std::string& sam
     return dir + candidate;
 }
 
-std::string CCollectedData::FileText() const {
-    std::ostringstream os;
-    os << MakeVersionString(kVersionTitle, kCollectedDataVersion) << "\n";
-    const SSampleInformation& s = m_sSample;
+std::ostream& operator<<(std::ostream& os, const SSampleInformation& s) {
     WriteHeading(os, "== Sample Information ==");
     os << QuoteText(TrimTrailingBlanks(s.sSampleId)) << "\n";
     os << SReal{s.dMassG} << "\n"
@@ -233,7 +225,41 @@ std::string CCollectedData::FileText() const {
        << s.iEquilibrationTimeS << "\n"
        << s.iScanTimeMin << "\n"
        << s.iSetupGroup << "\n";
-    os << QuoteText(TrimTrailingBlanks(s.sGroupId)) << "\n\n";
+    return os << QuoteText(TrimTrailingBlanks(s.sGroupId)) << "\n\n";
+}
+
+SVersionedIStream& operator>>(SVersionedIStream& in, SSampleInformation& s) {
+    SkipSectionHeading(in);
+    ReadQuotedText(in, s.sSampleId);
+    // Each reader stores nothing once the stream has failed, so the fields after a value that
+    // does not read keep theirs.
+    auto choice = [&](int& field) {
+        if (!in.Good()) return;
+        NNamedValues::EValue v = NNamedValues::EValue(field);
+        in >> v;
+        field = static_cast<int>(v);
+    };
+    ReadReal(in, s.dMassG);
+    ReadReal(in, s.dEmptyTubeMassG);
+    ReadReal(in, s.dTubeAndSampleMassG);
+    choice(s.eFreeSpace);
+    ReadReal(in, s.dPoMmHg);
+    choice(s.ePoChoice);
+    ReadReal(in, s.dBathTemperatureK);
+    ReadReal(in, s.dEvacuationRateMmHgPerMin);
+    ReadInteger(in, s.iEvacuationTimeS);
+    choice(s.eAnalysisMode);
+    ReadInteger(in, s.iEquilibrationTimeS);
+    ReadInteger(in, s.iScanTimeMin);
+    choice(s.iSetupGroup);
+    ReadQuotedText(in, s.sGroupId);
+    return in;
+}
+
+std::string CCollectedData::FileText() const {
+    std::ostringstream os;
+    os << MakeVersionString(kVersionTitle, kCollectedDataVersion) << "\n";
+    os << m_sSample;
     WriteHeading(os, "== Header Information ==");
     // One word each: an empty text would shift the values after it.
     os << (m_sModel.empty() ? "-" : m_sModel) << "\n"
@@ -318,19 +344,12 @@ bool CCollectedData::ReadFile(std::istream& in, CCollectedData& read) {
     const int version = ReadVersion(in, kVersionTitle);
     SVersionedIStream s(in, version, kCollectedDataFileKind);
     SSampleInformation& info = read.m_sSample;
-    SkipSectionHeading(s);
-    ReadQuotedText(s, info.sSampleId);
-    bool ok = s.Good() && ReadFinite(s, info.dMassG) && ReadFinite(s, info.dEmptyTubeMassG) &&
-              ReadFinite(s, info.dTubeAndSampleMassG) && ReadInt(s, info.eFreeSpace) &&
-              ReadFinite(s, info.dPoMmHg) && ReadInt(s, info.ePoChoice) &&
-              ReadFinite(s, info.dBathTemperatureK) &&
-              ReadFinite(s, info.dEvacuationRateMmHgPerMin) && ReadInt(s, info.iEvacuationTimeS) &&
-              ReadInt(s, info.eAnalysisMode) && ReadInt(s, info.iEquilibrationTimeS) &&
-              ReadInt(s, info.iScanTimeMin) && ReadInt(s, info.iSetupGroup);
-    if (ok) {
-        ReadQuotedText(s, info.sGroupId);
-        ok = s.Good();
-    }
+    s >> info;
+    // A real that reads but is no number (inf, nan) is damage too.
+    bool ok = s.Good();
+    for (double v : {info.dMassG, info.dEmptyTubeMassG, info.dTubeAndSampleMassG, info.dPoMmHg,
+                     info.dBathTemperatureK, info.dEvacuationRateMmHgPerMin})
+        ok = ok && std::isfinite(v);
     std::string model, serial, inProgress, startTime, startDate, endTime, endDate;
     if (ok) {
         SkipSectionHeading(s);

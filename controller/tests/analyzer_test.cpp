@@ -980,6 +980,9 @@ TEST_F(AnalyzerTest, ASavedDataSetReadsBackAsMeasured) {
     ASSERT_TRUE(d.Save(true));
     CCollectedData back("6573", "T1");
     ASSERT_TRUE(back.Load());
+    // The tube + sample mass is the one the data set derived from the other two.
+    s = d.SampleInformation();
+    EXPECT_EQ(s.dTubeAndSampleMassG, 12.345678912345 + (0.1 + 0.2));
     const SSampleInformation& b = back.SampleInformation();
     EXPECT_EQ(b.dMassG, s.dMassG);
     EXPECT_EQ(b.dEmptyTubeMassG, s.dEmptyTubeMassG);
