@@ -120,6 +120,56 @@ void CCollectedData::SetSampleInformation(const SSampleInformation& s) {
     }
 }
 
+void CCollectedData::InvalidateResults() {
+    SAnalysisResults& r = m_sResults;
+    for (SAreaResult* a : {&r.sBetSingle, &r.sBet, &r.sLangmuir}) a->fValid = false;
+    r.sTMethod.fValid = false;
+    r.sAdsorptionVolume.fValid = false;
+    r.sDesorptionVolume.fValid = false;
+    r.sBJHAdsorption.fValid = false;
+    r.sBJHDesorption.fValid = false;
+    r.sHK.fValid = false;
+}
+
+void CCollectedData::SetPassFailRanges() {
+    const SRunSetup& g = SRunSetup::Current();
+    auto range = [](const SRunSetup::SResultChoice& c) {
+        return SResultRange{c.dMinimum, c.dMaximum};
+    };
+    SAnalysisResults::SRanges& r = m_sResults.sRanges;
+    r.sBetSingle = range(g.sBetSingle);
+    r.sBet = range(g.sBetMultiLimits);
+    r.sLangmuir = range(g.sLangmuir);
+    r.sTExternalArea = range(g.sTExternalArea);
+    r.sTMicroporeArea = range(g.sTMicroporeArea);
+    r.sTMicroporeVolume = range(g.sTMicroporeVolume);
+    r.sAdsorptionVolume = range(g.sAdsorptionVolume);
+    r.sDesorptionVolume = range(g.sDesorptionVolume);
+    r.sBJHAdsorption = range(g.sBJHAdsorption);
+    r.sBJHDesorption = range(g.sBJHDesorption);
+    r.sHKVolume = range(g.sHKVolume);
+    r.sHKWidth = range(g.sHKWidth);
+}
+
+const SBJHResult& CCollectedData::GetBJHResults(EIsothermType type) const {
+    return type == eAdsorptionIsotherm ? m_sResults.sBJHAdsorption : m_sResults.sBJHDesorption;
+}
+
+void CCollectedData::SetBJHResults(EIsothermType type, const SBJHResult& results) {
+    (type == eAdsorptionIsotherm ? m_sResults.sBJHAdsorption : m_sResults.sBJHDesorption) = results;
+}
+
+const SPoreVolumeResult& CCollectedData::GetTotalPoreVolumeResults(EIsothermType type) const {
+    return type == eAdsorptionIsotherm ? m_sResults.sAdsorptionVolume
+                                       : m_sResults.sDesorptionVolume;
+}
+
+void CCollectedData::SetTotalPoreVolumeResults(EIsothermType type,
+                                               const SPoreVolumeResult& results) {
+    (type == eAdsorptionIsotherm ? m_sResults.sAdsorptionVolume : m_sResults.sDesorptionVolume) =
+        results;
+}
+
 double CCollectedData::Po(int i) const {
     if (m_aPoints.empty()) return 0.0;
     if (i < 0 || static_cast<size_t>(i) >= m_aPoints.size()) return m_aPoints.back().dPoMmHg;

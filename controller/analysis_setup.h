@@ -248,11 +248,25 @@ public:
     const std::string& Model() const { return m_sModel; }
     const std::string& Serial() const { return m_sSerial; }
 
+    // The results calculated from the points. Each is valid from its calculation until the next
+    // InvalidateResults, which clears every valid flag and leaves the values.
+    const SAnalysisResults& Results() const { return m_sResults; }
+    SAnalysisResults& Results() { return m_sResults; }
+    void InvalidateResults();
+    // The pass/fail limits of the current setup group's report options become the results'
+    // ranges.
+    void SetPassFailRanges();
+    const SBJHResult& GetBJHResults(EIsothermType type) const;
+    void SetBJHResults(EIsothermType type, const SBJHResult& results);
+    const SPoreVolumeResult& GetTotalPoreVolumeResults(EIsothermType type) const;
+    void SetTotalPoreVolumeResults(EIsothermType type, const SPoreVolumeResult& results);
+
 private:
     std::string m_sModel;
     std::string m_sSerial;
     SSampleInformation m_sSample;
     std::vector<SDataPoint> m_aPoints;
+    SAnalysisResults m_sResults;
     double m_dFreeSpace = 0.0;
     int64_t m_lStart = 0;
     int64_t m_lEnd = 0;

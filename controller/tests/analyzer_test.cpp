@@ -1623,6 +1623,36 @@ TEST_F(AnalyzerTest, AFailedPassFailResultLeadsTheQueueWithTheVerdict) {
     EXPECT_TRUE(ResultLines().empty());
 }
 
+// The results live in the data set: a new calculation first invalidates those of the last one
+// (also when the new run has no point yet), and each result is judged by the limits of the
+// options it was calculated with.
+TEST_F(AnalyzerTest, ResultsAreJudgedByTheLimitsTheyWereCalculatedWithAndNeverOutliveARun) {
+    SRunSetup& g = SRunSetup::Current();
+    g.eReportBet = Choice::kPassFail;
+    g.sBetMultiLimits = {Choice::kPassFail, 200.0, 300.0};  // the area is about 100 m2/g
+    auto a = Make();
+    SSampleInformation s = a->CollectedData().SampleInformation();
+    s.dMassG = 0.5;
+    a->SetSampleInformation(s);
+    AddBetPoints(*a, 23.0, 0.5);
+    a->CalculateAnalysisData();
+    ASSERT_TRUE(a->CollectedData().Results().sBet.fValid);
+    const double area = a->CollectedData().Results().sBet.dAreaM2PerG;
+    EXPECT_EQ(a->CollectedData().Results().sRanges.sBet.dMinimum, 200.0);
+    // Limits edited after the calculation leave its verdict.
+    g.sBetMultiLimits = {Choice::kPassFail, 50.0, 150.0};
+    a->QueueAnalysisResults();
+    std::vector<std::string> lines = ResultLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "* Analysis Failed *|BET Mt-pt Area: Fail");
+    // A new run without points: the last run's results are no longer valid; their values stay.
+    a->CollectedData().SetStartOfAnalysis("T1");
+    a->CalculateAnalysisData();
+    EXPECT_FALSE(a->CollectedData().Results().sBet.fValid);
+    EXPECT_FALSE(a->BetResult().fValid);
+    EXPECT_EQ(a->CollectedData().Results().sBet.dAreaM2PerG, area);
+}
+
 // The t-method, BJH and H-K rows follow the surface areas in their order; the H-K rows show only
 // with their pass/fail gates on.
 TEST_F(AnalyzerTest, PoreResultsAreListedInOrderBehindTheirGates) {
