@@ -330,7 +330,7 @@ void CAnalysisReport::PrintSurfaceAreaReport(std::ostream& out, const SAreaResul
         Write(out, RptText(3502) + "\n\n");
         return;
     }
-    const SRunSetup::SResultChoice& limits = bet ? m_rSetup.sBetMultiLimits : m_rSetup.sLangmuir;
+    const SResultRange& limits = bet ? m_rResults.sRanges.sBet : m_rResults.sRanges.sLangmuir;
     std::string block;
     block +=
         RptText(3310) + " " + RptValue(DSurfaceArea(r.dAreaM2PerG)) +
@@ -354,11 +354,11 @@ void CAnalysisReport::PrintBETSinglePointReport(std::ostream& out) {
         Write(out, RptText(3502) + "\n\n");
         return;
     }
-    const SRunSetup::SResultChoice& c = m_rSetup.sBetSingle;
-    Write(out,
-          RptValue(DSurfaceArea(r.dAreaM2PerG)) +
-              RptPassFail(c.eReport == Choice::kPassFail, r.dAreaM2PerG, c.dMinimum, c.dMaximum) +
-              "\n\n");
+    const SResultRange& c = m_rResults.sRanges.sBetSingle;
+    Write(out, RptValue(DSurfaceArea(r.dAreaM2PerG)) +
+                   RptPassFail(m_rSetup.sBetSingle.eReport == Choice::kPassFail, r.dAreaM2PerG,
+                               c.dMinimum, c.dMaximum) +
+                   "\n\n");
 }
 
 void CAnalysisReport::PrintTPVReport(std::ostream& out, const SPoreVolumeResult& r, bool adsorption,
@@ -367,8 +367,8 @@ void CAnalysisReport::PrintTPVReport(std::ostream& out, const SPoreVolumeResult&
         Write(out, RptText(adsorption ? 3324 : 3325) + ": " + RptText(3502) + "\n");
         return;
     }
-    const SRunSetup::SResultChoice& c =
-        adsorption ? m_rSetup.sAdsorptionVolume : m_rSetup.sDesorptionVolume;
+    const SResultRange& c =
+        adsorption ? m_rResults.sRanges.sAdsorptionVolume : m_rResults.sRanges.sDesorptionVolume;
     Write(out,
           RptText(adsorption ? 3322 : 3323) + " " + RptValue(RptRelative(r.dRelativePressure)) +
               ": " + RptValue(DPoreVolume(r.dVolumeCm3PerG)) +
@@ -386,18 +386,19 @@ void CAnalysisReport::PrintTMethodReport(std::ostream& out) {
     const SRunSetup& g = m_rSetup;
     const bool marks = g.eReportTMethod == Choice::kPassFail;
     // A result whose check is off keeps its own range (see the run setup), so it always passes.
+    const SAnalysisResults::SRanges& ranges = m_rResults.sRanges;
     std::string block;
     block += RptText(3317) + " " + RptValue(DSpecificVolume(t.dMicroporeVolumeCm3PerG)) +
-             RptPassFail(marks, t.dMicroporeVolumeCm3PerG, g.sTMicroporeVolume.dMinimum,
-                         g.sTMicroporeVolume.dMaximum) +
+             RptPassFail(marks, t.dMicroporeVolumeCm3PerG, ranges.sTMicroporeVolume.dMinimum,
+                         ranges.sTMicroporeVolume.dMaximum) +
              "\n";
     block += RptText(3318) + " " + RptValue(DSurfaceArea(t.dMicroporeAreaM2PerG)) +
-             RptPassFail(marks, t.dMicroporeAreaM2PerG, g.sTMicroporeArea.dMinimum,
-                         g.sTMicroporeArea.dMaximum) +
+             RptPassFail(marks, t.dMicroporeAreaM2PerG, ranges.sTMicroporeArea.dMinimum,
+                         ranges.sTMicroporeArea.dMaximum) +
              "\n";
     block += RptText(3319) + " " + RptValue(DSurfaceArea(t.dExternalAreaM2PerG)) +
-             RptPassFail(marks, t.dExternalAreaM2PerG, g.sTExternalArea.dMinimum,
-                         g.sTExternalArea.dMaximum) +
+             RptPassFail(marks, t.dExternalAreaM2PerG, ranges.sTExternalArea.dMinimum,
+                         ranges.sTExternalArea.dMaximum) +
              "\n";
     block += RptText(3311) + " " + RptValue(DSlopeTMethod(t.dSlope)) + "\n";
     block += RptText(3312) + " " + RptValue(DYIntTMethod(t.dIntercept)) + "\n";
@@ -456,17 +457,19 @@ void CAnalysisReport::PrintBJHReports(std::ostream& out) {
 
 void CAnalysisReport::PrintBJHReport(std::ostream& out, bool desorption) {
     const SBJHResult& r = desorption ? m_rResults.sBJHDesorption : m_rResults.sBJHAdsorption;
-    const SRunSetup::SResultChoice& c =
-        desorption ? m_rSetup.sBJHDesorption : m_rSetup.sBJHAdsorption;
+    const int option =
+        desorption ? m_rSetup.sBJHDesorption.eReport : m_rSetup.sBJHAdsorption.eReport;
+    const SResultRange& c =
+        desorption ? m_rResults.sRanges.sBJHDesorption : m_rResults.sRanges.sBJHAdsorption;
     if (!r.fValid) {
         Write(out, RptText(3502) + "\n");
         return;
     }
     const double volume = r.CumulativeVolume();
     std::string mark =
-        c.eReport == Choice::kPassFail && r.iFirst == r.iEnd
+        option == Choice::kPassFail && r.iFirst == r.iEnd
             ? " * " + RptText(301) + " * "
-            : RptPassFail(c.eReport == Choice::kPassFail, volume, c.dMinimum, c.dMaximum);
+            : RptPassFail(option == Choice::kPassFail, volume, c.dMinimum, c.dMaximum);
     std::string block = RptText(3328) + " " + RptValue(DSpecificVolume(volume)) + mark + "\n";
     block += GetThicknessCurve(m_rSetup.sBJH.eCurve, m_rSetup.sBJH.adParameter) + "\n";
     Write(out, ReportAlignStrings(block, ':'));
@@ -491,8 +494,8 @@ void CAnalysisReport::PrintHKReport(std::ostream& out) {
     std::string block;
     if (m_rSetup.eHKVolumeGate == Choice::kYes) {
         block += RptText(3334) + " " + RptValue(DSpecificVolume(r.dMaximumVolume)) +
-                 RptPassFail(marks, r.dMaximumVolume, m_rSetup.sHKVolume.dMinimum,
-                             m_rSetup.sHKVolume.dMaximum) +
+                 RptPassFail(marks, r.dMaximumVolume, m_rResults.sRanges.sHKVolume.dMinimum,
+                             m_rResults.sRanges.sHKVolume.dMaximum) +
                  "\n";
         block +=
             RptText(3335) + " " +
@@ -502,8 +505,8 @@ void CAnalysisReport::PrintHKReport(std::ostream& out) {
     }
     if (m_rSetup.eHKWidthGate == Choice::kYes)
         block += RptText(3336) + " " + RptValue(DPoreWidth(r.dMedianWidth)) +
-                 RptPassFail(marks, r.dMedianWidth, m_rSetup.sHKWidth.dMinimum,
-                             m_rSetup.sHKWidth.dMaximum) +
+                 RptPassFail(marks, r.dMedianWidth, m_rResults.sRanges.sHKWidth.dMinimum,
+                             m_rResults.sRanges.sHKWidth.dMaximum) +
                  "\n\n";
     Write(out, ReportAlignStrings(block, ':'));
     PrintColumnHeading(out);
@@ -675,28 +678,29 @@ void CAnalysisReport::SendSerialData(std::ostream& os) {
     const SSampleInformation& s = m_rData.SampleInformation();
     // Results are sent whether or not they were calculated; a flag fails only a value that its
     // option checks ("Pass/Fail") and that lies outside the limits.
-    auto result = [&](double value, int option, const SRunSetup::SResultChoice& range,
-                      bool flag = true) {
+    auto result = [&](double value, int option, const SResultRange& range, bool flag = true) {
         os << Line(value);
         if (!flag) return;
-        const bool pass =
-            option != Choice::kPassFail || (value >= range.dMinimum && value <= range.dMaximum);
+        const bool pass = option != Choice::kPassFail || range.Contains(value);
         os << Line(pass ? 1 : 0);
     };
     const SAnalysisResults& r = m_rResults;
-    result(r.sBet.dAreaM2PerG, g.eReportBet, g.sBetMultiLimits);
-    result(r.sLangmuir.dAreaM2PerG, g.sLangmuir.eReport, g.sLangmuir);
-    result(r.sBetSingle.dAreaM2PerG, g.sBetSingle.eReport, g.sBetSingle);
-    result(r.sTMethod.dMicroporeVolumeCm3PerG, g.eReportTMethod, g.sTMicroporeVolume);
-    result(r.sTMethod.dMicroporeAreaM2PerG, g.eReportTMethod, g.sTMicroporeArea);
-    result(r.sTMethod.dExternalAreaM2PerG, g.eReportTMethod, g.sTExternalArea);
-    result(r.sAdsorptionVolume.dVolumeCm3PerG, g.sAdsorptionVolume.eReport, g.sAdsorptionVolume);
-    result(r.sDesorptionVolume.dVolumeCm3PerG, g.sDesorptionVolume.eReport, g.sDesorptionVolume);
-    result(r.sBJHAdsorption.CumulativeVolume(), g.sBJHAdsorption.eReport, g.sBJHAdsorption);
-    result(r.sBJHDesorption.CumulativeVolume(), g.sBJHDesorption.eReport, g.sBJHDesorption);
-    result(r.sHK.dMaximumVolume, g.eReportHK, g.sHKVolume);
-    result(r.sHK.dMaximumVolumeRelativePressure, g.eReportHK, g.sHKVolume, false);
-    result(r.sHK.dMedianWidth, g.eReportHK, g.sHKWidth);
+    const SAnalysisResults::SRanges& ranges = r.sRanges;
+    result(r.sBet.dAreaM2PerG, g.eReportBet, ranges.sBet);
+    result(r.sLangmuir.dAreaM2PerG, g.sLangmuir.eReport, ranges.sLangmuir);
+    result(r.sBetSingle.dAreaM2PerG, g.sBetSingle.eReport, ranges.sBetSingle);
+    result(r.sTMethod.dMicroporeVolumeCm3PerG, g.eReportTMethod, ranges.sTMicroporeVolume);
+    result(r.sTMethod.dMicroporeAreaM2PerG, g.eReportTMethod, ranges.sTMicroporeArea);
+    result(r.sTMethod.dExternalAreaM2PerG, g.eReportTMethod, ranges.sTExternalArea);
+    result(r.sAdsorptionVolume.dVolumeCm3PerG, g.sAdsorptionVolume.eReport,
+           ranges.sAdsorptionVolume);
+    result(r.sDesorptionVolume.dVolumeCm3PerG, g.sDesorptionVolume.eReport,
+           ranges.sDesorptionVolume);
+    result(r.sBJHAdsorption.CumulativeVolume(), g.sBJHAdsorption.eReport, ranges.sBJHAdsorption);
+    result(r.sBJHDesorption.CumulativeVolume(), g.sBJHDesorption.eReport, ranges.sBJHDesorption);
+    result(r.sHK.dMaximumVolume, g.eReportHK, ranges.sHKVolume);
+    result(r.sHK.dMaximumVolumeRelativePressure, g.eReportHK, ranges.sHKVolume, false);
+    result(r.sHK.dMedianWidth, g.eReportHK, ranges.sHKWidth);
 
     const std::vector<SDataPoint>& points = m_rData.Points();
     os << Line(static_cast<unsigned long>(points.size()));

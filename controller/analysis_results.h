@@ -181,6 +181,16 @@ SHKResult HorvathKawazoe(const std::vector<SMeasuredPoint>& points, double massG
 bool HKSmoothDerivative(const std::vector<double>& W, const std::vector<double>& V,
                         std::vector<double>& dVdW);
 
+// The limits a report judges a result by: inside them (both included) the result passes.
+struct SResultRange {
+    double dMinimum = 0.0;
+    double dMaximum = 9999.9999;
+    bool Contains(double value) const { return dMinimum <= value && value <= dMaximum; }
+};
+
+// The isotherm branch a per-branch result belongs to (any other value acts as desorption).
+enum EIsothermType : int { eAdsorptionIsotherm = 0, eDesorptionIsotherm = 1 };
+
 // Every result the module calculates from a data set, each with its validity.
 struct SAnalysisResults {
     SAreaResult sBet, sLangmuir, sBetSingle;
@@ -188,4 +198,15 @@ struct SAnalysisResults {
     STMethodResult sTMethod;
     SBJHResult sBJHAdsorption, sBJHDesorption;
     SHKResult sHK;
+    // The pass/fail ranges of the results that have one, as the report options gave them when
+    // the results were calculated; until then each value's own range (m2/g, cm3/g, angstrom).
+    struct SRanges {
+        SResultRange sBetSingle, sBet, sLangmuir;
+        SResultRange sTExternalArea, sTMicroporeArea;
+        SResultRange sTMicroporeVolume{0.0, 999.999999};
+        SResultRange sAdsorptionVolume, sDesorptionVolume;
+        SResultRange sBJHAdsorption{0.0, 999.999999}, sBJHDesorption{0.0, 999.999999};
+        SResultRange sHKVolume{0.0, 999.999999};
+        SResultRange sHKWidth{0.0, 99999.999};
+    } sRanges;
 };

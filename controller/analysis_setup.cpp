@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "controller/am_control.h"
+#include "controller/setup_options.h"
 #include "controller/spool.h"
 #include "platform/board/paths.h"
 
@@ -22,8 +23,152 @@ SRunSetup& SRunSetup::Current() {
     return g;
 }
 
+SSampleInformation::SSampleInformation() {
+    const DMass& tube = SSetupOptions::Instance()->Group().cConditions.cEmptyTubeMass;
+    dEmptyTubeMassG = tube.Value();
+    dTubeAndSampleMassG = dEmptyTubeMassG + 1.0;
+}
+
+namespace {
+// "Request Sample Mass?": 201 the sample mass is entered, 202 both tube masses are.
+constexpr int kRequestSampleMass = 201;
+constexpr int kRequestTubeMasses = 202;
+using CChoiceValue = TFormattedValue<NNamedValues::EValue>;
+CChoiceValue ChoiceOf(int value, int first, int last) {
+    return CChoiceValue(NNamedValues::EValue(value), NNamedValues::EValue(first),
+                        NNamedValues::EValue(last));
+}
+}  // namespace
+
+TFormattedValue<std::string> SSampleInformation::SampleId() const {
+    return TFormattedValue<std::string>(sSampleId, 20, '-');
+}
+DMass SSampleInformation::SampleMass() const {
+    return DMass(dMassG);
+}
+DMass SSampleInformation::EmptyTubeMass() const {
+    // The analysis conditions' tube mass gives the range and format.
+    DMass tube = AnalysisConditions().cEmptyTubeMass;
+    tube.SetValue(dEmptyTubeMassG);
+    return tube;
+}
+DMass SSampleInformation::TubeAndSampleMass() const {
+    return DMass(dTubeAndSampleMassG);
+}
+CChoiceValue SSampleInformation::FreeSpaceMode() const {
+    return ChoiceOf(eFreeSpace, Choice::kFreeSpaceNone, Choice::kFreeSpaceCalculate);
+}
+DEnteredPo SSampleInformation::SaturationPressure() const {
+    return DEnteredPo(dPoMmHg);
+}
+CChoiceValue SSampleInformation::PoMode() const {
+    return ChoiceOf(ePoChoice, Choice::kPoPreviouslyMeasured, Choice::kPoDuringAnalysis);
+}
+DBathTemperature SSampleInformation::BathTemperature() const {
+    return DBathTemperature(dBathTemperatureK);
+}
+DEvacuationRate SSampleInformation::EvacuationRate() const {
+    return DEvacuationRate(dEvacuationRateMmHgPerMin);
+}
+IEvacuationTime SSampleInformation::EvacuationTime() const {
+    return IEvacuationTime(iEvacuationTimeS);
+}
+CChoiceValue SSampleInformation::AnalysisMode() const {
+    return ChoiceOf(eAnalysisMode, Choice::kModeEquilibrate, Choice::kModeScan);
+}
+IEquilibrationTime SSampleInformation::EquilibrationTime() const {
+    return IEquilibrationTime(iEquilibrationTimeS);
+}
+IScanTime SSampleInformation::ScanTime() const {
+    return IScanTime(iScanTimeMin);
+}
+CChoiceValue SSampleInformation::SetupGroupNumber() const {
+    return ChoiceOf(iSetupGroup, 0, 9);
+}
+TFormattedValue<std::string> SSampleInformation::SetupIdentification() const {
+    return TFormattedValue<std::string>(sGroupId, 20, '-');
+}
+
+namespace {
+// A group number read from an older or damaged file still names one of the ten groups.
+SSetupGroup& SampleGroup(int number) {
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    return number >= 0 && number <= 9 ? setup.Group(static_cast<unsigned>(number)) : setup.Group();
+}
+}  // namespace
+
+const SAnalysisConditions& SSampleInformation::AnalysisConditions() const {
+    return SampleGroup(iSetupGroup).cConditions;
+}
+const SReportOptions& SSampleInformation::ReportOptions() const {
+    return SampleGroup(iSetupGroup).cReport;
+}
+const SSystemOptions& SSampleInformation::SystemOptions() const {
+    return SampleGroup(iSetupGroup).cSystem;
+}
+
 CCollectedData::CCollectedData(std::string model, std::string serial)
     : m_sModel(std::move(model)), m_sSerial(std::move(serial)) {}
+
+void CCollectedData::SetSampleInformation(const SSampleInformation& s) {
+    m_sSample = s;
+    const int request = SSetupOptions::Instance()->Group().cSystem.cRequestMass.Value();
+    if (request == kRequestSampleMass) {
+        m_sSample.dTubeAndSampleMassG = m_sSample.dEmptyTubeMassG + m_sSample.dMassG;
+    } else if (request == kRequestTubeMasses) {
+        m_sSample.dMassG = m_sSample.dTubeAndSampleMassG - m_sSample.dEmptyTubeMassG;
+    }
+}
+
+void CCollectedData::InvalidateResults() {
+    SAnalysisResults& r = m_sResults;
+    for (SAreaResult* a : {&r.sBetSingle, &r.sBet, &r.sLangmuir}) a->fValid = false;
+    r.sTMethod.fValid = false;
+    r.sAdsorptionVolume.fValid = false;
+    r.sDesorptionVolume.fValid = false;
+    r.sBJHAdsorption.fValid = false;
+    r.sBJHDesorption.fValid = false;
+    r.sHK.fValid = false;
+}
+
+void CCollectedData::SetPassFailRanges() {
+    const SRunSetup& g = SRunSetup::Current();
+    auto range = [](const SRunSetup::SResultChoice& c) {
+        return SResultRange{c.dMinimum, c.dMaximum};
+    };
+    SAnalysisResults::SRanges& r = m_sResults.sRanges;
+    r.sBetSingle = range(g.sBetSingle);
+    r.sBet = range(g.sBetMultiLimits);
+    r.sLangmuir = range(g.sLangmuir);
+    r.sTExternalArea = range(g.sTExternalArea);
+    r.sTMicroporeArea = range(g.sTMicroporeArea);
+    r.sTMicroporeVolume = range(g.sTMicroporeVolume);
+    r.sAdsorptionVolume = range(g.sAdsorptionVolume);
+    r.sDesorptionVolume = range(g.sDesorptionVolume);
+    r.sBJHAdsorption = range(g.sBJHAdsorption);
+    r.sBJHDesorption = range(g.sBJHDesorption);
+    r.sHKVolume = range(g.sHKVolume);
+    r.sHKWidth = range(g.sHKWidth);
+}
+
+const SBJHResult& CCollectedData::GetBJHResults(EIsothermType type) const {
+    return type == eAdsorptionIsotherm ? m_sResults.sBJHAdsorption : m_sResults.sBJHDesorption;
+}
+
+void CCollectedData::SetBJHResults(EIsothermType type, const SBJHResult& results) {
+    (type == eAdsorptionIsotherm ? m_sResults.sBJHAdsorption : m_sResults.sBJHDesorption) = results;
+}
+
+const SPoreVolumeResult& CCollectedData::GetTotalPoreVolumeResults(EIsothermType type) const {
+    return type == eAdsorptionIsotherm ? m_sResults.sAdsorptionVolume
+                                       : m_sResults.sDesorptionVolume;
+}
+
+void CCollectedData::SetTotalPoreVolumeResults(EIsothermType type,
+                                               const SPoreVolumeResult& results) {
+    (type == eAdsorptionIsotherm ? m_sResults.sAdsorptionVolume : m_sResults.sDesorptionVolume) =
+        results;
+}
 
 double CCollectedData::Po(int i) const {
     if (m_aPoints.empty()) return 0.0;

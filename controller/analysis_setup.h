@@ -7,11 +7,16 @@
 #include <cstdint>
 #include <ctime>
 #include <istream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "controller/analysis_results.h"
+#include "controller/formatted_value.h"
 #include "controller/named_values.h"
+#include "controller/setup_values.h"
+#include "controller/value_types.h"
+#include "controller/versioned_stream.h"
 
 // Choice values (named-value ids).
 namespace Choice {
@@ -89,26 +94,67 @@ struct SRunSetup {
     static SRunSetup Defaults();
 };
 
+class SAnalysisConditions;
+class SReportOptions;
+class SSystemOptions;
+
+// What the operator (or the desktop's start request) says about the sample of one analysis. The
+// record keeps its values in their internal units (grams, mmHg, kelvin, mmHg per minute); each
+// field is also given as its formatted value, with the field's range and display formats, for
+// showing and editing.
 struct SSampleInformation {
+    // The defaults; the empty tube mass (and the tube + sample mass above it) follows the analysis
+    // conditions of the setup group that the setup options select.
+    SSampleInformation();
+
     std::string sSampleId;  // at most 20 characters
-    double dMassG = 0.5;
+    double dMassG = 10.0;
     double dEmptyTubeMassG = 0.0;
     double dTubeAndSampleMassG = 1.0;
-    int eFreeSpace = Choice::kFreeSpaceMeasure;
-    int ePoChoice = Choice::kPoDuringAnalysis;
+    int eFreeSpace = Choice::kFreeSpaceNone;
+    int ePoChoice = Choice::kPoPreviouslyMeasured;
     double dPoMmHg = 760.0;
-    double dBathTemperatureK = 77.35;
-    double dEvacuationRateMmHgPerMin = 1000.0;
+    double dBathTemperatureK = 77.15;
+    double dEvacuationRateMmHgPerMin = 500.0;
     int iEvacuationTimeS = 60;
     int eAnalysisMode = Choice::kModeEquilibrate;
     int iEquilibrationTimeS = 5;
-    int iScanTimeMin = 60;
+    int iScanTimeMin = 10;
     int iSetupGroup = 0;
     std::string sGroupId;
     // The saturation pressure was measured over the sample during the run (not stored in the
     // data file).
     bool fPoOverSample = false;
+
+    // The fields as formatted values.
+    TFormattedValue<std::string> SampleId() const;
+    DMass SampleMass() const;
+    DMass EmptyTubeMass() const;
+    DMass TubeAndSampleMass() const;
+    TFormattedValue<NNamedValues::EValue> FreeSpaceMode() const;
+    DEnteredPo SaturationPressure() const;
+    TFormattedValue<NNamedValues::EValue> PoMode() const;
+    DBathTemperature BathTemperature() const;
+    DEvacuationRate EvacuationRate() const;
+    IEvacuationTime EvacuationTime() const;
+    TFormattedValue<NNamedValues::EValue> AnalysisMode() const;
+    IEquilibrationTime EquilibrationTime() const;
+    IScanTime ScanTime() const;
+    TFormattedValue<NNamedValues::EValue> SetupGroupNumber() const;
+    TFormattedValue<std::string> SetupIdentification() const;
+
+    // The options of the sample's setup group, looked up at each call so that later edits of the
+    // group show through.
+    const SAnalysisConditions& AnalysisConditions() const;
+    const SReportOptions& ReportOptions() const;
+    const SSystemOptions& SystemOptions() const;
 };
+// The record's text form: a heading, the quoted sample ID, one value a line, the quoted setup
+// identification. Reals keep every digit that reads back the same value.
+std::ostream& operator<<(std::ostream& out, const SSampleInformation& s);
+// Reads that form. A value that does not read becomes 0 and fails the stream; the fields after it
+// keep what they held.
+SVersionedIStream& operator>>(SVersionedIStream& in, SSampleInformation& s);
 
 struct SDataPoint {
     double dPressureMmHg = 0.0;
@@ -126,7 +172,10 @@ public:
     CCollectedData(std::string model, std::string serial);
 
     const SSampleInformation& SampleInformation() const { return m_sSample; }
-    void SetSampleInformation(const SSampleInformation& s) { m_sSample = s; }
+    // Copies the record, then derives the mass that the current setup group does not ask for:
+    // with "Request Sample Mass?" Yes the tube + sample mass from the sample mass, with both tube
+    // masses asked the sample mass from them, with No neither.
+    void SetSampleInformation(const SSampleInformation& s);
     const std::vector<SDataPoint>& Points() const { return m_aPoints; }
     size_t NumberOfPoints() const { return m_aPoints.size(); }
     void AddDataPoint(const SDataPoint& p) {
@@ -192,18 +241,32 @@ public:
     // returned.
     bool Load();
     const std::string& FilePath() const { return m_sFile; }
-    // The collected-data file's text ("Collected Data Version 2").
+    // The collected-data file's text ("Collected Data Version 3").
     std::string FileText() const;
     // The text of the data set (a header and one line per point), as reported.
     std::string Text() const;
     const std::string& Model() const { return m_sModel; }
     const std::string& Serial() const { return m_sSerial; }
 
+    // The results calculated from the points. Each is valid from its calculation until the next
+    // InvalidateResults, which clears every valid flag and leaves the values.
+    const SAnalysisResults& Results() const { return m_sResults; }
+    SAnalysisResults& Results() { return m_sResults; }
+    void InvalidateResults();
+    // The pass/fail limits of the current setup group's report options become the results'
+    // ranges.
+    void SetPassFailRanges();
+    const SBJHResult& GetBJHResults(EIsothermType type) const;
+    void SetBJHResults(EIsothermType type, const SBJHResult& results);
+    const SPoreVolumeResult& GetTotalPoreVolumeResults(EIsothermType type) const;
+    void SetTotalPoreVolumeResults(EIsothermType type, const SPoreVolumeResult& results);
+
 private:
     std::string m_sModel;
     std::string m_sSerial;
     SSampleInformation m_sSample;
     std::vector<SDataPoint> m_aPoints;
+    SAnalysisResults m_sResults;
     double m_dFreeSpace = 0.0;
     int64_t m_lStart = 0;
     int64_t m_lEnd = 0;

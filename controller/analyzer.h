@@ -262,16 +262,16 @@ public:
     void StorePo(const DPressure& po);
     double BetAreaM2PerG() const { return m_dBetArea; }
     bool BetValid() const { return m_fBetValid; }
-    SAreaResult BetResult() const { return m_sResults.sBet; }
-    const SAnalysisResults& Results() const { return m_sResults; }
-    SAreaResult LangmuirResult() const { return m_sResults.sLangmuir; }
-    SAreaResult BetSingleResult() const { return m_sResults.sBetSingle; }
-    SPoreVolumeResult AdsorptionPoreVolume() const { return m_sResults.sAdsorptionVolume; }
-    SPoreVolumeResult DesorptionPoreVolume() const { return m_sResults.sDesorptionVolume; }
-    STMethodResult TMethodResult() const { return m_sResults.sTMethod; }
-    const SHKResult& HKResult() const { return m_sResults.sHK; }
+    SAreaResult BetResult() const { return m_cData.Results().sBet; }
+    const SAnalysisResults& Results() const { return m_cData.Results(); }
+    SAreaResult LangmuirResult() const { return m_cData.Results().sLangmuir; }
+    SAreaResult BetSingleResult() const { return m_cData.Results().sBetSingle; }
+    SPoreVolumeResult AdsorptionPoreVolume() const { return m_cData.Results().sAdsorptionVolume; }
+    SPoreVolumeResult DesorptionPoreVolume() const { return m_cData.Results().sDesorptionVolume; }
+    STMethodResult TMethodResult() const { return m_cData.Results().sTMethod; }
+    const SHKResult& HKResult() const { return m_cData.Results().sHK; }
     const SBJHResult& BJHResult(bool desorption) const {
-        return desorption ? m_sResults.sBJHDesorption : m_sResults.sBJHAdsorption;
+        return m_cData.GetBJHResults(desorption ? eDesorptionIsotherm : eAdsorptionIsotherm);
     }
 
     // ---- waits ----
@@ -423,7 +423,6 @@ private:
     double m_dBetArea = 0.0;
     bool m_fBetValid = false;
     bool m_fSaveFailed = false;
-    SAnalysisResults m_sResults;
     static int ms_iEquilibrationLimitS;
     // Writes both volume-calibration branches to the shared record and flags new data.
     void PublishVolumeCal();

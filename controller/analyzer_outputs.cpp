@@ -78,10 +78,13 @@ std::string HtmlEscape(const std::string& text) {
 }
 
 void CAnalyzer::CalculateAnalysisData() {
-    m_sResults = SAnalysisResults();
+    // A new run's data set never shows the previous run's results, also before its first point.
+    m_cData.InvalidateResults();
     m_fBetValid = false;
     m_dBetArea = 0.0;
     if (m_cData.NumberOfPoints() == 0) return;
+    // The reports judge each result by the limits of the options it was calculated with.
+    m_cData.SetPassFailRanges();
     const SRunSetup& g = SRunSetup::Current();
     const SSampleInformation& s = m_cData.SampleInformation();
     if (g.eFreeSpace == Choice::kFreeSpaceCalculate)
@@ -105,44 +108,44 @@ void CAnalyzer::CalculateAnalysisData() {
     }
     if (g.eReportBet != Choice::kNo) {
         const SAreaResult r = BetMultiPointArea(area, g.dMolecularAreaNm2);
-        m_sResults.sBet = r;
+        m_cData.Results().sBet = r;
         m_fBetValid = r.fValid;
         m_dBetArea = r.dAreaM2PerG;
     }
     if (g.sLangmuir.eReport != Choice::kNo)
-        m_sResults.sLangmuir = LangmuirArea(area, g.dMolecularAreaNm2);
+        m_cData.Results().sLangmuir = LangmuirArea(area, g.dMolecularAreaNm2);
     if (g.sBetSingle.eReport != Choice::kNo)
-        m_sResults.sBetSingle = BetSinglePointArea(area, g.dMolecularAreaNm2);
+        m_cData.Results().sBetSingle = BetSinglePointArea(area, g.dMolecularAreaNm2);
     if (g.eReportTMethod != Choice::kNo) {
         // The reference area: the first surface-area result that holds, else the single-point
         // formula at the point nearest 0.3 Po.
         double reference = 0.0;
         if (m_fBetValid) {
             reference = m_dBetArea;
-        } else if (m_sResults.sLangmuir.fValid) {
-            reference = m_sResults.sLangmuir.dAreaM2PerG;
-        } else if (m_sResults.sBetSingle.fValid) {
-            reference = m_sResults.sBetSingle.dAreaM2PerG;
+        } else if (m_cData.Results().sLangmuir.fValid) {
+            reference = m_cData.Results().sLangmuir.dAreaM2PerG;
+        } else if (m_cData.Results().sBetSingle.fValid) {
+            reference = m_cData.Results().sBetSingle.dAreaM2PerG;
         } else {
             reference = NearestPointReferenceArea(all, m_cData.Points().back().dPoMmHg,
                                                   g.dMolecularAreaNm2);
         }
-        m_sResults.sTMethod = TMethod(thickness, reference, g.sTMethod);
+        m_cData.Results().sTMethod = TMethod(thickness, reference, g.sTMethod);
     }
     std::vector<SMeasuredPoint> measured;
     for (const SDataPoint& p : m_cData.Points())
         measured.push_back({p.dPressureMmHg, p.dPoMmHg, p.dQuantityCm3Stp, p.fDesorption});
     if (g.eReportBJH == Choice::kYes) {
         if (g.sBJHAdsorption.eReport != Choice::kNo)
-            m_sResults.sBJHAdsorption = BJH(measured, false, s.dMassG, g.sBJH);
+            m_cData.SetBJHResults(eAdsorptionIsotherm, BJH(measured, false, s.dMassG, g.sBJH));
         if (g.sBJHDesorption.eReport != Choice::kNo)
-            m_sResults.sBJHDesorption = BJH(measured, true, s.dMassG, g.sBJH);
+            m_cData.SetBJHResults(eDesorptionIsotherm, BJH(measured, true, s.dMassG, g.sBJH));
         // In diagnostic mode the points a BJH branch was taken from carry bit 4, which the
         // transmission's assignment bits show.
         if (g_fDiagnosticMode) {
             std::vector<unsigned> marked = bits;
-            for (const SBJHResult* b : {&m_sResults.sBJHAdsorption, &m_sResults.sBJHDesorption})
-                for (unsigned i : b->auPoints)
+            for (EIsothermType type : {eAdsorptionIsotherm, eDesorptionIsotherm})
+                for (unsigned i : m_cData.GetBJHResults(type).auPoints)
                     if (i < marked.size()) marked[i] |= 4u;
             m_cData.SetAssignments(marked);
         }
@@ -151,63 +154,62 @@ void CAnalyzer::CalculateAnalysisData() {
     if (g.eReportHK != Choice::kNo &&
         (geometry == PoreGeometry::kSlit || geometry == PoreGeometry::kCylinder ||
          geometry == PoreGeometry::kSphere))
-        m_sResults.sHK = HorvathKawazoe(measured, s.dMassG, s.dBathTemperatureK, g.sHK);
+        m_cData.Results().sHK = HorvathKawazoe(measured, s.dMassG, s.dBathTemperatureK, g.sHK);
     if (g.sAdsorptionVolume.eReport != Choice::kNo)
-        m_sResults.sAdsorptionVolume =
-            TotalPoreVolume(measured, false, s.dMassG, g.dDensityConversion);
+        m_cData.SetTotalPoreVolumeResults(
+            eAdsorptionIsotherm, TotalPoreVolume(measured, false, s.dMassG, g.dDensityConversion));
     if (g.sDesorptionVolume.eReport != Choice::kNo)
-        m_sResults.sDesorptionVolume =
-            TotalPoreVolume(measured, true, s.dMassG, g.dDensityConversion);
+        m_cData.SetTotalPoreVolumeResults(
+            eDesorptionIsotherm, TotalPoreVolume(measured, true, s.dMassG, g.dDensityConversion));
 }
 
 void CAnalyzer::GetFormattedAnalysisResults(std::vector<CMessage>& out) {
     out.clear();
     std::pair<CMessage, bool> summary(CMessage(), true);
     const SRunSetup& g = SRunSetup::Current();
-    auto add = [&](int title, TFormattedValue<double> value, bool valid,
-                   const SRunSetup::SResultChoice& choice, int gate = Choice::kYes,
+    const SAnalysisResults& r = m_cData.Results();
+    auto add = [&](int title, TFormattedValue<double> value, bool valid, int report,
+                   const SResultRange& range, int gate = Choice::kYes,
                    int passFailTitle = NNamedValues::kNone) {
         // The pass/fail range of the result is the value's own range.
-        value.SetMinimum(choice.dMinimum);
-        value.SetMaximum(choice.dMaximum);
-        CMessage m =
-            FormatResultMessage(summary, NNamedValues::EValue(title), value, valid,
-                                NNamedValues::EValue(choice.eReport), NNamedValues::EValue(gate),
-                                NNamedValues::EValue(passFailTitle));
+        value.SetMinimum(range.dMinimum);
+        value.SetMaximum(range.dMaximum);
+        CMessage m = FormatResultMessage(summary, NNamedValues::EValue(title), value, valid,
+                                         NNamedValues::EValue(report), NNamedValues::EValue(gate),
+                                         NNamedValues::EValue(passFailTitle));
         if (!m.FirstLine().empty()) out.push_back(m);
     };
-    SRunSetup::SResultChoice bet = g.sBetMultiLimits;
-    bet.eReport = g.eReportBet;
-    add(2300, DSurfaceArea(m_dBetArea), m_fBetValid, bet);
-    add(2301, DSurfaceArea(m_sResults.sLangmuir.dAreaM2PerG), m_sResults.sLangmuir.fValid,
-        g.sLangmuir);
-    add(2302, DSurfaceArea(m_sResults.sBetSingle.dAreaM2PerG), m_sResults.sBetSingle.fValid,
-        g.sBetSingle);
+    const SAnalysisResults::SRanges& ranges = r.sRanges;
+    add(2300, DSurfaceArea(m_dBetArea), m_fBetValid, g.eReportBet, ranges.sBet);
+    add(2301, DSurfaceArea(r.sLangmuir.dAreaM2PerG), r.sLangmuir.fValid, g.sLangmuir.eReport,
+        ranges.sLangmuir);
+    add(2302, DSurfaceArea(r.sBetSingle.dAreaM2PerG), r.sBetSingle.fValid, g.sBetSingle.eReport,
+        ranges.sBetSingle);
     // The t-method's three results share its one report choice; so do the two H-K results.
-    auto reported = [](SRunSetup::SResultChoice c, int report) {
-        c.eReport = report;
-        return c;
-    };
-    const STMethodResult& t = m_sResults.sTMethod;
-    add(2305, DSurfaceArea(t.dExternalAreaM2PerG), t.fValid,
-        reported(g.sTExternalArea, g.eReportTMethod));
-    add(2304, DSurfaceArea(t.dMicroporeAreaM2PerG), t.fValid,
-        reported(g.sTMicroporeArea, g.eReportTMethod));
-    add(2303, DSpecificVolume(t.dMicroporeVolumeCm3PerG), t.fValid,
-        reported(g.sTMicroporeVolume, g.eReportTMethod));
-    add(2306, DPoreVolume(m_sResults.sAdsorptionVolume.dVolumeCm3PerG),
-        m_sResults.sAdsorptionVolume.fValid, g.sAdsorptionVolume);
-    add(2307, DPoreVolume(m_sResults.sDesorptionVolume.dVolumeCm3PerG),
-        m_sResults.sDesorptionVolume.fValid, g.sDesorptionVolume);
-    const SBJHResult& ba = m_sResults.sBJHAdsorption;
-    const SBJHResult& bd = m_sResults.sBJHDesorption;
-    add(2308, DPoreVolume(ba.CumulativeVolume()), ba.fValid, g.sBJHAdsorption, g.eReportBJH, 2313);
-    add(2309, DPoreVolume(bd.CumulativeVolume()), bd.fValid, g.sBJHDesorption, g.eReportBJH, 2314);
-    const SHKResult& hk = m_sResults.sHK;
-    add(2310, DPoreVolume(hk.dMaximumVolume), hk.fValid, reported(g.sHKVolume, g.eReportHK),
+    const STMethodResult& t = r.sTMethod;
+    add(2305, DSurfaceArea(t.dExternalAreaM2PerG), t.fValid, g.eReportTMethod,
+        ranges.sTExternalArea);
+    add(2304, DSurfaceArea(t.dMicroporeAreaM2PerG), t.fValid, g.eReportTMethod,
+        ranges.sTMicroporeArea);
+    add(2303, DSpecificVolume(t.dMicroporeVolumeCm3PerG), t.fValid, g.eReportTMethod,
+        ranges.sTMicroporeVolume);
+    const SPoreVolumeResult& va = m_cData.GetTotalPoreVolumeResults(eAdsorptionIsotherm);
+    const SPoreVolumeResult& vd = m_cData.GetTotalPoreVolumeResults(eDesorptionIsotherm);
+    add(2306, DPoreVolume(va.dVolumeCm3PerG), va.fValid, g.sAdsorptionVolume.eReport,
+        ranges.sAdsorptionVolume);
+    add(2307, DPoreVolume(vd.dVolumeCm3PerG), vd.fValid, g.sDesorptionVolume.eReport,
+        ranges.sDesorptionVolume);
+    const SBJHResult& ba = m_cData.GetBJHResults(eAdsorptionIsotherm);
+    const SBJHResult& bd = m_cData.GetBJHResults(eDesorptionIsotherm);
+    add(2308, DPoreVolume(ba.CumulativeVolume()), ba.fValid, g.sBJHAdsorption.eReport,
+        ranges.sBJHAdsorption, g.eReportBJH, 2313);
+    add(2309, DPoreVolume(bd.CumulativeVolume()), bd.fValid, g.sBJHDesorption.eReport,
+        ranges.sBJHDesorption, g.eReportBJH, 2314);
+    const SHKResult& hk = r.sHK;
+    add(2310, DPoreVolume(hk.dMaximumVolume), hk.fValid, g.eReportHK, ranges.sHKVolume,
         g.eHKVolumeGate, 2315);
-    add(2311, DPoreWidth(hk.dMedianWidth), hk.fValid, reported(g.sHKWidth, g.eReportHK),
-        g.eHKWidthGate, 2316);
+    add(2311, DPoreWidth(hk.dMedianWidth), hk.fValid, g.eReportHK, ranges.sHKWidth, g.eHKWidthGate,
+        2316);
     if (!summary.first.FirstLine().empty()) out.insert(out.begin(), summary.first);
 }
 
@@ -226,12 +228,12 @@ void CAnalyzer::QueueAnalysisResults() {
 
 void CAnalyzer::SendReport(std::ostream& os, bool continuous) {
     CalculateAnalysisData();
-    CAnalysisReport(m_cData, m_sResults, SRunSetup::Current()).Print(os, continuous);
+    CAnalysisReport(m_cData, m_cData.Results(), SRunSetup::Current()).Print(os, continuous);
 }
 
 void CAnalyzer::SendData(std::ostream& os) {
     CalculateAnalysisData();
-    CAnalysisReport(m_cData, m_sResults, SRunSetup::Current()).SendSerialTransmission(os);
+    CAnalysisReport(m_cData, m_cData.Results(), SRunSetup::Current()).SendSerialTransmission(os);
 }
 
 namespace {

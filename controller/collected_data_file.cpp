@@ -134,11 +134,6 @@ bool ReadFinite(SVersionedIStream& in, double& value) {
     return in.Good() && std::isfinite(value);
 }
 
-bool ReadInt(SVersionedIStream& in, int& value) {
-    ReadInteger(in, value);
-    return in.Good();
-}
-
 // Local time as the file shows it: "hh:mm:ss" and the date in the controller's date form.
 void WriteTimeAndDate(std::ostream& os, int64_t when) {
     const time_t t = static_cast<time_t>(when);
@@ -148,11 +143,15 @@ void WriteTimeAndDate(std::ostream& os, int64_t when) {
     os << CDate(tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100).GetValueString() << "\n";
 }
 
-// A time and date that do not read leave the stamp at 0: the points still count.
+// A time and date that do not read leave the stamp at 0: the points still count. The file keeps
+// two digits of the year: 69 to 99 are the years before 2000 (a controller whose clock was never
+// set stamps 1970, and a data set without a stamp writes the day of stamp 0), the others are this
+// century's.
 int64_t ReadTimeAndDate(const std::string& time, const std::string& date) {
     CTime t(time);
     CDate d(date);
     if (!t.IsValid() || !d.IsValid()) return 0;
+    if (d.Year() >= 69) d = CDate(d.Day(), d.Month(), d.Year() - 100);
     return static_cast<int64_t>(DateTimeToTimeT(d, t));
 }
 
@@ -214,10 +213,7 @@ std::string CollectedDataFilePath(const std::string& dir, const std::string& sam
     return dir + candidate;
 }
 
-std::string CCollectedData::FileText() const {
-    std::ostringstream os;
-    os << MakeVersionString(kVersionTitle, kCollectedDataVersion) << "\n";
-    const SSampleInformation& s = m_sSample;
+std::ostream& operator<<(std::ostream& os, const SSampleInformation& s) {
     WriteHeading(os, "== Sample Information ==");
     os << QuoteText(TrimTrailingBlanks(s.sSampleId)) << "\n";
     os << SReal{s.dMassG} << "\n"
@@ -233,7 +229,41 @@ std::string CCollectedData::FileText() const {
        << s.iEquilibrationTimeS << "\n"
        << s.iScanTimeMin << "\n"
        << s.iSetupGroup << "\n";
-    os << QuoteText(TrimTrailingBlanks(s.sGroupId)) << "\n\n";
+    return os << QuoteText(TrimTrailingBlanks(s.sGroupId)) << "\n\n";
+}
+
+SVersionedIStream& operator>>(SVersionedIStream& in, SSampleInformation& s) {
+    SkipSectionHeading(in);
+    ReadQuotedText(in, s.sSampleId);
+    // Each reader stores nothing once the stream has failed, so the fields after a value that
+    // does not read keep theirs.
+    auto choice = [&](int& field) {
+        if (!in.Good()) return;
+        NNamedValues::EValue v = NNamedValues::EValue(field);
+        in >> v;
+        field = static_cast<int>(v);
+    };
+    ReadReal(in, s.dMassG);
+    ReadReal(in, s.dEmptyTubeMassG);
+    ReadReal(in, s.dTubeAndSampleMassG);
+    choice(s.eFreeSpace);
+    ReadReal(in, s.dPoMmHg);
+    choice(s.ePoChoice);
+    ReadReal(in, s.dBathTemperatureK);
+    ReadReal(in, s.dEvacuationRateMmHgPerMin);
+    ReadInteger(in, s.iEvacuationTimeS);
+    choice(s.eAnalysisMode);
+    ReadInteger(in, s.iEquilibrationTimeS);
+    ReadInteger(in, s.iScanTimeMin);
+    choice(s.iSetupGroup);
+    ReadQuotedText(in, s.sGroupId);
+    return in;
+}
+
+std::string CCollectedData::FileText() const {
+    std::ostringstream os;
+    os << MakeVersionString(kVersionTitle, kCollectedDataVersion) << "\n";
+    os << m_sSample;
     WriteHeading(os, "== Header Information ==");
     // One word each: an empty text would shift the values after it.
     os << (m_sModel.empty() ? "-" : m_sModel) << "\n"
@@ -318,19 +348,12 @@ bool CCollectedData::ReadFile(std::istream& in, CCollectedData& read) {
     const int version = ReadVersion(in, kVersionTitle);
     SVersionedIStream s(in, version, kCollectedDataFileKind);
     SSampleInformation& info = read.m_sSample;
-    SkipSectionHeading(s);
-    ReadQuotedText(s, info.sSampleId);
-    bool ok = s.Good() && ReadFinite(s, info.dMassG) && ReadFinite(s, info.dEmptyTubeMassG) &&
-              ReadFinite(s, info.dTubeAndSampleMassG) && ReadInt(s, info.eFreeSpace) &&
-              ReadFinite(s, info.dPoMmHg) && ReadInt(s, info.ePoChoice) &&
-              ReadFinite(s, info.dBathTemperatureK) &&
-              ReadFinite(s, info.dEvacuationRateMmHgPerMin) && ReadInt(s, info.iEvacuationTimeS) &&
-              ReadInt(s, info.eAnalysisMode) && ReadInt(s, info.iEquilibrationTimeS) &&
-              ReadInt(s, info.iScanTimeMin) && ReadInt(s, info.iSetupGroup);
-    if (ok) {
-        ReadQuotedText(s, info.sGroupId);
-        ok = s.Good();
-    }
+    s >> info;
+    // A real that reads but is no number (inf, nan) is damage too.
+    bool ok = s.Good();
+    for (double v : {info.dMassG, info.dEmptyTubeMassG, info.dTubeAndSampleMassG, info.dPoMmHg,
+                     info.dBathTemperatureK, info.dEvacuationRateMmHgPerMin})
+        ok = ok && std::isfinite(v);
     std::string model, serial, inProgress, startTime, startDate, endTime, endDate;
     if (ok) {
         SkipSectionHeading(s);
@@ -355,6 +378,10 @@ bool CCollectedData::ReadFile(std::istream& in, CCollectedData& read) {
          po.size() == n && differentials.size() == n && (version <= 2 || branches.size() == n);
     for (uint32_t b : branches) ok = ok && b <= 1;
     if (!ok) return false;
+    // The file keeps no trailing blanks of the texts (they mean nothing): a file that has them
+    // reads as its next save will write it.
+    info.sSampleId = TrimTrailingBlanks(info.sSampleId);
+    info.sGroupId = TrimTrailingBlanks(info.sGroupId);
     read.m_fEnded = inProgress == "0";
     read.m_lStart = ReadTimeAndDate(startTime, startDate);
     read.m_lEnd = ReadTimeAndDate(endTime, endDate);
@@ -422,6 +449,7 @@ bool CCollectedData::ReadLabelledFile(std::istream& in, CCollectedData& read) {
         p.fDesorption = branch == 'D';
         read.m_aPoints.push_back(p);
     }
+    read.m_sSample.sSampleId = TrimTrailingBlanks(read.m_sSample.sSampleId);
     if (ok) read.m_fEnded = status == "complete";
     return ok;
 }

@@ -304,13 +304,13 @@ void CController::Analyze(bool full) {
     const SSystemOptions& sys = group.cSystem;
     copy.iSetupGroup = static_cast<int>(group.eNumber);
     copy.sGroupId = sys.GetGroupID();
-    TFormattedValue<std::string> id(copy.sSampleId, 20, '-');
-    DMass mass(copy.dMassG);
+    TFormattedValue<std::string> id = copy.SampleId();
+    DMass mass = copy.SampleMass();
     DMass tube(group.cConditions.cEmptyTubeMass.Value());
     DMass tubeAndSample(tube.Value() + copy.dMassG);
-    DEnteredPo po(copy.dPoMmHg);
-    DBathTemperature bath(copy.dBathTemperatureK);
-    DEvacuationRate rate(copy.dEvacuationRateMmHgPerMin);
+    DEnteredPo po = copy.SaturationPressure();
+    DBathTemperature bath = copy.BathTemperature();
+    DEvacuationRate rate = copy.EvacuationRate();
     const int massRequest = sys.cRequestMass.Value();
     // Each step: whether it is asked, and what it edits.
     auto asked = [&](int step) {
@@ -418,10 +418,10 @@ void CController::Review() {
     m_pAnalyzer->CalculateAnalysisData();
     m_pAnalyzer->QueueAnalysisResults();
     const SSystemOptions& sys = SSetupOptions::Instance()->Group().cSystem;
-    TFormattedValue<std::string> id(copy.sSampleId, 20, '-');
-    DMass mass(copy.dMassG);
-    DEnteredPo po(copy.dPoMmHg);
-    DBathTemperature bath(copy.dBathTemperatureK);
+    TFormattedValue<std::string> id = copy.SampleId();
+    DMass mass = copy.SampleMass();
+    DEnteredPo po = copy.SaturationPressure();
+    DBathTemperature bath = copy.BathTemperature();
     auto asked = [&](int step) {
         switch (step) {
             case 0:

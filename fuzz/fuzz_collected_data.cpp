@@ -40,6 +40,8 @@ bool SameDataSet(const CCollectedData& a, const CCollectedData& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string dir = [] {
+        // The board's root must be there for the module's folders to be made under it.
+        std::filesystem::create_directories(qvxfuzz::CScratch::Get().File("root"));
         qvx::board::SetRoot(qvxfuzz::CScratch::Get().File("root"));
         return ModuleFolder("6573", "F1", "data");
     }();
@@ -48,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
         std::filesystem::remove_all(entry.path(), ec);
     qvxfuzz::WriteFile(dir + "input", data, size);
+    qvxfuzz::Check(std::filesystem::exists(dir + "input"),
+                   "the input is not in the module's folder");
     CCollectedData first("6573", "F1");
     if (!first.Load() || first.FilePath().empty()) return 0;
     qvxfuzz::Check(first.Save(false), "a data set that was read could not be written back");

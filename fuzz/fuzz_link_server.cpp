@@ -2,14 +2,15 @@
 // init (1), manual (2), operation (3) and script (4) channels goes through the controller's link
 // layer to the channel that parses it; what a request puts on slot 0's key pipe is then read as
 // the module process reads it. A start-analysis record that the module takes is applied to the
-// data set, which must save and load back whole (a record that cannot is refused); manual control
-// is carried out into the command pipe.
+// data set, which must save and load back whole, every real to the bit (a record that cannot is
+// refused); manual control is carried out into the command pipe.
 //
 // Input: up to 16 messages, each a channel (u8, taken modulo 5), a message id (u8) and a payload
 // (u16 length, then the bytes).
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <deque>
 #include <memory>
 
@@ -65,10 +66,13 @@ void Drain(int fd) {
 
 void NoReboot(bool) {}
 
-// A data set loaded back holds the values that were saved: its texts, choices, times and the
-// words of its points as they were, and written again it is the file that was read.
-// (Its reals are held to the file's text only: the data file keeps six significant digits, a fault
-// of the controller's data file that is mended on its own.)
+// The same value, bit for bit: the data file keeps every digit of a real.
+bool Same(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A data set loaded back holds the values that were saved: its texts, choices, times, reals and
+// the values of its points as they were, and written again it is the file that was read.
 void CheckSameValues(const CCollectedData& saved, const CCollectedData& loaded) {
     const SSampleInformation& a = saved.SampleInformation();
     const SSampleInformation& b = loaded.SampleInformation();
@@ -80,6 +84,14 @@ void CheckSameValues(const CCollectedData& saved, const CCollectedData& loaded) 
                        a.iEquilibrationTimeS == b.iEquilibrationTimeS &&
                        a.iScanTimeMin == b.iScanTimeMin && a.iSetupGroup == b.iSetupGroup,
                    "a saved data set loads other analysis settings");
+    qvxfuzz::Check(Same(a.dMassG, b.dMassG) && Same(a.dEmptyTubeMassG, b.dEmptyTubeMassG) &&
+                       Same(a.dTubeAndSampleMassG, b.dTubeAndSampleMassG) &&
+                       Same(a.dPoMmHg, b.dPoMmHg) &&
+                       Same(a.dBathTemperatureK, b.dBathTemperatureK) &&
+                       Same(a.dEvacuationRateMmHgPerMin, b.dEvacuationRateMmHgPerMin),
+                   "a saved data set loads other masses, Po, bath temperature or evacuation rate");
+    qvxfuzz::Check(Same(saved.FreeSpace(), loaded.FreeSpace()),
+                   "a saved data set loads another free space");
     qvxfuzz::Check(saved.StartTime() == loaded.StartTime() && saved.Ended() == loaded.Ended(),
                    "a saved data set loads another start or end");
     qvxfuzz::Check(saved.NumberOfPoints() == loaded.NumberOfPoints(),
@@ -87,9 +99,12 @@ void CheckSameValues(const CCollectedData& saved, const CCollectedData& loaded) 
     for (size_t i = 0; i < saved.NumberOfPoints(); ++i) {
         const SDataPoint& p = saved.Points()[i];
         const SDataPoint& q = loaded.Points()[i];
-        qvxfuzz::Check(p.ulElapsedMs == q.ulElapsedMs && p.ulAssignment == q.ulAssignment &&
-                           p.fDesorption == q.fDesorption,
-                       "a saved data set loads a point with other values");
+        qvxfuzz::Check(
+            p.ulElapsedMs == q.ulElapsedMs && p.ulAssignment == q.ulAssignment &&
+                p.fDesorption == q.fDesorption && Same(p.dPressureMmHg, q.dPressureMmHg) &&
+                Same(p.dQuantityCm3Stp, q.dQuantityCm3Stp) && Same(p.dPoMmHg, q.dPoMmHg) &&
+                Same(p.dPortDifferential, q.dPortDifferential),
+            "a saved data set loads a point with other values");
     }
     qvxfuzz::Check(loaded.FileText() == saved.FileText(),
                    "a saved data set loaded writes another file");

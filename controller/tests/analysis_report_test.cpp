@@ -132,6 +132,8 @@ protected:
         }
         data.SetEndOfAnalysis();
         results.sBet = {true, 123.4567, 0.0433, 0.000435, 0.9999, 23.0, 100.0};
+        // The limits that the calculation copied from the options judge the area.
+        results.sRanges.sBet = {0.0, 10.0};
         SBJHResult b;
         b.fValid = true;
         b.iGroups = 3;

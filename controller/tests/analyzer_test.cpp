@@ -980,6 +980,9 @@ TEST_F(AnalyzerTest, ASavedDataSetReadsBackAsMeasured) {
     ASSERT_TRUE(d.Save(true));
     CCollectedData back("6573", "T1");
     ASSERT_TRUE(back.Load());
+    // The tube + sample mass is the one the data set derived from the other two.
+    s = d.SampleInformation();
+    EXPECT_EQ(s.dTubeAndSampleMassG, 12.345678912345 + (0.1 + 0.2));
     const SSampleInformation& b = back.SampleInformation();
     EXPECT_EQ(b.dMassG, s.dMassG);
     EXPECT_EQ(b.dEmptyTubeMassG, s.dEmptyTubeMassG);
@@ -1003,15 +1006,60 @@ TEST_F(AnalyzerTest, ASavedDataSetReadsBackAsMeasured) {
     EXPECT_EQ(back.FileText(), d.FileText());
 }
 
+// The file keeps two digits of a stamp's year: a data set stamped before 2000 (a controller whose
+// clock was never set starts at 1970; a data set without an end is stamped 0) reads back with its
+// stamps, not a century later.
+TEST_F(AnalyzerTest, StampsBeforeTheYear2000ReadBackAsSaved) {
+    const struct {
+        const char* what;
+        int64_t start, end;
+    } cases[] = {{"no end", 1706781600, 0},          // 2024-02-01 10:00 UTC
+                 {"clock never set", 86400, 90061},  // 1970-01-02, 1970-01-02 01:01:01
+                 {"1999", 946684799, 946684799},     // 1999-12-31 23:59:59 UTC
+                 {"2068", 3124137600, 3124137600}};  // 2068-12-31 UTC
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = m_root.Dir() + "/var/opt/lib/6573/data/T1/";
+        ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+        // The stamps as the file holds them, local time of this process.
+        auto line = [](int64_t when) {
+            const time_t t = static_cast<time_t>(when);
+            std::tm tm{};
+            localtime_r(&t, &tm);
+            char text[64];
+            std::snprintf(text, sizeof text, "%02d:%02d:%02d\n%02d/%02d/%02d\n", tm.tm_hour,
+                          tm.tm_min, tm.tm_sec, tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100);
+            return std::string(text);
+        };
+        std::ofstream(dir + "00001.dat")
+            << "Collected Data Version 3\n\n# == Sample Information ==\n\n\"old\"\n0.25\n1\n"
+               "1.25\n902\n758\n3101\n77.3\n500\n60\n1100\n5\n10\n1\n\"\"\n\n"
+               "# == Header Information ==\n\n6573\nT1\n0\n"
+            << line(c.start) << line(c.end)
+            << "0.04\n\n# == Data ==\n\n1 [ 100 ]\n1 [ 5 ]\n1 [ 0 ]\n1 [ 1 ]\n1 [ 760 ]\n"
+               "1 [ 0 ]\n1 [ 0 ]\n";
+        CCollectedData read("6573", "T1");
+        ASSERT_TRUE(read.Load());
+        EXPECT_EQ(read.StartTime(), c.start);
+        EXPECT_EQ(read.EndTime(), c.end);
+        ASSERT_TRUE(read.Save(false));
+        CCollectedData back("6573", "T1");
+        ASSERT_TRUE(back.Load());
+        EXPECT_EQ(back.StartTime(), c.start);
+        EXPECT_EQ(back.EndTime(), c.end);
+    }
+}
+
 // Files of earlier forms are still read: version 1 (no port differentials), a file without a
-// version line, and the labelled form this controller wrote before.
+// version line, and the labelled form this controller wrote before; texts with trailing blanks
+// read as a save writes them.
 TEST_F(AnalyzerTest, DataFilesOfEarlierFormsAreStillRead) {
     const std::string dir = m_root.Dir() + "/var/opt/lib/6573/data/T1/";
     const std::string body =
-        "\n# == Sample Information ==\n\n\"old\"\n0.25\n1\n1.25\n902\n758\n3101\n77.3\n500\n60\n"
-        "1100\n5\n10\n1\n\"\"\n\n# == Header Information ==\n\n6573\nT1\n0\n10:00:00\n01/02/24\n"
-        "11:00:00\n01/02/24\n0.04\n\n# == Data ==\n\n2 [ 100 700 ]\n2 [ 5 50 ]\n2 [ 0 60000 ]\n"
-        "2 [ 1 0 ]\n2 [ 760 760 ]\n";
+        "\n# == Sample Information ==\n\n\"old  \"\n0.25\n1\n1.25\n902\n758\n3101\n77.3\n500\n"
+        "60\n1100\n5\n10\n1\n\"N2 \"\n\n# == Header Information ==\n\n6573\nT1\n0\n10:00:00\n"
+        "01/02/24\n11:00:00\n01/02/24\n0.04\n\n# == Data ==\n\n2 [ 100 700 ]\n2 [ 5 50 ]\n"
+        "2 [ 0 60000 ]\n2 [ 1 0 ]\n2 [ 760 760 ]\n";
     struct SCase {
         const char* name;
         std::string text;
@@ -1020,7 +1068,7 @@ TEST_F(AnalyzerTest, DataFilesOfEarlierFormsAreStillRead) {
         {"version 1", "Collected Data Version 1\n" + body},
         {"no version line", body.substr(1)},
         {"labelled",
-         "Sample ID: old\nSerial: T1\nMass (g): 0.25\nPo (mmHg): 758\nFree space (cm3 "
+         "Sample ID: old \nSerial: T1\nMass (g): 0.25\nPo (mmHg): 758\nFree space (cm3 "
          "STP/mmHg): 0.04\nStatus: complete\nPoints: 2\nA 100 5 760 0 0 1\nA 700 50 760 0 60000 "
          "0\n"},
     };
@@ -1030,7 +1078,10 @@ TEST_F(AnalyzerTest, DataFilesOfEarlierFormsAreStillRead) {
         std::ofstream(dir + "00001.dat") << c.text;
         CCollectedData d("6573", "T1");
         ASSERT_TRUE(d.Load());
+        // The texts without the trailing blanks, which the file does not keep: a save writes
+        // what was read.
         EXPECT_EQ(d.SampleInformation().sSampleId, "old");
+        EXPECT_EQ(d.SampleInformation().sGroupId, std::string(c.name) == "labelled" ? "" : "N2");
         EXPECT_DOUBLE_EQ(d.SampleInformation().dMassG, 0.25);
         EXPECT_DOUBLE_EQ(d.SampleInformation().dPoMmHg, 758.0);
         EXPECT_DOUBLE_EQ(d.FreeSpace(), 0.04);
@@ -1618,6 +1669,36 @@ TEST_F(AnalyzerTest, AFailedPassFailResultLeadsTheQueueWithTheVerdict) {
     a->CalculateAnalysisData();
     a->QueueAnalysisResults();
     EXPECT_TRUE(ResultLines().empty());
+}
+
+// The results live in the data set: a new calculation first invalidates those of the last one
+// (also when the new run has no point yet), and each result is judged by the limits of the
+// options it was calculated with.
+TEST_F(AnalyzerTest, ResultsAreJudgedByTheLimitsTheyWereCalculatedWithAndNeverOutliveARun) {
+    SRunSetup& g = SRunSetup::Current();
+    g.eReportBet = Choice::kPassFail;
+    g.sBetMultiLimits = {Choice::kPassFail, 200.0, 300.0};  // the area is about 100 m2/g
+    auto a = Make();
+    SSampleInformation s = a->CollectedData().SampleInformation();
+    s.dMassG = 0.5;
+    a->SetSampleInformation(s);
+    AddBetPoints(*a, 23.0, 0.5);
+    a->CalculateAnalysisData();
+    ASSERT_TRUE(a->CollectedData().Results().sBet.fValid);
+    const double area = a->CollectedData().Results().sBet.dAreaM2PerG;
+    EXPECT_EQ(a->CollectedData().Results().sRanges.sBet.dMinimum, 200.0);
+    // Limits edited after the calculation leave its verdict.
+    g.sBetMultiLimits = {Choice::kPassFail, 50.0, 150.0};
+    a->QueueAnalysisResults();
+    std::vector<std::string> lines = ResultLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "* Analysis Failed *|BET Mt-pt Area: Fail");
+    // A new run without points: the last run's results are no longer valid; their values stay.
+    a->CollectedData().SetStartOfAnalysis("T1");
+    a->CalculateAnalysisData();
+    EXPECT_FALSE(a->CollectedData().Results().sBet.fValid);
+    EXPECT_FALSE(a->BetResult().fValid);
+    EXPECT_EQ(a->CollectedData().Results().sBet.dAreaM2PerG, area);
 }
 
 // The t-method, BJH and H-K rows follow the surface areas in their order; the H-K rows show only

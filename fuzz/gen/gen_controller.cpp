@@ -183,6 +183,79 @@ void CollectedData() {
         "0\n");
 }
 
+// A nitrogen isotherm as the module collects it: 0.5 g of a mesoporous solid whose adsorption
+// branch follows the BET equation (C 100, monolayer 23 cm3 STP/g) up to 0.3 and rises into
+// capillary condensation above, and a desorption branch that stays above it down to 0.4.
+CCollectedData IsothermSet(bool poDuringAnalysis) {
+    CCollectedData d("6573", "F1");
+    SSampleInformation s;
+    s.sSampleId = "Mesoporous silica";
+    s.dMassG = 0.5;
+    s.ePoChoice = poDuringAnalysis ? Choice::kPoDuringAnalysis : Choice::kPoEntered;
+    s.dPoMmHg = 760.0;
+    d.SetSampleInformation(s);
+    d.SetStartOfAnalysis("F1");
+    d.SetFreeSpace(0.05);
+    const double c = 100.0, vm = 23.0 * 0.5;
+    auto bet = [&](double x) { return vm * c * x / ((1.0 - x) * (1.0 - x + c * x)); };
+    uint32_t ms = 0;
+    auto add = [&](double x, double q, bool desorption, uint32_t assignment) {
+        SDataPoint p;
+        p.dPoMmHg = poDuringAnalysis ? 760.0 + x : 760.0;
+        p.dPressureMmHg = x * p.dPoMmHg;
+        p.dQuantityCm3Stp = q;
+        p.ulElapsedMs = ms += 95000;
+        p.ulAssignment = assignment;
+        p.fDesorption = desorption;
+        d.AddDataPoint(p);
+    };
+    const double adsorption[] = {0.001, 0.005, 0.01, 0.02, 0.05, 0.1, 0.15, 0.2,  0.25,
+                                 0.3,   0.4,   0.5,  0.6,  0.7,  0.8, 0.9,  0.95, 0.99};
+    for (double x : adsorption)
+        add(x, x <= 0.3 ? bet(x) : bet(0.3) * (1.0 + 2.5 * (x - 0.3)), false,
+            (x >= 0.05 && x <= 0.3 ? 1u : 0u) | (x >= 0.1 && x <= 0.5 ? 2u : 0u));
+    for (double x : {0.95, 0.9, 0.8, 0.7, 0.6, 0.5, 0.4})
+        add(x, bet(0.3) * (1.0 + 2.5 * (x - 0.3)) * (1.0 + 0.1 * (x - 0.4)), true, 0);
+    d.SetEndOfAnalysis();
+    return d;
+}
+
+// The results and the report: report choices (see analysis_module.h), then a data file.
+void Analysis() {
+    const Bytes current = [] {
+        CCollectedData d("6573", "F1");
+        SSampleInformation s;
+        s.dMassG = 0.25;
+        d.SetSampleInformation(s);
+        d.SetStartOfAnalysis("F1");
+        for (double p : {75.0, 150.0, 225.0}) {
+            SDataPoint dp;
+            dp.dPressureMmHg = p;
+            dp.dPoMmHg = 760.0;
+            dp.dQuantityCm3Stp = p / 30.0;
+            dp.ulAssignment = 3;
+            d.AddDataPoint(dp);
+        }
+        return B(d.FileText());
+    }();
+    const Bytes isotherm = B(IsothermSet(true).FileText());
+    const Bytes entered = B(IsothermSet(false).FileText());
+    // BET with Langmuir, single point and both pore volumes; the t-method; BJH on both
+    // branches; Horvath-Kawazoe in each geometry, smoothed or not; the "Calculate" free space.
+    const uint16_t all = 0x03FF | 1u << 10;
+    for (const std::string target : {"analysis_results", "analysis_report"}) {
+        Put(target, "none", Cat({U16(0), isotherm}));
+        Put(target, "surface_area", Cat({U16(0x006F), isotherm}));
+        Put(target, "t_method", Cat({U16(0x0011 | 1u << 14), entered}));
+        Put(target, "bjh", Cat({U16(0x0381 | 2u << 14), isotherm}));
+        Put(target, "hk_slit", Cat({U16(1u << 10), isotherm}));
+        Put(target, "hk_cylinder_smoothed", Cat({U16(2u << 10 | 1u << 12), entered}));
+        Put(target, "hk_sphere", Cat({U16(3u << 10), isotherm}));
+        Put(target, "all_calculated_free_space", Cat({U16(all | 1u << 13), isotherm}));
+        Put(target, "short", Cat({U16(all), current}));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +269,7 @@ int main(int argc, char** argv) {
     KeyPipe();
     LinkServer();
     CollectedData();
+    Analysis();
     std::printf("controller corpus written to %s\n", argv[1]);
     return 0;
 }

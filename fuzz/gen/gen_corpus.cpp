@@ -478,6 +478,7 @@ namespace qvxgen {
 void ReportOptions();
 void ReferenceTables();
 void Degas();
+void DegasCalibration();
 void FlowGas();
 void HoaList();
 }  // namespace qvxgen
@@ -510,6 +511,7 @@ int main(int argc, char** argv) {
     ReportOptions();
     ReferenceTables();
     Degas();
+    DegasCalibration();
     FlowGas();
     HoaList();
     std::printf("corpus written to %s\n", argv[1]);

@@ -1,10 +1,13 @@
 // Seeds of the report option records, the reference tables and the degas unit's channels,
 // written by the program's own writers (called from gen_corpus.cpp).
 #include "desktop/conditions/report_options.h"
+#include "desktop/core/profile.h"
 #include "desktop/editors/shared/thickness_curve_editors.h"
 #include "desktop/editors/surface_area/alpha_s_editor.h"
+#include "desktop/prep/halvicon/hlv_cal_data.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
 #include "desktop/prep/halvicon/hlv_wire.h"
+#include "desktop/records/file_manager.h"
 #include "desktop/reporttypes/isotherm/hoa_list_file.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/report_catalogue.h"
@@ -94,6 +97,55 @@ void Degas() {
         Cat({ask(5), send(false, Op::PressureReading, Bytes{0, 0, 0x3e, 0x44}), ask(4),
              send(false, Op::VacuumGaugeReading, Bytes{1, 2}), ask(2),
              send(false, Op::InitConfirmed, Bytes()), U8(0xFF), stored}));
+}
+
+// The degas unit's calibration file as the desktop saves it: a new unit's nominal record, and
+// one calibrated item by item; each with a unit record to merge (undated items, an older one, a
+// record that replaces the whole).
+void DegasCalibration() {
+    CFileManager manager{CStr(u"6573")};
+    CFileManager* previous = GetProgramFileManager();
+    SetProgramFileManager(&manager);
+    const std::string folder = fs::temp_directory_path() / "qvx-gen-calibration";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    {
+        CProfileFile settings(CStr::FromUtf8(folder + "/6573.ini"));
+        settings.WriteString(CStr(u"Halvicon 3"), CStr(u"Serial"), CStr(u"941-0042"));
+        auto config = std::make_shared<CInstConfig941>(3, settings, folder);
+        fs::create_directories(config->GetHardwareDir());
+        using R = SCalRecord941;
+        R calibrated = R::Defaults();
+        calibrated.SetU32At(R::kOffsetDate, 1600000000);
+        calibrated.SetF32(R::kPressureOffset, 64424600.0f);
+        calibrated.SetU32At(R::kScaleDate, 1600000100);
+        calibrated.SetF32(R::kPressureScale, 4.96e-6f);
+        calibrated.SetU32At(R::kVacuumDate, 1600000200);
+        calibrated.SetU32At(R::kServoLowDate, 1600000300);
+        calibrated.SetU32At(R::kServoHighDate, R::kUndated);
+        R undated = calibrated;
+        for (size_t at : {R::kOffsetDate, R::kScaleDate, R::kVacuumDate, R::kServoLowDate})
+            undated.SetU32At(at, R::kUndated);
+        undated.SetF32(R::kVacuumActual, 0.0015f);
+        R older = calibrated;
+        older.SetU32At(R::kScaleDate, 1500000000);
+        older.SetF32(R::kPressureScale, 4.8e-6f);
+        const auto record = [](const R& r) { return Bytes(r.bytes.begin(), r.bytes.end()); };
+        const auto fileOf = [&](const R& r) {
+            fs::remove(config->GetCalibrationFileSpec());
+            CCalData941 data(config);
+            data.SetRecord(r);
+            data.SaveToUnitFile();
+            return qvxfuzz::ReadFile(config->GetCalibrationFileSpec());
+        };
+        const Bytes nominal = fileOf(R::Defaults());
+        const Bytes dated = fileOf(calibrated);
+        Put("degas_calibration", "new_unit", Cat({U8(0), record(undated), nominal}));
+        Put("degas_calibration", "calibrated", Cat({U8(0), record(older), dated}));
+        Put("degas_calibration", "replaced", Cat({U8(1), record(calibrated), nominal}));
+    }
+    SetProgramFileManager(previous);
+    fs::remove_all(folder);
 }
 
 void FlowGas() {

@@ -109,6 +109,9 @@ protected:
             5000);
         for (int i = 0; i < 12; ++i) {
             const bool confirm = question.rfind("[ENTER] to Start", 0) == 0;
+            // The simulated sample's mass (the scenarios' "sample_mass 0.5"), typed over the
+            // sample information's default.
+            if (question.rfind("Sample mass:", 0) == 0) Control("key 0.5");
             Control("key E");
             if (confirm) break;
             const std::string asked = question;

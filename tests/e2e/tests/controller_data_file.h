@@ -1,7 +1,9 @@
 // The controller's collected-data file as the end-to-end tests read it: the newest data file of
-// a module's data folder, and its in-progress flag and points ("Collected Data Version 2": the
+// a module's data folder, and its in-progress flag and points. "Collected Data Version 3": the
 // header's in-progress line, then the lists of pressures, quantities, elapsed times, assignment
-// bits and Po values; the points after the one of highest pressure are desorption points).
+// bits, Po values, port differential pressures and branches (1 a desorption point). Versions 2
+// and earlier store no branch: there the points after the one of highest pressure are the
+// desorption points; version 1 has no port differential pressures either.
 #pragma once
 
 #include <dirent.h>
@@ -58,11 +60,23 @@ inline size_t DataFileCount(const std::string& dir) {
     return n;
 }
 
+// The version number of a data file's first line ("Collected Data Version <n>"), -1 when the
+// line is not there.
+inline int DataFileVersion(const std::string& text) {
+    const std::string title = "Collected Data Version ";
+    if (text.rfind(title, 0) != 0) return -1;
+    std::istringstream in(text.substr(title.size()));
+    int version = -1;
+    return (in >> version) && version >= 0 ? version : -1;
+}
+
 // "running" or "complete" and the points of a data file's text; false when it does not read.
 inline bool ParseDataFile(const std::string& text, std::string& status,
                           std::vector<SDataFilePoint>& points) {
     status.clear();
     points.clear();
+    const int version = DataFileVersion(text);
+    if (version < 0 || version > 3) return false;
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line) && line != "# == Header Information ==") {
@@ -80,14 +94,22 @@ inline bool ParseDataFile(const std::string& text, std::string& status,
             if (!(in >> v)) return false;
         return (in >> bracket) && bracket == "]";
     };
-    std::vector<double> p, q, elapsed, bits, po;
+    std::vector<double> p, q, elapsed, bits, po, differentials, branches;
     if (!list(p) || !list(q) || !list(elapsed) || !list(bits) || !list(po) ||
         q.size() != p.size() || po.size() != p.size())
         return false;
-    size_t top = 0;
-    for (size_t i = 1; i < p.size(); ++i)
-        if (p[i] > p[top]) top = i;
-    for (size_t i = 0; i < p.size(); ++i) points.push_back({i > top, p[i], q[i], po[i]});
+    if (version >= 2 && (!list(differentials) || differentials.size() != p.size())) return false;
+    if (version >= 3) {
+        if (!list(branches) || branches.size() != p.size()) return false;
+        for (double b : branches)
+            if (b != 0.0 && b != 1.0) return false;
+    } else {
+        size_t top = 0;
+        for (size_t i = 1; i < p.size(); ++i)
+            if (p[i] > p[top]) top = i;
+        for (size_t i = 0; i < p.size(); ++i) branches.push_back(i > top ? 1.0 : 0.0);
+    }
+    for (size_t i = 0; i < p.size(); ++i) points.push_back({branches[i] == 1.0, p[i], q[i], po[i]});
     status = progress == "1" ? "running" : "complete";
     return true;
 }

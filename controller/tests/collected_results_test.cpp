@@ -1,0 +1,126 @@
+// The results a data set keeps: their validity, their pass/fail ranges and the per-branch records.
+#include <gtest/gtest.h>
+
+#include "controller/analysis_setup.h"
+
+namespace {
+
+class CollectedResults : public ::testing::Test {
+protected:
+    void SetUp() override { m_sSaved = SRunSetup::Current(); }
+    void TearDown() override { SRunSetup::Current() = m_sSaved; }
+
+private:
+    SRunSetup m_sSaved;
+};
+
+TEST_F(CollectedResults, InvalidatingClearsEveryValidFlagAndKeepsTheValues) {
+    CCollectedData data("6573", "T1");
+    SAnalysisResults& r = data.Results();
+    for (SAreaResult* a : {&r.sBetSingle, &r.sBet, &r.sLangmuir}) *a = {true, 12.5};
+    r.sTMethod.fValid = true;
+    r.sTMethod.dExternalAreaM2PerG = 3.25;
+    r.sAdsorptionVolume = {true, 0.125, 0.95};
+    r.sDesorptionVolume = {true, 0.25, 0.9};
+    r.sBJHAdsorption.fValid = true;
+    r.sBJHDesorption.fValid = true;
+    r.sBJHDesorption.adCumulativeVolume = {0.5};
+    r.sHK.fValid = true;
+    r.sHK.dMedianWidth = 7.5;
+    data.InvalidateResults();
+    const SAnalysisResults& after = data.Results();
+    struct SFlag {
+        const char* name;
+        bool valid;
+    };
+    const SFlag flags[] = {{"BET 1-point", after.sBetSingle.fValid},
+                           {"BET", after.sBet.fValid},
+                           {"Langmuir", after.sLangmuir.fValid},
+                           {"t-method", after.sTMethod.fValid},
+                           {"adsorption volume", after.sAdsorptionVolume.fValid},
+                           {"desorption volume", after.sDesorptionVolume.fValid},
+                           {"BJH adsorption", after.sBJHAdsorption.fValid},
+                           {"BJH desorption", after.sBJHDesorption.fValid},
+                           {"H-K", after.sHK.fValid}};
+    for (const SFlag& f : flags) EXPECT_FALSE(f.valid) << f.name;
+    EXPECT_EQ(after.sBet.dAreaM2PerG, 12.5);
+    EXPECT_EQ(after.sTMethod.dExternalAreaM2PerG, 3.25);
+    EXPECT_EQ(after.sDesorptionVolume.dVolumeCm3PerG, 0.25);
+    EXPECT_EQ(after.sBJHDesorption.CumulativeVolume(), 0.5);
+    EXPECT_EQ(after.sHK.dMedianWidth, 7.5);
+}
+
+TEST_F(CollectedResults, BranchRecordsAreChosenByTheirTypeAndAnyOtherTypeIsDesorption) {
+    CCollectedData data("6573", "T1");
+    struct SCase {
+        int type;
+        bool desorption;
+    };
+    const SCase cases[] = {{0, false}, {1, true}, {7, true}};
+    double volume = 0.0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.type);
+        volume += 0.25;
+        const EIsothermType type = static_cast<EIsothermType>(c.type);
+        SBJHResult bjh;
+        bjh.fValid = true;
+        bjh.adCumulativeVolume = {volume};
+        data.SetBJHResults(type, bjh);
+        data.SetTotalPoreVolumeResults(type, {true, volume, 0.95});
+        const SAnalysisResults& r = data.Results();
+        EXPECT_EQ((c.desorption ? r.sBJHDesorption : r.sBJHAdsorption).CumulativeVolume(), volume);
+        EXPECT_EQ((c.desorption ? r.sDesorptionVolume : r.sAdsorptionVolume).dVolumeCm3PerG,
+                  volume);
+        EXPECT_EQ(data.GetBJHResults(type).CumulativeVolume(), volume);
+        EXPECT_EQ(data.GetTotalPoreVolumeResults(type).dVolumeCm3PerG, volume);
+    }
+    // The adsorption records kept the first value.
+    EXPECT_EQ(data.GetBJHResults(eAdsorptionIsotherm).CumulativeVolume(), 0.25);
+    EXPECT_EQ(data.GetTotalPoreVolumeResults(eAdsorptionIsotherm).dVolumeCm3PerG, 0.25);
+}
+
+TEST_F(CollectedResults, PassFailRangesAreThoseOfTheOptionsWhenTheyWereSet) {
+    CCollectedData data("6573", "T1");
+    // Before any calculation each value has its own range.
+    EXPECT_EQ(data.Results().sRanges.sBet.dMaximum, 9999.9999);
+    EXPECT_EQ(data.Results().sRanges.sHKWidth.dMaximum, 99999.999);
+    SRunSetup& g = SRunSetup::Current();
+    struct SCase {
+        const char* name;
+        SRunSetup::SResultChoice* option;
+        const SResultRange* range;
+    };
+    const SAnalysisResults::SRanges& r = data.Results().sRanges;
+    const SCase cases[] = {{"BET 1-point", &g.sBetSingle, &r.sBetSingle},
+                           {"BET", &g.sBetMultiLimits, &r.sBet},
+                           {"Langmuir", &g.sLangmuir, &r.sLangmuir},
+                           {"t external area", &g.sTExternalArea, &r.sTExternalArea},
+                           {"t micropore area", &g.sTMicroporeArea, &r.sTMicroporeArea},
+                           {"t micropore volume", &g.sTMicroporeVolume, &r.sTMicroporeVolume},
+                           {"adsorption volume", &g.sAdsorptionVolume, &r.sAdsorptionVolume},
+                           {"desorption volume", &g.sDesorptionVolume, &r.sDesorptionVolume},
+                           {"BJH adsorption", &g.sBJHAdsorption, &r.sBJHAdsorption},
+                           {"BJH desorption", &g.sBJHDesorption, &r.sBJHDesorption},
+                           {"H-K volume", &g.sHKVolume, &r.sHKVolume},
+                           {"H-K width", &g.sHKWidth, &r.sHKWidth}};
+    double limit = 1.0;
+    for (const SCase& c : cases) {
+        c.option->dMinimum = limit;
+        c.option->dMaximum = limit + 0.5;
+        limit += 1.0;
+    }
+    data.SetPassFailRanges();
+    // Options edited afterwards do not move the ranges of the results already judged.
+    for (const SCase& c : cases) c.option->dMaximum = 5000.0;
+    limit = 1.0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.range->dMinimum, limit);
+        EXPECT_EQ(c.range->dMaximum, limit + 0.5);
+        EXPECT_TRUE(c.range->Contains(limit + 0.5));
+        EXPECT_FALSE(c.range->Contains(limit + 0.75));
+        limit += 1.0;
+    }
+}
+
+}  // namespace
