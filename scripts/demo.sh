@@ -154,10 +154,21 @@ echo "== an analysis from the front panel: Analyze, port 4, the selected setup's
 key() { echo "key $1" >"$root/var/sim/control"; }
 key A
 key 4
+asked() { sed -n 3p "$screen" 2>/dev/null || true; }  # the question on the panel's third line
+for _ in $(seq 1 50); do  # the first question (5 s at most)
+    [[ "$(asked)" == "Select Setup"* || "$(asked)" == "[ENTER] to Start"* ]] && break
+    sleep 0.1
+done
 for _ in $(seq 1 12); do
-    grep -q "\[ENTER\] to Start" "$screen" 2>/dev/null && break
+    question="$(asked)"
+    [[ "$question" == "[ENTER] to Start"* ]] && break
+    # The simulated sample weighs 0.5 g (its scenario's sample_mass): typed over the default.
+    [[ "$question" == "Sample mass:"* ]] && key 0.5
     key E
-    sleep 0.5
+    for _ in $(seq 1 20); do  # until the next question shows (2 s at most)
+        [[ "$(asked)" != "$question" ]] && break
+        sleep 0.1
+    done
 done
 key E
 show_until "Evacuate" 30
