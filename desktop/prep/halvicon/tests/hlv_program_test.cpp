@@ -52,6 +52,7 @@
 #include "desktop/prep/halvicon/hlv_unit.h"
 #include "desktop/prep/halvicon/hlv_views.h"
 #include "desktop/prep/halvicon/tests/hlv_sim_support.h"
+#include "desktop/prep/hlv_set_valves.h"
 #include "desktop/prep/hlv_values.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/degas_cond.h"
@@ -59,7 +60,12 @@
 #include "desktop/sample/editors/degas_cond_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_log.h"
+#include "desktop/scripts/sample/scr_analysis_cond.h"
+#include "desktop/scripts/sample/scr_sample.h"
+#include "desktop/scripts/scr_library.h"
+#include "desktop/scripts/service/service_analysis_state.h"
 #include "desktop/scripts/service/service_controller.h"
+#include "desktop/scripts/service_commands.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
@@ -1659,6 +1665,87 @@ TEST_F(HalviconProgramTest, TheUnitsServiceTestsAreMadeAndOpenFromItsMenuInServi
     Pump();
     EXPECT_NE(system->ServiceTest(CInstrumentSystem941::kServiceTestMode)->GetFrame(), nullptr);
     ClearOptionKey(kOptionServiceMode);
+}
+
+TEST_F(HalviconProgramTest, AServiceTestScriptRunsOnTheDemoUnitFromItsMenuToItsEnd) {
+    // A service-test file of the unit whose script closes valve 8 (the unit's vacuum valve).
+    const CFileSpec file(CStr::FromQString(home.filePath(QStringLiteral("valves.SVT-941"))));
+    {
+        CScrSample sample(1, GetProgramFileManager(), file, kAccessExclusive, 0);
+        ASSERT_TRUE(sample.IsComplete());
+        CScrAnlScript& script = sample.GetAnalysisConditions()->GetScript();
+        const SScrLibrary& library = GetScriptLibrary(1);
+        for (uint16_t kind = 0; kind < library.GetStepCount(); ++kind) {
+            std::unique_ptr<CScrAnlStep> step = library.GetPrototype(kind)->Clone();
+            auto* valves = dynamic_cast<NScrSetValves::CStep*>(step.get());
+            if (!valves) continue;
+            valves->m_State.valves[8] = NScrSetValves::kClose;
+            script.InsertStep(std::move(step), 0);
+        }
+        ASSERT_EQ(script.GetStepCount(), 1);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    AddUnit(QStringLiteral("DEMO-29"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-29", {});
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->ManualEnd().status.U32At(0), 1u);
+    // The file selector answers the file, as the user picks it.
+    SetServiceFileSelector(
+        [&file](const SServiceFileSelection&) { return std::vector<CStr>{file.GetFullPath()}; });
+    SetOptionKey(kOptionServiceMode);
+    emit system->Menu()->aboutToShow();
+    QAction* serviceTest = system->Menu()->findChild<QAction*>("HalviconServiceTest");
+    ASSERT_NE(serviceTest, nullptr);
+    ASSERT_TRUE(serviceTest->isEnabled());
+    serviceTest->trigger();
+    Pump();
+    CServiceTestController* controller =
+        system->ServiceTest(CInstrumentSystem941::kServiceTestMode);
+    auto* window = dynamic_cast<CScrWindowFrame*>(controller->GetFrame());
+    ASSERT_NE(window, nullptr);
+    CServiceTestWizard* wizard = controller->GetServiceWizard();
+    ASSERT_EQ(wizard->GetStateId(), 1);
+    // Choose the file, then Start.
+    auto* choose = window->Window()->findChild<QPushButton*>(QStringLiteral("1460"));
+    ASSERT_NE(choose, nullptr);
+    choose->click();
+    Pump();
+    QPushButton* start = window->Bar()->Button(1);
+    ASSERT_TRUE(start->isEnabled());
+    start->click();
+    Pump();
+    EXPECT_FALSE(Told(*sink, "is being changed elsewhere"));
+    ASSERT_EQ(wizard->GetStateId(), 2);
+    // The unit runs the script to its end: the valve closed, the run is over and the file says so.
+    ASSERT_TRUE(
+        AdvanceUntil([&] { return wizard->RunState() && wizard->RunState()->IsFinished(); }, 60000))
+        << "the run did not end";
+    EXPECT_EQ(unit->ManualEnd().status.U32At(0), 0u);
+    // The finished run offers to run it again.
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_EQ(start->text(),
+              CStr::CStrFromResource(CServiceTestAnalysisState::kMsgAgain).ToQString());
+    // Button 0 runs the same file once more, from a fresh start.
+    ASSERT_TRUE(window->Bar()->Button(0)->isEnabled());
+    window->Bar()->Button(0)->click();
+    Pump();
+    EXPECT_FALSE(Told(*sink, "is being changed elsewhere"));
+    ASSERT_EQ(wizard->GetStateId(), 2);
+    ASSERT_TRUE(
+        AdvanceUntil([&] { return wizard->RunState() && wizard->RunState()->IsFinished(); }, 60000))
+        << "the second run did not end";
+    window->Bar()->Button(3)->click();
+    Pump();
+    ClearOptionKey(kOptionServiceMode);
+    CScrSample stored(1, GetProgramFileManager(), file, kAccessSharedRead, 0);
+    ASSERT_TRUE(stored.IsOpen());
+    EXPECT_EQ(stored.GetSampleState(), kSampleDone);
+    std::vector<std::string> log;
+    for (const auto& e : stored.GetSampleLog()->Entries()) log.push_back(e.Text.ToUtf8());
+    EXPECT_TRUE(Contains(log, "Service test " + file.GetFullPath().ToUtf8() + " started."));
+    EXPECT_TRUE(Contains(log, "Service test " + file.GetFullPath().ToUtf8() + " ended."));
 }
 
 TEST_F(HalviconProgramTest, TheUnitsServiceTestFilesAreKnownByTheirFamily) {
