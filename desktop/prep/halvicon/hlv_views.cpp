@@ -26,6 +26,7 @@
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/str.h"
+#include "desktop/instrument/installed_ini.h"
 #include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/prep/halvicon/hlv_chain_config.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
@@ -124,29 +125,45 @@ CHLVAddDialog::CHLVAddDialog(CHalviconChain& chain, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
+bool CHLVAddDialog::CollectUsedSerials() {
+    m_Used.clear();
+    const bool listed = FindInstalledIniFiles().done;
+    for (const std::string& path : m_Chain.InstallationFiles()) {
+        const CProfileFile profile(CStr::FromUtf8(path));
+        for (int unit = 1; unit <= CHalviconChain::kMaxUnits; ++unit) {
+            CStr text;
+            profile.ReadString(HalviconSection(unit), CStr(u"Serial"), text, 64, CStr());
+            const long number = SerialNumber(text.ToUtf8());
+            const bool known =
+                std::any_of(m_Used.begin(), m_Used.end(),
+                            [number](const SUsedSerial& u) { return u.number == number; });
+            if (number > 0 && !known) m_Used.push_back({number, path});
+        }
+    }
+    return listed;
+}
+
+void CHLVAddDialog::Open() {
+    show();
+    // Without the list the other installations' units cannot be checked: the user is told, and
+    // may still add a unit that none of this program's own units has.
+    if (!CollectUsedSerials()) CLogMessage().ShowWarningId(kMsgNoInstallationList);
+}
+
 void CHLVAddDialog::OnOk() {
     const std::string serial = m_pSerial->text().trimmed().toStdString();
     if (serial.empty()) return;
     // A serial number that a unit of this or another installation on this computer already has
     // would give two programs the same unit: the first installation that has it is named.
     const long number = SerialNumber(serial);
-    if (number > 0) {
-        for (const std::string& path : m_Chain.InstallationFiles()) {
-            const CProfileFile profile(CStr::FromUtf8(path));
-            bool used = false;
-            for (int unit = 1; unit <= CHalviconChain::kMaxUnits && !used; ++unit) {
-                CStr text;
-                profile.ReadString(HalviconSection(unit), CStr(u"Serial"), text, 64, CStr());
-                used = SerialNumber(text.ToUtf8()) == number;
-            }
-            if (!used) continue;
-            const QFileInfo ini(QString::fromStdString(path));
-            CLogMessage().ShowWarning(
-                CStr(LoadFormat(kMsgSerialUsed) % CStr::FromQString(ini.completeBaseName()) %
-                     CStr::FromQString(ini.absolutePath()) % static_cast<int>(number) %
-                     CStr::FromQString(ini.completeBaseName())));
-            return;  // the dialog stays open
-        }
+    for (const SUsedSerial& used : m_Used) {
+        if (number <= 0 || used.number != number) continue;
+        const QFileInfo ini(QString::fromStdString(used.iniFile));
+        CLogMessage().ShowWarning(
+            CStr(LoadFormat(kMsgSerialUsed) % CStr::FromQString(ini.completeBaseName()) %
+                 CStr::FromQString(ini.absolutePath()) % static_cast<int>(number) %
+                 CStr::FromQString(ini.completeBaseName())));
+        return;  // the dialog stays open
     }
     // The dialog closes first: the chain is no longer busy with it when the unit starts.
     close();

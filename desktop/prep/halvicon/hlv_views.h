@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "desktop/core/formatter.h"
@@ -35,13 +36,26 @@ QString HLVPressureText(float value);
 
 class CHLVAddDialog : public QDialog {
 public:
+    static constexpr unsigned kMsgNoInstallationList = 8413;
+
     CHLVAddDialog(CHalviconChain& chain, QWidget* parent);
     QLineEdit* SerialEdit() const { return m_pSerial; }
+    // What the dialog does as it opens: collects the serial numbers the units of this computer's
+    // installations already have, and warns (8413) when the list of installations cannot be read.
+    void Open();
 
 private:
+    // False when the list of installations is not there; the serial numbers of this program's
+    // own units (and of the program registered for the unit family) are collected all the same.
+    bool CollectUsedSerials();
     void OnOk();
+    struct SUsedSerial {
+        long number;
+        std::string iniFile;
+    };
     CHalviconChain& m_Chain;
     QLineEdit* m_pSerial = nullptr;
+    std::vector<SUsedSerial> m_Used;
 };
 
 class CHLVRemoveDialog : public QDialog {

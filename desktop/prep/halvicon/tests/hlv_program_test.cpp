@@ -1764,6 +1764,24 @@ TEST_F(HalviconProgramTest, TheUnitsServiceTestFilesAreKnownByTheirFamily) {
     EXPECT_EQ(found, 1);
 }
 
+TEST_F(HalviconProgramTest, AddWarnsAsItOpensWhenTheListOfInstallationsIsMissing) {
+    // No list of installed programs in the user's config folder: the dialog says so as it opens,
+    // and a unit can still be added.
+    ASSERT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Quorvane/installed.ini"))));
+    emit Popup()->aboutToShow();
+    PopupAction("HalviconAdd")->trigger();
+    Pump();
+    auto* dialog = frame->findChild<CHLVAddDialog*>("HalviconAddDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(sink->m_asked.size(), 1u);
+    EXPECT_TRUE(Told(*sink, "The list of the programs installed on this computer cannot be read"));
+    QTest::keyClicks(dialog->SerialEdit(), QStringLiteral("DEMO-41"));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    Pump();
+    EXPECT_EQ(CHalviconChain::Get()->UnitCount(), 1);
+}
+
 TEST_F(HalviconProgramTest, AddingAUnitRegistersThisProgramAndAnotherInstallationsSerialIsRefused) {
     // Another installation on this computer, in the list of installed programs, has unit 42.
     ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Quorvane")));
@@ -1780,6 +1798,7 @@ TEST_F(HalviconProgramTest, AddingAUnitRegistersThisProgramAndAnotherInstallatio
     auto* dialog = frame->findChild<CHLVAddDialog*>("HalviconAddDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(Told(*sink, "installed on this computer cannot be read"));
     EXPECT_TRUE(Told(*sink, "OTHER (in " + home.filePath(QStringLiteral("other")).toStdString() +
                                 ") already has a Halvicon with the serial number 42"));
     EXPECT_EQ(CHalviconChain::Get()->UnitCount(), 0);
