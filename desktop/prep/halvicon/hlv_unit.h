@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPointer>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -151,7 +152,11 @@ public:
 
     void OpenStatusWindow();
     void OpenDegasDialog();
-    void OpenEvacBackfillDialog(bool evacuate);
+    // The evacuate (true) or backfill function: its window, brought to the top when open.
+    void OpenEvacBackfillWizard(bool evacuate);
+    CWizConfMon* EvacBackfillWizard(bool evacuate) const {
+        return m_EvacBackfill[evacuate ? 0 : 1].get();
+    }
     void OpenQuickStartDialog();
     void OpenDiagWindow();
     // The unit's configuration dialog; accepted through its remove button it removes the unit.
@@ -201,12 +206,11 @@ private:
     std::unique_ptr<CScrLogMonitor> m_pLogMonitor;
     std::unique_ptr<CCalSystemHLV> m_pCalibration;
     std::vector<std::unique_ptr<CWizConfMon>> m_CalWizards;
+    std::array<std::unique_ptr<CWizConfMon>, 2> m_EvacBackfill;  // evacuate, backfill
     std::vector<CServiceTestController*> m_Service;  // owned by the base's controller list
     QPointer<QMenu> m_pMenu;
     QPointer<QWidget> m_pStatus;
     QPointer<QWidget> m_pDegasDialog;
-    QPointer<QWidget> m_pEvacDialog;
-    QPointer<QWidget> m_pBackfillDialog;
     QPointer<QWidget> m_pQuickStartDialog;
     QPointer<QWidget> m_pDiagWindow;
     QPointer<QWidget> m_pConfigDialog;

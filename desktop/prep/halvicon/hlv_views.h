@@ -218,28 +218,6 @@ private:
     std::array<QPushButton*, 6> m_Clear{};
 };
 
-// Evacuates or backfills chosen ports with no degas program. While it is open the unit's other
-// run dialogs are held off (the degas control is busy).
-class CHLVEvacBackfillDialog : public QDialog {
-public:
-    CHLVEvacBackfillDialog(CDegasSystem941& degas, bool evacuate, QWidget* parent);
-    ~CHLVEvacBackfillDialog() override;
-    QCheckBox* PortBox(int port) const { return m_Use[static_cast<size_t>(port)]; }
-    // The value fields: evacuation rate, unrestricted evacuation and vacuum level, or the
-    // backfill pressure.
-    const std::vector<QDoubleSpinBox*>& Fields() const { return m_Fields; }
-    QPushButton* StartButton() const { return m_pStart; }
-    bool Start();
-
-private:
-    void Refresh();
-    CDegasSystem941& m_Degas;
-    bool m_fEvacuate;
-    std::array<QCheckBox*, 6> m_Use{};
-    std::vector<QDoubleSpinBox*> m_Fields;
-    QPushButton* m_pStart = nullptr;
-};
-
 // The conditions each port starts with when the operator asks for a start at the unit, taken
 // from sample or degas-conditions files and kept in the unit's settings file.
 class CHLVQuickStartDialog : public QDialog {

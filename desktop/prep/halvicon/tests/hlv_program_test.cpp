@@ -47,6 +47,7 @@
 #include "desktop/prep/halvicon/hlv_cal_wizards.h"
 #include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
+#include "desktop/prep/halvicon/hlv_evac_wizard.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
 #include "desktop/prep/halvicon/hlv_manual_view.h"
 #include "desktop/prep/halvicon/hlv_unit.h"
@@ -87,6 +88,13 @@ namespace {
 void DropClosedWindows() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+}
+
+// What the user was told (warnings, questions, notes) that holds `part`.
+bool Told(const CScriptedMessageSink& sink, const std::string& part) {
+    for (const auto& asked : sink.m_asked)
+        if (asked.text.ToUtf8().find(part) != std::string::npos) return true;
+    return false;
 }
 
 class HalviconProgramTest : public ::testing::Test {
@@ -233,6 +241,33 @@ protected:
         EXPECT_TRUE(dialog->PortBox(1)->isChecked());
         dialog->findChild<QPushButton*>("HalviconDegasStart")->click();
         Pump();
+    }
+
+    // Opens the unit's evacuate (true) or backfill function from its menu: the page of its
+    // window, or null.
+    NEvacBackfill::CConfirmView* OpenEvacBackfill(CInstrumentSystem941& system, bool evacuate) {
+        DropClosedWindows();
+        emit system.Menu()->aboutToShow();
+        QAction* command =
+            system.Menu()->findChild<QAction*>(evacuate ? "HalviconEvacuate" : "HalviconBackfill");
+        if (!command || !command->isEnabled()) return nullptr;
+        command->trigger();
+        Pump();
+        auto* window = EvacBackfillWindow(system, evacuate);
+        return window && window->View()
+                   ? dynamic_cast<NEvacBackfill::CConfirmView*>(window->View()->Content())
+                   : nullptr;
+    }
+    static CEvacBackfillWizardFrame* EvacBackfillWindow(CInstrumentSystem941& system,
+                                                        bool evacuate) {
+        CWizConfMon* controller = system.EvacBackfillWizard(evacuate);
+        return controller ? dynamic_cast<CEvacBackfillWizardFrame*>(controller->GetFrame())
+                          : nullptr;
+    }
+    // The function's Start button (wizard button 0).
+    static QPushButton* EvacBackfillStart(CInstrumentSystem941& system, bool evacuate) {
+        CEvacBackfillWizardFrame* window = EvacBackfillWindow(system, evacuate);
+        return window && window->Bar() ? window->Bar()->Button(0) : nullptr;
     }
 
     // Fills the settings file before the program starts (set by a test's constructor).
@@ -1104,15 +1139,27 @@ TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
     ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
     CInstrumentSystem941* system = FindHalviconSystem(0);
     std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-6", {});
-    emit system->Menu()->aboutToShow();
-    system->Menu()->findChild<QAction*>("HalviconEvacuate")->trigger();
-    Pump();
-    auto* evac = frame->findChild<CHLVEvacBackfillDialog*>("HalviconEvacDialog");
+    NEvacBackfill::CConfirmView* evac = OpenEvacBackfill(*system, true);
     ASSERT_NE(evac, nullptr);
-    // Start waits for a port; the other run commands wait for this dialog.
-    EXPECT_FALSE(evac->StartButton()->isEnabled());
+    // The function's window: its caption names the unit, its size is 67 average characters by
+    // 23 lines of the dialog font.
+    CEvacBackfillWizardFrame* window = EvacBackfillWindow(*system, true);
+    EXPECT_EQ(window->Window()->findChild<QLabel*>("HalviconEvacBackfillCaption")->text(),
+              QStringLiteral("Evacuate ports of Halvicon 1"));
+    const QFontMetrics fm(GetDialogFont());
+    EXPECT_GE(window->Window()->width(), 67 * fm.averageCharWidth());
+    EXPECT_GE(window->Window()->height(), 23 * fm.lineSpacing());
+    QPushButton* start = EvacBackfillStart(*system, true);
+    ASSERT_NE(start, nullptr);
+    // Start waits for a port; the other run commands wait for this function.
+    EXPECT_FALSE(start->isEnabled());
     emit system->Menu()->aboutToShow();
     EXPECT_FALSE(system->Menu()->findChild<QAction*>("HalviconDegas")->isEnabled());
+    EXPECT_FALSE(system->Menu()->findChild<QAction*>("HalviconBackfill")->isEnabled());
+    EXPECT_TRUE(system->Menu()->findChild<QAction*>("HalviconEvacuate")->isEnabled());
+    // The vacuum unit offers no gas choice.
+    EXPECT_TRUE(evac->Gases()->isHidden());
+    EXPECT_TRUE(evac->GasLabel()->isHidden());
     ASSERT_EQ(evac->Fields().size(), 3u);
     // A rate beyond the unit's 1 to 50 mmHg/s cannot be entered: it stays at the limit.
     evac->Fields()[0]->setValue(75);
@@ -1122,12 +1169,15 @@ TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
     evac->Fields()[2]->setValue(0.02);
     evac->PortBox(2)->setChecked(true);
     evac->PortBox(5)->setChecked(true);
-    ASSERT_TRUE(evac->StartButton()->isEnabled());
-    evac->StartButton()->click();
+    ASSERT_TRUE(start->isEnabled());
+    start->click();
     Pump();
     unit->PumpNow();
     EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(2));
     EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(5));
+    // The function ended with its start.
+    EXPECT_EQ(system->EvacBackfillWizard(true)->Wizard()->GetPhase(),
+              CWizConfMonWizard::ePhaseIdle);
     // The unit got the values: its evacuation steps carry them (code 10: rate and unrestricted
     // evacuation, code 11: the vacuum level).
     bool seen10 = false, seen11 = false;
@@ -1144,10 +1194,7 @@ TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
     EXPECT_TRUE(seen10 && seen11);
 
     // Backfill port 1 while the evacuation runs; ports in use cannot be chosen.
-    emit system->Menu()->aboutToShow();
-    system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
-    Pump();
-    auto* backfill = frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
+    NEvacBackfill::CConfirmView* backfill = OpenEvacBackfill(*system, false);
     ASSERT_NE(backfill, nullptr);
     EXPECT_FALSE(backfill->PortBox(2)->isEnabled());
     // The unit's servo valve reaches 925 mmHg at most: the field stops there.
@@ -1156,7 +1203,7 @@ TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
     EXPECT_EQ(backfill->Fields()[0]->value(), 760.0);
     backfill->Fields()[0]->setValue(500);
     backfill->PortBox(0)->setChecked(true);
-    backfill->StartButton()->click();
+    EvacBackfillStart(*system, false)->click();
     Pump();
     unit->PumpNow();
     EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(0));
@@ -1170,35 +1217,92 @@ TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
         60000));
     for (int p = 0; p < 6; ++p) EXPECT_FALSE(system->Degas()->Samples().Port(p).IsOccupied());
 
-    // Opened again, each dialog offers what it last started with.
-    DropClosedWindows();
-    emit system->Menu()->aboutToShow();
-    system->Menu()->findChild<QAction*>("HalviconEvacuate")->trigger();
-    Pump();
-    evac = frame->findChild<CHLVEvacBackfillDialog*>("HalviconEvacDialog");
+    // Opened again, each function offers what it last started with, and no port.
+    evac = OpenEvacBackfill(*system, true);
     ASSERT_NE(evac, nullptr);
     EXPECT_EQ(evac->Fields()[0]->value(), 7.5);
     EXPECT_EQ(evac->Fields()[1]->value(), 12.0);
     EXPECT_FALSE(evac->PortBox(2)->isChecked());
-    evac->reject();
-    DropClosedWindows();
-    emit system->Menu()->aboutToShow();
-    system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
+    // Closing it without a start frees the unit's other commands.
+    EvacBackfillWindow(*system, true)->Bar()->Button(3)->click();
     Pump();
-    backfill = frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
+    emit system->Menu()->aboutToShow();
+    EXPECT_TRUE(system->Menu()->findChild<QAction*>("HalviconDegas")->isEnabled());
+    backfill = OpenEvacBackfill(*system, false);
     ASSERT_NE(backfill, nullptr);
     EXPECT_EQ(backfill->Fields()[0]->value(), 500.0);
-    // They are kept in the unit's file of saved records for the next connection.
+    // They are kept with the function's state in the unit's file of saved records for the next
+    // connection: the state's version and phase (open), the function's version, the conditions,
+    // then a flag per port.
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(LoadSettingsSubset(system->GetInstConfig()->GetSettingsFileSpec(),
                                    CDegasSystem941::kBackfillStateRecord, bytes));
     CInStream in(bytes.data(), bytes.size());
-    uint8_t version = 0;
-    ASSERT_TRUE(in.Get(version));
-    EXPECT_EQ(version, 1);
+    EXPECT_EQ(in.GetU8(), 1);
+    EXPECT_EQ(in.GetI32(), CWizConfMonWizard::ePhaseConfirm);
+    EXPECT_EQ(in.GetU8(), 1);
     NEvacBackfill::CCond stored;
     ASSERT_NE(stored.Read(in), 0);
     EXPECT_EQ(stored.backfillPressure, 500.0);
+    EXPECT_EQ(in.Remaining(), 12u);
+}
+
+TEST_F(HalviconProgramTest, AnEvacuationOfAPortTakenMeanwhileStartsNothingAndNamesThePort) {
+    AddUnit(QStringLiteral("DEMO-43"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-43", {});
+    NEvacBackfill::CConfirmView* evac = OpenEvacBackfill(*system, true);
+    ASSERT_NE(evac, nullptr);
+    evac->PortBox(1)->setChecked(true);
+    evac->PortBox(4)->setChecked(true);
+    // The operator starts port 5 at the unit while the page is open.
+    using SFull = CComHLVManTypes::SHLVFullStatus;
+    unit->ManualEnd().status.SetU32At(16, 1);
+    unit->ManualEnd().status.SetU32At(SFull::Port(4, SFull::RequestFlag), 1);
+    ASSERT_TRUE(AdvanceUntil([&] { return system->GetInstConfig()->IsPortInUse(4); }, 5000));
+    sink->m_asked.clear();
+    EvacBackfillStart(*system, true)->click();
+    Pump();
+    unit->PumpNow();
+    // Port 5 is named; nothing is sent, not even for port 2; the page stays with port 2 chosen
+    // and port 5 out of reach.
+    EXPECT_TRUE(Told(*sink, "Port 5 was taken since it was chosen"));
+    EXPECT_FALSE(Told(*sink, "Port 2 "));
+    EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(1));
+    EXPECT_TRUE(unit->OperationEnd().Steps(1).empty());
+    EXPECT_EQ(system->EvacBackfillWizard(true)->Wizard()->GetPhase(),
+              CWizConfMonWizard::ePhaseConfirm);
+    EXPECT_TRUE(evac->PortBox(1)->isChecked());
+    EXPECT_FALSE(evac->PortBox(4)->isChecked());
+    EXPECT_FALSE(evac->PortBox(4)->isEnabled());
+    // Start again: port 2 goes.
+    EvacBackfillStart(*system, true)->click();
+    Pump();
+    EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(1));
+}
+
+TEST_F(HalviconProgramTest, BackfillConditionsKeptByTheEarlierDialogAreOfferedAgain) {
+    AddUnit(QStringLiteral("DEMO-44"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    const std::string file = FindHalviconSystem(0)->GetInstConfig()->GetSettingsFileSpec();
+    CHalviconChain::Get()->RemoveUnit(0);
+    Pump();
+    DropClosedWindows();
+    // The earlier dialog's record: version 1, the conditions, six port flags.
+    NEvacBackfill::CCond kept;
+    kept.SetDefaults();
+    kept.backfillPressure = 640;
+    COutStream out;
+    out.PutU8(1);
+    kept.Write(out);
+    for (int p = 0; p < 6; ++p) out.PutU16(0);
+    ASSERT_TRUE(SaveSettingsSubset(file, CDegasSystem941::kBackfillStateRecord, out.Bytes()));
+    AddUnit(QStringLiteral("DEMO-44"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    NEvacBackfill::CConfirmView* backfill = OpenEvacBackfill(*FindHalviconSystem(0), false);
+    ASSERT_NE(backfill, nullptr);
+    EXPECT_EQ(backfill->Fields()[0]->value(), 640.0);
 }
 
 TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditions) {
@@ -1322,13 +1426,6 @@ TEST_F(HalviconServiceDueTest, TheDiagnosticsWindowShowsTheOverduePumpAndTheUnit
 TEST(HLVDiagnostics, TheOutgasLimitIsTheGasOfASixThousandthMmHgInFiftyCm3) {
     // p V / T x 273.15 / 760 = (1/6000) x 50 / 300 x 273.15 / 760, worked by hand: 9.98355e-6.
     EXPECT_NEAR(CDiagDataHLV::OutgasLimit(), 9.98355e-6, 1e-10);
-}
-
-// What the user was told (warnings, questions, notes) that holds `part`.
-bool Told(const CScriptedMessageSink& sink, const std::string& part) {
-    for (const auto& asked : sink.m_asked)
-        if (asked.text.ToUtf8().find(part) != std::string::npos) return true;
-    return false;
 }
 
 // A sample file's stored state set as an analysis leaves it.
@@ -1876,16 +1973,13 @@ TEST_F(HalviconProgramTest, TheSchematicAndTheBackfillFieldFollowTheUsersPressur
     // 759.12 mmHg is 101.2077 kPa (1 mmHg = 0.1333224 kPa), shown to three decimals.
     EXPECT_EQ(view->Text('B', 2)->GetText().ToQString().trimmed(), QStringLiteral("101.208"));
 
-    emit system->Menu()->aboutToShow();
-    system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
-    Pump();
-    auto* backfill = frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
+    NEvacBackfill::CConfirmView* backfill = OpenEvacBackfill(*system, false);
     ASSERT_NE(backfill, nullptr);
     // 925 mmHg is 123.32 kPa.
     EXPECT_NEAR(backfill->Fields()[0]->maximum(), 123.32, 0.1);
     backfill->Fields()[0]->setValue(100);
     backfill->PortBox(3)->setChecked(true);
-    backfill->StartButton()->click();
+    EvacBackfillStart(*system, false)->click();
     Pump();
     EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(3));
     // 100 kPa is 750.06 mmHg.
@@ -1896,18 +1990,12 @@ TEST_F(HalviconProgramTest, TheBackfillConditionsAreOfferedAgainWhenTheUnitComes
     AddUnit(QStringLiteral("DEMO-36"));
     ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
     CInstrumentSystem941* system = FindHalviconSystem(0);
-    const auto openBackfill = [&]() -> CHLVEvacBackfillDialog* {
-        DropClosedWindows();
-        emit system->Menu()->aboutToShow();
-        system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
-        Pump();
-        return frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
-    };
-    CHLVEvacBackfillDialog* backfill = openBackfill();
+    const auto openBackfill = [&] { return OpenEvacBackfill(*system, false); };
+    NEvacBackfill::CConfirmView* backfill = openBackfill();
     ASSERT_NE(backfill, nullptr);
     backfill->Fields()[0]->setValue(600);
     backfill->PortBox(1)->setChecked(true);
-    backfill->StartButton()->click();
+    EvacBackfillStart(*system, false)->click();
     Pump();
     ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsInUse(); }, 60000));
 
