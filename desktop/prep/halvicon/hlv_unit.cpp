@@ -20,6 +20,7 @@
 #include "desktop/prep/halvicon/hlv_evac_wizard.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
 #include "desktop/prep/halvicon/hlv_manual_view.h"
+#include "desktop/prep/halvicon/hlv_quickstart_wizard.h"
 #include "desktop/prep/halvicon/hlv_views.h"
 #include "desktop/prep/hlv_log_entries.h"
 #include "desktop/sample/degas_cond.h"
@@ -243,7 +244,6 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     if (CHalviconChain* chain = CHalviconChain::Get())
         chain->SetConnecting(m_pConfig941->GetUnitNumber(), false);
     delete m_pDegasDialog.data();
-    delete m_pQuickStartDialog.data();
     delete m_pDiagWindow.data();
     delete m_pConfigDialog.data();
     delete m_pCalDialog.data();
@@ -259,6 +259,7 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     m_pDiag.reset();       // a part of the degas control's status record
     m_CalWizards.clear();  // their functions use the calibration and the unit
     for (auto& wizard : m_EvacBackfill) wizard.reset();  // they use the degas control
+    m_pQuickStartWizard.reset();
     m_pCalibration.reset();
     m_pDegas.reset();
     m_pInstrument.reset();
@@ -318,6 +319,21 @@ void CInstrumentSystem941::OnInstrumentConnected(std::shared_ptr<CInstrumentHLV>
             });
         *holder = controller.get();
         m_EvacBackfill[evacuate ? 0 : 1] = std::move(controller);
+    }
+    // The quick-start setup: the ports' quick-start conditions in their editor windows.
+    {
+        auto type = std::make_shared<CWizTypeQuickStart>(m_pDegas->QuickStart(), *m_pConfig941,
+                                                         GetLog().get());
+        auto holder = std::make_shared<CWizConfMon*>(nullptr);
+        m_pQuickStartWizard = std::make_unique<CWizConfMon>(
+            m_pConfig941.get(), type,
+            [holder, type](int, int) -> std::unique_ptr<CInstrumentSystemFrame> {
+                if (!*holder) return nullptr;
+                auto frame = std::make_unique<CQuickStartWizardFrame>(**holder, *type);
+                frame->Build();
+                return frame;
+            });
+        *holder = m_pQuickStartWizard.get();
     }
     CreateServiceTestControllers();
     m_pInstrument->SetLostHandler([this] {
@@ -452,7 +468,7 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
     QObject::connect(configure, &QAction::triggered, [this] { OpenConfigDialog(); });
     QAction* quick = menu->addAction(QObject::tr("&Quick-Start Conditions..."));
     quick->setObjectName(QStringLiteral("HalviconQuickStart"));
-    QObject::connect(quick, &QAction::triggered, [this] { OpenQuickStartDialog(); });
+    QObject::connect(quick, &QAction::triggered, [this] { OpenQuickStartWizard(); });
     menu->addSeparator();
     // The schematic is operable only while this is checked; switching it on opens it.
     QAction* manualControl = menu->addAction(QObject::tr("&Manual Control"));
@@ -573,15 +589,8 @@ void CInstrumentSystem941::OpenEvacBackfillWizard(bool evacuate) {
     if (CWizConfMon* wizard = EvacBackfillWizard(evacuate)) wizard->OnMenuCommand();
 }
 
-void CInstrumentSystem941::OpenQuickStartDialog() {
-    if (!m_pDegas) return;
-    if (!m_pQuickStartDialog) {
-        CHalviconChain* chain = CHalviconChain::Get();
-        m_pQuickStartDialog =
-            new CHLVQuickStartDialog(*m_pDegas, chain ? chain->Host().mainWindow : nullptr);
-    }
-    m_pQuickStartDialog->show();
-    m_pQuickStartDialog->raise();
+void CInstrumentSystem941::OpenQuickStartWizard() {
+    if (m_pQuickStartWizard) m_pQuickStartWizard->OnMenuCommand();
 }
 
 void CInstrumentSystem941::OpenDiagWindow() {

@@ -157,7 +157,9 @@ public:
     CWizConfMon* EvacBackfillWizard(bool evacuate) const {
         return m_EvacBackfill[evacuate ? 0 : 1].get();
     }
-    void OpenQuickStartDialog();
+    // The quick-start setup function: its window, brought to the top when open.
+    void OpenQuickStartWizard();
+    CWizConfMon* QuickStartWizard() const { return m_pQuickStartWizard.get(); }
     void OpenDiagWindow();
     // The unit's configuration dialog; accepted through its remove button it removes the unit.
     void OpenConfigDialog();
@@ -207,11 +209,11 @@ private:
     std::unique_ptr<CCalSystemHLV> m_pCalibration;
     std::vector<std::unique_ptr<CWizConfMon>> m_CalWizards;
     std::array<std::unique_ptr<CWizConfMon>, 2> m_EvacBackfill;  // evacuate, backfill
+    std::unique_ptr<CWizConfMon> m_pQuickStartWizard;
     std::vector<CServiceTestController*> m_Service;  // owned by the base's controller list
     QPointer<QMenu> m_pMenu;
     QPointer<QWidget> m_pStatus;
     QPointer<QWidget> m_pDegasDialog;
-    QPointer<QWidget> m_pQuickStartDialog;
     QPointer<QWidget> m_pDiagWindow;
     QPointer<QWidget> m_pConfigDialog;
     QPointer<QWidget> m_pCalDialog;

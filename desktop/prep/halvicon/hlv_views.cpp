@@ -67,10 +67,8 @@ long SerialNumber(const std::string& text) {
 constexpr unsigned kMsgStatusTitle = 8548;
 constexpr unsigned kMsgDegasTitle = 8540;
 constexpr unsigned kMsgOpenFile = 1613;
-constexpr unsigned kMsgNoConditions = 8542;
 constexpr unsigned kMsgNothingChosen = 8544;
 constexpr unsigned kMsgPressures = 8545;
-constexpr unsigned kMsgQuickStartTitle = 8551;
 
 }  // namespace
 
@@ -717,71 +715,3 @@ bool CHLVDegasDialog::Start() {
 
 // ---------------------------------------------------------------------------------------------
 // Evacuate and backfill
-
-// ---------------------------------------------------------------------------------------------
-// Quick-start conditions
-
-CHLVQuickStartDialog::CHLVQuickStartDialog(CDegasSystem941& degas, QWidget* parent)
-    : QDialog(parent), m_Degas(degas) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("HalviconQuickStartDialog"));
-    setWindowTitle(CStr(LoadFormat(kMsgQuickStartTitle) % CStr::FromUtf8(degas.Config().GetName()))
-                       .ToQString());
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(tr("Conditions from the file (empty: unchanged):"), this), 0, 0, 1,
-                    2);
-    for (int p = 0; p < 6; ++p) {
-        auto* file = new QLineEdit(this);
-        auto* current = new QLabel(this);
-        m_Files[static_cast<size_t>(p)] = file;
-        m_Current[static_cast<size_t>(p)] = current;
-        grid->addWidget(new QLabel(tr("Port %1").arg(p + 1), this), p + 1, 0);
-        grid->addWidget(current, p + 1, 1);
-        grid->addWidget(file, p + 1, 2);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    grid->addWidget(buttons, 7, 0, 1, 3);
-    ShowCurrent();
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (Save()) accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-}
-
-void CHLVQuickStartDialog::ShowCurrent() {
-    for (int p = 0; p < 6; ++p) {
-        const CDegasCond* cond = m_Degas.GetQuickStartCondition(p);
-        const int steps = cond && cond->DegasTable ? cond->DegasTable->GetCount() : 0;
-        m_Current[static_cast<size_t>(p)]->setText(
-            cond ? tr("%1 (%2 heating steps)").arg(cond->Description.ToQString()).arg(steps)
-                 : QString());
-    }
-}
-
-bool CHLVQuickStartDialog::Save() {
-    QStringList problems;
-    std::array<std::unique_ptr<CDegasCond>, 6> loaded;
-    for (int p = 0; p < 6; ++p) {
-        const QString path = m_Files[static_cast<size_t>(p)]->text().trimmed();
-        if (path.isEmpty()) continue;
-        auto cond = std::make_unique<CDegasCond>();
-        if (!LoadHLVConditions(CFileSpec(CStr::FromQString(path)), *cond)) {
-            problems << CStr(LoadFormat(kMsgNoConditions) % (p + 1) % CStr::FromQString(path))
-                            .ToQString();
-            continue;
-        }
-        loaded[static_cast<size_t>(p)] = std::move(cond);
-    }
-    // Nothing is changed unless every named file could be read.
-    if (!problems.isEmpty()) {
-        CLogMessage().ShowWarning(CStr::FromQString(problems.join(QStringLiteral("\r\n"))));
-        return false;
-    }
-    for (int p = 0; p < 6; ++p)
-        if (loaded[static_cast<size_t>(p)])
-            if (CDegasCond* target = m_Degas.QuickStart().GetCondition(p))
-                *target = *loaded[static_cast<size_t>(p)];
-    const bool saved = m_Degas.QuickStart().Save();
-    ShowCurrent();
-    return saved;
-}

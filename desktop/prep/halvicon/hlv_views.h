@@ -217,20 +217,3 @@ private:
     std::array<QPushButton*, 6> m_Choose{};
     std::array<QPushButton*, 6> m_Clear{};
 };
-
-// The conditions each port starts with when the operator asks for a start at the unit, taken
-// from sample or degas-conditions files and kept in the unit's settings file.
-class CHLVQuickStartDialog : public QDialog {
-public:
-    CHLVQuickStartDialog(CDegasSystem941& degas, QWidget* parent);
-    QLineEdit* FileEdit(int port) const { return m_Files[static_cast<size_t>(port)]; }
-    // What the port starts with now: the conditions' description and their heating steps.
-    QLabel* Current(int port) const { return m_Current[static_cast<size_t>(port)]; }
-    bool Save();
-
-private:
-    void ShowCurrent();
-    CDegasSystem941& m_Degas;
-    std::array<QLineEdit*, 6> m_Files{};
-    std::array<QLabel*, 6> m_Current{};
-};

@@ -50,6 +50,7 @@
 #include "desktop/prep/halvicon/hlv_evac_wizard.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
 #include "desktop/prep/halvicon/hlv_manual_view.h"
+#include "desktop/prep/halvicon/hlv_quickstart_wizard.h"
 #include "desktop/prep/halvicon/hlv_unit.h"
 #include "desktop/prep/halvicon/hlv_views.h"
 #include "desktop/prep/halvicon/tests/hlv_sim_support.h"
@@ -268,6 +269,42 @@ protected:
     static QPushButton* EvacBackfillStart(CInstrumentSystem941& system, bool evacuate) {
         CEvacBackfillWizardFrame* window = EvacBackfillWindow(system, evacuate);
         return window && window->Bar() ? window->Bar()->Button(0) : nullptr;
+    }
+
+    // The quick-start setup of the unit, opened from its menu: its port table, or null.
+    CWizTypeSelect::CView* OpenQuickStart(CInstrumentSystem941& system) {
+        DropClosedWindows();
+        emit system.Menu()->aboutToShow();
+        QAction* command = system.Menu()->findChild<QAction*>("HalviconQuickStart");
+        if (!command || !command->isEnabled()) return nullptr;
+        command->trigger();
+        Pump();
+        CQuickStartWizardFrame* window = QuickStartWindow(system);
+        return window && window->View()
+                   ? dynamic_cast<CWizTypeSelect::CView*>(window->View()->Content())
+                   : nullptr;
+    }
+    static CQuickStartWizardFrame* QuickStartWindow(CInstrumentSystem941& system) {
+        CWizConfMon* controller = system.QuickStartWizard();
+        return controller ? dynamic_cast<CQuickStartWizardFrame*>(controller->GetFrame()) : nullptr;
+    }
+    static CWizTypeQuickStart* QuickStartType(CInstrumentSystem941& system) {
+        CWizConfMon* controller = system.QuickStartWizard();
+        return controller && controller->Wizard()
+                   ? dynamic_cast<CWizTypeQuickStart*>(&controller->Wizard()->GetType())
+                   : nullptr;
+    }
+    // Presses the port's row button: the editor of its quick-start conditions, or null.
+    CDegasCondEditor* EditQuickStart(CInstrumentSystem941& system, CWizTypeSelect::CView& page,
+                                     int port) {
+        if (!page.Button(port)->isEnabled()) return nullptr;
+        page.Button(port)->click();
+        Pump();
+        CWizTypeQuickStart* type = QuickStartType(system);
+        CContainer* editor = type ? type->Editor() : nullptr;
+        return editor && editor->ViewCount() > 0
+                   ? dynamic_cast<CDegasCondEditor*>(editor->ViewAt(0))
+                   : nullptr;
     }
 
     // Fills the settings file before the program starts (set by a test's constructor).
@@ -1310,25 +1347,28 @@ TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditi
     AddUnit(QStringLiteral("DEMO-7"));
     ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
     CInstrumentSystem941* system = FindHalviconSystem(0);
-    // Port 3 takes the conditions of a sample file through the quick-start dialog.
-    system->Menu()->findChild<QAction*>("HalviconQuickStart")->trigger();
-    Pump();
-    auto* dialog = frame->findChild<CHLVQuickStartDialog*>("HalviconQuickStartDialog");
-    ASSERT_NE(dialog, nullptr);
-    QTest::keyClicks(dialog->FileEdit(2), source.GetFullPath().ToQString());
-    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
-    Pump();
-    ASSERT_EQ(system->Degas()->QuickStart().GetCondition(2)->DegasTable->GetCount(), 3);
-    // Opened again, the dialog shows what each port starts with now.
+    // Port 3 takes the conditions of a sample file in its editor, opened from the quick-start
+    // setup; saved and accepted, they stay.
+    CWizTypeSelect::CView* page = OpenQuickStart(*system);
+    ASSERT_NE(page, nullptr);
+    CDegasCondEditor* editor = EditQuickStart(*system, *page, 2);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->OnFileChosen(source.GetFullPath().ToQString()));
+    CContainer* container = QuickStartType(*system)->Editor();
+    ASSERT_NE(container->Save(false), 0);
+    ASSERT_TRUE(container->Close(true));
     DropClosedWindows();
-    system->Menu()->findChild<QAction*>("HalviconQuickStart")->trigger();
+    ASSERT_EQ(system->Degas()->QuickStart().GetCondition(2)->DegasTable->GetCount(), 3);
+    QPushButton* accept = QuickStartWindow(*system)->Bar()->Button(0);
+    ASSERT_TRUE(accept->isEnabled());
+    accept->click();
     Pump();
-    dialog = frame->findChild<CHLVQuickStartDialog*>("HalviconQuickStartDialog");
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->Current(2)->text().endsWith(QStringLiteral("(3 heating steps)")))
-        << dialog->Current(2)->text().toStdString();
-    EXPECT_FALSE(dialog->Current(0)->text().endsWith(QStringLiteral("(3 heating steps)")));
-    dialog->reject();
+    EXPECT_FALSE(accept->isEnabled());
+    sink->m_asked.clear();
+    QuickStartWindow(*system)->Bar()->Button(3)->click();
+    Pump();
+    EXPECT_TRUE(sink->m_asked.empty());
+    ASSERT_EQ(system->Degas()->QuickStart().GetCondition(2)->DegasTable->GetCount(), 3);
     DropClosedWindows();
 
     // A sample's degas-conditions editor takes port 3's quick-start conditions of this unit.
@@ -1375,6 +1415,72 @@ TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditi
     EXPECT_EQ(StoredState(source), kStateNoData);
     EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(0));
     ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsPortInUse(2); }, 60000));
+}
+
+TEST_F(HalviconProgramTest, QuickStartEditsLeftWithNoGoBackToTheirAcceptedState) {
+    AddUnit(QStringLiteral("DEMO-45"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    CDegasCond& port1 = *system->Degas()->QuickStart().GetCondition(0);
+    const CStr before = port1.Description;
+    // The working copy of port 1 takes the next free name: number 100 is taken already.
+    const QString folder =
+        QFileInfo(QString::fromStdString(system->GetInstConfig()->GetStatusFileSpec()))
+            .absolutePath();
+    {
+        QFile taken(folder + QStringLiteral("/QSTEMP100.DEG"));
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    }
+    CWizTypeSelect::CView* page = OpenQuickStart(*system);
+    ASSERT_NE(page, nullptr);
+    CWizTypeQuickStart* type = QuickStartType(*system);
+    EXPECT_EQ(type->WorkingCopyName(1), (folder + QStringLiteral("/QSTEMP101.DEG")).toStdString());
+    EXPECT_TRUE(type->HasWorkingCopy(1));
+    // The rows show what each port starts with; the window has its caption and size.
+    EXPECT_EQ(page->Text(0)->text(), before.ToQString());
+    EXPECT_EQ(QuickStartWindow(*system)->Bar()->Button(0)->text(), QStringLiteral("&Accept"));
+    EXPECT_FALSE(QuickStartWindow(*system)->Bar()->Button(0)->isEnabled());
+    const QFontMetrics fm(GetDialogFont());
+    EXPECT_GE(QuickStartWindow(*system)->Window()->width(), 90 * fm.averageCharWidth());
+
+    // Saved in the editor: while it is open the rows wait.
+    CDegasCondEditor* editor = EditQuickStart(*system, *page, 0);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(page->Button(3)->isEnabled());
+    // An edit in the editor's form.
+    port1.Description = CStr(u"changed once");
+    type->Editor()->SetModified(true);
+    ASSERT_NE(type->Editor()->Save(false), 0);
+    ASSERT_TRUE(type->Editor()->Close(true));
+    DropClosedWindows();
+    EXPECT_TRUE(page->Button(3)->isEnabled());
+    EXPECT_EQ(page->Text(0)->text(), QStringLiteral("changed once"));
+    ASSERT_TRUE(QuickStartWindow(*system)->Bar()->Button(0)->isEnabled());
+    // Accepted, changed again, then left with No: back to the accepted state, written.
+    QuickStartWindow(*system)->Bar()->Button(0)->click();
+    Pump();
+    ASSERT_NE(EditQuickStart(*system, *page, 0), nullptr);
+    port1.Description = CStr(u"changed twice");
+    type->Editor()->SetModified(true);
+    ASSERT_NE(type->Editor()->Save(false), 0);
+    ASSERT_TRUE(type->Editor()->Close(true));
+    DropClosedWindows();
+    sink->m_asked.clear();
+    sink->Script({1});
+    QuickStartWindow(*system)->Bar()->Button(3)->click();
+    Pump();
+    ASSERT_EQ(sink->m_asked.size(), 1u);
+    EXPECT_TRUE(Told(*sink, "Keep the changes?"));
+    EXPECT_EQ(port1.Description.ToUtf8(), "changed once");
+    EXPECT_EQ(system->QuickStartWizard()->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseIdle);
+    // The settings file holds it: the unit comes back with it.
+    CHalviconChain::Get()->RemoveUnit(0);
+    Pump();
+    DropClosedWindows();
+    AddUnit(QStringLiteral("DEMO-45"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    EXPECT_EQ(FindHalviconSystem(0)->Degas()->QuickStart().GetCondition(0)->Description.ToUtf8(),
+              "changed once");
 }
 
 // A unit whose roughing pump was last serviced 40 days ago on a 30-day cycle.
