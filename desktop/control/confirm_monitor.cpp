@@ -241,7 +241,9 @@ void CWizConfMonWizard::OnButton0() {
     if (m_iPhase != ePhaseConfirm) return;
     if (!m_pType->CanStart()) return;
     if (!m_pType->NeedsMonitoring()) {
-        Leave();
+        // A function that only confirms does its work as it starts; when that is refused the
+        // confirmation stays open.
+        if (m_pType->Prepare()) Leave();
         return;
     }
     if (!m_pType->Prepare()) return;

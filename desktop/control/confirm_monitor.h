@@ -222,6 +222,8 @@ public:
     virtual CStr GetCancelQuestion() const { return {}; }
     virtual CStr GetCancelTitle() const { return {}; }
     virtual bool NeedsMonitoring() { return true; }
+    // Before the operation starts; a function without monitoring does its work here. False
+    // keeps the confirmation open.
     virtual bool Prepare() { return true; }
     virtual void MarkBusy();
     virtual void ClearBusy();

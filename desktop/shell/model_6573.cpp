@@ -21,6 +21,7 @@
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/prep/editors/hlv_step_editors.h"
 #include "desktop/prep/hlv_steps.h"
+#include "desktop/prep/scr_script_hlv.h"
 #include "desktop/python/editors/udr_editor.h"
 #include "desktop/python/editors/udr_file_form.h"
 #include "desktop/python/udr_file.h"
@@ -232,16 +233,25 @@ void RegisterModelServices(const CStr& userData) {
     RegisterScriptLibrary();
     RegisterServiceTests();
     RegisterScriptReports();
-    // A service test's script goes to the analyzer as the steps' byte code.
+    // A service test's script goes to its instrument as the steps' byte code. The vacuum degas
+    // unit's steps write their microsteps only into the unit's own buffer: in the analyzer's they
+    // would leave nothing but the step markers, and the unit would run an empty script.
     SetScriptByteCodeWriter([](CScrAnlScript& script, uint32_t capacity, const CStr& boot) {
         script.SetBootBlockVersion(boot);
+        const auto write = [&script](CScrScriptBase& buffer) {
+            SScrWrittenScript written;
+            written.tableCount = script.WriteScript(buffer);
+            written.bufferFull = buffer.IsBufferFull();
+            written.tooManyTables = buffer.HasTooManyTables();
+            written.bytes = buffer.TakeScript();
+            return written;
+        };
+        if (script.GetKind() == 1) {
+            CScrScriptHLV buffer(capacity);
+            return write(buffer);
+        }
         CScrScriptBase buffer(capacity);
-        SScrWrittenScript written;
-        written.tableCount = script.WriteScript(buffer);
-        written.bufferFull = buffer.IsBufferFull();
-        written.tooManyTables = buffer.HasTooManyTables();
-        written.bytes = buffer.TakeScript();
-        return written;
+        return write(buffer);
     });
     SetDefaultSampleFactory(
         [](CFileManager& manager, const CFileSpec& fileSpec, int32_t mode) -> CCoordSubset* {

@@ -422,8 +422,9 @@ void CHalviconChain::OnAdd() {
         m_pAddDialog->raise();
         return;
     }
-    m_pAddDialog = new CHLVAddDialog(*this, m_Host.mainWindow);
-    m_pAddDialog->show();
+    auto* dialog = new CHLVAddDialog(*this, m_Host.mainWindow);
+    m_pAddDialog = dialog;
+    dialog->Open();
     UpdateAddRemove();
 }
 

@@ -416,12 +416,14 @@ CDegasSystem941::CDegasSystem941(std::shared_ptr<CInstConfig941> config,
         if (!LoadSettingsSubset(m_pConfig->GetSettingsFileSpec(),
                                 evacuate ? kEvacStateRecord : kBackfillStateRecord, bytes))
             continue;
+        // The layout of the earlier dialogs: the conditions then exactly six port flags. The
+        // functions' own records (their phase after the version) are theirs to read; a record
+        // that cannot be read leaves the defaults.
         CInStream in(bytes.data(), bytes.size());
         uint8_t version = 0;
-        // A record that cannot be read leaves the defaults.
         if (!in.Get(version) || version != 1) continue;
         NEvacBackfill::CCond cond;
-        if (cond.Read(in) != 0) EvacBackfillConditions(evacuate) = cond;
+        if (cond.Read(in) != 0 && in.Remaining() == 12) EvacBackfillConditions(evacuate) = cond;
     }
     // Runs left from an earlier connection are taken up again: the unit's next report moves
     // them on.
@@ -475,16 +477,6 @@ bool CDegasSystem941::StartDegasRun(const std::array<SPortStart, 6>& ports, bool
     const bool sent = m_pUnit->OperationFE() && m_pUnit->OperationFE()->StartDegas(command);
     if (notifyRunStarted) notifyRunStarted();
     return sent;
-}
-
-bool CDegasSystem941::SaveEvacBackfillConditions(bool evacuate) const {
-    const NEvacBackfill::CCond& cond = evacuate ? m_EvacCond : m_BackfillCond;
-    COutStream out(1 + cond.GetDataSize() + 12);
-    out.PutU8(1);
-    cond.Write(out);
-    for (int p = 0; p < 6; ++p) out.PutU16(0);
-    return SaveSettingsSubset(m_pConfig->GetSettingsFileSpec(),
-                              evacuate ? kEvacStateRecord : kBackfillStateRecord, out.Bytes());
 }
 
 bool CDegasSystem941::TakePort(int port) {

@@ -232,12 +232,11 @@ public:
     NEvacBackfill::CCond& EvacBackfillConditions(bool evacuate) {
         return evacuate ? m_EvacCond : m_BackfillCond;
     }
-    // The conditions are kept in the unit's file of separately saved records, as the wizard
-    // states are (version 1: the conditions, then six port flags, stored clear): the next
-    // connection offers them again.
+    // The evacuate and backfill functions keep their conditions with their saved state in the
+    // unit's file of separately saved records, under these ids; a record in the layout of the
+    // earlier dialogs (version 1: the conditions, then six port flags) is read at connection.
     static constexpr uint16_t kEvacStateRecord = 1394;
     static constexpr uint16_t kBackfillStateRecord = 1395;
-    bool SaveEvacBackfillConditions(bool evacuate) const;
     // The unit stopped answering: every running port's sample gets an entry saying so and stays
     // as it is (being degassed, never reported done); the records are kept for the next
     // connection.

@@ -17,8 +17,10 @@
 #include "desktop/instrument/inst_log.h"
 #include "desktop/prep/halvicon/hlv_cal_wizards.h"
 #include "desktop/prep/halvicon/hlv_chain.h"
+#include "desktop/prep/halvicon/hlv_evac_wizard.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
 #include "desktop/prep/halvicon/hlv_manual_view.h"
+#include "desktop/prep/halvicon/hlv_quickstart_wizard.h"
 #include "desktop/prep/halvicon/hlv_views.h"
 #include "desktop/prep/hlv_log_entries.h"
 #include "desktop/sample/degas_cond.h"
@@ -242,9 +244,6 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     if (CHalviconChain* chain = CHalviconChain::Get())
         chain->SetConnecting(m_pConfig941->GetUnitNumber(), false);
     delete m_pDegasDialog.data();
-    delete m_pEvacDialog.data();
-    delete m_pBackfillDialog.data();
-    delete m_pQuickStartDialog.data();
     delete m_pDiagWindow.data();
     delete m_pConfigDialog.data();
     delete m_pCalDialog.data();
@@ -259,6 +258,8 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     m_pLogMonitor.reset();
     m_pDiag.reset();       // a part of the degas control's status record
     m_CalWizards.clear();  // their functions use the calibration and the unit
+    for (auto& wizard : m_EvacBackfill) wizard.reset();  // they use the degas control
+    m_pQuickStartWizard.reset();
     m_pCalibration.reset();
     m_pDegas.reset();
     m_pInstrument.reset();
@@ -299,6 +300,40 @@ void CInstrumentSystem941::OnInstrumentConnected(std::shared_ptr<CInstrumentHLV>
             });
         *holder = controller.get();
         m_CalWizards.push_back(std::move(controller));
+    }
+    // Evacuation and backfill of chosen ports, each a confirm-only function in its window.
+    for (const bool evacuate : {true, false}) {
+        auto config = std::make_shared<CEvacBackfillConfig941>(
+            evacuate ? NEvacBackfill::CConfig::kEvacuate : NEvacBackfill::CConfig::kBackfill,
+            *m_pDegas, m_pInstrument);
+        auto type = std::make_shared<CWizTypeEvacBackfill941>(*m_pDegas, config, m_pConfig941.get(),
+                                                              GetLog().get());
+        auto holder = std::make_shared<CWizConfMon*>(nullptr);
+        auto controller = std::make_unique<CWizConfMon>(
+            m_pConfig941.get(), type,
+            [holder, type](int, int) -> std::unique_ptr<CInstrumentSystemFrame> {
+                if (!*holder) return nullptr;
+                auto frame = std::make_unique<CEvacBackfillWizardFrame>(**holder, *type);
+                frame->Build();
+                return frame;
+            });
+        *holder = controller.get();
+        m_EvacBackfill[evacuate ? 0 : 1] = std::move(controller);
+    }
+    // The quick-start setup: the ports' quick-start conditions in their editor windows.
+    {
+        auto type = std::make_shared<CWizTypeQuickStart>(m_pDegas->QuickStart(), *m_pConfig941,
+                                                         GetLog().get());
+        auto holder = std::make_shared<CWizConfMon*>(nullptr);
+        m_pQuickStartWizard = std::make_unique<CWizConfMon>(
+            m_pConfig941.get(), type,
+            [holder, type](int, int) -> std::unique_ptr<CInstrumentSystemFrame> {
+                if (!*holder) return nullptr;
+                auto frame = std::make_unique<CQuickStartWizardFrame>(**holder, *type);
+                frame->Build();
+                return frame;
+            });
+        *holder = m_pQuickStartWizard.get();
     }
     CreateServiceTestControllers();
     m_pInstrument->SetLostHandler([this] {
@@ -400,10 +435,10 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
     QObject::connect(degas, &QAction::triggered, [this] { OpenDegasDialog(); });
     QAction* evacuate = menu->addAction(QObject::tr("&Evacuate..."));
     evacuate->setObjectName(QStringLiteral("HalviconEvacuate"));
-    QObject::connect(evacuate, &QAction::triggered, [this] { OpenEvacBackfillDialog(true); });
+    QObject::connect(evacuate, &QAction::triggered, [this] { OpenEvacBackfillWizard(true); });
     QAction* backfill = menu->addAction(QObject::tr("&Backfill..."));
     backfill->setObjectName(QStringLiteral("HalviconBackfill"));
-    QObject::connect(backfill, &QAction::triggered, [this] { OpenEvacBackfillDialog(false); });
+    QObject::connect(backfill, &QAction::triggered, [this] { OpenEvacBackfillWizard(false); });
     QAction* diag = menu->addAction(QObject::tr("D&iagnostics..."));
     diag->setObjectName(QStringLiteral("HalviconDiagnostics"));
     QObject::connect(diag, &QAction::triggered, [this] { OpenDiagWindow(); });
@@ -433,7 +468,7 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
     QObject::connect(configure, &QAction::triggered, [this] { OpenConfigDialog(); });
     QAction* quick = menu->addAction(QObject::tr("&Quick-Start Conditions..."));
     quick->setObjectName(QStringLiteral("HalviconQuickStart"));
-    QObject::connect(quick, &QAction::triggered, [this] { OpenQuickStartDialog(); });
+    QObject::connect(quick, &QAction::triggered, [this] { OpenQuickStartWizard(); });
     menu->addSeparator();
     // The schematic is operable only while this is checked; switching it on opens it.
     QAction* manualControl = menu->addAction(QObject::tr("&Manual Control"));
@@ -464,7 +499,12 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
         [this, degas, evacuate, backfill, calVacuum, calPressure, calZero, calServo, manualControl,
          saveCal, restoreCal, serviceTest, userDiag] {
             const bool can = m_pDegas && m_pDegas->CanStart();
-            for (QAction* a : {degas, evacuate, backfill}) a->setEnabled(can);
+            degas->setEnabled(can);
+            // An open function's command brings its window up.
+            for (const bool evac : {true, false}) {
+                CWizConfMon* wizard = EvacBackfillWizard(evac);
+                (evac ? evacuate : backfill)->setEnabled(wizard && wizard->UpdateMenuItem());
+            }
             // Calibrations are service work, and never while a run holds the unit.
             IInstrumentHost* host = GetInstrumentHost();
             const bool calibrate =
@@ -545,27 +585,12 @@ void ReleaseDemoUnits() {
     DemoUnits().clear();
 }
 
-void CInstrumentSystem941::OpenEvacBackfillDialog(bool evacuate) {
-    if (!m_pDegas) return;
-    QPointer<QWidget>& dialog = evacuate ? m_pEvacDialog : m_pBackfillDialog;
-    if (!dialog) {
-        CHalviconChain* chain = CHalviconChain::Get();
-        dialog = new CHLVEvacBackfillDialog(*m_pDegas, evacuate,
-                                            chain ? chain->Host().mainWindow : nullptr);
-    }
-    dialog->show();
-    dialog->raise();
+void CInstrumentSystem941::OpenEvacBackfillWizard(bool evacuate) {
+    if (CWizConfMon* wizard = EvacBackfillWizard(evacuate)) wizard->OnMenuCommand();
 }
 
-void CInstrumentSystem941::OpenQuickStartDialog() {
-    if (!m_pDegas) return;
-    if (!m_pQuickStartDialog) {
-        CHalviconChain* chain = CHalviconChain::Get();
-        m_pQuickStartDialog =
-            new CHLVQuickStartDialog(*m_pDegas, chain ? chain->Host().mainWindow : nullptr);
-    }
-    m_pQuickStartDialog->show();
-    m_pQuickStartDialog->raise();
+void CInstrumentSystem941::OpenQuickStartWizard() {
+    if (m_pQuickStartWizard) m_pQuickStartWizard->OnMenuCommand();
 }
 
 void CInstrumentSystem941::OpenDiagWindow() {

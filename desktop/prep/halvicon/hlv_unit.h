@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPointer>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -151,8 +152,14 @@ public:
 
     void OpenStatusWindow();
     void OpenDegasDialog();
-    void OpenEvacBackfillDialog(bool evacuate);
-    void OpenQuickStartDialog();
+    // The evacuate (true) or backfill function: its window, brought to the top when open.
+    void OpenEvacBackfillWizard(bool evacuate);
+    CWizConfMon* EvacBackfillWizard(bool evacuate) const {
+        return m_EvacBackfill[evacuate ? 0 : 1].get();
+    }
+    // The quick-start setup function: its window, brought to the top when open.
+    void OpenQuickStartWizard();
+    CWizConfMon* QuickStartWizard() const { return m_pQuickStartWizard.get(); }
     void OpenDiagWindow();
     // The unit's configuration dialog; accepted through its remove button it removes the unit.
     void OpenConfigDialog();
@@ -201,13 +208,12 @@ private:
     std::unique_ptr<CScrLogMonitor> m_pLogMonitor;
     std::unique_ptr<CCalSystemHLV> m_pCalibration;
     std::vector<std::unique_ptr<CWizConfMon>> m_CalWizards;
+    std::array<std::unique_ptr<CWizConfMon>, 2> m_EvacBackfill;  // evacuate, backfill
+    std::unique_ptr<CWizConfMon> m_pQuickStartWizard;
     std::vector<CServiceTestController*> m_Service;  // owned by the base's controller list
     QPointer<QMenu> m_pMenu;
     QPointer<QWidget> m_pStatus;
     QPointer<QWidget> m_pDegasDialog;
-    QPointer<QWidget> m_pEvacDialog;
-    QPointer<QWidget> m_pBackfillDialog;
-    QPointer<QWidget> m_pQuickStartDialog;
     QPointer<QWidget> m_pDiagWindow;
     QPointer<QWidget> m_pConfigDialog;
     QPointer<QWidget> m_pCalDialog;

@@ -26,11 +26,13 @@
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/str.h"
+#include "desktop/instrument/installed_ini.h"
 #include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/prep/halvicon/hlv_chain_config.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
 #include "desktop/prep/halvicon/hlv_unit.h"
+#include "desktop/prep/halvicon/hlv_value_fields.h"
 #include "desktop/prep/hlv_values.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/degas_cond.h"
@@ -40,6 +42,10 @@
 #include "platform/desktop/dialog_template.h"
 
 namespace {
+
+using NHLVFields::FieldLabel;
+using NHLVFields::FieldValue;
+using NHLVFields::ValueField;
 
 QString ViewText(unsigned id) {
     return CStr(LoadFormat(id)).ToQString();
@@ -61,43 +67,8 @@ long SerialNumber(const std::string& text) {
 constexpr unsigned kMsgStatusTitle = 8548;
 constexpr unsigned kMsgDegasTitle = 8540;
 constexpr unsigned kMsgOpenFile = 1613;
-constexpr unsigned kMsgNoConditions = 8542;
-constexpr unsigned kMsgPortBusy = 8543;
 constexpr unsigned kMsgNothingChosen = 8544;
 constexpr unsigned kMsgPressures = 8545;
-constexpr unsigned kMsgEvacTitle = 8549;
-constexpr unsigned kMsgBackfillTitle = 8550;
-constexpr unsigned kMsgQuickStartTitle = 8551;
-
-// A field of one of the value types, in the user's unit of it: its range and decimals; what lies
-// outside cannot be typed. `value` is in the base unit.
-template <class D>
-QDoubleSpinBox* ValueField(QWidget* parent, double value, int decimals) {
-    const TFormatter<double>& f = D::Formatter();
-    auto* box = new QDoubleSpinBox(parent);
-    const double lo = f.ToDisplayUnits(f.GetMinimum());
-    const double hi = f.ToDisplayUnits(f.GetMaximum());
-    // A unit smaller than the base one needs fewer decimals, a larger one more.
-    const double scale = f.GetMaximum() != 0 ? hi / f.GetMaximum() : 1.0;
-    const int shift = scale > 0 ? static_cast<int>(std::lround(std::log10(scale))) : 0;
-    box->setDecimals(std::clamp(decimals - shift, 0, 10));
-    box->setRange(std::min(lo, hi), std::max(lo, hi));
-    box->setValue(f.ToDisplayUnits(value));
-    return box;
-}
-
-// The field's value back in the base unit.
-template <class D>
-double FieldValue(const QDoubleSpinBox* box) {
-    return D::Formatter().FromDisplayUnits(box->value());
-}
-
-// A field's label with the user's unit of its value type.
-template <class D>
-QString FieldLabel(const QString& name) {
-    return name + QStringLiteral(" (") + D::Formatter().GetUnitsText().ToQString() +
-           QStringLiteral("):");
-}
 
 }  // namespace
 
@@ -124,29 +95,45 @@ CHLVAddDialog::CHLVAddDialog(CHalviconChain& chain, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
+bool CHLVAddDialog::CollectUsedSerials() {
+    m_Used.clear();
+    const bool listed = FindInstalledIniFiles().done;
+    for (const std::string& path : m_Chain.InstallationFiles()) {
+        const CProfileFile profile(CStr::FromUtf8(path));
+        for (int unit = 1; unit <= CHalviconChain::kMaxUnits; ++unit) {
+            CStr text;
+            profile.ReadString(HalviconSection(unit), CStr(u"Serial"), text, 64, CStr());
+            const long number = SerialNumber(text.ToUtf8());
+            const bool known =
+                std::any_of(m_Used.begin(), m_Used.end(),
+                            [number](const SUsedSerial& u) { return u.number == number; });
+            if (number > 0 && !known) m_Used.push_back({number, path});
+        }
+    }
+    return listed;
+}
+
+void CHLVAddDialog::Open() {
+    show();
+    // Without the list the other installations' units cannot be checked: the user is told, and
+    // may still add a unit that none of this program's own units has.
+    if (!CollectUsedSerials()) CLogMessage().ShowWarningId(kMsgNoInstallationList);
+}
+
 void CHLVAddDialog::OnOk() {
     const std::string serial = m_pSerial->text().trimmed().toStdString();
     if (serial.empty()) return;
     // A serial number that a unit of this or another installation on this computer already has
     // would give two programs the same unit: the first installation that has it is named.
     const long number = SerialNumber(serial);
-    if (number > 0) {
-        for (const std::string& path : m_Chain.InstallationFiles()) {
-            const CProfileFile profile(CStr::FromUtf8(path));
-            bool used = false;
-            for (int unit = 1; unit <= CHalviconChain::kMaxUnits && !used; ++unit) {
-                CStr text;
-                profile.ReadString(HalviconSection(unit), CStr(u"Serial"), text, 64, CStr());
-                used = SerialNumber(text.ToUtf8()) == number;
-            }
-            if (!used) continue;
-            const QFileInfo ini(QString::fromStdString(path));
-            CLogMessage().ShowWarning(
-                CStr(LoadFormat(kMsgSerialUsed) % CStr::FromQString(ini.completeBaseName()) %
-                     CStr::FromQString(ini.absolutePath()) % static_cast<int>(number) %
-                     CStr::FromQString(ini.completeBaseName())));
-            return;  // the dialog stays open
-        }
+    for (const SUsedSerial& used : m_Used) {
+        if (number <= 0 || used.number != number) continue;
+        const QFileInfo ini(QString::fromStdString(used.iniFile));
+        CLogMessage().ShowWarning(
+            CStr(LoadFormat(kMsgSerialUsed) % CStr::FromQString(ini.completeBaseName()) %
+                 CStr::FromQString(ini.absolutePath()) % static_cast<int>(number) %
+                 CStr::FromQString(ini.completeBaseName())));
+        return;  // the dialog stays open
     }
     // The dialog closes first: the chain is no longer busy with it when the unit starts.
     close();
@@ -728,169 +715,3 @@ bool CHLVDegasDialog::Start() {
 
 // ---------------------------------------------------------------------------------------------
 // Evacuate and backfill
-
-CHLVEvacBackfillDialog::CHLVEvacBackfillDialog(CDegasSystem941& degas, bool evacuate,
-                                               QWidget* parent)
-    : QDialog(parent), m_Degas(degas), m_fEvacuate(evacuate) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(evacuate ? QStringLiteral("HalviconEvacDialog")
-                           : QStringLiteral("HalviconBackfillDialog"));
-    setWindowTitle(CStr(LoadFormat(evacuate ? kMsgEvacTitle : kMsgBackfillTitle) %
-                        CStr::FromUtf8(degas.Config().GetName()))
-                       .ToQString());
-    m_Degas.SetBusy(true);
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout;
-    // The conditions last started from this dialog, shown in the user's pressure unit.
-    const NEvacBackfill::CCond& kept = m_Degas.EvacBackfillConditions(evacuate);
-    if (evacuate) {
-        m_Fields.push_back(ValueField<DHLEvacRate>(this, kept.evacRate, 1));
-        m_Fields.push_back(ValueField<DHLUnresEvac>(this, kept.unrestrictedEvac, 1));
-        m_Fields.push_back(ValueField<DVacLevelStd>(this, kept.vacuumLevel, 7));
-        form->addRow(FieldLabel<DHLEvacRate>(tr("Evacuation rate")), m_Fields[0]);
-        form->addRow(FieldLabel<DHLUnresEvac>(tr("Unrestricted evacuation from")), m_Fields[1]);
-        form->addRow(FieldLabel<DVacLevelStd>(tr("Vacuum level")), m_Fields[2]);
-    } else {
-        // What the unit's servo valve reaches.
-        m_Fields.push_back(ValueField<DMCServoTarget0>(this, kept.backfillPressure, 0));
-        form->addRow(FieldLabel<DMCServoTarget0>(tr("Backfill pressure")), m_Fields[0]);
-    }
-    layout->addLayout(form);
-    auto* ports = new QGridLayout;
-    for (int p = 0; p < 6; ++p) {
-        auto* box = new QCheckBox(tr("Port %1").arg(p + 1), this);
-        m_Use[static_cast<size_t>(p)] = box;
-        ports->addWidget(box, p / 3, p % 3);
-        connect(box, &QCheckBox::toggled, this, [this] { Refresh(); });
-    }
-    layout->addLayout(ports);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    m_pStart = buttons->addButton(tr("&Start"), QDialogButtonBox::AcceptRole);
-    m_pStart->setObjectName(QStringLiteral("HalviconEvacBackfillStart"));
-    layout->addWidget(buttons);
-    connect(m_pStart, &QPushButton::clicked, this, [this] {
-        if (Start()) accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    Refresh();
-}
-
-CHLVEvacBackfillDialog::~CHLVEvacBackfillDialog() {
-    m_Degas.SetBusy(false);
-}
-
-void CHLVEvacBackfillDialog::Refresh() {
-    bool any = false;
-    for (int p = 0; p < 6; ++p) {
-        QCheckBox* box = m_Use[static_cast<size_t>(p)];
-        // A port that came into use meanwhile cannot be chosen.
-        if (m_Degas.Config().IsPortInUse(p)) {
-            box->blockSignals(true);
-            box->setChecked(false);
-            box->blockSignals(false);
-            box->setEnabled(false);
-        } else {
-            box->setEnabled(true);
-        }
-        any = any || box->isChecked();
-    }
-    m_pStart->setEnabled(any);
-}
-
-bool CHLVEvacBackfillDialog::Start() {
-    std::vector<int> ports;
-    QStringList problems;
-    for (int p = 0; p < 6; ++p) {
-        if (!m_Use[static_cast<size_t>(p)]->isChecked()) continue;
-        if (m_Degas.Config().IsPortInUse(p))
-            problems << CStr(LoadFormat(kMsgPortBusy) % (p + 1)).ToQString();
-        else
-            ports.push_back(p);
-    }
-    if (!problems.isEmpty()) {
-        Refresh();
-        CLogMessage().ShowWarning(CStr::FromQString(problems.join(QStringLiteral("\r\n"))));
-        return false;
-    }
-    if (ports.empty()) return false;
-    // Kept for the next opening; the unit gets them in the base units.
-    NEvacBackfill::CCond& cond = m_Degas.EvacBackfillConditions(m_fEvacuate);
-    if (m_fEvacuate) {
-        cond.evacRate = FieldValue<DHLEvacRate>(m_Fields[0]);
-        cond.unrestrictedEvac = FieldValue<DHLUnresEvac>(m_Fields[1]);
-        cond.vacuumLevel = FieldValue<DVacLevelStd>(m_Fields[2]);
-        m_Degas.SaveEvacBackfillConditions(true);
-        return m_Degas.StartEvacuationRun(ports, cond);
-    }
-    cond.backfillPressure = FieldValue<DMCServoTarget0>(m_Fields[0]);
-    m_Degas.SaveEvacBackfillConditions(false);
-    return m_Degas.StartBackfillRun(ports, cond);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Quick-start conditions
-
-CHLVQuickStartDialog::CHLVQuickStartDialog(CDegasSystem941& degas, QWidget* parent)
-    : QDialog(parent), m_Degas(degas) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("HalviconQuickStartDialog"));
-    setWindowTitle(CStr(LoadFormat(kMsgQuickStartTitle) % CStr::FromUtf8(degas.Config().GetName()))
-                       .ToQString());
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(tr("Conditions from the file (empty: unchanged):"), this), 0, 0, 1,
-                    2);
-    for (int p = 0; p < 6; ++p) {
-        auto* file = new QLineEdit(this);
-        auto* current = new QLabel(this);
-        m_Files[static_cast<size_t>(p)] = file;
-        m_Current[static_cast<size_t>(p)] = current;
-        grid->addWidget(new QLabel(tr("Port %1").arg(p + 1), this), p + 1, 0);
-        grid->addWidget(current, p + 1, 1);
-        grid->addWidget(file, p + 1, 2);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
-    grid->addWidget(buttons, 7, 0, 1, 3);
-    ShowCurrent();
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (Save()) accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-}
-
-void CHLVQuickStartDialog::ShowCurrent() {
-    for (int p = 0; p < 6; ++p) {
-        const CDegasCond* cond = m_Degas.GetQuickStartCondition(p);
-        const int steps = cond && cond->DegasTable ? cond->DegasTable->GetCount() : 0;
-        m_Current[static_cast<size_t>(p)]->setText(
-            cond ? tr("%1 (%2 heating steps)").arg(cond->Description.ToQString()).arg(steps)
-                 : QString());
-    }
-}
-
-bool CHLVQuickStartDialog::Save() {
-    QStringList problems;
-    std::array<std::unique_ptr<CDegasCond>, 6> loaded;
-    for (int p = 0; p < 6; ++p) {
-        const QString path = m_Files[static_cast<size_t>(p)]->text().trimmed();
-        if (path.isEmpty()) continue;
-        auto cond = std::make_unique<CDegasCond>();
-        if (!LoadHLVConditions(CFileSpec(CStr::FromQString(path)), *cond)) {
-            problems << CStr(LoadFormat(kMsgNoConditions) % (p + 1) % CStr::FromQString(path))
-                            .ToQString();
-            continue;
-        }
-        loaded[static_cast<size_t>(p)] = std::move(cond);
-    }
-    // Nothing is changed unless every named file could be read.
-    if (!problems.isEmpty()) {
-        CLogMessage().ShowWarning(CStr::FromQString(problems.join(QStringLiteral("\r\n"))));
-        return false;
-    }
-    for (int p = 0; p < 6; ++p)
-        if (loaded[static_cast<size_t>(p)])
-            if (CDegasCond* target = m_Degas.QuickStart().GetCondition(p))
-                *target = *loaded[static_cast<size_t>(p)];
-    const bool saved = m_Degas.QuickStart().Save();
-    ShowCurrent();
-    return saved;
-}

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "desktop/core/formatter.h"
@@ -35,13 +36,26 @@ QString HLVPressureText(float value);
 
 class CHLVAddDialog : public QDialog {
 public:
+    static constexpr unsigned kMsgNoInstallationList = 8413;
+
     CHLVAddDialog(CHalviconChain& chain, QWidget* parent);
     QLineEdit* SerialEdit() const { return m_pSerial; }
+    // What the dialog does as it opens: collects the serial numbers the units of this computer's
+    // installations already have, and warns (8413) when the list of installations cannot be read.
+    void Open();
 
 private:
+    // False when the list of installations is not there; the serial numbers of this program's
+    // own units (and of the program registered for the unit family) are collected all the same.
+    bool CollectUsedSerials();
     void OnOk();
+    struct SUsedSerial {
+        long number;
+        std::string iniFile;
+    };
     CHalviconChain& m_Chain;
     QLineEdit* m_pSerial = nullptr;
+    std::vector<SUsedSerial> m_Used;
 };
 
 class CHLVRemoveDialog : public QDialog {
@@ -202,43 +216,4 @@ private:
     std::array<QLineEdit*, 6> m_Files{};
     std::array<QPushButton*, 6> m_Choose{};
     std::array<QPushButton*, 6> m_Clear{};
-};
-
-// Evacuates or backfills chosen ports with no degas program. While it is open the unit's other
-// run dialogs are held off (the degas control is busy).
-class CHLVEvacBackfillDialog : public QDialog {
-public:
-    CHLVEvacBackfillDialog(CDegasSystem941& degas, bool evacuate, QWidget* parent);
-    ~CHLVEvacBackfillDialog() override;
-    QCheckBox* PortBox(int port) const { return m_Use[static_cast<size_t>(port)]; }
-    // The value fields: evacuation rate, unrestricted evacuation and vacuum level, or the
-    // backfill pressure.
-    const std::vector<QDoubleSpinBox*>& Fields() const { return m_Fields; }
-    QPushButton* StartButton() const { return m_pStart; }
-    bool Start();
-
-private:
-    void Refresh();
-    CDegasSystem941& m_Degas;
-    bool m_fEvacuate;
-    std::array<QCheckBox*, 6> m_Use{};
-    std::vector<QDoubleSpinBox*> m_Fields;
-    QPushButton* m_pStart = nullptr;
-};
-
-// The conditions each port starts with when the operator asks for a start at the unit, taken
-// from sample or degas-conditions files and kept in the unit's settings file.
-class CHLVQuickStartDialog : public QDialog {
-public:
-    CHLVQuickStartDialog(CDegasSystem941& degas, QWidget* parent);
-    QLineEdit* FileEdit(int port) const { return m_Files[static_cast<size_t>(port)]; }
-    // What the port starts with now: the conditions' description and their heating steps.
-    QLabel* Current(int port) const { return m_Current[static_cast<size_t>(port)]; }
-    bool Save();
-
-private:
-    void ShowCurrent();
-    CDegasSystem941& m_Degas;
-    std::array<QLineEdit*, 6> m_Files{};
-    std::array<QLabel*, 6> m_Current{};
 };

@@ -282,11 +282,17 @@ void CServiceTestAnalysisState::OnRunEnded() {
 // ---- Buttons
 
 void CServiceTestAnalysisState::OnButton0() {
-    auto sample = Sample();
-    if (!sample) return;
-    sample->ResetCollectedData();
-    sample->SetSampleState(kSampleNoData);
-    sample->Save();
+    {
+        auto sample = Sample();
+        if (!sample) return;
+        sample->ResetCollectedData();
+        sample->SetSampleState(kSampleNoData);
+        sample->Save();
+    }
+    // The next run opens the file again; this run's document and pages let go of it first, or
+    // the next one would find the file held and refuse it.
+    CloseView();
+    GetSamples()->ClearSamples();
     m_pOwner->OnKey(0);
 }
 

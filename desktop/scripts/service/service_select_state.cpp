@@ -116,6 +116,10 @@ void CServiceTestSelectSamplesState::OnButton1() {
         return;
     }
     sample->Save();
+    // The run opens the file again in its own access mode; the document chosen here (opened for
+    // editing) lets go of it first, or the run would find the file held and refuse it.
+    sample.reset();
+    m_pSamples->ClearSamples();
     m_pOwner->OnKey(1);
 }
 

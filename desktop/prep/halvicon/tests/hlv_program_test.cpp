@@ -47,11 +47,14 @@
 #include "desktop/prep/halvicon/hlv_cal_wizards.h"
 #include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
+#include "desktop/prep/halvicon/hlv_evac_wizard.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
 #include "desktop/prep/halvicon/hlv_manual_view.h"
+#include "desktop/prep/halvicon/hlv_quickstart_wizard.h"
 #include "desktop/prep/halvicon/hlv_unit.h"
 #include "desktop/prep/halvicon/hlv_views.h"
 #include "desktop/prep/halvicon/tests/hlv_sim_support.h"
+#include "desktop/prep/hlv_set_valves.h"
 #include "desktop/prep/hlv_values.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/degas_cond.h"
@@ -59,7 +62,12 @@
 #include "desktop/sample/editors/degas_cond_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_log.h"
+#include "desktop/scripts/sample/scr_analysis_cond.h"
+#include "desktop/scripts/sample/scr_sample.h"
+#include "desktop/scripts/scr_library.h"
+#include "desktop/scripts/service/service_analysis_state.h"
 #include "desktop/scripts/service/service_controller.h"
+#include "desktop/scripts/service_commands.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
@@ -81,6 +89,13 @@ namespace {
 void DropClosedWindows() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+}
+
+// What the user was told (warnings, questions, notes) that holds `part`.
+bool Told(const CScriptedMessageSink& sink, const std::string& part) {
+    for (const auto& asked : sink.m_asked)
+        if (asked.text.ToUtf8().find(part) != std::string::npos) return true;
+    return false;
 }
 
 class HalviconProgramTest : public ::testing::Test {
@@ -227,6 +242,69 @@ protected:
         EXPECT_TRUE(dialog->PortBox(1)->isChecked());
         dialog->findChild<QPushButton*>("HalviconDegasStart")->click();
         Pump();
+    }
+
+    // Opens the unit's evacuate (true) or backfill function from its menu: the page of its
+    // window, or null.
+    NEvacBackfill::CConfirmView* OpenEvacBackfill(CInstrumentSystem941& system, bool evacuate) {
+        DropClosedWindows();
+        emit system.Menu()->aboutToShow();
+        QAction* command =
+            system.Menu()->findChild<QAction*>(evacuate ? "HalviconEvacuate" : "HalviconBackfill");
+        if (!command || !command->isEnabled()) return nullptr;
+        command->trigger();
+        Pump();
+        auto* window = EvacBackfillWindow(system, evacuate);
+        return window && window->View()
+                   ? dynamic_cast<NEvacBackfill::CConfirmView*>(window->View()->Content())
+                   : nullptr;
+    }
+    static CEvacBackfillWizardFrame* EvacBackfillWindow(CInstrumentSystem941& system,
+                                                        bool evacuate) {
+        CWizConfMon* controller = system.EvacBackfillWizard(evacuate);
+        return controller ? dynamic_cast<CEvacBackfillWizardFrame*>(controller->GetFrame())
+                          : nullptr;
+    }
+    // The function's Start button (wizard button 0).
+    static QPushButton* EvacBackfillStart(CInstrumentSystem941& system, bool evacuate) {
+        CEvacBackfillWizardFrame* window = EvacBackfillWindow(system, evacuate);
+        return window && window->Bar() ? window->Bar()->Button(0) : nullptr;
+    }
+
+    // The quick-start setup of the unit, opened from its menu: its port table, or null.
+    CWizTypeSelect::CView* OpenQuickStart(CInstrumentSystem941& system) {
+        DropClosedWindows();
+        emit system.Menu()->aboutToShow();
+        QAction* command = system.Menu()->findChild<QAction*>("HalviconQuickStart");
+        if (!command || !command->isEnabled()) return nullptr;
+        command->trigger();
+        Pump();
+        CQuickStartWizardFrame* window = QuickStartWindow(system);
+        return window && window->View()
+                   ? dynamic_cast<CWizTypeSelect::CView*>(window->View()->Content())
+                   : nullptr;
+    }
+    static CQuickStartWizardFrame* QuickStartWindow(CInstrumentSystem941& system) {
+        CWizConfMon* controller = system.QuickStartWizard();
+        return controller ? dynamic_cast<CQuickStartWizardFrame*>(controller->GetFrame()) : nullptr;
+    }
+    static CWizTypeQuickStart* QuickStartType(CInstrumentSystem941& system) {
+        CWizConfMon* controller = system.QuickStartWizard();
+        return controller && controller->Wizard()
+                   ? dynamic_cast<CWizTypeQuickStart*>(&controller->Wizard()->GetType())
+                   : nullptr;
+    }
+    // Presses the port's row button: the editor of its quick-start conditions, or null.
+    CDegasCondEditor* EditQuickStart(CInstrumentSystem941& system, CWizTypeSelect::CView& page,
+                                     int port) {
+        if (!page.Button(port)->isEnabled()) return nullptr;
+        page.Button(port)->click();
+        Pump();
+        CWizTypeQuickStart* type = QuickStartType(system);
+        CContainer* editor = type ? type->Editor() : nullptr;
+        return editor && editor->ViewCount() > 0
+                   ? dynamic_cast<CDegasCondEditor*>(editor->ViewAt(0))
+                   : nullptr;
     }
 
     // Fills the settings file before the program starts (set by a test's constructor).
@@ -1098,15 +1176,27 @@ TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
     ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
     CInstrumentSystem941* system = FindHalviconSystem(0);
     std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-6", {});
-    emit system->Menu()->aboutToShow();
-    system->Menu()->findChild<QAction*>("HalviconEvacuate")->trigger();
-    Pump();
-    auto* evac = frame->findChild<CHLVEvacBackfillDialog*>("HalviconEvacDialog");
+    NEvacBackfill::CConfirmView* evac = OpenEvacBackfill(*system, true);
     ASSERT_NE(evac, nullptr);
-    // Start waits for a port; the other run commands wait for this dialog.
-    EXPECT_FALSE(evac->StartButton()->isEnabled());
+    // The function's window: its caption names the unit, its size is 67 average characters by
+    // 23 lines of the dialog font.
+    CEvacBackfillWizardFrame* window = EvacBackfillWindow(*system, true);
+    EXPECT_EQ(window->Window()->findChild<QLabel*>("HalviconEvacBackfillCaption")->text(),
+              QStringLiteral("Evacuate ports of Halvicon 1"));
+    const QFontMetrics fm(GetDialogFont());
+    EXPECT_GE(window->Window()->width(), 67 * fm.averageCharWidth());
+    EXPECT_GE(window->Window()->height(), 23 * fm.lineSpacing());
+    QPushButton* start = EvacBackfillStart(*system, true);
+    ASSERT_NE(start, nullptr);
+    // Start waits for a port; the other run commands wait for this function.
+    EXPECT_FALSE(start->isEnabled());
     emit system->Menu()->aboutToShow();
     EXPECT_FALSE(system->Menu()->findChild<QAction*>("HalviconDegas")->isEnabled());
+    EXPECT_FALSE(system->Menu()->findChild<QAction*>("HalviconBackfill")->isEnabled());
+    EXPECT_TRUE(system->Menu()->findChild<QAction*>("HalviconEvacuate")->isEnabled());
+    // The vacuum unit offers no gas choice.
+    EXPECT_TRUE(evac->Gases()->isHidden());
+    EXPECT_TRUE(evac->GasLabel()->isHidden());
     ASSERT_EQ(evac->Fields().size(), 3u);
     // A rate beyond the unit's 1 to 50 mmHg/s cannot be entered: it stays at the limit.
     evac->Fields()[0]->setValue(75);
@@ -1116,12 +1206,15 @@ TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
     evac->Fields()[2]->setValue(0.02);
     evac->PortBox(2)->setChecked(true);
     evac->PortBox(5)->setChecked(true);
-    ASSERT_TRUE(evac->StartButton()->isEnabled());
-    evac->StartButton()->click();
+    ASSERT_TRUE(start->isEnabled());
+    start->click();
     Pump();
     unit->PumpNow();
     EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(2));
     EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(5));
+    // The function ended with its start.
+    EXPECT_EQ(system->EvacBackfillWizard(true)->Wizard()->GetPhase(),
+              CWizConfMonWizard::ePhaseIdle);
     // The unit got the values: its evacuation steps carry them (code 10: rate and unrestricted
     // evacuation, code 11: the vacuum level).
     bool seen10 = false, seen11 = false;
@@ -1138,10 +1231,7 @@ TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
     EXPECT_TRUE(seen10 && seen11);
 
     // Backfill port 1 while the evacuation runs; ports in use cannot be chosen.
-    emit system->Menu()->aboutToShow();
-    system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
-    Pump();
-    auto* backfill = frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
+    NEvacBackfill::CConfirmView* backfill = OpenEvacBackfill(*system, false);
     ASSERT_NE(backfill, nullptr);
     EXPECT_FALSE(backfill->PortBox(2)->isEnabled());
     // The unit's servo valve reaches 925 mmHg at most: the field stops there.
@@ -1150,7 +1240,7 @@ TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
     EXPECT_EQ(backfill->Fields()[0]->value(), 760.0);
     backfill->Fields()[0]->setValue(500);
     backfill->PortBox(0)->setChecked(true);
-    backfill->StartButton()->click();
+    EvacBackfillStart(*system, false)->click();
     Pump();
     unit->PumpNow();
     EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(0));
@@ -1164,35 +1254,92 @@ TEST_F(HalviconProgramTest, PortsAreEvacuatedAndBackfilledFromTheUnitsMenu) {
         60000));
     for (int p = 0; p < 6; ++p) EXPECT_FALSE(system->Degas()->Samples().Port(p).IsOccupied());
 
-    // Opened again, each dialog offers what it last started with.
-    DropClosedWindows();
-    emit system->Menu()->aboutToShow();
-    system->Menu()->findChild<QAction*>("HalviconEvacuate")->trigger();
-    Pump();
-    evac = frame->findChild<CHLVEvacBackfillDialog*>("HalviconEvacDialog");
+    // Opened again, each function offers what it last started with, and no port.
+    evac = OpenEvacBackfill(*system, true);
     ASSERT_NE(evac, nullptr);
     EXPECT_EQ(evac->Fields()[0]->value(), 7.5);
     EXPECT_EQ(evac->Fields()[1]->value(), 12.0);
     EXPECT_FALSE(evac->PortBox(2)->isChecked());
-    evac->reject();
-    DropClosedWindows();
-    emit system->Menu()->aboutToShow();
-    system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
+    // Closing it without a start frees the unit's other commands.
+    EvacBackfillWindow(*system, true)->Bar()->Button(3)->click();
     Pump();
-    backfill = frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
+    emit system->Menu()->aboutToShow();
+    EXPECT_TRUE(system->Menu()->findChild<QAction*>("HalviconDegas")->isEnabled());
+    backfill = OpenEvacBackfill(*system, false);
     ASSERT_NE(backfill, nullptr);
     EXPECT_EQ(backfill->Fields()[0]->value(), 500.0);
-    // They are kept in the unit's file of saved records for the next connection.
+    // They are kept with the function's state in the unit's file of saved records for the next
+    // connection: the state's version and phase (open), the function's version, the conditions,
+    // then a flag per port.
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(LoadSettingsSubset(system->GetInstConfig()->GetSettingsFileSpec(),
                                    CDegasSystem941::kBackfillStateRecord, bytes));
     CInStream in(bytes.data(), bytes.size());
-    uint8_t version = 0;
-    ASSERT_TRUE(in.Get(version));
-    EXPECT_EQ(version, 1);
+    EXPECT_EQ(in.GetU8(), 1);
+    EXPECT_EQ(in.GetI32(), CWizConfMonWizard::ePhaseConfirm);
+    EXPECT_EQ(in.GetU8(), 1);
     NEvacBackfill::CCond stored;
     ASSERT_NE(stored.Read(in), 0);
     EXPECT_EQ(stored.backfillPressure, 500.0);
+    EXPECT_EQ(in.Remaining(), 12u);
+}
+
+TEST_F(HalviconProgramTest, AnEvacuationOfAPortTakenMeanwhileStartsNothingAndNamesThePort) {
+    AddUnit(QStringLiteral("DEMO-43"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-43", {});
+    NEvacBackfill::CConfirmView* evac = OpenEvacBackfill(*system, true);
+    ASSERT_NE(evac, nullptr);
+    evac->PortBox(1)->setChecked(true);
+    evac->PortBox(4)->setChecked(true);
+    // The operator starts port 5 at the unit while the page is open.
+    using SFull = CComHLVManTypes::SHLVFullStatus;
+    unit->ManualEnd().status.SetU32At(16, 1);
+    unit->ManualEnd().status.SetU32At(SFull::Port(4, SFull::RequestFlag), 1);
+    ASSERT_TRUE(AdvanceUntil([&] { return system->GetInstConfig()->IsPortInUse(4); }, 5000));
+    sink->m_asked.clear();
+    EvacBackfillStart(*system, true)->click();
+    Pump();
+    unit->PumpNow();
+    // Port 5 is named; nothing is sent, not even for port 2; the page stays with port 2 chosen
+    // and port 5 out of reach.
+    EXPECT_TRUE(Told(*sink, "Port 5 was taken since it was chosen"));
+    EXPECT_FALSE(Told(*sink, "Port 2 "));
+    EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(1));
+    EXPECT_TRUE(unit->OperationEnd().Steps(1).empty());
+    EXPECT_EQ(system->EvacBackfillWizard(true)->Wizard()->GetPhase(),
+              CWizConfMonWizard::ePhaseConfirm);
+    EXPECT_TRUE(evac->PortBox(1)->isChecked());
+    EXPECT_FALSE(evac->PortBox(4)->isChecked());
+    EXPECT_FALSE(evac->PortBox(4)->isEnabled());
+    // Start again: port 2 goes.
+    EvacBackfillStart(*system, true)->click();
+    Pump();
+    EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(1));
+}
+
+TEST_F(HalviconProgramTest, BackfillConditionsKeptByTheEarlierDialogAreOfferedAgain) {
+    AddUnit(QStringLiteral("DEMO-44"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    const std::string file = FindHalviconSystem(0)->GetInstConfig()->GetSettingsFileSpec();
+    CHalviconChain::Get()->RemoveUnit(0);
+    Pump();
+    DropClosedWindows();
+    // The earlier dialog's record: version 1, the conditions, six port flags.
+    NEvacBackfill::CCond kept;
+    kept.SetDefaults();
+    kept.backfillPressure = 640;
+    COutStream out;
+    out.PutU8(1);
+    kept.Write(out);
+    for (int p = 0; p < 6; ++p) out.PutU16(0);
+    ASSERT_TRUE(SaveSettingsSubset(file, CDegasSystem941::kBackfillStateRecord, out.Bytes()));
+    AddUnit(QStringLiteral("DEMO-44"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    NEvacBackfill::CConfirmView* backfill = OpenEvacBackfill(*FindHalviconSystem(0), false);
+    ASSERT_NE(backfill, nullptr);
+    EXPECT_EQ(backfill->Fields()[0]->value(), 640.0);
 }
 
 TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditions) {
@@ -1200,25 +1347,28 @@ TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditi
     AddUnit(QStringLiteral("DEMO-7"));
     ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
     CInstrumentSystem941* system = FindHalviconSystem(0);
-    // Port 3 takes the conditions of a sample file through the quick-start dialog.
-    system->Menu()->findChild<QAction*>("HalviconQuickStart")->trigger();
-    Pump();
-    auto* dialog = frame->findChild<CHLVQuickStartDialog*>("HalviconQuickStartDialog");
-    ASSERT_NE(dialog, nullptr);
-    QTest::keyClicks(dialog->FileEdit(2), source.GetFullPath().ToQString());
-    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
-    Pump();
-    ASSERT_EQ(system->Degas()->QuickStart().GetCondition(2)->DegasTable->GetCount(), 3);
-    // Opened again, the dialog shows what each port starts with now.
+    // Port 3 takes the conditions of a sample file in its editor, opened from the quick-start
+    // setup; saved and accepted, they stay.
+    CWizTypeSelect::CView* page = OpenQuickStart(*system);
+    ASSERT_NE(page, nullptr);
+    CDegasCondEditor* editor = EditQuickStart(*system, *page, 2);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->OnFileChosen(source.GetFullPath().ToQString()));
+    CContainer* container = QuickStartType(*system)->Editor();
+    ASSERT_NE(container->Save(false), 0);
+    ASSERT_TRUE(container->Close(true));
     DropClosedWindows();
-    system->Menu()->findChild<QAction*>("HalviconQuickStart")->trigger();
+    ASSERT_EQ(system->Degas()->QuickStart().GetCondition(2)->DegasTable->GetCount(), 3);
+    QPushButton* accept = QuickStartWindow(*system)->Bar()->Button(0);
+    ASSERT_TRUE(accept->isEnabled());
+    accept->click();
     Pump();
-    dialog = frame->findChild<CHLVQuickStartDialog*>("HalviconQuickStartDialog");
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->Current(2)->text().endsWith(QStringLiteral("(3 heating steps)")))
-        << dialog->Current(2)->text().toStdString();
-    EXPECT_FALSE(dialog->Current(0)->text().endsWith(QStringLiteral("(3 heating steps)")));
-    dialog->reject();
+    EXPECT_FALSE(accept->isEnabled());
+    sink->m_asked.clear();
+    QuickStartWindow(*system)->Bar()->Button(3)->click();
+    Pump();
+    EXPECT_TRUE(sink->m_asked.empty());
+    ASSERT_EQ(system->Degas()->QuickStart().GetCondition(2)->DegasTable->GetCount(), 3);
     DropClosedWindows();
 
     // A sample's degas-conditions editor takes port 3's quick-start conditions of this unit.
@@ -1265,6 +1415,72 @@ TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditi
     EXPECT_EQ(StoredState(source), kStateNoData);
     EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(0));
     ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsPortInUse(2); }, 60000));
+}
+
+TEST_F(HalviconProgramTest, QuickStartEditsLeftWithNoGoBackToTheirAcceptedState) {
+    AddUnit(QStringLiteral("DEMO-45"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    CDegasCond& port1 = *system->Degas()->QuickStart().GetCondition(0);
+    const CStr before = port1.Description;
+    // The working copy of port 1 takes the next free name: number 100 is taken already.
+    const QString folder =
+        QFileInfo(QString::fromStdString(system->GetInstConfig()->GetStatusFileSpec()))
+            .absolutePath();
+    {
+        QFile taken(folder + QStringLiteral("/QSTEMP100.DEG"));
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    }
+    CWizTypeSelect::CView* page = OpenQuickStart(*system);
+    ASSERT_NE(page, nullptr);
+    CWizTypeQuickStart* type = QuickStartType(*system);
+    EXPECT_EQ(type->WorkingCopyName(1), (folder + QStringLiteral("/QSTEMP101.DEG")).toStdString());
+    EXPECT_TRUE(type->HasWorkingCopy(1));
+    // The rows show what each port starts with; the window has its caption and size.
+    EXPECT_EQ(page->Text(0)->text(), before.ToQString());
+    EXPECT_EQ(QuickStartWindow(*system)->Bar()->Button(0)->text(), QStringLiteral("&Accept"));
+    EXPECT_FALSE(QuickStartWindow(*system)->Bar()->Button(0)->isEnabled());
+    const QFontMetrics fm(GetDialogFont());
+    EXPECT_GE(QuickStartWindow(*system)->Window()->width(), 90 * fm.averageCharWidth());
+
+    // Saved in the editor: while it is open the rows wait.
+    CDegasCondEditor* editor = EditQuickStart(*system, *page, 0);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(page->Button(3)->isEnabled());
+    // An edit in the editor's form.
+    port1.Description = CStr(u"changed once");
+    type->Editor()->SetModified(true);
+    ASSERT_NE(type->Editor()->Save(false), 0);
+    ASSERT_TRUE(type->Editor()->Close(true));
+    DropClosedWindows();
+    EXPECT_TRUE(page->Button(3)->isEnabled());
+    EXPECT_EQ(page->Text(0)->text(), QStringLiteral("changed once"));
+    ASSERT_TRUE(QuickStartWindow(*system)->Bar()->Button(0)->isEnabled());
+    // Accepted, changed again, then left with No: back to the accepted state, written.
+    QuickStartWindow(*system)->Bar()->Button(0)->click();
+    Pump();
+    ASSERT_NE(EditQuickStart(*system, *page, 0), nullptr);
+    port1.Description = CStr(u"changed twice");
+    type->Editor()->SetModified(true);
+    ASSERT_NE(type->Editor()->Save(false), 0);
+    ASSERT_TRUE(type->Editor()->Close(true));
+    DropClosedWindows();
+    sink->m_asked.clear();
+    sink->Script({1});
+    QuickStartWindow(*system)->Bar()->Button(3)->click();
+    Pump();
+    ASSERT_EQ(sink->m_asked.size(), 1u);
+    EXPECT_TRUE(Told(*sink, "Keep the changes?"));
+    EXPECT_EQ(port1.Description.ToUtf8(), "changed once");
+    EXPECT_EQ(system->QuickStartWizard()->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseIdle);
+    // The settings file holds it: the unit comes back with it.
+    CHalviconChain::Get()->RemoveUnit(0);
+    Pump();
+    DropClosedWindows();
+    AddUnit(QStringLiteral("DEMO-45"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    EXPECT_EQ(FindHalviconSystem(0)->Degas()->QuickStart().GetCondition(0)->Description.ToUtf8(),
+              "changed once");
 }
 
 // A unit whose roughing pump was last serviced 40 days ago on a 30-day cycle.
@@ -1316,13 +1532,6 @@ TEST_F(HalviconServiceDueTest, TheDiagnosticsWindowShowsTheOverduePumpAndTheUnit
 TEST(HLVDiagnostics, TheOutgasLimitIsTheGasOfASixThousandthMmHgInFiftyCm3) {
     // p V / T x 273.15 / 760 = (1/6000) x 50 / 300 x 273.15 / 760, worked by hand: 9.98355e-6.
     EXPECT_NEAR(CDiagDataHLV::OutgasLimit(), 9.98355e-6, 1e-10);
-}
-
-// What the user was told (warnings, questions, notes) that holds `part`.
-bool Told(const CScriptedMessageSink& sink, const std::string& part) {
-    for (const auto& asked : sink.m_asked)
-        if (asked.text.ToUtf8().find(part) != std::string::npos) return true;
-    return false;
 }
 
 // A sample file's stored state set as an analysis leaves it.
@@ -1661,6 +1870,87 @@ TEST_F(HalviconProgramTest, TheUnitsServiceTestsAreMadeAndOpenFromItsMenuInServi
     ClearOptionKey(kOptionServiceMode);
 }
 
+TEST_F(HalviconProgramTest, AServiceTestScriptRunsOnTheDemoUnitFromItsMenuToItsEnd) {
+    // A service-test file of the unit whose script closes valve 8 (the unit's vacuum valve).
+    const CFileSpec file(CStr::FromQString(home.filePath(QStringLiteral("valves.SVT-941"))));
+    {
+        CScrSample sample(1, GetProgramFileManager(), file, kAccessExclusive, 0);
+        ASSERT_TRUE(sample.IsComplete());
+        CScrAnlScript& script = sample.GetAnalysisConditions()->GetScript();
+        const SScrLibrary& library = GetScriptLibrary(1);
+        for (uint16_t kind = 0; kind < library.GetStepCount(); ++kind) {
+            std::unique_ptr<CScrAnlStep> step = library.GetPrototype(kind)->Clone();
+            auto* valves = dynamic_cast<NScrSetValves::CStep*>(step.get());
+            if (!valves) continue;
+            valves->m_State.valves[8] = NScrSetValves::kClose;
+            script.InsertStep(std::move(step), 0);
+        }
+        ASSERT_EQ(script.GetStepCount(), 1);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    AddUnit(QStringLiteral("DEMO-29"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-29", {});
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->ManualEnd().status.U32At(0), 1u);
+    // The file selector answers the file, as the user picks it.
+    SetServiceFileSelector(
+        [&file](const SServiceFileSelection&) { return std::vector<CStr>{file.GetFullPath()}; });
+    SetOptionKey(kOptionServiceMode);
+    emit system->Menu()->aboutToShow();
+    QAction* serviceTest = system->Menu()->findChild<QAction*>("HalviconServiceTest");
+    ASSERT_NE(serviceTest, nullptr);
+    ASSERT_TRUE(serviceTest->isEnabled());
+    serviceTest->trigger();
+    Pump();
+    CServiceTestController* controller =
+        system->ServiceTest(CInstrumentSystem941::kServiceTestMode);
+    auto* window = dynamic_cast<CScrWindowFrame*>(controller->GetFrame());
+    ASSERT_NE(window, nullptr);
+    CServiceTestWizard* wizard = controller->GetServiceWizard();
+    ASSERT_EQ(wizard->GetStateId(), 1);
+    // Choose the file, then Start.
+    auto* choose = window->Window()->findChild<QPushButton*>(QStringLiteral("1460"));
+    ASSERT_NE(choose, nullptr);
+    choose->click();
+    Pump();
+    QPushButton* start = window->Bar()->Button(1);
+    ASSERT_TRUE(start->isEnabled());
+    start->click();
+    Pump();
+    EXPECT_FALSE(Told(*sink, "is being changed elsewhere"));
+    ASSERT_EQ(wizard->GetStateId(), 2);
+    // The unit runs the script to its end: the valve closed, the run is over and the file says so.
+    ASSERT_TRUE(
+        AdvanceUntil([&] { return wizard->RunState() && wizard->RunState()->IsFinished(); }, 60000))
+        << "the run did not end";
+    EXPECT_EQ(unit->ManualEnd().status.U32At(0), 0u);
+    // The finished run offers to run it again.
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_EQ(start->text(),
+              CStr::CStrFromResource(CServiceTestAnalysisState::kMsgAgain).ToQString());
+    // Button 0 runs the same file once more, from a fresh start.
+    ASSERT_TRUE(window->Bar()->Button(0)->isEnabled());
+    window->Bar()->Button(0)->click();
+    Pump();
+    EXPECT_FALSE(Told(*sink, "is being changed elsewhere"));
+    ASSERT_EQ(wizard->GetStateId(), 2);
+    ASSERT_TRUE(
+        AdvanceUntil([&] { return wizard->RunState() && wizard->RunState()->IsFinished(); }, 60000))
+        << "the second run did not end";
+    window->Bar()->Button(3)->click();
+    Pump();
+    ClearOptionKey(kOptionServiceMode);
+    CScrSample stored(1, GetProgramFileManager(), file, kAccessSharedRead, 0);
+    ASSERT_TRUE(stored.IsOpen());
+    EXPECT_EQ(stored.GetSampleState(), kSampleDone);
+    std::vector<std::string> log;
+    for (const auto& e : stored.GetSampleLog()->Entries()) log.push_back(e.Text.ToUtf8());
+    EXPECT_TRUE(Contains(log, "Service test " + file.GetFullPath().ToUtf8() + " started."));
+    EXPECT_TRUE(Contains(log, "Service test " + file.GetFullPath().ToUtf8() + " ended."));
+}
+
 TEST_F(HalviconProgramTest, TheUnitsServiceTestFilesAreKnownByTheirFamily) {
     CFileManager* manager = GetProgramFileManager();
     ASSERT_NE(manager, nullptr);
@@ -1675,6 +1965,24 @@ TEST_F(HalviconProgramTest, TheUnitsServiceTestFilesAreKnownByTheirFamily) {
     for (const SFileAttrFilter& f : manager->GetFamilyFilters())
         if (f.m_number == 0 && f.m_text == CStr(u"Halvicon")) ++found;
     EXPECT_EQ(found, 1);
+}
+
+TEST_F(HalviconProgramTest, AddWarnsAsItOpensWhenTheListOfInstallationsIsMissing) {
+    // No list of installed programs in the user's config folder: the dialog says so as it opens,
+    // and a unit can still be added.
+    ASSERT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Quorvane/installed.ini"))));
+    emit Popup()->aboutToShow();
+    PopupAction("HalviconAdd")->trigger();
+    Pump();
+    auto* dialog = frame->findChild<CHLVAddDialog*>("HalviconAddDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(sink->m_asked.size(), 1u);
+    EXPECT_TRUE(Told(*sink, "The list of the programs installed on this computer cannot be read"));
+    QTest::keyClicks(dialog->SerialEdit(), QStringLiteral("DEMO-41"));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    Pump();
+    EXPECT_EQ(CHalviconChain::Get()->UnitCount(), 1);
 }
 
 TEST_F(HalviconProgramTest, AddingAUnitRegistersThisProgramAndAnotherInstallationsSerialIsRefused) {
@@ -1693,6 +2001,7 @@ TEST_F(HalviconProgramTest, AddingAUnitRegistersThisProgramAndAnotherInstallatio
     auto* dialog = frame->findChild<CHLVAddDialog*>("HalviconAddDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(Told(*sink, "installed on this computer cannot be read"));
     EXPECT_TRUE(Told(*sink, "OTHER (in " + home.filePath(QStringLiteral("other")).toStdString() +
                                 ") already has a Halvicon with the serial number 42"));
     EXPECT_EQ(CHalviconChain::Get()->UnitCount(), 0);
@@ -1770,16 +2079,13 @@ TEST_F(HalviconProgramTest, TheSchematicAndTheBackfillFieldFollowTheUsersPressur
     // 759.12 mmHg is 101.2077 kPa (1 mmHg = 0.1333224 kPa), shown to three decimals.
     EXPECT_EQ(view->Text('B', 2)->GetText().ToQString().trimmed(), QStringLiteral("101.208"));
 
-    emit system->Menu()->aboutToShow();
-    system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
-    Pump();
-    auto* backfill = frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
+    NEvacBackfill::CConfirmView* backfill = OpenEvacBackfill(*system, false);
     ASSERT_NE(backfill, nullptr);
     // 925 mmHg is 123.32 kPa.
     EXPECT_NEAR(backfill->Fields()[0]->maximum(), 123.32, 0.1);
     backfill->Fields()[0]->setValue(100);
     backfill->PortBox(3)->setChecked(true);
-    backfill->StartButton()->click();
+    EvacBackfillStart(*system, false)->click();
     Pump();
     EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(3));
     // 100 kPa is 750.06 mmHg.
@@ -1790,18 +2096,12 @@ TEST_F(HalviconProgramTest, TheBackfillConditionsAreOfferedAgainWhenTheUnitComes
     AddUnit(QStringLiteral("DEMO-36"));
     ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
     CInstrumentSystem941* system = FindHalviconSystem(0);
-    const auto openBackfill = [&]() -> CHLVEvacBackfillDialog* {
-        DropClosedWindows();
-        emit system->Menu()->aboutToShow();
-        system->Menu()->findChild<QAction*>("HalviconBackfill")->trigger();
-        Pump();
-        return frame->findChild<CHLVEvacBackfillDialog*>("HalviconBackfillDialog");
-    };
-    CHLVEvacBackfillDialog* backfill = openBackfill();
+    const auto openBackfill = [&] { return OpenEvacBackfill(*system, false); };
+    NEvacBackfill::CConfirmView* backfill = openBackfill();
     ASSERT_NE(backfill, nullptr);
     backfill->Fields()[0]->setValue(600);
     backfill->PortBox(1)->setChecked(true);
-    backfill->StartButton()->click();
+    EvacBackfillStart(*system, false)->click();
     Pump();
     ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsInUse(); }, 60000));
 

@@ -16,6 +16,7 @@
 
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/instrument/installed_ini.h"
 #include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/prep/halvicon/hlv_chain_config.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
@@ -120,16 +121,33 @@ TEST(HLVAddDialog, ASerialNumberAConfiguredUnitHasIsNotAddedAgain) {
     auto sink = std::make_shared<CScriptedMessageSink>();
     const std::shared_ptr<CMessageSink> old = GetMessageSink();
     SetMessageSink(sink);
-    auto* dialog = new CHLVAddDialog(*chain, nullptr);
-    dialog->show();
-    // The number is read as a number: blanks and what follows the digits do not hide it.
-    QTest::keyClicks(dialog->SerialEdit(), QStringLiteral(" 1234-B"));
-    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    ASSERT_EQ(sink->m_asked.size(), 1u);
-    EXPECT_NE(sink->m_asked[0].text.ToUtf8().find("serial number 1234"), std::string::npos);
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(GetConfiguredHalviconSlots(settings), std::vector<int>{0});
-    delete dialog;
+    // With and without a list of installations this program's own units are checked; only a
+    // missing list is warned of (8413) as the dialog opens.
+    for (const bool listed : {true, false}) {
+        const QString list =
+            dir.filePath(listed ? QStringLiteral("installed.ini") : QStringLiteral("missing.ini"));
+        if (listed)
+            CProfileFile(CStr::FromQString(list))
+                .WriteString(CStr(u"None"), CStr(u"Path"), CStr(u"/nowhere"));
+        SetInstalledProgramsList(list.toStdString());
+        sink->m_asked.clear();
+        auto* dialog = new CHLVAddDialog(*chain, nullptr);
+        dialog->Open();
+        ASSERT_EQ(sink->m_asked.size(), listed ? 0u : 1u) << listed;
+        if (!listed) {
+            EXPECT_NE(sink->m_asked[0].text.ToUtf8().find("cannot be read"), std::string::npos);
+        }
+        sink->m_asked.clear();
+        // The number is read as a number: blanks and what follows the digits do not hide it.
+        QTest::keyClicks(dialog->SerialEdit(), QStringLiteral(" 1234-B"));
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        ASSERT_EQ(sink->m_asked.size(), 1u) << listed;
+        EXPECT_NE(sink->m_asked[0].text.ToUtf8().find("serial number 1234"), std::string::npos);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(GetConfiguredHalviconSlots(settings), std::vector<int>{0});
+        delete dialog;
+    }
+    SetInstalledProgramsList("");
     SetMessageSink(old);
     CHalviconChain::Release();
 }

@@ -1,0 +1,147 @@
+// The port-table functions of a vacuum degas unit on the confirm-and-monitor framework, and the
+// quick-start setup: one row per port, whose button opens the port's quick-start conditions in
+// their editor window. A working copy of each port's conditions, taken when the page is built or
+// last accepted, is what leaving without accepting goes back to.
+#pragma once
+
+#include <QPointer>
+#include <array>
+#include <memory>
+
+#include "desktop/control/confirm_monitor.h"
+#include "desktop/control/frames/wizard_frame.h"
+#include "desktop/ui/container.h"
+
+class CDegasCond;
+class CInstConfig941;
+class QLineEdit;
+class QPushButton;
+namespace NHLV {
+class CQuickStartData;
+}
+
+// The base of the unit's port-table functions: the framework's confirm-only flow, with Start as
+// `Execute` and Close as `QueryClose`.
+class CWizTypeSelect : public CWizConfMonType {
+public:
+    static constexpr int kPorts = 6;
+    static constexpr int kTextLimit = 51;
+
+    // The page: per port a label, the port's text and its button (and a second one).
+    class CView : public CWizardPage {
+    public:
+        CView(CWizTypeSelect& type, QWidget* parent);
+        ~CView() override;
+        // The row's text; the labels and buttons follow `enabled` (the text field does not).
+        void SetPortText(int port, const CStr& text, bool enabled);
+        QLineEdit* Text(int port) const { return m_Texts.at(static_cast<size_t>(port)); }
+        QPushButton* Button(int port) const { return m_Buttons.at(static_cast<size_t>(port)); }
+        QPushButton* SecondButton(int port) const { return m_Second.at(static_cast<size_t>(port)); }
+
+    private:
+        CWizTypeSelect& m_rType;
+        std::array<QWidget*, kPorts> m_Labels{};
+        std::array<QLineEdit*, kPorts> m_Texts{};
+        std::array<QPushButton*, kPorts> m_Buttons{};
+        std::array<QPushButton*, kPorts> m_Second{};
+    };
+
+    CWizTypeSelect(const SWizConfMonSettings& settings, CInstConfigBase* config, CInstLog* log,
+                   bool hasClearButtons);
+
+    std::unique_ptr<CWizConfMonOp> CreateOp(CWizConfMonWizard* wizard) override;
+    bool NeedsMonitoring() override { return false; }
+    CStr GetCancelLogText() const override { return {}; }
+    std::unique_ptr<CWizzardContent> CreateMonitorView() override { return nullptr; }
+    // Entering and leaving the function.
+    void MarkBusy() override;
+    void ClearBusy() override;
+    bool Prepare() override { return Execute(); }
+    bool ConfirmAbort() override { return QueryClose(nullptr); }
+
+    virtual void RefreshPorts() = 0;
+    virtual void OnRowButton(int port) = 0;
+    virtual void OnRowSecondButton(int port) { (void)port; }
+    virtual bool Execute() = 0;
+    virtual bool QueryClose(void* window) = 0;
+    virtual void OnBegin() {}
+    virtual void OnEnd() {}
+    // Puts the buttons as the function wants them (the framework sets its own as it opens).
+    virtual void ApplyButtons() {}
+
+    bool HasClearButtons() const { return m_fClearButtons; }
+    bool IsInactive() const { return m_fInactive; }
+    CView* View() const { return m_pView.data(); }
+    void SetView(CView* view) { m_pView = view; }
+    CWizConfMonWizard* Wizard() const { return m_pWizard; }
+    std::array<CStr, kPorts> portTexts;
+
+protected:
+    void SetPortText(int port, const CStr& text, bool enabled);
+    void EnableButton(int n, bool on);
+
+    CWizConfMonWizard* m_pWizard = nullptr;
+    QPointer<CView> m_pView;
+    bool m_fClearButtons;
+    bool m_fInactive = true;
+};
+
+// The quick-start setup: the row button edits the port's conditions in their editor window.
+class CWizTypeQuickStart : public CWizTypeSelect, public CContainer::CObserver {
+public:
+    static constexpr unsigned kMsgCaption = 8551;
+    static constexpr unsigned kTextAccept = 2034;
+    static constexpr unsigned kTextClose = 2028;
+    // Whether the saved edits stay (Yes), go back (No) or the function stays open (Cancel).
+    static constexpr unsigned kMsgKeepEdits = 8621;
+    static SWizConfMonSettings Settings();
+
+    CWizTypeQuickStart(NHLV::CQuickStartData& quickStart, CInstConfig941& config, CInstLog* log);
+    ~CWizTypeQuickStart() override;
+
+    bool IsAvailable() const override { return true; }
+    bool CanStart() override { return true; }
+    int GetPreferredWidth() const override { return 90; }
+    int GetPreferredHeight() const override { return 22; }
+
+    void RefreshPorts() override;
+    void OnRowButton(int port) override;
+    bool Execute() override;
+    bool QueryClose(void* window) override;
+    void ApplyButtons() override;
+
+    void OnContainerSaved(CContainer*) override { m_fSavedInEditor = true; }
+    void OnContainerClosing(CContainer* container) override;
+
+    CContainer* Editor() const { return m_pEditor; }
+    bool HasWorkingCopy(int port) const {
+        return m_WorkingCopies.at(static_cast<size_t>(port)) != nullptr;
+    }
+    const CDegasCond* WorkingCopy(int port) const {
+        return m_WorkingCopies.at(static_cast<size_t>(port)).get();
+    }
+    // The name of port's working copy: "QSTEMP%d.DEG" beside the unit's status file, the first
+    // of 100 x port to 100 x port + 99 that does not exist; empty when every one exists.
+    std::string WorkingCopyName(int port) const;
+
+private:
+    NHLV::CQuickStartData& m_rQuickStart;
+    const CInstConfig941& m_rConfig;
+    std::array<std::shared_ptr<CDegasCond>, kPorts> m_WorkingCopies;
+    CContainer* m_pEditor = nullptr;
+    bool m_fSavedInEditor = false;
+    bool m_fAcceptWanted = false;
+};
+
+// The window of the quick-start setup.
+class CQuickStartWizardFrame : public CWizardFrameBase {
+public:
+    CQuickStartWizardFrame(CWizConfMon& controller, CWizTypeSelect& type);
+    QWidget* CreateHeader(QWidget* parent) override;
+    CWizardPage* CreateStatePage(QWidget* parent) override;
+    void OnWizardChanged() override;
+
+private:
+    CWizConfMon& m_Controller;
+    CWizTypeSelect& m_Type;
+};
