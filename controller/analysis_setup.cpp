@@ -225,7 +225,10 @@ void CCollectedData::ApplyFreeSpaceAdjustment(double volumeCorrection, double ma
 }
 
 void CCollectedData::SetStartOfAnalysis(const std::string& serial) {
-    m_sSerial = serial;
+    // A module that did not report its serial number keeps the data set's.
+    if (!serial.empty()) m_sSerial = serial;
+    // A run without free space subtracts none: the last run's must not show as this one's.
+    if (m_sSample.eFreeSpace == Choice::kFreeSpaceNone) m_dFreeSpace = 0.0;
     // Nothing of this run has been measured over the sample yet.
     m_sSample.fPoOverSample = false;
     m_aPoints.clear();

@@ -222,7 +222,9 @@ public:
     std::string CalculationAssignmentString(int i) const;
     // "<group> - <identification>" of the sample's setup group.
     std::string SetupGroup() const;
-    // A new data set: no points, the start time now.
+    // A new data set: no points, the start time now, the free space 0.0 when the sample has
+    // none; a non-empty serial number replaces the stored one. Sample information and results
+    // stay.
     void SetStartOfAnalysis(const std::string& serial);
     void SetEndOfAnalysis();
     int64_t StartTime() const { return m_lStart; }  // seconds since the epoch

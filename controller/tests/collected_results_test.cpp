@@ -123,4 +123,31 @@ TEST_F(CollectedResults, PassFailRangesAreThoseOfTheOptionsWhenTheyWereSet) {
     }
 }
 
+TEST_F(CollectedResults, ANewRunStartsWithoutTheLastRunsFreeSpaceOnlyWhenItHasNone) {
+    struct SCase {
+        int freeSpace;
+        const char* serial;
+        double wantFreeSpace;
+        const char* wantSerial;
+    };
+    const SCase cases[] = {{Choice::kFreeSpaceNone, "", 0.0, "T1"},
+                           {Choice::kFreeSpaceMeasure, "T2", 0.0125, "T2"},
+                           {Choice::kFreeSpacePrevious, "", 0.0125, "T1"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.freeSpace);
+        CCollectedData data("6573", "T1");
+        SSampleInformation s;
+        s.eFreeSpace = c.freeSpace;
+        data.SetSampleInformation(s);
+        data.SetFreeSpace(0.0125);
+        data.Results().sBet.fValid = true;
+        data.AddDataPoint(SDataPoint{});
+        data.SetStartOfAnalysis(c.serial);
+        EXPECT_EQ(data.FreeSpace(), c.wantFreeSpace);
+        EXPECT_EQ(data.Serial(), c.wantSerial);
+        EXPECT_EQ(data.NumberOfPoints(), 0u);
+        EXPECT_TRUE(data.Results().sBet.fValid);
+    }
+}
+
 }  // namespace
