@@ -300,6 +300,11 @@ uint32_t CCollectedData::CalculationAssignment(int i) const {
     return FixIndex(i) ? m_aPoints[static_cast<size_t>(i)].ulAssignment : 0u;
 }
 
+CTimeInterval CCollectedData::ElapsedTime(int i) const {
+    return FixIndex(i) ? CTimeInterval(m_aPoints[static_cast<size_t>(i)].ulElapsedMs)
+                       : CTimeInterval();
+}
+
 double CCollectedData::RelativePressure(int i) const {
     const double po = m_sSample.ePoChoice == Choice::kPoDuringAnalysis
                           ? (FixIndex(i) ? m_aPoints[static_cast<size_t>(i)].dPoMmHg : 0.0)
