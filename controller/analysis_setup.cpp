@@ -108,7 +108,10 @@ const SSystemOptions& SSampleInformation::SystemOptions() const {
 }
 
 CCollectedData::CCollectedData(std::string model, std::string serial)
-    : m_sModel(std::move(model)), m_sSerial(std::move(serial)) {}
+    : m_sModel(std::move(model)),
+      m_sSerial(std::move(serial)),
+      m_lStart(static_cast<int64_t>(std::time(nullptr))),
+      m_lEnd(m_lStart) {}
 
 void CCollectedData::SetSampleInformation(const SSampleInformation& s) {
     m_sSample = s;

@@ -1,6 +1,8 @@
 // The results a data set keeps: their validity, their pass/fail ranges and the per-branch records.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "controller/analysis_setup.h"
 
 namespace {
@@ -13,6 +15,18 @@ protected:
 private:
     SRunSetup m_sSaved;
 };
+
+TEST_F(CollectedResults, AnEmptyDataSetIsStampedWhenItIsMade) {
+    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    const CCollectedData data("6573", "T1");
+    const int64_t after = static_cast<int64_t>(std::time(nullptr));
+    EXPECT_GE(data.StartTime(), before);
+    EXPECT_LE(data.StartTime(), after);
+    EXPECT_EQ(data.EndTime(), data.StartTime());
+    EXPECT_EQ(data.FreeSpace(), 0.0);
+    EXPECT_EQ(data.NumberOfPoints(), 0u);
+    EXPECT_FALSE(data.Results().sBet.fValid);
+}
 
 TEST_F(CollectedResults, InvalidatingClearsEveryValidFlagAndKeepsTheValues) {
     CCollectedData data("6573", "T1");
