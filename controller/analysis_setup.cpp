@@ -108,7 +108,10 @@ const SSystemOptions& SSampleInformation::SystemOptions() const {
 }
 
 CCollectedData::CCollectedData(std::string model, std::string serial)
-    : m_sModel(std::move(model)), m_sSerial(std::move(serial)) {}
+    : m_sModel(std::move(model)),
+      m_sSerial(std::move(serial)),
+      m_lStart(static_cast<int64_t>(std::time(nullptr))),
+      m_lEnd(m_lStart) {}
 
 void CCollectedData::SetSampleInformation(const SSampleInformation& s) {
     m_sSample = s;
@@ -225,7 +228,10 @@ void CCollectedData::ApplyFreeSpaceAdjustment(double volumeCorrection, double ma
 }
 
 void CCollectedData::SetStartOfAnalysis(const std::string& serial) {
-    m_sSerial = serial;
+    // A module that did not report its serial number keeps the data set's.
+    if (!serial.empty()) m_sSerial = serial;
+    // A run without free space subtracts none: the last run's must not show as this one's.
+    if (m_sSample.eFreeSpace == Choice::kFreeSpaceNone) m_dFreeSpace = 0.0;
     // Nothing of this run has been measured over the sample yet.
     m_sSample.fPoOverSample = false;
     m_aPoints.clear();
@@ -295,6 +301,11 @@ double CCollectedData::PortDifferentialPressure(int i) const {
 
 uint32_t CCollectedData::CalculationAssignment(int i) const {
     return FixIndex(i) ? m_aPoints[static_cast<size_t>(i)].ulAssignment : 0u;
+}
+
+CTimeInterval CCollectedData::ElapsedTime(int i) const {
+    return FixIndex(i) ? CTimeInterval(m_aPoints[static_cast<size_t>(i)].ulElapsedMs)
+                       : CTimeInterval();
 }
 
 double CCollectedData::RelativePressure(int i) const {

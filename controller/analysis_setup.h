@@ -17,6 +17,7 @@
 #include "controller/setup_values.h"
 #include "controller/value_types.h"
 #include "controller/versioned_stream.h"
+#include "linklib/tmtimer.h"
 
 // Choice values (named-value ids).
 namespace Choice {
@@ -183,7 +184,7 @@ public:
         m_lEnd = static_cast<int64_t>(std::time(nullptr));
     }
     // The calculation-assignment bits of each point, in point order (extra entries are ignored).
-    void SetAssignments(const std::vector<unsigned>& bits) {
+    void SetCalculationAssignments(const std::vector<unsigned>& bits) {
         for (size_t i = 0; i < m_aPoints.size() && i < bits.size(); ++i)
             m_aPoints[i].ulAssignment = bits[i];
     }
@@ -210,6 +211,8 @@ public:
     double QuantityAdsorbed(int i) const;
     double PortDifferentialPressure(int i) const;
     uint32_t CalculationAssignment(int i) const;
+    // The time from the start of the analysis to point i.
+    CTimeInterval ElapsedTime(int i) const;
     // P/Po of point i with the Po the sample's Po mode names (the point's own while Po is
     // measured during the analysis, else the sample's); 0.0 without a positive Po.
     double RelativePressure(int i) const;
@@ -222,7 +225,9 @@ public:
     std::string CalculationAssignmentString(int i) const;
     // "<group> - <identification>" of the sample's setup group.
     std::string SetupGroup() const;
-    // A new data set: no points, the start time now.
+    // A new data set: no points, the start time now, the free space 0.0 when the sample has
+    // none; a non-empty serial number replaces the stored one. Sample information and results
+    // stay.
     void SetStartOfAnalysis(const std::string& serial);
     void SetEndOfAnalysis();
     int64_t StartTime() const { return m_lStart; }  // seconds since the epoch

@@ -200,7 +200,7 @@ public:
     CRunStatus& RunStatus() { return m_cRunStatus; }
     CQadsCorrection& QadsCorrection() { return m_cQads; }
     void SetCalculationAssignments(const std::vector<unsigned>& bits) {
-        m_cData.SetAssignments(bits);
+        m_cData.SetCalculationAssignments(bits);
     }
     // The module's data set becomes an exact copy of `data`, its points included.
     void SetCollectedData(const CCollectedData& data) { m_cData = data; }

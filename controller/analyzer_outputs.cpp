@@ -95,7 +95,7 @@ void CAnalyzer::CalculateAnalysisData() {
     for (const SDataPoint& p : m_cData.Points())
         bits.push_back(p.dPressureMmHg > 0.0 && p.dQuantityCm3Stp > 0.0 ? p.ulAssignment & ~4u
                                                                         : 0u);
-    m_cData.SetAssignments(bits);
+    m_cData.SetCalculationAssignments(bits);
     if (s.dMassG <= 0.0) return;
     std::vector<SIsothermPoint> area, thickness, all;
     for (const SDataPoint& p : m_cData.Points()) {
@@ -147,7 +147,7 @@ void CAnalyzer::CalculateAnalysisData() {
             for (EIsothermType type : {eAdsorptionIsotherm, eDesorptionIsotherm})
                 for (unsigned i : m_cData.GetBJHResults(type).auPoints)
                     if (i < marked.size()) marked[i] |= 4u;
-            m_cData.SetAssignments(marked);
+            m_cData.SetCalculationAssignments(marked);
         }
     }
     const int geometry = g.sHK.eGeometry;

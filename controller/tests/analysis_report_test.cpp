@@ -54,6 +54,7 @@ TEST(CollectedData, PointAccessorsFollowTheSampleInformation) {
     s.sGroupId = "Micro  ";
     data.SetSampleInformation(s);
     int none = -1;
+    EXPECT_EQ(data.ElapsedTime(-1).Msec(), 0u);
     EXPECT_FALSE(data.FixIndex(none));
     EXPECT_EQ(none, -1);
     EXPECT_EQ(data.Pressure(-1), 0.0);
@@ -68,8 +69,12 @@ TEST(CollectedData, PointAccessorsFollowTheSampleInformation) {
         d.dQuantityCm3Stp = p.quantity;
         d.dPoMmHg = p.po;
         d.ulAssignment = p.bits;
+        d.ulElapsedMs = static_cast<uint32_t>(p.pressure * 1000.0);
         data.AddDataPoint(d);
     }
+    EXPECT_EQ(data.ElapsedTime(-1).Msec(), 150000u);
+    EXPECT_EQ(data.ElapsedTime(0).Msec(), 75000u);
+    EXPECT_EQ(data.ElapsedTime(2).Msec(), 0u);
     int last = -1;
     EXPECT_TRUE(data.FixIndex(last));
     EXPECT_EQ(last, 1);

@@ -1,6 +1,8 @@
 // The results a data set keeps: their validity, their pass/fail ranges and the per-branch records.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "controller/analysis_setup.h"
 
 namespace {
@@ -13,6 +15,18 @@ protected:
 private:
     SRunSetup m_sSaved;
 };
+
+TEST_F(CollectedResults, AnEmptyDataSetIsStampedWhenItIsMade) {
+    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    const CCollectedData data("6573", "T1");
+    const int64_t after = static_cast<int64_t>(std::time(nullptr));
+    EXPECT_GE(data.StartTime(), before);
+    EXPECT_LE(data.StartTime(), after);
+    EXPECT_EQ(data.EndTime(), data.StartTime());
+    EXPECT_EQ(data.FreeSpace(), 0.0);
+    EXPECT_EQ(data.NumberOfPoints(), 0u);
+    EXPECT_FALSE(data.Results().sBet.fValid);
+}
 
 TEST_F(CollectedResults, InvalidatingClearsEveryValidFlagAndKeepsTheValues) {
     CCollectedData data("6573", "T1");
@@ -120,6 +134,33 @@ TEST_F(CollectedResults, PassFailRangesAreThoseOfTheOptionsWhenTheyWereSet) {
         EXPECT_TRUE(c.range->Contains(limit + 0.5));
         EXPECT_FALSE(c.range->Contains(limit + 0.75));
         limit += 1.0;
+    }
+}
+
+TEST_F(CollectedResults, ANewRunStartsWithoutTheLastRunsFreeSpaceOnlyWhenItHasNone) {
+    struct SCase {
+        int freeSpace;
+        const char* serial;
+        double wantFreeSpace;
+        const char* wantSerial;
+    };
+    const SCase cases[] = {{Choice::kFreeSpaceNone, "", 0.0, "T1"},
+                           {Choice::kFreeSpaceMeasure, "T2", 0.0125, "T2"},
+                           {Choice::kFreeSpacePrevious, "", 0.0125, "T1"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.freeSpace);
+        CCollectedData data("6573", "T1");
+        SSampleInformation s;
+        s.eFreeSpace = c.freeSpace;
+        data.SetSampleInformation(s);
+        data.SetFreeSpace(0.0125);
+        data.Results().sBet.fValid = true;
+        data.AddDataPoint(SDataPoint{});
+        data.SetStartOfAnalysis(c.serial);
+        EXPECT_EQ(data.FreeSpace(), c.wantFreeSpace);
+        EXPECT_EQ(data.Serial(), c.wantSerial);
+        EXPECT_EQ(data.NumberOfPoints(), 0u);
+        EXPECT_TRUE(data.Results().sBet.fValid);
     }
 }
 
