@@ -31,6 +31,7 @@
 
 #pragma push_macro("signals")
 #undef signals
+#include "desktop/core/tests/saved_env.h"
 #include "desktop/scripts/report/scr_report_opt.h"
 #pragma pop_macro("signals")
 
@@ -280,7 +281,7 @@ TEST_F(AnalysisViewTest, ClosingDuringARunLeavesNothingBehind) {
 
 TEST_F(AnalysisViewTest, DraggingTheGapMovesTheSplitAndKeepsIt) {
     const std::string folder = dir.path().toStdString();
-    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    const SSavedEnv savedConfig = SetEnvSaved("XDG_CONFIG_HOME", folder + "/config");
     CInstConfigBase::SetTokenFolder(folder + "/tokens");
     CProfileFile profile(CStr::FromUtf8(folder + "/6573.ini"));
     // A stored share beyond its bounds is read as the bound.
@@ -327,7 +328,7 @@ TEST_F(AnalysisViewTest, DraggingTheGapMovesTheSplitAndKeepsIt) {
     }
     ctx.links.config.reset();
     CInstConfigBase::SetTokenFolder("");
-    unsetenv("XDG_CONFIG_HOME");
+    RestoreEnv(savedConfig);
 }
 
 TEST_F(AnalysisViewTest, AReportWithoutPagesHasOnePaneAndNoPagePickers) {

@@ -13,6 +13,7 @@
 
 #include "desktop/control/frames/wizard_header.h"
 #include "desktop/core/profile.h"
+#include "desktop/core/tests/saved_env.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_system.h"
 #include "desktop/instrument/tests/fake_menu_host.h"
@@ -25,9 +26,10 @@ namespace {
 
 class ControllerTest : public ::testing::Test {
 protected:
+    SSavedEnv m_savedConfig;
     ControllerTest() : profile(CStr::FromUtf8(Path("6573.ini"))) {
         App();
-        setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+        m_savedConfig = SetEnvSaved("XDG_CONFIG_HOME", Path("config"));
         CInstConfigBase::SetTokenFolder(Path("tokens"));
         SetInstrumentHost(&host);
         config = std::make_shared<CInstConfigBase>(1, profile, dir.path().toStdString(), "6573");
@@ -40,7 +42,7 @@ protected:
         system.reset();
         SetInstrumentHost(nullptr);
         CInstConfigBase::SetTokenFolder("");
-        unsetenv("XDG_CONFIG_HOME");
+        RestoreEnv(m_savedConfig);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::string Path(const std::string& name) const {
