@@ -455,6 +455,23 @@ void Documents() {
     };
     save("leak.SVT", service);
     save("degas.SVT-941", service);
+    // A user report file: two report slots running scripts of its script list.
+    save("study.PYRPT", [](CCoordSubset& doc) {
+        ZEveZad::CUDRType* type = UserReportTypeOf(doc);
+        if (!type) qvxfuzz::Fail("a user report file without its report type");
+        const std::shared_ptr<SUDRGasAdsState> state = type->GetGasAdsState();
+        const uint32_t bet = state->Scripts->Add(
+            CStr(u"bet.py"), CStr(u"import qvx\nqvx.summary('BET').add('c', ['c'], [100.0])\n"));
+        const uint32_t pores = state->Scripts->Add(CStr(u"pores.py"), CStr(u"x = 1\n"));
+        state->Configs[0]->Enabled = 1;
+        state->Configs[0]->ScriptId = bet;
+        state->Configs[0]->Title = CStr(u"Surface area study");
+        state->Configs[1]->Enabled = 1;
+        state->Configs[1]->UseOverlays = 1;
+        state->Configs[1]->ScriptId = pores;
+        state->Configs[1]->PressureRange.Set(0.05, 0.3, 1);
+    });
+    Put("user_report_file", "study.PYRPT", qvxfuzz::ReadFile(folder + "/study.PYRPT"));
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string ext = qvxfuzz::UpperExtension(entry.path().string());
         if (qvxfuzz::IsDocumentKind(ext))
