@@ -12,12 +12,14 @@
 #include "udr_state.h"
 
 // The embedded interpreter is started once and never finalised; what CPython and its extension
-// modules keep from their start-up is reached only through places the leak checker does not
-// search. Our own allocations are still checked.
+// modules keep from their start-up (OpenSSL's tables among them, made when the interpreter's hash
+// module loads, whose stacks end in libcrypto) is reached only through places the leak checker
+// does not search. Our own allocations are still checked.
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libpython3\n"
-           "leak:_multiarray_umath\n";
+           "leak:_multiarray_umath\n"
+           "leak:libcrypto.so\n";
 }
 
 namespace {
