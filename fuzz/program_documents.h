@@ -11,6 +11,7 @@
 
 #include "desktop/gas/adsorptive_data.h"
 #include "desktop/prep/hlv_steps.h"
+#include "desktop/python/udr_file.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/scripts/sample/scr_sample.h"
@@ -44,6 +45,7 @@ inline uint16_t DocumentIdOf(const std::string& ext) {
     if (ext == "ADP") return qvx::CAdsorptiveDataSubset::kSubsetId;
     if (ext == "SVT") return kScrSubsetSampleAnalyzer;
     if (ext == "SVT-941") return kScrSubsetSampleDegasUnit;
+    if (ext == "PYRPT") return CUDRFile::kSubsetId;
     return kSubsetSample;
 }
 

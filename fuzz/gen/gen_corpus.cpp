@@ -4,6 +4,7 @@
 //     fuzz_gen_corpus <source>/fuzz/corpus
 // then commit the files. The seeds are kept small: a fuzzer grows them, a regression run only
 // needs each path taken once.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +40,15 @@
 #include "program_documents.h"
 #include "records_fakes.h"
 #include "sim/intel_hex.h"
+#include "udr_state.h"
+
+// The embedded interpreter the state file's writer starts is never finalised; what it keeps
+// from its start-up is no leak of ours.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libpython3\n"
+           "leak:_multiarray_umath\n";
+}
 
 namespace {
 
@@ -455,6 +465,23 @@ void Documents() {
     };
     save("leak.SVT", service);
     save("degas.SVT-941", service);
+    // A user report file: two report slots running scripts of its script list.
+    save("study.PYRPT", [](CCoordSubset& doc) {
+        ZEveZad::CUDRType* type = UserReportTypeOf(doc);
+        if (!type) qvxfuzz::Fail("a user report file without its report type");
+        const std::shared_ptr<SUDRGasAdsState> state = type->GetGasAdsState();
+        const uint32_t bet = state->Scripts->Add(
+            CStr(u"bet.py"), CStr(u"import qvx\nqvx.summary('BET').add('c', ['c'], [100.0])\n"));
+        const uint32_t pores = state->Scripts->Add(CStr(u"pores.py"), CStr(u"x = 1\n"));
+        state->Configs[0]->Enabled = 1;
+        state->Configs[0]->ScriptId = bet;
+        state->Configs[0]->Title = CStr(u"Surface area study");
+        state->Configs[1]->Enabled = 1;
+        state->Configs[1]->UseOverlays = 1;
+        state->Configs[1]->ScriptId = pores;
+        state->Configs[1]->PressureRange.Set(0.05, 0.3, 1);
+    });
+    Put("user_report_file", "study.PYRPT", qvxfuzz::ReadFile(folder + "/study.PYRPT"));
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string ext = qvxfuzz::UpperExtension(entry.path().string());
         if (qvxfuzz::IsDocumentKind(ext))
@@ -469,6 +496,31 @@ void Documents() {
     if (report.SaveToPath(rep) != EReportFileStatus::kOk) qvxfuzz::Fail("cannot save a report");
     Put("documents", "report.REP",
         Cat({U8(qvxfuzz::DocumentKindByte("REP")), qvxfuzz::ReadFile(rep)}));
+}
+
+// A user report script's state file as the script writes it: its declared values, and the
+// values a user set in a session (an undefined and an infinite number among them).
+void UdrState() {
+    const std::string folder = qvxfuzz::CScratch::Get().File("state") + "/";
+    fs::create_directories(folder);
+    std::shared_ptr<qvxfuzz::CStateScript> job;
+    if (!qvxfuzz::RunStateScript(folder, "study", false, nullptr, job))
+        qvxfuzz::Fail(("the state script does not run: " + job->GetErrorText().ToUtf8()).c_str());
+    Put("udr_state", "declared.pyrpt", qvxfuzz::ReadFile(folder + "study.pyrpt"));
+    const auto session = [&](const char* seed, double number, double high) {
+        CUDRControlSet set = job->GetFirstControlSet();
+        set.FindControl(CStr(u"n"))->number = number;
+        set.FindControl(CStr(u"b"))->checked = true;
+        set.FindControl(CStr(u"t"))->value = CStr(u"Pore study \"7\"\nsecond line");
+        set.FindControl(CStr(u"l"))->items[1].checked = true;
+        set.FindControl(CStr(u"x"))->high = high;
+        std::shared_ptr<qvxfuzz::CStateScript> run;
+        if (!qvxfuzz::RunStateScript(folder, "study", false, &set, run))
+            qvxfuzz::Fail("the state script does not run with a user's values");
+        Put("udr_state", seed, qvxfuzz::ReadFile(folder + "study.pyrpt"));
+    };
+    session("user_values.pyrpt", 12.345678901234567, 0.35);
+    session("not_finite.pyrpt", std::nan(""), HUGE_VAL);
 }
 
 }  // namespace
@@ -512,6 +564,7 @@ int main(int argc, char** argv) {
     ReferenceTables();
     Degas();
     DegasCalibration();
+    UdrState();
     FlowGas();
     HoaList();
     std::printf("corpus written to %s\n", argv[1]);
