@@ -23,7 +23,7 @@ int ErrnoOr(int error, int fallback) {
 
 bool ReadSubsetBlock(uint16_t id, const SSubsetFileHeader& header, const SDirectoryEntry& entry,
                      IRecordFile* file, CBaseDataContainer* record, int32_t& error,
-                     CSubsetFileErrorNotifyInterface* notifier) {
+                     CSubsetFileErrorNotifyInterface* notifier, bool* refused) {
     auto fail = [&](int32_t code, bool show) {
         error = code;
         if (show && notifier) notifier->OnSubsetFileError(code);
@@ -61,7 +61,8 @@ bool ReadSubsetBlock(uint16_t id, const SSubsetFileHeader& header, const SDirect
         return fail(got < 0 ? ErrnoOr(file->LastError(), kFileErrDamaged) : kFileErrDamaged, true);
     CInStream in(data);
     if (record->Read(in) != 0) return true;
-    return fail(kFileErrDamaged, true);
+    if (refused) *refused = true;
+    return fail(kFileErrDamaged, !refused);
 }
 
 // ---- opening ----
@@ -158,15 +159,20 @@ CFileManager* CSubsetFile::GetFileManager() const {
 
 // ---- reading ----
 
-uint16_t CSubsetFile::ReadFromFile(CFileMMI* member) {
+uint16_t CSubsetFile::ReadFromFile(CFileMMI* member, bool reportRefusal) {
     uint16_t id = member->GetSubsetId();
     SDirectoryEntry entry;
     if (m_dir && id != kSubsetDirectory) entry = m_dir->m_data.Find(id);
     Flush();
     int32_t error = 0;
-    bool ok = ReadSubsetBlock(id, m_header, entry, m_file.get(), member, error, this);
+    bool refused = false;
+    bool ok = ReadSubsetBlock(id, m_header, entry, m_file.get(), member, error, this, &refused);
     m_lastReadError = ok ? 0 : error;
-    if (!ok && error == kFileErrNoBlock) m_lastError = error;
+    m_lastReadRefused = refused;
+    if (refused && reportRefusal)
+        OnSubsetFileError(error);
+    else if (!ok && (error == kFileErrNoBlock || refused))
+        m_lastError = error;
     if (ok || id == kSubsetDirectory || id == 102) return ok ? 1 : 0;
     if (error != kFileErrNoBlock) {
         // A damaged block stays reported: another file's data must not silently take its place.
@@ -179,11 +185,12 @@ uint16_t CSubsetFile::ReadFromFile(CFileMMI* member) {
     return 0;
 }
 
-uint16_t CSubsetFile::ReadSubset(CFileMMI* member, bool coordinate) {
+uint16_t CSubsetFile::ReadSubset(CFileMMI* member, bool coordinate, bool reportRefusal) {
     m_lastReadError = 0;
-    if (!coordinate || m_useCount < 2 || !m_hub) return ReadFromFile(member);
+    m_lastReadRefused = false;
+    if (!coordinate || m_useCount < 2 || !m_hub) return ReadFromFile(member, reportRefusal);
     SHubKey key = m_hub->FindKey(member->GetSubsetId(), m_spec.GetFullPath());
-    if (key.IsEmpty()) return ReadFromFile(member);
+    if (key.IsEmpty()) return ReadFromFile(member, reportRefusal);
     CDataRequest request;
     int32_t answer = m_hub->Ask(member, key, request);
     if (answer == kHubRefuse) {
@@ -195,7 +202,7 @@ uint16_t CSubsetFile::ReadSubset(CFileMMI* member, bool coordinate) {
         CInStream in(request.GetBytes());
         return member->Read(in);
     }
-    if (answer == kHubNotConcerned) return ReadFromFile(member);
+    if (answer == kHubNotConcerned) return ReadFromFile(member, reportRefusal);
     RecordsLog::ShowWarningId(1394);
     return 0;
 }

@@ -116,8 +116,10 @@ public:
     void CancelBatch();
     bool InBatch() const { return m_batch != nullptr; }
 
-    uint16_t ReadSubset(CFileMMI* member, bool coordinate);
-    uint16_t ReadFromFile(CFileMMI* member);
+    // With `reportRefusal` false, a member whose record refuses its block is not reported as a
+    // file error: the caller names it (LastReadRefused tells it happened).
+    uint16_t ReadSubset(CFileMMI* member, bool coordinate, bool reportRefusal = true);
+    uint16_t ReadFromFile(CFileMMI* member, bool reportRefusal = true);
     uint16_t WriteSubset(CFileMMI* member);
     void Commit();
     void DeleteSubset(uint16_t id);
@@ -157,6 +159,8 @@ public:
     int32_t GetLastError() const { return m_lastError; }
     // The error of the last block read (0 after a success); 1001 means the id is not stored.
     int32_t GetLastReadError() const { return m_lastReadError; }
+    // Whether the last block read failed because its record refused what the block holds.
+    bool LastReadRefused() const { return m_lastReadRefused; }
     const CFileSpec& GetFileSpec() const { return m_spec; }
     const SHubKey& GetFileKey() const { return m_key; }
     const SSubsetFileHeader& GetHeader() const { return m_header; }
@@ -251,6 +255,7 @@ private:
     uint16_t m_openResult = 0;
     int32_t m_lastError = 0;
     int32_t m_lastReadError = 0;
+    bool m_lastReadRefused = false;
     SSubsetFileHeader m_header;
     std::unique_ptr<CDirectory> m_dir;
     std::unique_ptr<CFAttrSubset> m_attr;
@@ -306,6 +311,9 @@ private:
 constexpr uint64_t kMaxSubsetFileEnd = 0x7FFFFFFFu;
 
 // Reads one block whose place the directory (or, for id 101, the header) gives into a record.
+// With `refused` given, a record that refuses what its block holds (a version it does not read,
+// values it cannot take) is not reported to the notifier: `refused` is set and the caller, who
+// knows what the record is to the user, says so.
 bool ReadSubsetBlock(uint16_t id, const SSubsetFileHeader& header, const SDirectoryEntry& entry,
                      IRecordFile* file, CBaseDataContainer* record, int32_t& error,
-                     CSubsetFileErrorNotifyInterface* notifier);
+                     CSubsetFileErrorNotifyInterface* notifier, bool* refused = nullptr);

@@ -12,6 +12,7 @@
 #include "desktop/conditions/report_options.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/meta.h"
+#include "desktop/records/records_log.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/imported_pore_data.h"
@@ -412,8 +413,15 @@ uint16_t CReportOptionsBase::LoadReportTypeOptions(CSubsetFile* file) {
         const uint16_t id = t->GetSubsetId();
         if (id != 0 && file->HasSubset(id)) {
             // A report type whose options cannot be read keeps its defaults, and the load fails.
-            if (!file->ReadSubset(t, false)) {
+            // When its record refuses what is stored (a version this program does not read), the
+            // user is told which report's options they were, not only that the file is damaged.
+            if (!file->ReadSubset(t, false, false)) {
                 t->SetDefaults();
+                if (file->LastReadRefused()) {
+                    const CStr name = t->GetReportName();
+                    RecordsLog::ShowWarning(CStr(LoadFormat(kTxtReportOptionsUnread) %
+                                                 (name.IsEmpty() ? t->GetTitle() : name)));
+                }
                 return 0;
             }
         } else {

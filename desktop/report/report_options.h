@@ -72,6 +72,8 @@ public:
     // The attributes of a report-options file (".RPO").
     static constexpr const char16_t* kRecordType = u"ROpts";
     static constexpr const char16_t* kFormatVersion = u"V01.00";
+    // The warning that names a report type whose stored options could not be read.
+    static constexpr unsigned kTxtReportOptionsUnread = 1560;
 
     // Stand-alone options (no file): what a report run is given in tests and previews.
     CReportOptionsBase();

@@ -120,17 +120,21 @@ void COptionTableBuilder::AddFormattedRow(const CStr& label,
     AddRow(label, number.FormatDisplay() + u" " + UnitOr(unit, number));
 }
 
+// The two values are written in the order given, the lower first even when it is the larger:
+// the row shows what is stored.
 void COptionTableBuilder::AddRangeRow(const CStr& label, const TFormattedNumeric<double>& low,
-                                      const TFormattedNumeric<double>& high, const CStr& unit) {
-    AddRow(label, low.FormatDisplay() + u" to " + high.FormatDisplay() + u" " + UnitOr(unit, low));
+                                      const TFormattedNumeric<double>& high,
+                                      const std::optional<CStr>& unit) {
+    AddRow(label, low.FormatEdit() + u" to " + high.FormatEdit() + u" " +
+                      unit.value_or(low.GetUnitsText()));
 }
 
 void COptionTableBuilder::AddValueErrorRow(const CStr& label,
                                            const TFormattedNumeric<double>& value,
                                            const TFormattedNumeric<double>& error,
-                                           const CStr& unit) {
-    AddRow(label, value.FormatDisplay() + u" \u00b1 " + error.FormatDisplay() + u" " +
-                      UnitOr(unit, value));
+                                           const std::optional<CStr>& unit) {
+    AddRow(label, value.FormatEdit() + u" \u00b1 " + error.FormatEdit() + u" " +
+                      unit.value_or(value.GetUnitsText()));
 }
 
 void COptionTableBuilder::AddValueRow(const CStr& label, int digits, double value,
@@ -144,7 +148,7 @@ void COptionTableBuilder::AddValueRowRes(unsigned labelId, int digits, double va
 }
 
 void COptionTableBuilder::AddValueErrorRowRes(unsigned labelId, int digits, double value,
-                                              double error, const CStr& unit) {
+                                              double error, const std::optional<CStr>& unit) {
     AddValueErrorRow(CStr::CStrFromResource(labelId), CPlainNumber(digits, value),
                      CPlainNumber(digits, error), unit);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "desktop/core/formatted_value.h"
@@ -45,14 +46,19 @@ public:
     void AddYesNoRowRes(unsigned labelId, bool flag);
     void AddFormattedRow(const CStr& label, const TFormattedNumeric<double>& number,
                          const CStr& unit = CStr());
+    // "low to high unit" and "value ± error unit", each number in its edit text. Without a unit
+    // text the row takes the (lower) value's own unit; a unit text given empty leaves the row
+    // ending in a blank.
     void AddRangeRow(const CStr& label, const TFormattedNumeric<double>& low,
-                     const TFormattedNumeric<double>& high, const CStr& unit = CStr());
+                     const TFormattedNumeric<double>& high,
+                     const std::optional<CStr>& unit = std::nullopt);
     void AddValueErrorRow(const CStr& label, const TFormattedNumeric<double>& value,
-                          const TFormattedNumeric<double>& error, const CStr& unit = CStr());
+                          const TFormattedNumeric<double>& error,
+                          const std::optional<CStr>& unit = std::nullopt);
     void AddValueRow(const CStr& label, int digits, double value, const CStr& unit = CStr());
     void AddValueRowRes(unsigned labelId, int digits, double value, const CStr& unit = CStr());
     void AddValueErrorRowRes(unsigned labelId, int digits, double value, double error,
-                             const CStr& unit = CStr());
+                             const std::optional<CStr>& unit = std::nullopt);
     void ClearRows();
 
     void SetLabelShare(double share) { m_labelShare = share; }

@@ -464,6 +464,46 @@ TEST_F(SubsetFileTest, DamagedBlockHeaderIsReportedAndRecordReset) {
     EXPECT_TRUE(r.data.empty()) << "a record that failed to load is at its defaults";
 }
 
+TEST_F(SubsetFileTest, ARecordThatRefusesItsVersionIsReportedHereOrLeftToTheCaller) {
+    {
+        auto f = Open("v.smp");
+        CBlobRecord a(nullptr, 300);
+        a.data = Pattern(10, 1);
+        ASSERT_NE(f->WriteSubset(&a), 0);
+    }
+    // The record reads version 1 only; the stored block says 2.
+    auto b = ReadAll(dir.File("v.smp"));
+    const uint32_t at = 14558;
+    ASSERT_EQ(U16At(b, at + 12), 300);
+    b[at + 18] = 2;
+    WriteAll(dir.File("v.smp"), b);
+    for (const bool report : {true, false}) {
+        SCOPED_TRACE(report ? "reported here" : "left to the caller");
+        sink.fileErrors.clear();
+        auto f = Open("v.smp", kOpenReadOnly);
+        CBlobRecord r(nullptr, 300);
+        r.data = {9, 9};
+        EXPECT_EQ(f->ReadSubset(&r, false, report), 0);
+        EXPECT_TRUE(f->LastReadRefused());
+        EXPECT_EQ(f->GetLastReadError(), kFileErrDamaged);
+        EXPECT_EQ(sink.fileErrors.size(), report ? 1u : 0u);
+        EXPECT_TRUE(r.data.empty()) << "a record that failed to load is at its defaults";
+        // The next read that succeeds clears the refusal.
+        CBlobRecord missing(nullptr, 555);
+        EXPECT_EQ(f->ReadSubset(&missing, false, report), 0);
+        EXPECT_FALSE(f->LastReadRefused());
+    }
+    // A block whose header is damaged is the file's fault: reported whatever the caller asks.
+    b[at + 14] += 1;
+    WriteAll(dir.File("v.smp"), b);
+    sink.fileErrors.clear();
+    auto f = Open("v.smp", kOpenReadOnly);
+    CBlobRecord r(nullptr, 300);
+    EXPECT_EQ(f->ReadSubset(&r, false, false), 0);
+    EXPECT_FALSE(f->LastReadRefused());
+    EXPECT_TRUE(sink.HasFileError(kFileErrBlockMismatch));
+}
+
 TEST_F(SubsetFileTest, MissingIdFailsSilentlyAndTruncatedFileIsDamage) {
     {
         auto f = Open("t.smp");

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "desktop/calc/gas_compressibility.h"
 #include "desktop/records/file_manager.h"
@@ -70,6 +72,60 @@ TEST(TableBuilder, HiddenLabelsNotesAndStacking) {
     const auto& a = hidden.GetTable()->GetAttachment(0);
     EXPECT_EQ(a.neighbourId, static_cast<int32_t>(first.GetTable()->GetId()));
     EXPECT_EQ(a.gap, 12);
+}
+
+TEST(TableBuilder, RangeAndValueErrorRowsWriteEditTextsAndTheUnitAsGiven) {
+    // A number class whose display (width 9, 4 decimals) and edit (2 decimals) texts differ, and
+    // which has no unit of its own; and the absolute pressure, which has one.
+    const TFormatter<double> twoDecimals(-1e9, 1e9, 0, FixedFormat(9, 4), FixedFormat(0, 2));
+    auto number = [&twoDecimals](double v) {
+        auto n = std::make_unique<TFormattedNumeric<double>>(twoDecimals);
+        n->SetValue(v);
+        return n;
+    };
+    const CStr pressureUnit = DPressureAbs().GetUnitsText();
+    ASSERT_FALSE(pressureUnit.IsEmpty());
+    CReportModel model;
+    COptionTableBuilder b(nullptr, Utf("T"), 75, 775, model);
+    struct SCase {
+        const char* what;
+        std::function<void()> add;
+        CStr expected;
+    };
+    const SCase cases[] = {
+        {"range, unit given other than the values' own",
+         [&] { b.AddRangeRow(Utf("r"), *number(1.5), *number(3.25), Utf("mmHg")); },
+         Utf("1.50 to 3.25 mmHg")},
+        {"range in the stored order, the larger first",
+         [&] { b.AddRangeRow(Utf("r"), *number(3.25), *number(1.5), Utf("mmHg")); },
+         Utf("3.25 to 1.50 mmHg")},
+        {"range with an empty unit text ends in a blank",
+         [&] { b.AddRangeRow(Utf("r"), *number(1.5), *number(3.25), CStr()); },
+         Utf("1.50 to 3.25 ")},
+        {"range without a unit takes the lower value's",
+         [&] { b.AddRangeRow(Utf("r"), DPressureAbs(20), DPressureAbs(500)); },
+         Utf("20.000000 to 500.000000 ") + pressureUnit},
+        {"value and error without a unit take the value's",
+         [&] { b.AddValueErrorRow(Utf("v"), DPressureAbs(760), DPressureAbs(1.5)); },
+         Utf("760.000000 \u00b1 1.500000 ") + pressureUnit},
+        {"value and error with an empty unit text end in a blank",
+         [&] { b.AddValueErrorRow(Utf("v"), DPressureAbs(760), DPressureAbs(1.5), CStr()); },
+         Utf("760.000000 \u00b1 1.500000 ")},
+        {"value and error of a class without unit",
+         [&] { b.AddValueErrorRow(Utf("v"), *number(1.5), *number(0.25)); },
+         Utf("1.50 \u00b1 0.25 ")},
+        {"value and error by decimals",
+         [&] { b.AddValueErrorRowRes(1898, 3, 2.5, 0.125, Utf("g")); },
+         Utf("2.500 \u00b1 0.125 g")},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        b.ClearRows();
+        c.add();
+        ASSERT_EQ(b.GetValueColumn()->GetTexts().size(), 1u);
+        EXPECT_EQ(b.GetValueColumn()->GetTexts()[0], c.expected)
+            << b.GetValueColumn()->GetTexts()[0].ToUtf8();
+    }
 }
 
 TEST(TableBuilder, TabularColumnsAreCappedToAnEvenShare) {

@@ -1018,7 +1018,7 @@ CReportDataItemBase* CDubininReportType::BuildPlot(int kind, CReportModel& model
     };
     DubAxisRange(*x, o.m_xAuto != 0, xLimit(o.m_xMin), xLimit(o.m_xMax), true);
     const auto yLimit = [dist](double v) {
-        return dist ? DubToDisplay(SmallLength_T::Instance(), v)
+        return dist ? DLength::Formatter().ToDisplayUnits(v)
                     : DLogVolumeAds::Formatter().ToDisplayUnits(v);
     };
     DubAxisRange(*y, o.m_yAuto != 0, yLimit(o.m_yMin), yLimit(o.m_yMax), false);

@@ -371,8 +371,12 @@ CReportDataItemBase* CFreundlichReportType::AddResultTables(CReportTypeData& sec
                            sa::Label(kTxtFreundlichColumnQuantity, qf.GetUnitsText()),
                            sa::Label(kTxtFreundlichColumnLogPressure, pf.GetUnitsText()),
                            Text(kTxtFreundlichColumnLogQuantity)};
-    const SNumberFormat formats[] = {pf.GetDisplayFormat(), qf.GetDisplayFormat(),
-                                     FixedFormat(0, 4), FixedFormat(0, 4)};
+    // Each column takes the edit format of its value class: the logarithm of the pressure with
+    // five decimals, that of the quantity with four (the Dubinin report's quantity logarithm
+    // keeps five, so its class is not the one here).
+    const SNumberFormat formats[] = {pf.GetEditFormat(), qf.GetEditFormat(),
+                                     DLogPressureAbs::Formatter().GetEditFormat(),
+                                     FixedFormat(0, 4)};
     for (uint16_t c = 0; c < 4; ++c)
         if (STableColumnInfo* info = points.AddColumn(c, titles[c]))
             ApplyColumnFormat(*info, formats[c]);

@@ -190,9 +190,9 @@ public:
     // The analysed sample's single values (0 without a table).
     double GetSurfaceArea() const { return Table(0).totalAreaM2PerG; }
     double GetPoreVolume() const { return Table(0).totalVolumeCm3PerG; }
-    double GetMeanHydraulicRadius() const { return Table(0).meanHydraulicRadiusAngstrom; }
-    double GetLargestThickness() const { return Table(0).largestThicknessAngstrom; }
-    double GetSmallestThickness() const { return Table(0).smallestThicknessAngstrom; }
+    DLength GetMeanHydraulicRadius() const { return DLength(Table(0).meanHydraulicRadiusAngstrom); }
+    DLength GetLargestThickness() const { return DLength(Table(0).largestThicknessAngstrom); }
+    DLength GetSmallestThickness() const { return DLength(Table(0).smallestThicknessAngstrom); }
     void GetResultValues(SReportResults& values, int index) const override;
 
     // The table of a slot; a slot without one reads as an empty table.

@@ -64,6 +64,13 @@ QVX_DEFINE_SA_VALUE_CLASS(DGeneric4,
                            0.0, FixedFormat(12, 4), FixedFormat(0, 4), CUnitsTypeList()))
 QVX_DEFINE_SA_VALUE_CLASS(DLnPressureAbs, (-12.0, 7.0, 0.0, FixedFormat(8, 5), FixedFormat(0, 5),
                                            One(GasLnPressure_T::Instance())))
+// Unlike its neighbours it edits in a field of 7 characters as well.
+QVX_DEFINE_SA_VALUE_CLASS(DLogPressureAbs, (-5.0, 3.0, 0.0, FixedFormat(7, 5), FixedFormat(7, 5),
+                                            One(GasLogPressure_T::Instance())))
+QVX_DEFINE_SA_VALUE_CLASS(DNanoparticleSize, (0.0, 9999.999, 10.0, FixedFormat(8, 3),
+                                              FixedFormat(0, 3), One(SmallLength_T::Instance())))
+QVX_DEFINE_SA_VALUE_CLASS(DLength, (0.0, 100.0, 1.0, FixedFormat(8, 4), FixedFormat(0, 4),
+                                    One(SmallLength_T::Instance())))
 
 namespace sa {
 

@@ -39,6 +39,13 @@ QVX_DECLARE_VALUE_CLASS(DLangmuirTransform, double)
 QVX_DECLARE_VALUE_CLASS(DHeatOfAdsorption, double)
 // The natural logarithm of an absolute pressure.
 QVX_DECLARE_VALUE_CLASS(DLnPressureAbs, double)
+// The decimal logarithm of an absolute pressure.
+QVX_DECLARE_VALUE_CLASS(DLogPressureAbs, double)
+// The size of a particle whose area is the BET surface area (angstrom internally).
+QVX_DECLARE_VALUE_CLASS(DNanoparticleSize, double)
+// A length of the micropore and pore-size reports: thicknesses, radii, widths (angstrom
+// internally).
+QVX_DECLARE_VALUE_CLASS(DLength, double)
 // A number without unit, shown with four decimals.
 QVX_DECLARE_VALUE_CLASS(DGeneric4, double)
 

@@ -53,18 +53,6 @@ public:
     }
 };
 
-class CNanoparticleSize : public TFormattedNumeric<double> {
-public:
-    CNanoparticleSize() : TFormattedNumeric<double>(Formatter()) {}
-    explicit CNanoparticleSize(double v) : CNanoparticleSize() { m_value = v; }
-    static const TFormatter<double>& Formatter() {
-        static const TFormatter<double>* f =
-            new TFormatter<double>(0.0, 9999.999, 10.0, FixedFormat(8, 3), FixedFormat(0, 3),
-                                   CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()));
-        return *f;
-    }
-};
-
 // The pore-dimension word of the user's pore-size unit ("diameter", "radius", "width").
 CStr PoreDimensionWord() {
     CStr word;
@@ -203,7 +191,7 @@ const TFormatter<double>& CSummaryPassFail::GetLimitFormatter() const {
         case 30:
             return CPoreWidth::Formatter();
         case 15:
-            return CNanoparticleSize::Formatter();
+            return DNanoparticleSize::Formatter();
         case 19:
             return DMonolayerCapacity::Formatter();
         default:
@@ -754,9 +742,9 @@ bool CSummaryReportType::CalcAveragePoreWidths(const GADList& dataSets, const CB
     return true;
 }
 
-double CSummaryReportType::CalcNanoparticleSize(double density, double surfaceArea) {
+DNanoparticleSize CSummaryReportType::CalcNanoparticleSize(double density, double surfaceArea) {
     const double product = density * surfaceArea;
-    return product == 0 ? 0 : 6 / product * 10000;
+    return DNanoparticleSize(product == 0 ? 0 : 6 / product * 10000);
 }
 
 // ---- old settings
@@ -898,7 +886,7 @@ double CSummaryReportType::PassFailValue(const CSummaryPassFail& test, GADList& 
         if (!mp) return 0;
         return r == 20   ? mp->GetSurfaceArea()
                : r == 21 ? mp->GetPoreVolume()
-                         : mp->GetMeanHydraulicRadius();
+                         : mp->GetMeanHydraulicRadius().GetValue();
     }
     if (r == 23 || r == 24) {
         auto* hk = dynamic_cast<CHKReportType*>(calculated(CHKReportType::kCode));
@@ -1101,11 +1089,12 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
     // Nanoparticle size from the BET area and the sample's density; a sample without a density
     // has no size to show.
     if (nanoparticleSize && betCalculated && first && first->GetSample()) {
-        const double size = CalcNanoparticleSize(SampleDensity(*first), bet->GetSurfaceArea());
+        const DNanoparticleSize size =
+            CalcNanoparticleSize(SampleDensity(*first), bet->GetSurfaceArea());
         if (size > 0) {
             COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
                 &section, last, Text(kTxtNanoTitle), kLeft, kRight, model);
-            t.AddRow(Text(kTxtNanoRow), WithUnit(CNanoparticleSize(size)));
+            t.AddRow(Text(kTxtNanoRow), WithUnit(size));
             t.AddBlankRow();
             t.FitHeight();
         }
@@ -1157,8 +1146,8 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
                 &section, last, Text(kTxtSummaryMp), kLeft, kRight, model);
             // The thickness range over which the pores were counted.
             CWideFormat f = LoadFormat(kTxtSummaryMpRange);
-            f % WithUnit(DThickness(mp->GetSmallestThickness())).ToWide() %
-                WithUnit(DThickness(mp->GetLargestThickness())).ToWide();
+            f % WithUnit(mp->GetSmallestThickness()).ToWide() %
+                WithUnit(mp->GetLargestThickness()).ToWide();
             const CStr range(f);
             if (mpSurfaceArea) {
                 t.AddRow(Text(kTxtSummaryMpArea), CStr());
@@ -1169,8 +1158,7 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
                 t.AddRow(range, WithUnit(DPoreVolume(mp->GetPoreVolume())));
             }
             if (mpHydraulicRadius)
-                t.AddRow(Text(kTxtSummaryMpRadius),
-                         WithUnit(DThickness(mp->GetMeanHydraulicRadius())));
+                t.AddRow(Text(kTxtSummaryMpRadius), WithUnit(mp->GetMeanHydraulicRadius()));
             t.AddBlankRow();
             t.FitHeight();
         }

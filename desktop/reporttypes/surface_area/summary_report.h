@@ -9,6 +9,7 @@
 #include "desktop/core/formatted_value.h"
 #include "desktop/records/data_container.h"
 #include "desktop/report/report_type.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 
 class GAD;
 class CBETReportType;
@@ -111,7 +112,7 @@ public:
     // 4V/A over the BET area, else the Langmuir area, else the single-point area.
     bool CalcAveragePoreWidths(const GADList& dataSets, const CBETReportType* bet,
                                const CLangmuirReportType* langmuir = nullptr);
-    static double CalcNanoparticleSize(double density, double surfaceArea);
+    static DNanoparticleSize CalcNanoparticleSize(double density, double surfaceArea);
     // Whether the report type calculated its results for the data sets; its messages are not
     // collected meanwhile.
     static bool RunReportCalculation(CReportType* type, GADList& dataSets);

@@ -125,6 +125,27 @@ TEST_F(FreundlichReport, ThePagesComeInOrderWithTheResults) {
     EXPECT_EQ(freundlich->GetOutputKind(0), CFreundlichReportType::kIsothermPlot);
 }
 
+TEST_F(FreundlichReport, ThePointsTableShowsEachLogarithmInItsValueClassFormat) {
+    // By hand: log10 10 = 1, log10 1000 = 3, log10 5 = 0.69897, log10 50 = 1.69897; the pressure
+    // logarithm shows five decimals, the quantity logarithm four (mmHg and cm3/g STP, the
+    // default display units).
+    SetPoints({{10, 5}, {1000, 50}});
+    ASSERT_TRUE(freundlich->DoPlotReport(list, 1));
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"Freundlich"));
+    freundlich->GenerateReport(0, model, *section, list, nullptr);
+    const CReportTableData* points = nullptr;
+    for (size_t i = 0; i < section->GetItems().GetCount(); ++i)
+        if (auto* t = dynamic_cast<const CReportTableData*>(section->GetItems().GetAt(i)))
+            if (t->GetColumnCount() == 4) points = t;
+    ASSERT_NE(points, nullptr) << "the points table";
+    ASSERT_EQ(points->GetColumn(2)->GetRowCount(), 2u);
+    EXPECT_EQ(points->GetColumn(2)->GetCellText(0), CStr(u"1.00000"));
+    EXPECT_EQ(points->GetColumn(2)->GetCellText(1), CStr(u"3.00000"));
+    EXPECT_EQ(points->GetColumn(3)->GetCellText(0), CStr(u"0.6990"));
+    EXPECT_EQ(points->GetColumn(3)->GetCellText(1), CStr(u"1.6990"));
+}
+
 TEST_F(FreundlichReport, TheOptionsReportListsTheCapacityOnlyWhenItIsUsed) {
     auto section = [this]() {
         CReportModel model;
