@@ -96,7 +96,12 @@ public:
 // bytes of the viewer's axis options, version 2).
 class CDFTAxisRange : public CDataContainer {
 public:
-    CDFTAxisRange() { SetDefaults(); }
+    CDFTAxisRange() {
+        RegisterDescription();
+        SetDefaults();
+    }
+    // The record's reflected description (automatic, minimum, maximum, scale), registered once.
+    static void RegisterDescription();
     void SetDefaults() override;
     uint8_t GetVersion() const override { return 2; }
     uint32_t GetDataSize() const override { return 21; }

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
 
+#include "desktop/records/meta.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
@@ -673,4 +678,114 @@ void CDFTGoodnessVsSmoothing::UpdateGraph(CReportGraphData& graph, const DFTCalc
         if (CDataSetColumn* cx = curve->GetColumn(0)) cx->SetNumbers(x);
         if (CDataSetColumn* cy = curve->GetColumn(1)) cy->SetNumbers(y);
     }
+}
+
+// ---- reflected descriptions of the pages
+
+namespace {
+
+enum EDftSubMetaText : unsigned {
+    kTxtSubMetaNone = 3433,
+    kTxtSubMetaColumns = 3589,
+    kTxtSubMetaXAxis = 3596,
+    kTxtSubMetaGraph = 3634,
+    // The result graph's member names have numbers of their own: the numbers the page's
+    // description first named give other texts in the program's table.
+    kTxtSubMetaAxis = 3676,
+    kTxtSubMetaYAxis = 3677,
+    kTxtSubMetaPlotType = 3678,
+    kTxtSubMetaGraphType = 3679,
+    kTxtSubMetaLines = 7457,
+    kTxtSubMetaBars = 7458,
+};
+
+// The base part of a page: the description registered for the base class, under no name.
+NMeta::SMemberInfo DftSubBase(const std::type_info& base) {
+    return NMeta::SMemberInfo{NMeta::DescribeRecord(base), {}, [](const void* o) { return o; }};
+}
+
+// A member shown by a text function of the whole page (the graph's kind needs its model kind).
+template <class R>
+NMeta::SMemberInfo DftSubText(unsigned name, std::function<CStr(const R&)> text,
+                              std::function<int(const R&)> value) {
+    NMeta::DescribeFn describe = [text, value](const NMeta::SMemberDesc& d,
+                                               NMeta::STypeValue& node) -> NMeta::STypeValue& {
+        if (!d.object) {
+            NMeta::AddNullMember(d, node);
+            return node;
+        }
+        const R& r = *static_cast<const R*>(d.object);
+        node.m_first.push_back(std::make_unique<NMeta::STypeValue>(
+            CStr::FromUtf8(std::to_string(value(r))), text(r), d.getter));
+        return node;
+    };
+    return NMeta::SMemberInfo{std::move(describe), NMeta::TextFromId(name),
+                              [](const void* o) { return o; }};
+}
+
+// A nested record member of a result graph.
+NMeta::SMemberInfo DftSubAxis(NMeta::TextGetter name, const CDFTAxisRange CDFTResultGraph::*axis) {
+    return NMeta::SMemberInfo{NMeta::DescribeRecord(typeid(CDFTAxisRange)), std::move(name),
+                              [axis](const void* o) -> const void* {
+                                  return &(static_cast<const CDFTResultGraph*>(o)->*axis);
+                              }};
+}
+
+}  // namespace
+
+CStr CDFTSubReport::GetPlotTypeText(int plotType) {
+    return Text(plotType == 0   ? kTxtSubMetaLines
+                : plotType == 1 ? kTxtSubMetaBars
+                                : kTxtSubMetaNone);
+}
+
+void CDFTSubReport::RegisterDescriptions() {
+    static const bool registered = [] {
+        using G = CDFTResultGraph;
+        NMeta::RegisterType(typeid(CDFTSubReport),
+                            NMeta::MakeRecordDesc({DftSubBase(typeid(CBaseReport))}));
+        for (const std::type_info* page :
+             {&typeid(CDFTGoodnessOfFitGraph), &typeid(CDFTGoodnessVsSmoothing),
+              &typeid(CDFTIsothermTable), &typeid(CDFTSurfaceEnergyResultTable)})
+            NMeta::RegisterType(*page, NMeta::MakeRecordDesc({DftSubBase(typeid(CDFTSubReport))}));
+        // The pore table's columns, listed as the column record lists them.
+        NMeta::DescribeFn columns = [](const NMeta::SMemberDesc& d,
+                                       NMeta::STypeValue& node) -> NMeta::STypeValue& {
+            const NMeta::STypeDesc& desc = NMeta::FindTypeDesc(typeid(CPoreColumns));
+            if (d.object && desc.describe) return desc.describe(d, node);
+            NMeta::AddNullMember(d, node);
+            return node;
+        };
+        NMeta::RegisterType(
+            typeid(CDFTPoreResultTable),
+            NMeta::MakeRecordDesc(
+                {DftSubBase(typeid(CDFTSubReport)),
+                 NMeta::SMemberInfo{std::move(columns), NMeta::TextFromId(kTxtSubMetaColumns),
+                                    [](const void* o) -> const void* {
+                                        return &static_cast<const CDFTPoreResultTable*>(o)->columns;
+                                    }}}));
+        return NMeta::RegisterType(
+            typeid(G),
+            NMeta::MakeRecordDesc(
+                {DftSubBase(typeid(CDFTSubReport)),
+                 DftSubText<G>(
+                     kTxtSubMetaPlotType, [](const G& g) { return GetPlotTypeText(g.plotType); },
+                     [](const G& g) { return g.plotType; }),
+                 DftSubText<G>(
+                     kTxtSubMetaGraphType,
+                     [](const G& g) {
+                         const CStr caption =
+                             G::GetTypeCaption(g.GetGraphType(), false, g.GetModelKind());
+                         return caption.IsEmpty() ? Text(kTxtSubMetaNone) : caption;
+                     },
+                     [](const G& g) { return g.GetGraphType(); }),
+                 DftSubAxis(NMeta::JoinParen(NMeta::TextFromId(kTxtSubMetaAxis),
+                                             NMeta::TextFromId(kTxtSubMetaXAxis)),
+                            &G::xAxis),
+                 DftSubAxis(NMeta::JoinParen(NMeta::TextFromId(kTxtSubMetaAxis),
+                                             NMeta::TextFromId(kTxtSubMetaYAxis)),
+                            &G::yAxis)},
+                NMeta::TextFromId(kTxtSubMetaGraph)));
+    }();
+    (void)registered;
 }

@@ -19,6 +19,12 @@ using DFTCalcList = std::vector<std::shared_ptr<qvx::CDFTCalc>>;
 
 class CDFTSubReport : public CBaseReport {
 public:
+    CDFTSubReport() { RegisterDescriptions(); }
+    // The reflected descriptions of the DFT pages (each by its base part, the pore table with its
+    // columns, the result graph with its kinds and axis ranges), registered once.
+    static void RegisterDescriptions();
+    // The text of a result graph's plot type: lines with markers, or the first sample as bars.
+    static CStr GetPlotTypeText(int plotType);
     // Appends the page's items after the last item; answers the new last item.
     virtual CReportDataItemBase* AddItems(CDFTReportType& /*type*/, GADList& /*dataSets*/,
                                           const DFTCalcList& /*calcs*/,
