@@ -106,6 +106,13 @@ public:
     static CStr GetYTitle(uint16_t type, int modelKind);
     // The values of a kind from a calculation (one per width or energy).
     static std::vector<double> GetValues(const qvx::CDFTCalc& calc, uint16_t type);
+    // A calculation's widths (energies for the surface-energy model) and a kind's values as the
+    // graphs and tables show them: widths and the per-width series in the analyst's length unit.
+    static std::vector<double> GetShownWidths(const qvx::CDFTCalc& calc, int modelKind);
+    static std::vector<double> GetShownValues(const qvx::CDFTCalc& calc, uint16_t type,
+                                              int modelKind);
+    // A stored axis limit as the axis shows it.
+    static double ShownLimit(double value, bool xAxis, int modelKind);
     // The second-curve choices the graph's option form offers.
     std::vector<uint16_t> GetSecondCurveChoices() const;
 
