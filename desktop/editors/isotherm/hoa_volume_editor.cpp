@@ -18,6 +18,7 @@
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/log.h"
 #include "desktop/core/str.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/reporttypes/shared/value_formats.h"
 
 namespace {
@@ -58,6 +59,14 @@ QString VolEditText(double value) {
 // A typed quantity in base units; false when the text is not one number.
 bool VolParseQuantity(const QString& text, double& value) {
     return DVolumeAds::Formatter().ParseText(CStr::FromQString(text.trimmed()), nullptr, value);
+}
+
+// Where quantity and list files are kept: the data folder the directory table names for them.
+QString VolFilesFolder() {
+    constexpr int32_t kListCategory = 7;
+    CFileSubsystem* files = GetFileSubsystem();
+    if (!files || !files->HasDirectoryInfo(kListCategory)) return QString();
+    return files->GetDirectoryInfo(kListCategory).GetBrowseLocation().ToQString();
 }
 
 void VolMarkError(QWidget* w, bool error) {
@@ -266,7 +275,7 @@ bool CHOAVolumeEditor::OnExportQuantities() {
     if (m_chooser) {
         path = m_chooser(this, true);
     } else {
-        path = QFileDialog::getSaveFileName(this, VolQ(kVolTxtExportTitle), QString(),
+        path = QFileDialog::getSaveFileName(this, VolQ(kVolTxtExportTitle), VolFilesFolder(),
                                             QStringLiteral("*.QNT"), nullptr,
                                             QFileDialog::DontUseNativeDialog)
                    .toStdString();
@@ -283,7 +292,7 @@ bool CHOAVolumeEditor::OnImportQuantities() {
     if (m_chooser) {
         path = m_chooser(this, false);
     } else {
-        path = QFileDialog::getOpenFileName(this, VolQ(kVolTxtImportTitle), QString(),
+        path = QFileDialog::getOpenFileName(this, VolQ(kVolTxtImportTitle), VolFilesFolder(),
                                             QStringLiteral("*.QNT"), nullptr,
                                             QFileDialog::DontUseNativeDialog)
                    .toStdString();
