@@ -432,10 +432,11 @@ void CDFTReportEditor::OnValueChosen(int index) {
 }
 
 void CDFTReportEditor::OnUserValueChanged() {
-    bool ok = false;
-    const double v = m_user->text().trimmed().toDouble(&ok);
+    double v = 0;
+    const TFormatter<double>& format = CDFTRegularization::DRegParam::Formatter();
     // Smoothing values lie between 0 and 10; anything else is refused as typed.
-    if (!ok || !std::isfinite(v) || v < 0 || v > CDFTRegularization::kMaxValue) {
+    if (!format.ParseText(CStr::FromQString(m_user->text().trimmed()), nullptr, v) ||
+        !std::isfinite(v) || !format.IsInRange(v)) {
         m_user->setText(CDFTRegularization::EditText(
                             m_report.regularization.values[CDFTRegularization::kUserIndex])
                             .ToQString());

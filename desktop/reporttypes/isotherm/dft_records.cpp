@@ -79,6 +79,13 @@ void CDFTRegularization::SetDefaults() {
     flag = 1;
 }
 
+const TFormatter<double>& CDFTRegularization::DRegParam::Formatter() {
+    static const TFormatter<double>* formatter =
+        new TFormatter<double>(0.0, kMaxValue, 0.0, FixedFormat(8, 5), FixedFormat(8, 5));
+    return *formatter;
+}
+CDFTRegularization::DRegParam::DRegParam() : TFormattedNumeric<double>(Formatter()) {}
+
 CStr CDFTRegularization::EditText(double value) {
     CWideFormat f = MakeFormat(u"%.5f");
     f % value;

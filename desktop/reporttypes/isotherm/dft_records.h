@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/calc/dft_model.h"
+#include "desktop/core/formatted_value.h"
 #include "desktop/core/str.h"
 #include "desktop/records/data_container.h"
 
@@ -25,6 +26,8 @@ public:
     static constexpr size_t kCount = 15;
     static constexpr uint16_t kUserIndex = 14;
     static constexpr double kMaxValue = 10.0;
+    // A smoothing value: no unit, 0 to 10, five decimals.
+    QVX_DECLARE_VALUE_CLASS(DRegParam, double)
 
     CDFTRegularization() {
         RegisterDescription();

@@ -132,3 +132,15 @@ TEST(DftDescriptions, EveryPageListsItsBasePartAndThePoreTableItsColumns) {
     ASSERT_EQ(root.m_first[0]->m_first.size(), 6u);
     EXPECT_EQ(root.m_first[0]->m_first[1]->m_display, CPoreColumns::GetColumnNames()[4]);
 }
+
+TEST(DftDescriptions, ASmoothingValueHasNoUnitFiveDecimalsAndTheRangeZeroToTen) {
+    const TFormatter<double>& f = CDFTRegularization::DRegParam::Formatter();
+    CStr shown = f.FormatEditText(0.001);
+    shown.Trim();
+    EXPECT_EQ(shown, CStr(u"0.00100"));
+    EXPECT_TRUE(f.GetUnitsText().IsEmpty());
+    EXPECT_TRUE(f.IsInRange(10));
+    EXPECT_FALSE(f.IsInRange(10.5));
+    EXPECT_FALSE(f.IsInRange(-0.1));
+    EXPECT_EQ(CDFTRegularization::DRegParam().GetValue(), 0);
+}
