@@ -1,7 +1,12 @@
 // The heat-of-adsorption editor's ".HOA" list file (and its state file "hoastate", the same
 // text), as the editor loads it. A list that reads is saved as the editor saves it; that text
-// must read back to the same values and save to the same text again.
+// must read back to the same values and save to the same text again. The same bytes read as a
+// ".QNT" quantity file keep the list's limits, and the file written from what was read reads
+// back to the same file.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "desktop/reporttypes/isotherm/hoa_list_file.h"
 #include "fuzz_support.h"
@@ -37,10 +42,26 @@ bool SameState(const SHOAListState& a, const SHOAListState& b) {
            a.kind == b.kind;
 }
 
+void CheckQuantityFile(const std::string& text) {
+    std::vector<double> read;
+    CHOAVolumeList list(read);
+    ReadHOAQuantityFile(text, list);
+    qvxfuzz::Check(read.size() <= CHOAVolumeList::kMaxCount,
+                   "a quantity file fills the list past its limit");
+    qvxfuzz::Check(std::is_sorted(read.begin(), read.end()), "a quantity file reads out of order");
+    const std::string saved = WriteHOAQuantityFile(read);
+    std::vector<double> back;
+    CHOAVolumeList again(back);
+    ReadHOAQuantityFile(saved, again);
+    qvxfuzz::Check(back.size() == read.size() && WriteHOAQuantityFile(back) == saved,
+                   "a saved quantity file reads back to another list");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    CheckQuantityFile(text);
     SHOAListState read;
     if (!ReadHOAList(text, read)) return 0;
     // Without defaults an empty title and logo name stay empty.

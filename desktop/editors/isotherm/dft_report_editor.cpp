@@ -27,6 +27,7 @@
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/shared/value_formats.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/ui/container.h"
@@ -431,10 +432,11 @@ void CDFTReportEditor::OnValueChosen(int index) {
 }
 
 void CDFTReportEditor::OnUserValueChanged() {
-    bool ok = false;
-    const double v = m_user->text().trimmed().toDouble(&ok);
+    double v = 0;
+    const TFormatter<double>& format = CDFTRegularization::DRegParam::Formatter();
     // Smoothing values lie between 0 and 10; anything else is refused as typed.
-    if (!ok || !std::isfinite(v) || v < 0 || v > CDFTRegularization::kMaxValue) {
+    if (!format.ParseText(CStr::FromQString(m_user->text().trimmed()), nullptr, v) ||
+        !std::isfinite(v) || !format.IsInRange(v)) {
         m_user->setText(CDFTRegularization::EditText(
                             m_report.regularization.values[CDFTRegularization::kUserIndex])
                             .ToQString());
@@ -532,12 +534,89 @@ bool EditPoreColumns(QWidget* parent, CDFTPoreResultTable& table) {
     return true;
 }
 
+namespace {
+
+constexpr unsigned kTxtAxisX = 3596;
+constexpr unsigned kTxtAxisY = 3677;
+constexpr unsigned kTxtAxisAutomatic = 3680;
+constexpr unsigned kTxtAxisMinimum = 3681;
+constexpr unsigned kTxtAxisMaximum = 3682;
+
+// The fields of one axis range on a result graph's form: the automatic box at F, the limits at
+// F+2 and F+3 labelled by F+1 and F+4, shown in the display unit of the axis's values and kept in
+// their base unit.
+class CDFTAxisRangeEdit {
+public:
+    CDFTAxisRangeEdit(QDialog& dialog, QFormLayout& form, int firstId, unsigned name,
+                      CDFTAxisRange& range, const TFormatter<double>& format)
+        : m_range(range), m_format(format) {
+        auto* group = new QGroupBox(DftQ(name), &dialog);
+        auto* grid = new QGridLayout(group);
+        m_automatic = new QCheckBox(DftQ(kTxtAxisAutomatic), group);
+        m_automatic->setObjectName(QStringLiteral("ctl%1").arg(firstId));
+        m_automatic->setChecked(range.automatic != 0);
+        grid->addWidget(m_automatic, 0, 0, 1, 3);
+        const unsigned labels[] = {kTxtAxisMinimum, kTxtAxisMaximum};
+        const double values[] = {range.minimum, range.maximum};
+        for (int i = 0; i < 2; ++i) {
+            auto* label = new QLabel(DftQ(labels[i]), group);
+            label->setObjectName(QStringLiteral("ctl%1").arg(firstId + (i == 0 ? 1 : 4)));
+            grid->addWidget(label, i + 1, 0);
+            m_limits[i] = new QLineEdit(format.FormatEditText(values[i]).ToQString(), group);
+            m_limits[i]->setObjectName(QStringLiteral("ctl%1").arg(firstId + 2 + i));
+            grid->addWidget(m_limits[i], i + 1, 1);
+            grid->addWidget(new QLabel(format.GetUnitsText().ToQString(), group), i + 1, 2);
+        }
+        // Fixed limits are typed only while the axis does not scale itself.
+        auto enable = [this] {
+            for (QLineEdit* e : m_limits) e->setEnabled(!m_automatic->isChecked());
+        };
+        QObject::connect(m_automatic, &QCheckBox::toggled, group, enable);
+        enable();
+        form.addRow(group);
+    }
+    // Reads the fields; a limit that is no number, lies outside the values' range or does not
+    // keep the minimum below the maximum is marked and nothing is taken.
+    bool Check(double& minimum, double& maximum) {
+        bool ok[2] = {true, true};
+        double v[2] = {m_range.minimum, m_range.maximum};
+        for (int i = 0; i < 2; ++i)
+            ok[i] = m_format.ParseText(CStr::FromQString(m_limits[i]->text().trimmed()), nullptr,
+                                       v[i]) &&
+                    m_format.IsInRange(v[i]);
+        const bool fixed = !m_automatic->isChecked();
+        if (fixed && ok[0] && ok[1] && !(v[0] < v[1])) ok[0] = ok[1] = false;
+        for (int i = 0; i < 2; ++i)
+            m_limits[i]->setStyleSheet(
+                fixed && !ok[i] ? QStringLiteral("background-color: #ffc0c0;") : QString());
+        // Limits of an automatic axis are kept as stored unless they were typed well.
+        minimum = ok[0] ? v[0] : m_range.minimum;
+        maximum = ok[1] ? v[1] : m_range.maximum;
+        return !fixed || (ok[0] && ok[1]);
+    }
+    void Take(double minimum, double maximum) {
+        m_range.automatic = m_automatic->isChecked() ? 1 : 0;
+        m_range.minimum = minimum;
+        m_range.maximum = maximum;
+    }
+
+private:
+    CDFTAxisRange& m_range;
+    const TFormatter<double>& m_format;
+    QCheckBox* m_automatic = nullptr;
+    QLineEdit* m_limits[2] = {};
+};
+
+}  // namespace
+
 bool EditResultGraph(QWidget* parent, CDFTResultGraph& graph) {
     QDialog dialog(parent);
     dialog.setWindowTitle(graph.GetTitle().ToQString());
     auto* form = new QFormLayout(&dialog);
     auto* lines = new QRadioButton(DftQ(kTxtPlotLines), &dialog);
     auto* bars = new QRadioButton(DftQ(kTxtPlotBars), &dialog);
+    lines->setObjectName(QStringLiteral("ctl101"));
+    bars->setObjectName(QStringLiteral("ctl102"));
     (graph.plotType == 1 ? bars : lines)->setChecked(true);
     form->addRow(lines);
     form->addRow(bars);
@@ -549,14 +628,31 @@ bool EditResultGraph(QWidget* parent, CDFTResultGraph& graph) {
         if (v == graph.secondCurve) second->setCurrentIndex(second->count() - 1);
     }
     form->addRow(DftQ(kTxtSecondCurve), second);
+    // The x axis carries widths (energies for the surface-energy model); the y axis areas for
+    // the area kinds and the surface-energy model, else volumes.
+    const bool energy = graph.GetModelKind() == 1;
+    const uint16_t type = graph.GetGraphType();
+    const bool areas =
+        energy || (type >= CDFTResultGraph::kCumArea && type <= CDFTResultGraph::kAreaPerLogWidth);
+    CDFTAxisRangeEdit x(dialog, *form, 110, kTxtAxisX, graph.xAxis,
+                        energy ? DSurfaceEnergy::Formatter() : DPoreWidth::Formatter());
+    CDFTAxisRangeEdit y(dialog, *form, 120, kTxtAxisY, graph.yAxis,
+                        areas ? DDFTSurfaceArea::Formatter() : DDFTPoreVolume::Formatter());
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    double limits[4] = {};
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [&] {
+        const bool xOk = x.Check(limits[0], limits[1]);
+        const bool yOk = y.Check(limits[2], limits[3]);
+        if (xOk && yOk) dialog.accept();
+    });
     QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(box);
     if (dialog.exec() != QDialog::Accepted) return false;
     graph.plotType = bars->isChecked() ? 1 : 0;
     if (second->currentIndex() >= 0)
         graph.secondCurve = static_cast<uint16_t>(second->currentData().toUInt());
+    x.Take(limits[0], limits[1]);
+    y.Take(limits[2], limits[3]);
     return true;
 }
 

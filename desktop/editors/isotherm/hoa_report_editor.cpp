@@ -19,6 +19,7 @@
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/editors/isotherm/hoa_volume_editor.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/report_dest.h"
 #include "desktop/report/report_model.h"
@@ -44,10 +45,8 @@ constexpr unsigned kTxtButtonClear = 7143;
 constexpr unsigned kTxtButtonQuantities = 7144;
 constexpr unsigned kTxtButtonGenerate = 7145;
 constexpr unsigned kTxtTitleCheck = 7147;
-constexpr unsigned kTxtQuantityEditor = 7148;
 constexpr unsigned kTxtColSample = 7149;
 constexpr unsigned kTxtColTemperature = 7150;
-constexpr unsigned kTxtQuantityColumn = 7151;
 constexpr unsigned kTxtAddSamplesTitle = 7152;
 constexpr unsigned kTxtQuantityNote = 7155;
 constexpr unsigned kTxtClearQuestion = 7166;
@@ -56,15 +55,14 @@ constexpr unsigned kTxtLoadListTitle = 7203;
 constexpr unsigned kTxtSaveListTitle = 7204;
 constexpr unsigned kTxtButtonSaveList = 7207;
 constexpr unsigned kTxtButtonLoadList = 7208;
-constexpr size_t kMaxQuantities = 1000;
-constexpr double kMaxQuantity = 10000;
 
 QString HoaQ(unsigned id) {
     return CStr::CStrFromResource(id).ToQString();
 }
 
+// A quantity as the analyst reads it: in the unit chosen for quantities adsorbed.
 QString QuantityText(double q) {
-    return QString::number(q, 'f', 4);
+    return DVolumeAds(q).FormatEdit().ToQString();
 }
 
 // A sample file's analysis temperature; 0 when it cannot be read.
@@ -148,7 +146,9 @@ CHOAReportEditor::CHOAReportEditor(QWidget* parent, Hub* hub, ReportSink sink)
     m_controls.emplace_back(kGrid, m_grid);
     layout->addWidget(m_grid, 1);
     layout->addWidget(new QLabel(
-        CStr(LoadFormat(kTxtQuantityNote) % std::wstring(L"cm³/g STP")).ToQString(), this));
+        CStr(LoadFormat(kTxtQuantityNote) % DVolumeAds::Formatter().GetUnitsText().ToWide())
+            .ToQString(),
+        this));
     auto* buttons = new QHBoxLayout;
     auto button = [this, buttons](int id, unsigned text, void (CHOAReportEditor::*act)()) {
         auto* b = new QPushButton(HoaQ(text), this);
@@ -610,53 +610,8 @@ bool CHOAReportEditor::GenerateReport() {
 }
 
 bool EditHOAQuantities(QWidget* parent, std::vector<double>& quantities) {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(HoaQ(kTxtQuantityEditor));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* table = new QTableWidget(static_cast<int>(quantities.size()), 1, &dialog);
-    table->setObjectName(QStringLiteral("hoaQuantities"));
-    table->setHorizontalHeaderLabels({HoaQ(kTxtQuantityColumn)});
-    table->horizontalHeader()->setStretchLastSection(true);
-    for (size_t i = 0; i < quantities.size(); ++i)
-        table->setItem(static_cast<int>(i), 0, new QTableWidgetItem(QuantityText(quantities[i])));
-    layout->addWidget(table);
-    auto* row = new QHBoxLayout;
-    auto* add = new QPushButton(HoaQ(kTxtButtonAdd), &dialog);
-    auto* remove = new QPushButton(HoaQ(kTxtButtonRemove), &dialog);
-    add->setAutoDefault(false);
-    remove->setAutoDefault(false);
-    row->addWidget(add);
-    row->addWidget(remove);
-    layout->addLayout(row);
-    QObject::connect(add, &QPushButton::clicked, table, [table] {
-        table->insertRow(table->rowCount());
-        table->setItem(table->rowCount() - 1, 0, new QTableWidgetItem);
-        table->setCurrentCell(table->rowCount() - 1, 0);
-        table->editItem(table->item(table->rowCount() - 1, 0));
-    });
-    QObject::connect(remove, &QPushButton::clicked, table, [table] {
-        if (table->currentRow() >= 0) table->removeRow(table->currentRow());
-    });
-    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(box);
-    if (dialog.exec() != QDialog::Accepted) return false;
-    // Kept sorted and within the range a quantity adsorbed can have; what does not read as a
-    // number is left out.
-    std::vector<double> read;
-    for (int r = 0; r < table->rowCount(); ++r) {
-        bool ok = false;
-        const QTableWidgetItem* item = table->item(r, 0);
-        const double v = item ? item->text().trimmed().toDouble(&ok) : 0;
-        if (ok && std::isfinite(v) && v >= 0 && v <= kMaxQuantity) read.push_back(v);
-    }
-    std::sort(read.begin(), read.end());
-    read.erase(std::unique(read.begin(), read.end()), read.end());
-    if (read.size() > kMaxQuantities) read.resize(kMaxQuantities);
-    if (read.empty()) read.push_back(CHOAReportEditor::kDefaultQuantity);
-    quantities = read;
-    return true;
+    CHOAVolumeEditor editor(parent, quantities);
+    return editor.exec() == QDialog::Accepted;
 }
 
 void SetupHOAMenuProcessing(CEventServer& menuEvents, QWidget* mainWindow, Hub* hub,

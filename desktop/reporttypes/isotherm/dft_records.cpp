@@ -79,6 +79,13 @@ void CDFTRegularization::SetDefaults() {
     flag = 1;
 }
 
+const TFormatter<double>& CDFTRegularization::DRegParam::Formatter() {
+    static const TFormatter<double>* formatter =
+        new TFormatter<double>(0.0, kMaxValue, 0.0, FixedFormat(8, 5), FixedFormat(8, 5));
+    return *formatter;
+}
+CDFTRegularization::DRegParam::DRegParam() : TFormattedNumeric<double>(Formatter()) {}
+
 CStr CDFTRegularization::EditText(double value) {
     CWideFormat f = MakeFormat(u"%.5f");
     f % value;
@@ -294,6 +301,14 @@ enum EDftMetaText : unsigned {
     kTxtMetaCylinder = 3624,
     kTxtMetaEnergy = 3627,
     kTxtMetaColumns = 3589,
+    // The axis range's names have numbers of their own: the viewer's axis options name theirs
+    // with numbers that the program's table gives other texts.
+    kTxtMetaLinear = 3571,
+    kTxtMetaAutomatic = 3680,
+    kTxtMetaMinimum = 3681,
+    kTxtMetaMaximum = 3682,
+    kTxtMetaScale = 3683,
+    kTxtMetaLog = 3684,
     kTxtMetaYes = 1480,
     kTxtMetaNo = 1481,
 };
@@ -450,6 +465,45 @@ void CDFTRegularization::RegisterDescription() {
                              JoinParen(TextFromId(kTxtMetaFlag), TextFromId(kTxtMetaSmoothing)),
                              [](const R& r) { return &r.flag; }),
             }));
+    }();
+    (void)registered;
+}
+
+void CDFTAxisRange::RegisterDescription() {
+    static const bool registered = [] {
+        using A = CDFTAxisRange;
+        DescribeFn flag = [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+            if (!d.object) {
+                AddNullMember(d, node);
+                return node;
+            }
+            const int16_t v = *static_cast<const int16_t*>(d.object);
+            node.m_first.push_back(std::make_unique<STypeValue>(CStr::FromUtf8(std::to_string(v)),
+                                                                BoolText(v != 0)(), d.getter));
+            return node;
+        };
+        DescribeFn scale = [](const SMemberDesc& d, STypeValue& node) -> STypeValue& {
+            if (!d.object) {
+                AddNullMember(d, node);
+                return node;
+            }
+            const int16_t v = *static_cast<const int16_t*>(d.object);
+            const unsigned text = v == 0 ? kTxtMetaLinear : v == 1 ? kTxtMetaLog : kTxtMetaNone;
+            node.m_first.push_back(std::make_unique<STypeValue>(
+                CStr::FromUtf8(std::to_string(v)), CStr::CStrFromResource(text), d.getter));
+            return node;
+        };
+        return RegisterType(typeid(A),
+                            MakeRecordDesc({
+                                DftMember<A>(flag, TextFromId(kTxtMetaAutomatic),
+                                             [](const A& a) { return &a.automatic; }),
+                                DftMember<A>(DescribePlain<double>(), TextFromId(kTxtMetaMinimum),
+                                             [](const A& a) { return &a.minimum; }),
+                                DftMember<A>(DescribePlain<double>(), TextFromId(kTxtMetaMaximum),
+                                             [](const A& a) { return &a.maximum; }),
+                                DftMember<A>(scale, TextFromId(kTxtMetaScale),
+                                             [](const A& a) { return &a.scaleKind; }),
+                            }));
     }();
     (void)registered;
 }

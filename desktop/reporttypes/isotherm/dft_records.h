@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/calc/dft_model.h"
+#include "desktop/core/formatted_value.h"
 #include "desktop/core/str.h"
 #include "desktop/records/data_container.h"
 
@@ -25,6 +26,8 @@ public:
     static constexpr size_t kCount = 15;
     static constexpr uint16_t kUserIndex = 14;
     static constexpr double kMaxValue = 10.0;
+    // A smoothing value: no unit, 0 to 10, five decimals.
+    QVX_DECLARE_VALUE_CLASS(DRegParam, double)
 
     CDFTRegularization() {
         RegisterDescription();
@@ -96,7 +99,12 @@ public:
 // bytes of the viewer's axis options, version 2).
 class CDFTAxisRange : public CDataContainer {
 public:
-    CDFTAxisRange() { SetDefaults(); }
+    CDFTAxisRange() {
+        RegisterDescription();
+        SetDefaults();
+    }
+    // The record's reflected description (automatic, minimum, maximum, scale), registered once.
+    static void RegisterDescription();
     void SetDefaults() override;
     uint8_t GetVersion() const override { return 2; }
     uint32_t GetDataSize() const override { return 21; }

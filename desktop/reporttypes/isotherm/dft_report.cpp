@@ -18,6 +18,7 @@
 #include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
+#include "desktop/reporttypes/shared/value_formats.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/sample.h"
@@ -589,18 +590,13 @@ void CDFTReportType::FillResultSeries(CRSGraphCurveData* curve, const qvx::CDFTC
         (kind >= CDFTResultGraph::kCumArea && kind <= CDFTResultGraph::kVolumePerLogWidth) ||
         kind == CDFTResultGraph::kAreaPerWidth || kind == CDFTResultGraph::kVolumePerWidth;
     if (!curve || !series) return;
-    std::vector<double> y = CDFTResultGraph::GetValues(calc, static_cast<uint16_t>(kind));
+    // Widths and the per-width-step series in the analyst's length unit, as the axis titles
+    // name them (the surface-energy series keep their own units).
+    const int modelKind = calc.m_category == 1 ? 1 : 0;
+    const std::vector<double> y =
+        CDFTResultGraph::GetShownValues(calc, static_cast<uint16_t>(kind), modelKind);
     if (y.size() != calc.m_widths.size()) return;
-    // The per-width-step series are per length: shown per the analyst's length unit (the
-    // surface-energy series per energy step keeps its own unit).
-    const bool perLength = kind == CDFTResultGraph::kVolumePerWidth ||
-                           (kind == CDFTResultGraph::kAreaPerWidth && calc.m_category != 1);
-    if (perLength) {
-        const CUnitsTypeList units =
-            CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance());
-        for (double& v : y) v = CBaseUnits::Instance().ConvertToDisplay(v, units);
-    }
-    SetDftCurve(curve, calc.m_widths, y);
+    SetDftCurve(curve, CDFTResultGraph::GetShownWidths(calc, modelKind), y);
 }
 
 void CDFTReportType::FillMeasuredCurve(CRSGraphCurveData* curve, const qvx::CDFTCalc& calc,
@@ -786,8 +782,14 @@ CReportDataItemBase* CDFTReportType::AddPoreSummary(CReportTypeData& section, CR
         CTabularTableBuilder::ConstructAfter(&section, after, 5, title, kLeft, kRight, model);
     for (uint16_t k = 0; k < 5; ++k) t.AddColumn(k, CStr());
     t.HideColumnTitles();
-    const CStr smallest = c.m_widths.empty() ? CStr() : Number(u"%.2f Å", c.m_widths.front());
-    const CStr largest = c.m_widths.empty() ? CStr() : Number(u"%.2f Å", c.m_widths.back());
+    const TFormatter<double>& width = DPoreWidth::Formatter();
+    auto shown = [&width](double w) {
+        CStr text = width.FormatDisplayText(w);
+        text.Trim();
+        return text + CStr(u" ") + width.GetUnitsText();
+    };
+    const CStr smallest = c.m_widths.empty() ? CStr() : shown(c.m_widths.front());
+    const CStr largest = c.m_widths.empty() ? CStr() : shown(c.m_widths.back());
     auto row = [&t](const CStr& label, const char16_t* sign, const CStr& width, const CStr& value) {
         t.AddText(0, label);
         t.AddText(1, CStr(sign));

@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
+#include "desktop/records/meta.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/shared/value_formats.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 
 using dft::FormatText;
@@ -86,8 +94,27 @@ std::vector<double> PerStep(const std::vector<double>& inc, const std::vector<do
     return out;
 }
 
+// Pore widths and the per-width series read in the analyst's length unit, as the other
+// pore-size pages and the imported distributions drawn beside them do; the calculation keeps
+// angstrom.
 CStr PoreWidthUnit() {
-    return CStr(u"Å");
+    return DPoreWidth::Formatter().GetUnitsText();
+}
+
+CStr PerWidthUnit(const CUnitsType& type) {
+    return CBaseUnits::Instance().GetUnitsText(CUnitsTypeList::CUnitsTypeListOf(type), false);
+}
+
+std::vector<double> ShownWidths(const std::vector<double>& widths) {
+    std::vector<double> out(widths);
+    for (double& w : out) w = DPoreWidth::Formatter().ToDisplayUnits(w);
+    return out;
+}
+
+std::vector<double> PerShownWidth(std::vector<double> v) {
+    const CUnitsTypeList units = CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance());
+    for (double& x : v) x = CBaseUnits::Instance().ConvertToDisplay(x, units);
+    return v;
 }
 
 }  // namespace
@@ -155,11 +182,11 @@ CReportDataItemBase* CDFTPoreResultTable::AddItems(CDFTReportType& type, GADList
                            InParens(PoreWidthUnit()),
                            volume,
                            volume,
-                           InParens(Text(kTxtCm3) + CStr(u"/Å")),
+                           InParens(PerWidthUnit(DifferentialVolume_T::Instance())),
                            volume,
                            area,
                            area,
-                           InParens(Text(kTxtM2) + CStr(u"/Å")),
+                           InParens(PerWidthUnit(DifferentialArea_T::Instance())),
                            area};
     uint16_t index = 0;
     for (uint16_t col : columns.columns) {
@@ -174,7 +201,7 @@ CReportDataItemBase* CDFTPoreResultTable::AddItems(CDFTReportType& type, GADList
         std::vector<double> v;
         switch (col) {
             case CPoreColumns::kWidth:
-                v = c.m_widths;
+                v = ShownWidths(c.m_widths);
                 break;
             case CPoreColumns::kIncVolume:
                 v = c.m_volumeIncrements;
@@ -183,7 +210,7 @@ CReportDataItemBase* CDFTPoreResultTable::AddItems(CDFTReportType& type, GADList
                 v = c.m_volumeCumulative;
                 break;
             case CPoreColumns::kVolumePerWidth:
-                v = PerStep(c.m_volumeIncrements, c.m_widths, false);
+                v = PerShownWidth(PerStep(c.m_volumeIncrements, c.m_widths, false));
                 break;
             case CPoreColumns::kVolumePerLogWidth:
                 v = PerStep(c.m_volumeIncrements, c.m_widths, true);
@@ -195,7 +222,7 @@ CReportDataItemBase* CDFTPoreResultTable::AddItems(CDFTReportType& type, GADList
                 v = c.m_areaCumulative;
                 break;
             case CPoreColumns::kAreaPerWidth:
-                v = PerStep(c.m_areaIncrements, c.m_widths, false);
+                v = PerShownWidth(PerStep(c.m_areaIncrements, c.m_widths, false));
                 break;
             default:
                 v = PerStep(c.m_areaIncrements, c.m_widths, true);
@@ -336,9 +363,9 @@ CStr CDFTResultGraph::GetYTitle(uint16_t type, int modelKind) {
     } else if (type >= kCumVolume && type <= kVolumePerLogWidth) {
         unit = Text(kTxtDftCm3Unit);
     } else if (type == kAreaPerWidth) {
-        unit = Text(kTxtM2) + CStr(u"/Å");
+        unit = PerWidthUnit(DifferentialArea_T::Instance());
     } else if (type == kVolumePerWidth) {
-        unit = Text(kTxtCm3) + CStr(u"/Å");
+        unit = PerWidthUnit(DifferentialVolume_T::Instance());
     }
     return GetTypeCaption(type, false, modelKind) + InParens(unit);
 }
@@ -364,6 +391,23 @@ std::vector<double> CDFTResultGraph::GetValues(const qvx::CDFTCalc& c, uint16_t 
         default:
             return {};
     }
+}
+
+std::vector<double> CDFTResultGraph::GetShownWidths(const qvx::CDFTCalc& c, int modelKind) {
+    return modelKind == 1 ? c.m_widths : ShownWidths(c.m_widths);
+}
+
+std::vector<double> CDFTResultGraph::GetShownValues(const qvx::CDFTCalc& c, uint16_t type,
+                                                    int modelKind) {
+    // The surface-energy series per energy step keeps its own unit.
+    const bool perLength = type == kVolumePerWidth || (type == kAreaPerWidth && modelKind != 1);
+    return perLength ? PerShownWidth(GetValues(c, type)) : GetValues(c, type);
+}
+
+double CDFTResultGraph::ShownLimit(double value, bool xAxis, int modelKind) {
+    // A width limit is kept in angstrom; the y limits are typed as the axis shows its values.
+    if (xAxis && modelKind != 1) return DPoreWidth::Formatter().ToDisplayUnits(value);
+    return value;
 }
 
 std::vector<uint16_t> CDFTResultGraph::GetSecondCurveChoices() const {
@@ -481,9 +525,9 @@ CRSGraphCurveData* CDFTResultGraph::AddCurve(CReportModel& model, CReportGraphDa
                                              const CStr& name, int index, uint16_t type,
                                              int yAxisId, const qvx::CDFTCalc& c) {
     const CStr xTitle = GetXTitle();
-    CRSGraphCurveData* curve =
-        graph.AddCurve(name, Column(model, xTitle, c.m_widths), 1,
-                       Column(model, GetYTitle(type, m_modelKind), GetValues(c, type)), yAxisId);
+    CRSGraphCurveData* curve = graph.AddCurve(
+        name, Column(model, xTitle, GetShownWidths(c, m_modelKind)), 1,
+        Column(model, GetYTitle(type, m_modelKind), GetShownValues(c, type, m_modelKind)), yAxisId);
     curve->SetGraphType(index == 0 && plotType == 1 ? 0 : 3);
     curve->SetColor(CReportType::GetCurveColor(index));
     curve->SetSecondColor(CReportType::GetCurveColor(index));
@@ -509,18 +553,19 @@ CReportDataItemBase* CDFTResultGraph::AddItems(CDFTReportType&, GADList& dataSet
     graph->m_graphFlags = 2;
     CRSGraphAxisData* x = graph->AddAxis(0, 1, GetXTitle());
     x->m_options[0] = m_modelKind == 1 ? 1 : 0;  // pore widths span decades
-    auto range = [](CRSGraphAxisData* a, const CDFTAxisRange& r) {
+    // A fixed width range is kept in angstrom; the axis shows the analyst's length unit.
+    auto range = [this](CRSGraphAxisData* a, const CDFTAxisRange& r, bool isX) {
         a->m_options[1] = a->m_options[2] = r.automatic ? 1 : 0;
         if (!r.automatic) {
-            a->m_storedMin = r.minimum;
-            a->m_storedMax = r.maximum;
+            a->m_storedMin = ShownLimit(r.minimum, isX, m_modelKind);
+            a->m_storedMax = ShownLimit(r.maximum, isX, m_modelKind);
         }
         a->ResetRange();
     };
-    range(x, xAxis);
+    range(x, xAxis, true);
     CRSGraphAxisData* y = graph->AddAxis(2, 2, GetYTitle(m_type, m_modelKind));
     y->m_options[0] = 1;
-    range(y, yAxis);
+    range(y, yAxis, false);
     graph->SetLegendMode(2);
     auto nameOf = [&](size_t i, uint16_t type) {
         const GAD* d = dataSets.GetAt(i);
@@ -673,4 +718,114 @@ void CDFTGoodnessVsSmoothing::UpdateGraph(CReportGraphData& graph, const DFTCalc
         if (CDataSetColumn* cx = curve->GetColumn(0)) cx->SetNumbers(x);
         if (CDataSetColumn* cy = curve->GetColumn(1)) cy->SetNumbers(y);
     }
+}
+
+// ---- reflected descriptions of the pages
+
+namespace {
+
+enum EDftSubMetaText : unsigned {
+    kTxtSubMetaNone = 3433,
+    kTxtSubMetaColumns = 3589,
+    kTxtSubMetaXAxis = 3596,
+    kTxtSubMetaGraph = 3634,
+    // The result graph's member names have numbers of their own: the numbers the page's
+    // description first named give other texts in the program's table.
+    kTxtSubMetaAxis = 3676,
+    kTxtSubMetaYAxis = 3677,
+    kTxtSubMetaPlotType = 3678,
+    kTxtSubMetaGraphType = 3679,
+    kTxtSubMetaLines = 7457,
+    kTxtSubMetaBars = 7458,
+};
+
+// The base part of a page: the description registered for the base class, under no name.
+NMeta::SMemberInfo DftSubBase(const std::type_info& base) {
+    return NMeta::SMemberInfo{NMeta::DescribeRecord(base), {}, [](const void* o) { return o; }};
+}
+
+// A member shown by a text function of the whole page (the graph's kind needs its model kind).
+template <class R>
+NMeta::SMemberInfo DftSubText(unsigned name, std::function<CStr(const R&)> text,
+                              std::function<int(const R&)> value) {
+    NMeta::DescribeFn describe = [text, value](const NMeta::SMemberDesc& d,
+                                               NMeta::STypeValue& node) -> NMeta::STypeValue& {
+        if (!d.object) {
+            NMeta::AddNullMember(d, node);
+            return node;
+        }
+        const R& r = *static_cast<const R*>(d.object);
+        node.m_first.push_back(std::make_unique<NMeta::STypeValue>(
+            CStr::FromUtf8(std::to_string(value(r))), text(r), d.getter));
+        return node;
+    };
+    return NMeta::SMemberInfo{std::move(describe), NMeta::TextFromId(name),
+                              [](const void* o) { return o; }};
+}
+
+// A nested record member of a result graph.
+NMeta::SMemberInfo DftSubAxis(NMeta::TextGetter name, const CDFTAxisRange CDFTResultGraph::*axis) {
+    return NMeta::SMemberInfo{NMeta::DescribeRecord(typeid(CDFTAxisRange)), std::move(name),
+                              [axis](const void* o) -> const void* {
+                                  return &(static_cast<const CDFTResultGraph*>(o)->*axis);
+                              }};
+}
+
+}  // namespace
+
+CStr CDFTSubReport::GetPlotTypeText(int plotType) {
+    return Text(plotType == 0   ? kTxtSubMetaLines
+                : plotType == 1 ? kTxtSubMetaBars
+                                : kTxtSubMetaNone);
+}
+
+void CDFTSubReport::RegisterDescriptions() {
+    static const bool registered = [] {
+        using G = CDFTResultGraph;
+        NMeta::RegisterType(typeid(CDFTSubReport),
+                            NMeta::MakeRecordDesc({DftSubBase(typeid(CBaseReport))}));
+        for (const std::type_info* page :
+             {&typeid(CDFTGoodnessOfFitGraph), &typeid(CDFTGoodnessVsSmoothing),
+              &typeid(CDFTIsothermTable), &typeid(CDFTSurfaceEnergyResultTable)})
+            NMeta::RegisterType(*page, NMeta::MakeRecordDesc({DftSubBase(typeid(CDFTSubReport))}));
+        // The pore table's columns, listed as the column record lists them.
+        NMeta::DescribeFn columns = [](const NMeta::SMemberDesc& d,
+                                       NMeta::STypeValue& node) -> NMeta::STypeValue& {
+            const NMeta::STypeDesc& desc = NMeta::FindTypeDesc(typeid(CPoreColumns));
+            if (d.object && desc.describe) return desc.describe(d, node);
+            NMeta::AddNullMember(d, node);
+            return node;
+        };
+        NMeta::RegisterType(
+            typeid(CDFTPoreResultTable),
+            NMeta::MakeRecordDesc(
+                {DftSubBase(typeid(CDFTSubReport)),
+                 NMeta::SMemberInfo{std::move(columns), NMeta::TextFromId(kTxtSubMetaColumns),
+                                    [](const void* o) -> const void* {
+                                        return &static_cast<const CDFTPoreResultTable*>(o)->columns;
+                                    }}}));
+        return NMeta::RegisterType(
+            typeid(G),
+            NMeta::MakeRecordDesc(
+                {DftSubBase(typeid(CDFTSubReport)),
+                 DftSubText<G>(
+                     kTxtSubMetaPlotType, [](const G& g) { return GetPlotTypeText(g.plotType); },
+                     [](const G& g) { return g.plotType; }),
+                 DftSubText<G>(
+                     kTxtSubMetaGraphType,
+                     [](const G& g) {
+                         const CStr caption =
+                             G::GetTypeCaption(g.GetGraphType(), false, g.GetModelKind());
+                         return caption.IsEmpty() ? Text(kTxtSubMetaNone) : caption;
+                     },
+                     [](const G& g) { return g.GetGraphType(); }),
+                 DftSubAxis(NMeta::JoinParen(NMeta::TextFromId(kTxtSubMetaAxis),
+                                             NMeta::TextFromId(kTxtSubMetaXAxis)),
+                            &G::xAxis),
+                 DftSubAxis(NMeta::JoinParen(NMeta::TextFromId(kTxtSubMetaAxis),
+                                             NMeta::TextFromId(kTxtSubMetaYAxis)),
+                            &G::yAxis)},
+                NMeta::TextFromId(kTxtSubMetaGraph)));
+    }();
+    (void)registered;
 }

@@ -19,6 +19,12 @@ using DFTCalcList = std::vector<std::shared_ptr<qvx::CDFTCalc>>;
 
 class CDFTSubReport : public CBaseReport {
 public:
+    CDFTSubReport() { RegisterDescriptions(); }
+    // The reflected descriptions of the DFT pages (each by its base part, the pore table with its
+    // columns, the result graph with its kinds and axis ranges), registered once.
+    static void RegisterDescriptions();
+    // The text of a result graph's plot type: lines with markers, or the first sample as bars.
+    static CStr GetPlotTypeText(int plotType);
     // Appends the page's items after the last item; answers the new last item.
     virtual CReportDataItemBase* AddItems(CDFTReportType& /*type*/, GADList& /*dataSets*/,
                                           const DFTCalcList& /*calcs*/,
@@ -100,6 +106,13 @@ public:
     static CStr GetYTitle(uint16_t type, int modelKind);
     // The values of a kind from a calculation (one per width or energy).
     static std::vector<double> GetValues(const qvx::CDFTCalc& calc, uint16_t type);
+    // A calculation's widths (energies for the surface-energy model) and a kind's values as the
+    // graphs and tables show them: widths and the per-width series in the analyst's length unit.
+    static std::vector<double> GetShownWidths(const qvx::CDFTCalc& calc, int modelKind);
+    static std::vector<double> GetShownValues(const qvx::CDFTCalc& calc, uint16_t type,
+                                              int modelKind);
+    // A stored axis limit as the axis shows it.
+    static double ShownLimit(double value, bool xAxis, int modelKind);
     // The second-curve choices the graph's option form offers.
     std::vector<uint16_t> GetSecondCurveChoices() const;
 

@@ -1,8 +1,13 @@
 #include "desktop/reporttypes/isotherm/hoa_list_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iomanip>
+#include <locale>
 #include <sstream>
+
+#include "desktop/core/formatted_value.h"
 
 namespace {
 
@@ -138,4 +143,100 @@ bool ReadHOAList(const std::string& text, SHOAListState& s) {
     s.copies = copies;
     s.kind = kind;
     return true;
+}
+
+// ---- the quantity list's rules
+
+namespace {
+// Row positions past this are refused, as the editor's 16-bit row numbers cannot hold them.
+constexpr size_t kHOAMaxRowIndex = 65534;
+}  // namespace
+
+double CHOAVolumeList::GetQuantity(size_t n) const {
+    return n < m_values.size() ? m_values[n] : kDefault;
+}
+
+bool CHOAVolumeList::SameText(double a, double b) {
+    return DVolumeAds::Formatter().FormatEditText(a).Text() ==
+           DVolumeAds::Formatter().FormatEditText(b).Text();
+}
+
+double CHOAVolumeList::Stored(double value) {
+    DVolumeAds v;
+    return v.SetValue(value);
+}
+
+void CHOAVolumeList::ResetToDefault() {
+    m_values.assign(1, Stored(kDefault));
+}
+
+bool CHOAVolumeList::InsertRow(size_t a) {
+    if (m_values.size() >= kMaxCount || a > kHOAMaxRowIndex || SameText(GetQuantity(a), kDefault))
+        return false;
+    const double x = a > 0 ? (GetQuantity(a - 1) + GetQuantity(a)) / 2 : GetQuantity(0) / 2;
+    m_values.insert(m_values.begin() + static_cast<long>(std::min(a, m_values.size())), x);
+    return true;
+}
+
+bool CHOAVolumeList::DeleteRow(size_t a) {
+    if (a > kHOAMaxRowIndex || a >= m_values.size()) return false;
+    m_values.erase(m_values.begin() + static_cast<long>(a));
+    if (m_values.empty()) {
+        ResetToDefault();
+        return false;
+    }
+    return true;
+}
+
+bool CHOAVolumeList::AppendRow() {
+    if (m_values.size() >= kMaxCount || m_values.empty()) return false;
+    const size_t n = m_values.size();
+    const double x = n == 1 ? 2 * m_values[0] : 2 * m_values[n - 1] - m_values[n - 2];
+    m_values.push_back(x);
+    return true;
+}
+
+void CHOAVolumeList::FillRange(double first, double last, unsigned n) {
+    if (m_values.size() == 1 && SameText(m_values[0], kDefault)) m_values.clear();
+    const double step = n > 1 ? (last - first) / (n - 1) : 0;
+    for (unsigned f = 0; f < n; ++f) {
+        if (m_values.size() >= kMaxCount) break;
+        const double x = first + f * step;
+        auto at = std::find_if(m_values.begin(), m_values.end(),
+                               [x](double q) { return !(q < x) || SameText(q, x); });
+        if (at != m_values.end() && SameText(*at, x)) continue;
+        m_values.insert(at, x);
+    }
+}
+
+bool CHOAVolumeList::InsertSorted(double value) {
+    if (m_values.size() >= kMaxCount) return false;
+    m_values.insert(std::upper_bound(m_values.begin(), m_values.end(), value), value);
+    return true;
+}
+
+bool CHOAVolumeList::IsInError(size_t n) const {
+    if (n >= m_values.size()) return false;
+    const double v = m_values[n];
+    const double above = n > 0 ? m_values[n - 1] : -1;
+    const double below = n + 1 < m_values.size() ? m_values[n + 1] : kMaximum;
+    return !(above < v && v < below && v < kMaximum);
+}
+
+std::string WriteHOAQuantityFile(const std::vector<double>& quantities) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::setprecision(6);
+    for (double q : quantities) out << q << "\r\n";
+    return out.str();
+}
+
+void ReadHOAQuantityFile(const std::string& text, CHOAVolumeList& list) {
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double v = 0;
+    while (in >> v) {
+        if (!std::isfinite(v)) break;
+        list.InsertSorted(CHOAVolumeList::Stored(v));
+    }
 }

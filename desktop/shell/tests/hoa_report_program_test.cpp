@@ -122,15 +122,21 @@ TEST_F(HoaProgram, TheMenuCommandMakesTheHeatReportOfIsothermsAtTwoTemperatures)
                 [](QWidget* list) {
                     auto* table = list->findChild<QTableWidget*>(QStringLiteral("hoaQuantities"));
                     ASSERT_NE(table, nullptr);
-                    table->setRowCount(3);
-                    const char* typed[] = {"60", "20", "40"};
+                    // Appended rows continue the step of the last two; each typed quantity
+                    // replaces the one shown.
+                    auto* append = list->findChild<QPushButton*>(QStringLiteral("ctl2160"));
+                    ASSERT_NE(append, nullptr);
+                    append->click();
+                    append->click();
+                    ASSERT_EQ(table->rowCount(), 3);
+                    const char* typed[] = {"20", "40", "60"};
                     for (int r = 0; r < 3; ++r)
-                        table->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(typed[r])));
+                        table->item(r, 0)->setText(QString::fromLatin1(typed[r]));
                     list->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
                 },
                 [&] { editor->Button(CHOAReportEditor::kEditQuantities)->click(); });
             ASSERT_EQ(editor->GetQuantityCount(), 3u);
-            EXPECT_EQ(editor->GetQuantities().front(), 20) << "kept in increasing order";
+            EXPECT_EQ(editor->GetQuantities().front(), 20);
             EXPECT_TRUE(editor->IsIsostereUsed(2)) << "new quantities are used by every sample";
             for (int c = 0; c < editor->Grid()->columnCount(); ++c)
                 headers << editor->Grid()->horizontalHeaderItem(c)->text();

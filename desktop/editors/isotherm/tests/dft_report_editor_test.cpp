@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/units.h"
 #include "desktop/editors/isotherm/dft_report_editor.h"
 #include "desktop/editors/tests/report_window_support.h"
 #include "desktop/records/file_manager.h"
@@ -351,4 +353,60 @@ TEST_F(DftEditor, AResultGraphsFormSetsItsSecondCurveToTheImportedDistributions)
         EXPECT_EQ(editor.IsModified(), c.accept) << c.row;
         editor.reject();
     }
+}
+
+// The result graph's form fixes its axis ranges: typed in the analyst's length unit (nm here),
+// kept in angstrom as the graph's widths are; a minimum not below the maximum is marked and OK
+// refused until it is mended.
+TEST_F(DftEditor, AResultGraphsFormFixesItsAxisRangesInTheAnalystsUnit) {
+    CBaseUnits& units = CBaseUnits::Instance();
+    struct SRestore {
+        int16_t length;
+        ~SRestore() { CBaseUnits::Instance().SetUnit(SmallLength_T::Instance(), length); }
+    } restore{units.GetSelectedUnit(SmallLength_T::Instance())};
+    units.SetUnit(SmallLength_T::Instance(), 0);  // nm
+    auto* graph = dynamic_cast<CDFTResultGraph*>(report.GetSubReport(6));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->GetGraphType(), CDFTResultGraph::kCumVolume);
+    CDFTReportEditor editor(nullptr, report);
+    Get<QListWidget>(editor, CDFTReportEditor::kPages)->setCurrentRow(6);
+    bool refused = false, ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        ran = true;
+        auto field = [dialog](int id) {
+            return dialog->findChild<QWidget*>(QStringLiteral("ctl%1").arg(id));
+        };
+        auto* xAuto = qobject_cast<QCheckBox*>(field(110));
+        auto* yAuto = qobject_cast<QCheckBox*>(field(120));
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        if (!xAuto || !yAuto || !box) {
+            dialog->reject();
+            return;
+        }
+        EXPECT_FALSE(field(112)->isEnabled()) << "an automatic axis takes no limits";
+        xAuto->setChecked(false);
+        EXPECT_TRUE(field(112)->isEnabled());
+        qobject_cast<QLineEdit*>(field(112))->setText(QStringLiteral("2"));
+        qobject_cast<QLineEdit*>(field(113))->setText(QStringLiteral("50"));
+        yAuto->setChecked(false);
+        qobject_cast<QLineEdit*>(field(122))->setText(QStringLiteral("0.5"));
+        qobject_cast<QLineEdit*>(field(123))->setText(QStringLiteral("0.1"));
+        box->button(QDialogButtonBox::Ok)->click();
+        refused = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+        qobject_cast<QLineEdit*>(field(122))->setText(QStringLiteral("0"));
+        box->button(QDialogButtonBox::Ok)->click();
+    });
+    Get<QPushButton>(editor, CDFTReportEditor::kEditPage)->click();
+    ASSERT_TRUE(ran) << "the graph's form opened";
+    EXPECT_TRUE(refused) << "a y minimum above the maximum";
+    EXPECT_EQ(graph->xAxis.automatic, 0);
+    EXPECT_NEAR(graph->xAxis.minimum, 20, 1e-9) << "2 nm is 20 angstrom";
+    EXPECT_NEAR(graph->xAxis.maximum, 500, 1e-9);
+    EXPECT_EQ(graph->yAxis.automatic, 0);
+    EXPECT_NEAR(graph->yAxis.minimum, 0, 1e-12);
+    EXPECT_NEAR(graph->yAxis.maximum, 0.1, 1e-12);
+    EXPECT_TRUE(editor.IsModified());
+    editor.reject();
 }

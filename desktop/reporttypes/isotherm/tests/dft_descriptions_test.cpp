@@ -1,10 +1,15 @@
 // The reflected descriptions of the DFT records: the smoothing choice lists its index by name,
 // its fifteen values numbered from 1 and its flag as yes or no; the model identity shows its kind
-// by name and its texts in double quotes.
+// by name and its texts in double quotes; the pages list their base part, the pore table its
+// columns and the result graph its plot type, its kind and its two axis ranges.
 #include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <typeinfo>
 
 #include "desktop/records/meta.h"
 #include "desktop/reporttypes/isotherm/dft_records.h"
+#include "desktop/reporttypes/isotherm/dft_subreports.h"
 
 namespace {
 
@@ -79,4 +84,63 @@ TEST(DftDescriptions, ThePoreTableColumnsAreListedByName) {
     EXPECT_EQ(list[3]->m_display, names[9]);
     EXPECT_EQ(list[4]->m_display, DftMetaText(3433)) << "a value of no column";
     EXPECT_EQ(list[5]->m_name, CStr(u"6"));
+}
+
+TEST(DftDescriptions, TheResultGraphListsItsBaseKindsAndAxisRanges) {
+    CDFTResultGraph graph(0, CDFTResultGraph::kVolumePerWidth, nullptr);
+    graph.plotType = 1;
+    graph.xAxis.automatic = 0;
+    graph.xAxis.minimum = 17;
+    graph.xAxis.maximum = 3000;
+    const NMeta::STypeValue root = NMeta::Describe(&graph);
+    EXPECT_EQ(NMeta::FindTypeDesc(typeid(CDFTResultGraph)).getter(), DftMetaText(3634));
+    ASSERT_EQ(root.m_second.size(), 3u) << "the base part and the two axis ranges";
+    EXPECT_TRUE(root.m_second[0]->m_name.IsEmpty()) << "the base part has no name";
+    ASSERT_EQ(root.m_first.size(), 2u);
+    EXPECT_EQ(root.m_first[0]->m_display, DftMetaText(7458)) << "the first sample as bars";
+    EXPECT_EQ(root.m_first[1]->m_display, CDFTResultGraph::GetTypeCaption(10, false, 0));
+    EXPECT_EQ(root.m_first[1]->m_value, CStr(u"10"));
+    const NMeta::STypeValue& x = *root.m_second[1];
+    EXPECT_EQ(x.m_name, DftMetaText(3676) + CStr(u" (") + DftMetaText(3596) + CStr(u")"));
+    ASSERT_EQ(x.m_first.size(), 4u);
+    EXPECT_EQ(x.m_first[0]->m_display, DftMetaText(1481)) << "a fixed range";
+    EXPECT_EQ(x.m_first[1]->m_display, CStr(u"17"));
+    EXPECT_EQ(x.m_first[2]->m_display, CStr(u"3000"));
+    EXPECT_EQ(x.m_first[3]->m_display, DftMetaText(3571));
+    EXPECT_EQ(root.m_second[2]->m_name,
+              DftMetaText(3676) + CStr(u" (") + DftMetaText(3677) + CStr(u")"));
+    EXPECT_EQ(root.m_second[2]->m_first[0]->m_display, DftMetaText(1480)) << "autoscaled";
+}
+
+TEST(DftDescriptions, EveryPageListsItsBasePartAndThePoreTableItsColumns) {
+    CDFTIsothermTable isotherm;
+    CDFTSurfaceEnergyResultTable energy;
+    CDFTGoodnessOfFitGraph goodness(true);
+    CDFTGoodnessVsSmoothing sweep(nullptr);
+    for (const CDFTSubReport* page :
+         std::initializer_list<const CDFTSubReport*>{&isotherm, &energy, &goodness, &sweep}) {
+        const NMeta::STypeValue root = NMeta::Describe(page);
+        EXPECT_EQ(root.m_second.size(), 1u) << typeid(*page).name();
+        EXPECT_TRUE(root.m_first.empty()) << typeid(*page).name();
+    }
+    CDFTPoreResultTable table;
+    table.columns.columns = {1, 4, 0, 0, 0, 0};
+    const NMeta::STypeValue root = NMeta::Describe(&table);
+    ASSERT_EQ(root.m_second.size(), 1u);
+    ASSERT_EQ(root.m_first.size(), 1u);
+    EXPECT_EQ(root.m_first[0]->m_name, DftMetaText(3589));
+    ASSERT_EQ(root.m_first[0]->m_first.size(), 6u);
+    EXPECT_EQ(root.m_first[0]->m_first[1]->m_display, CPoreColumns::GetColumnNames()[4]);
+}
+
+TEST(DftDescriptions, ASmoothingValueHasNoUnitFiveDecimalsAndTheRangeZeroToTen) {
+    const TFormatter<double>& f = CDFTRegularization::DRegParam::Formatter();
+    CStr shown = f.FormatEditText(0.001);
+    shown.Trim();
+    EXPECT_EQ(shown, CStr(u"0.00100"));
+    EXPECT_TRUE(f.GetUnitsText().IsEmpty());
+    EXPECT_TRUE(f.IsInRange(10));
+    EXPECT_FALSE(f.IsInRange(10.5));
+    EXPECT_FALSE(f.IsInRange(-0.1));
+    EXPECT_EQ(CDFTRegularization::DRegParam().GetValue(), 0);
 }

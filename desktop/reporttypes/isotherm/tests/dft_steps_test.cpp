@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "desktop/core/base_units.h"
 #include "desktop/core/formatted_value.h"
+#include "desktop/core/units.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
@@ -149,7 +151,9 @@ TEST_F(DftSteps, AResultGraphKindDrawsItsSeriesOverTheWidths) {
     SDftCurve cumulative;
     CDFTReportType::FillResultSeries(cumulative.curve, calc, CDFTResultGraph::kCumVolume);
     EXPECT_EQ(cumulative.Y(), calc.m_volumeCumulative);
-    EXPECT_EQ(cumulative.X(), calc.m_widths);
+    // Widths in the analyst's length unit: nanometres here, a tenth of the angstrom values.
+    ASSERT_EQ(cumulative.X().size(), n);
+    for (size_t i = 0; i < n; ++i) EXPECT_NEAR(cumulative.X()[i], calc.m_widths[i] / 10, 1e-12);
 
     // A series not as long as the widths is not drawn against them.
     qvx::CDFTCalc broken{qvx::SDFTInput()};
@@ -301,5 +305,70 @@ TEST_F(DftSteps, AVolumeGraphOfTheReportDrawsTheImportedDistributionsAsItsSecond
             // Cumulated from the largest pores: the total at the smallest width.
             EXPECT_NEAR(*std::max_element(y.begin(), y.end()), i == 1 ? 0.3 : 0.4, 1e-12);
         }
+    }
+}
+
+// The volume graphs of the report read widths in the analyst's length unit, as the imported
+// distributions drawn beside them do, and dV/dw per that unit: angstrom keeps the calculation's
+// numbers, nanometres divide the widths by 10 and multiply dV/dw by 10 (1 nm = 10 A).
+TEST_F(DftSteps, TheVolumeGraphsReadWidthsAndDensitiesInTheAnalystsLengthUnit) {
+    ASSERT_TRUE(options.imported.Add(
+        CImportedPoreDataSet(CStr(u"Reference silica"), {10, 20, 40}, {0.1, 0.2}, 0, 0)));
+    ASSERT_TRUE(dft->DoPlotReport(list, 1));
+    const qvx::CDFTCalc& calc = *dft->calcs.front();
+    const std::vector<double> perAngstrom =
+        CDFTResultGraph::GetValues(calc, CDFTResultGraph::kVolumePerWidth);
+    CBaseUnits& units = CBaseUnits::Instance();
+    struct SRestore {
+        int16_t length;
+        ~SRestore() { CBaseUnits::Instance().SetUnit(SmallLength_T::Instance(), length); }
+    } restore{units.GetSelectedUnit(SmallLength_T::Instance())};
+    const struct {
+        int16_t unit;
+        const char16_t* name;
+        double widthFactor;
+    } cases[] = {{1, u"Å", 1.0}, {0, u"nm", 0.1}};
+    for (const auto& c : cases) {
+        units.SetUnit(SmallLength_T::Instance(), c.unit);
+        int output = -1;
+        for (int k = 0; k < dft->GetSelectedOutputCount(); ++k)
+            if (CDFTSubReport* s = dft->FindSelectedSubReport(k);
+                s && s->GetGraphType() == CDFTResultGraph::kVolumePerWidth)
+                output = k;
+        ASSERT_GE(output, 0);
+        auto* page = dynamic_cast<CDFTResultGraph*>(dft->FindSelectedSubReport(output));
+        ASSERT_NE(page, nullptr);
+        page->secondCurve = CDFTResultGraph::kImported;
+        page->xAxis.automatic = 0;
+        page->xAxis.minimum = 20;
+        page->xAxis.maximum = 500;
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(dft->GetDefaultTitle(output));
+        dft->GenerateReport(output, model, *section, list, nullptr);
+        CReportGraphData* graph = nullptr;
+        for (size_t i = 0; i < section->GetItemCount(); ++i)
+            if (auto* g = dynamic_cast<CReportGraphData*>(section->GetItem(i))) graph = g;
+        ASSERT_NE(graph, nullptr) << c.unit;
+        ASSERT_EQ(graph->GetCurveCount(), 2u) << c.unit;
+        const std::vector<double> x = graph->GetCurve(0)->GetColumn(0)->GetNumbers();
+        const std::vector<double> y = graph->GetCurve(0)->GetColumn(1)->GetNumbers();
+        ASSERT_EQ(x.size(), calc.m_widths.size());
+        ASSERT_EQ(y.size(), perAngstrom.size());
+        for (size_t i = 0; i < x.size(); ++i) {
+            EXPECT_NEAR(x[i], calc.m_widths[i] * c.widthFactor, 1e-9) << c.unit;
+            EXPECT_NEAR(y[i], perAngstrom[i] / c.widthFactor, 1e-9) << c.unit;
+        }
+        // The imported set's bins of 10-20 and 20-40 A centre on 15 and 30 A.
+        const std::vector<double> ix = graph->GetCurve(1)->GetColumn(0)->GetNumbers();
+        ASSERT_EQ(ix.size(), 2u);
+        EXPECT_NEAR(ix[0], 15 * c.widthFactor, 1e-9) << c.unit;
+        const CStr unit(c.name);
+        EXPECT_NE(graph->GetAxis(size_t{0})->m_title.Text().find(unit.Text()), std::u16string::npos)
+            << graph->GetAxis(size_t{0})->m_title.ToUtf8();
+        EXPECT_NE(graph->GetAxis(size_t{1})->m_title.Text().find(unit.Text()), std::u16string::npos)
+            << graph->GetAxis(size_t{1})->m_title.ToUtf8();
+        // A fixed width range of 20 to 500 A, shown in the axis's unit.
+        EXPECT_NEAR(graph->GetAxis(size_t{0})->m_storedMin, 20 * c.widthFactor, 1e-9);
+        EXPECT_NEAR(graph->GetAxis(size_t{0})->m_storedMax, 500 * c.widthFactor, 1e-9);
     }
 }
