@@ -307,24 +307,7 @@ void CIsothermInteractiveEditor::FillResults(COptionTableBuilder& builder) {
         return;
     }
     builder.SetTitle(CStr::CStrFromResource(kTextResults));
-    const CStr volumeUnit = DVolumeAds::Formatter().GetUnitsText();
-    switch (m_singlePoint) {
-        case CSummaryReportType::kAdsVolume:
-            builder.AddValueRowRes(kTxtRelativePressure, 4, m_summary.adsPressureUsed);
-            if (m_summary.adsTotalPoreVolumeValid)
-                builder.AddValueRowRes(kTxtAdsTotalVolume, 4, m_summary.adsTotalPoreVolumeValue);
-            break;
-        case CSummaryReportType::kDesVolume:
-            builder.AddValueRowRes(kTxtRelativePressure, 4, m_summary.desPressureUsed);
-            if (m_summary.desTotalPoreVolumeValid)
-                builder.AddValueRowRes(kTxtDesTotalVolume, 4, m_summary.desTotalPoreVolumeValue);
-            break;
-        default:
-            builder.AddValueRowRes(kTxtRelativePressure, 4, m_summary.spSurfaceAreaPressureUsed);
-            if (m_summary.spSurfaceAreaValid)
-                builder.AddValueRowRes(kTxtSurfaceArea, 4, m_summary.spSurfaceAreaValue);
-            break;
-    }
+    if (DataSets()) m_summary.AddSinglePointLines(builder, *DataSets());
 }
 
 void CIsothermInteractiveEditor::OnCollectedDataChanged(CGasAdsCollectedData&) {
