@@ -1,8 +1,8 @@
 // The single-point results as the program shows them: 6573's own application object and main
 // window started as main() starts them, a nitrogen sample with a measured adsorption isotherm,
 // and its isotherm report's interactive editor opened through the sample (the opener the program
-// registers at start-up). The editor's results page lists each total pore volume with its
-// pressure and the widest pore filled, and the single-point surface area.
+// registers at start-up). Below the picked value, the editor's results page lists each total pore
+// volume with its pressure and the widest pore filled, and the single-point surface area.
 #include <gtest/gtest.h>
 
 #include <QApplication>
