@@ -83,6 +83,12 @@ void CMMCheckField::SetChecked(bool on) {
 }
 
 bool CMMCheckField::Commit() {
+    // A box that shows what is stored changes nothing: committing it must not mark the form.
+    if (auto* b = qobject_cast<QAbstractButton*>(m_ctrl.data());
+        b && m_commitEnabled && m_view && b->isChecked() == (m_data->Get() != 0)) {
+        SetModified(false);
+        return true;
+    }
     if (!CMMField::Commit()) return false;
     // Any non-zero stored value reads as checked; it is written as 1 only when the user changed
     // the box, so that confirming a form never rewrites what the user did not touch.
@@ -271,6 +277,15 @@ void CMMRadioField::SetFocus() {
 }
 
 bool CMMRadioField::Commit() {
+    // The button of the stored choice clicked again changes nothing.
+    if (m_commitEnabled && m_view) {
+        const int v = m_data->Get();
+        for (auto& b : m_buttons)
+            if (b->IsChecked() && b->IsEnabled() && static_cast<int>(b->GetId() - m_first) == v) {
+                SetModified(false);
+                return true;
+            }
+    }
     const bool base = CMMField::Commit();
     for (auto& b : m_buttons) {
         if (b->IsChecked() && b->IsEnabled()) {

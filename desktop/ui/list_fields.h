@@ -160,6 +160,13 @@ public:
         return CMMComboBoxField::Attach(view);
     }
     bool Commit() override {
+        const int current = GetCurSel();
+        // The stored item chosen again changes nothing: the form stays unmarked.
+        if (current >= 0 && m_commitEnabled && m_view &&
+            static_cast<T>(m_dataKind == 1 ? GetItemData(current) : current) == *m_value) {
+            SetModified(false);
+            return true;
+        }
         if (!CMMField::Commit()) return false;
         const int sel = GetCurSel();
         if (sel < 0) return false;

@@ -103,6 +103,14 @@ CIsothermInteractiveEditor::CIsothermInteractiveEditor(
         (linear ? m_linearWindow : m_logWindow) = window;
     }
     CreateDefaultResultsPage(kResults, 0.4);
+    if (COptionTableBuilder* results = ResultsBuilder()) {
+        CReportDataItemBase* last = results->GetTable();
+        m_lines = std::make_unique<COptionTableBuilder>(COptionTableBuilder::ConstructAfter(
+            FindSectionByName(CStr::CStrFromResource(kTextResults)), last, CStr(), 0, 450,
+            Model()));
+        m_lines->SetLabelShare(0.6);
+        m_lines->HideTitle();
+    }
     if (m_collected) m_collected->AddObserver(this);
     SetModified(true);
     Refill();
@@ -298,6 +306,7 @@ void CIsothermInteractiveEditor::OnPointMoved(int index, bool, double value) {
 
 void CIsothermInteractiveEditor::FillResults(COptionTableBuilder& builder) {
     HideMessagePage(kResults);
+    if (m_lines) m_lines->ClearRows();
     if (m_isotherm.interactivePlotType == 1) {
         builder.SetTitle(CStr());
         return;
@@ -324,6 +333,11 @@ void CIsothermInteractiveEditor::FillResults(COptionTableBuilder& builder) {
             if (m_summary.spSurfaceAreaValid)
                 builder.AddValueRowRes(kTxtSurfaceArea, 4, m_summary.spSurfaceAreaValue);
             break;
+    }
+    // Below the picked value, every single-point value of the summary at once.
+    if (m_lines && DataSets()) {
+        m_summary.AddSinglePointLines(*m_lines, *DataSets());
+        m_lines->FitHeight();
     }
 }
 

@@ -18,6 +18,7 @@ class CSummaryReportType;
 class CGasAdsCollectedData;
 class CGasAdsSmpInfo;
 class CContainer;
+class COptionTableBuilder;
 class QButtonGroup;
 class QLineEdit;
 class QPushButton;
@@ -104,6 +105,8 @@ private:
     QPushButton* m_importButton = nullptr;
     QPushButton* m_pasteButton = nullptr;
     QLineEdit* m_massEdit = nullptr;
+    // The summary's single-point lines, in a table of their own below the results.
+    std::unique_ptr<COptionTableBuilder> m_lines;
 };
 
 // Registers the opener of the isotherm report's interactive editor with the report type.

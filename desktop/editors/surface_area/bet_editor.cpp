@@ -61,17 +61,18 @@ CBETEditor::CBETEditor(unsigned templateId, CContainer* container, CBETReportTyp
     auto* overlay = new CRecordCheck(kCtlBetOverlay, &sw[B::kTransformOverlays]);
     AddField(overlay);
     plot->EnableWhenChecked(overlay);
+    // An unticked plot's axis numbers go with its autoscale boxes: nothing of it can be edited.
     safields::AddAxis(*this,
                       {kCtlBetXAuto, &sw[B::kTransformAutoX], kCtlBetXMin, kCtlBetXMax,
                        &corner[0].m_x, &corner[1].m_x, kCtlBetXMinLabel, kCtlBetXUnits, &relative,
                        FixedFormat(10, 8), FixedFormat(10, 8), 0, 1.0},
-                      plot, false);
+                      plot, true);
     safields::AddAxis(
         *this,
         {kCtlBetYAuto, &sw[B::kTransformAutoY], kCtlBetYMin, kCtlBetYMax, &corner[0].m_y,
          &corner[1].m_y, kCtlBetYMinLabel, kCtlBetYUnits, &GasAmountAdsorbedInv_T::Instance(),
          FixedFormat(9, 6), FixedFormat(9, 6), -99.999999, 99.999999},
-        plot, false);
+        plot, true);
 
     auto* isotherm = new CRecordCheck(kCtlBetIsotherm, &m_type.outputs[B::kOutIsothermPlot]);
     AddField(isotherm);
@@ -82,13 +83,13 @@ CBETEditor::CBETEditor(unsigned templateId, CContainer* container, CBETReportTyp
                       {kCtlBetIsoXAuto, &sw[B::kIsothermAutoX], kCtlBetIsoXMin, kCtlBetIsoXMax,
                        &corner[2].m_x, &corner[3].m_x, kCtlBetIsoXMinLabel, kCtlBetIsoXUnits,
                        &relative, FixedFormat(11, 9), FixedFormat(11, 9), 0, 1.0},
-                      isotherm, false);
+                      isotherm, true);
     safields::AddAxis(
         *this,
         {kCtlBetIsoYAuto, &sw[B::kIsothermAutoY], kCtlBetIsoYMin, kCtlBetIsoYMax, &corner[2].m_y,
          &corner[3].m_y, kCtlBetIsoYMinLabel, kCtlBetIsoYUnits, &GasAmountAdsorbed_T::Instance(),
          FixedFormat(9, 4), FixedFormat(9, 4), -amountMax, amountMax},
-        isotherm, false);
+        isotherm, true);
 
     // The line-fit range: the part of the report's range whose points the BET line uses.
     const SNumberFormat rel = DPressureRel::Formatter().GetDisplayFormat();

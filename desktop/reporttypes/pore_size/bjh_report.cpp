@@ -560,7 +560,7 @@ double CBJHBaseReportType::GetAdsorbateFactor(const CStr& adsorptive) const {
     return 0;
 }
 
-double CBJHBaseReportType::GetPoreDiameterAt(double x, const CStr& adsorptive) const {
+double CBJHBaseReportType::GetPoreWidthAtPressure(double x, const CStr& adsorptive) const {
     const qvx::CThicknessFunction* t = GetSelectedThicknessFunction();
     const double f = GetAdsorbateFactor(adsorptive);
     if (!t || !t->IsUsable() || !(f > 0) || !(x > 0) || !(x < 1)) return 0;

@@ -242,7 +242,7 @@ public:
     Equation& EquationAt(size_t type);
     const Equation& EquationAt(size_t type) const;
     double GetAdsorbateFactor(const CStr& adsorptive) const;
-    double GetPoreDiameterAt(double x, const CStr& adsorptive) const;
+    double GetPoreWidthAtPressure(double x, const CStr& adsorptive) const;
     double GetCumulativePoreVolume() const;
     double GetCumulativeSurfaceArea() const;
     double GetAveragePoreDiameter() const;

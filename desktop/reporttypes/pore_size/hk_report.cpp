@@ -1083,8 +1083,25 @@ CReportDataItemBase* CHKReportType::AddOptionsSection(CReportTypeData& page, CRe
         if (!o.m_xAuto)
             p.AddRangeRow(Text(kTxtOptRangeX), DPoreWidth(o.m_xMin), DPoreWidth(o.m_xMax));
         p.AddYesNoRowRes(kTxtOptAutoY, o.m_yAuto != 0);
-        if (!o.m_yAuto)
-            p.AddRangeRow(Text(kTxtOptRangeY), DGeneric6(o.m_yMin), DGeneric6(o.m_yMax));
+        if (!o.m_yAuto) {
+            // As the plot draws them: a volume as stored, dV/dw per the user's length unit.
+            const uint16_t q = plotQuantity[plot];
+            const auto shown = [q](double v) {
+                return q == 3
+                           ? CBaseUnits::Instance().ConvertToDisplay(
+                                 v, CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance()))
+                           : v;
+            };
+            const CStr unit =
+                q == 2 ? CBaseUnits::Instance().GetUnitsText(
+                             CUnitsTypeList::CUnitsTypeListOf(Volume_T::Instance()), true)
+                : q == 3
+                    ? CBaseUnits::Instance().GetUnitsText(
+                          CUnitsTypeList::CUnitsTypeListOf(DifferentialVolume_T::Instance()), false)
+                    : CStr();
+            p.AddRangeRow(Text(kTxtOptRangeY), DGeneric6(shown(o.m_yMin)),
+                          DGeneric6(shown(o.m_yMax)), unit);
+        }
         p.FitHeight();
         CReportDataItemBase* axes = p.GetTable();
         COptionTableBuilder v = COptionTableBuilder::ConstructAfterFlagged(

@@ -32,6 +32,8 @@ using sa::kLeft;
 using sa::kRight;
 using sa::Text;
 constexpr int kOldTextWidth = 80;
+// The highest relative pressure at which a limiting pore width is given.
+constexpr double kLimitingWidthPressureMax = 0.9998;
 
 // The value with its formatter's display text and unit.
 CStr WithUnit(const TFormattedNumeric<double>& v) {
@@ -52,6 +54,15 @@ public:
         return *f;
     }
 };
+
+// The BJH adsorption report type of the sample's report list, when it has one.
+const CBJHAdReportType* BjhAdsorptionType(const GADList& dataSets) {
+    const GAD* first = dataSets.GetAt(0);
+    const CReportOptionsBase* options = first ? first->GetReportOptions() : nullptr;
+    return options
+               ? dynamic_cast<const CBJHAdReportType*>(options->FindReportType(kCodeBjhAdsorption))
+               : nullptr;
+}
 
 // The pore-dimension word of the user's pore-size unit ("diameter", "radius", "width").
 CStr PoreDimensionWord() {
@@ -693,26 +704,39 @@ bool CSummaryReportType::CalcSinglePointSurfaceArea(const GAD& d) {
     return spSurfaceAreaValid;
 }
 
-bool CSummaryReportType::CalcTotalPoreVolumes(const GADList& dataSets) {
+bool CSummaryReportType::CalcTotalPoreVolumes(const GADList& dataSets,
+                                              const CBJHAdReportType* bjhAds) {
     adsPressureUsed = adsTotalPoreVolumePressure;
     desPressureUsed = desTotalPoreVolumePressure;
     const GAD* d = dataSets.GetAt(0);
     if (!d) return false;
+    // The limiting widths come from a report type of the sample's kind with its default
+    // settings, so that they do not change with the user's own BJH choices.
+    std::unique_ptr<CReportTypeBase> fresh = bjhAds ? bjhAds->CreateInstance(this) : nullptr;
+    const auto* widths = dynamic_cast<const CBJHBaseReportType*>(fresh.get());
     const CPressureRange range(0, 1.0, 1);
-    auto branch = [&](double& pressure, int mode, bool& valid, double& value) {
+    auto branch = [&](double& pressure, int mode, bool& valid, double& value, double& width) {
         valid = false;
         double q = 0;
         if (d->GetQuantityAtPressure(pressure, q, kCodeSummary, range, mode, true) && q > 0) {
             valid = true;
             value = d->m_densityConversionFactor * q;
         }
+        if (!widths) return;
+        // Near saturation the Kelvin equation gives no finite width.
+        width = pressure <= kLimitingWidthPressureMax
+                    ? widths->GetPoreWidthAtPressure(pressure, d->m_adsorptiveName)
+                    : 0;
     };
-    branch(adsPressureUsed, GAD::kAdsorption, adsTotalPoreVolumeValid, adsTotalPoreVolumeValue);
-    branch(desPressureUsed, GAD::kDesorption, desTotalPoreVolumeValid, desTotalPoreVolumeValue);
+    branch(adsPressureUsed, GAD::kAdsorption, adsTotalPoreVolumeValid, adsTotalPoreVolumeValue,
+           adsLimitingPoreWidth);
+    branch(desPressureUsed, GAD::kDesorption, desTotalPoreVolumeValid, desTotalPoreVolumeValue,
+           desLimitingPoreWidth);
     return adsTotalPoreVolumeValid || desTotalPoreVolumeValid;
 }
 
 bool CSummaryReportType::CalcAveragePoreWidths(const GADList& dataSets, const CBETReportType* bet,
+                                               const CBJHAdReportType* bjhAds,
                                                const CLangmuirReportType* langmuir) {
     double s = 0;
     if (bet && bet->IsCalculated()) {
@@ -729,7 +753,8 @@ bool CSummaryReportType::CalcAveragePoreWidths(const GADList& dataSets, const CB
         averageWidthBasis = Text(kTxtBasisSinglePoint);
     }
     if (s == 0) return false;
-    if (!adsTotalPoreVolumeValid || !desTotalPoreVolumeValid) CalcTotalPoreVolumes(dataSets);
+    if (!adsTotalPoreVolumeValid || !desTotalPoreVolumeValid)
+        CalcTotalPoreVolumes(dataSets, bjhAds);
     // 4V/A in angstroms, V in cm3/g and A in m2/g.
     if (adsTotalPoreVolumeValid) {
         adsAverageWidthValid = true;
@@ -745,6 +770,63 @@ bool CSummaryReportType::CalcAveragePoreWidths(const GADList& dataSets, const CB
 DNanoparticleSize CSummaryReportType::CalcNanoparticleSize(double density, double surfaceArea) {
     const double product = density * surfaceArea;
     return DNanoparticleSize(product == 0 ? 0 : 6 / product * 10000);
+}
+
+DPoreVolume CSummaryReportType::GetAdsTotalPoreVolume() const {
+    return DPoreVolume(adsTotalPoreVolumeValue);
+}
+
+DPoreVolume CSummaryReportType::GetDesTotalPoreVolume() const {
+    return DPoreVolume(desTotalPoreVolumeValue);
+}
+
+DPoreSize CSummaryReportType::GetAdsLimitingPoreWidth() const {
+    return DPoreSize(adsLimitingPoreWidth);
+}
+
+DPoreSize CSummaryReportType::GetDesLimitingPoreWidth() const {
+    return DPoreSize(desLimitingPoreWidth);
+}
+
+DPoreSize CSummaryReportType::GetAdsAveragePoreWidth() const {
+    return DPoreSize(adsAverageWidthValue);
+}
+
+DPoreSize CSummaryReportType::GetDesAveragePoreWidth() const {
+    return DPoreSize(desAverageWidthValue);
+}
+
+void CSummaryReportType::AddSinglePointLines(COptionTableBuilder& table, const GADList& dataSets) {
+    const GAD* first = dataSets.GetAt(0);
+    CalcTotalPoreVolumes(dataSets, BjhAdsorptionType(dataSets));
+    CWideFormat widthLabel = LoadFormat(kTxtSinglePointLinesWidth);
+    widthLabel % PoreDimensionWord().ToWide();
+    const CStr widthText(widthLabel);
+    auto block = [&](unsigned heading, bool available, double pressure, const DPoreVolume& volume,
+                     const DPoreSize& width) {
+        table.AddRow(Text(heading), CStr(u" "));
+        table.AddRow(Text(kTxtSinglePointLinesVolume),
+                     available ? WithUnit(volume) : Text(kTxtNotAvailable));
+        table.AddRow(Text(kTxtSinglePointLinesPressure),
+                     available ? DPressureRel(pressure).FormatEdit() : Text(kTxtNoPressure));
+        table.AddRow(widthText,
+                     available && width.GetValue() > 0 ? WithUnit(width) : Text(kTxtNotAvailable));
+        table.AddBlankRow();
+    };
+    block(kTxtSinglePointLinesAds,
+          adsTotalPoreVolume != 0 && adsPressureUsed > 0 && adsTotalPoreVolumeValid,
+          adsPressureUsed, GetAdsTotalPoreVolume(), GetAdsLimitingPoreWidth());
+    block(kTxtSinglePointLinesDes,
+          desTotalPoreVolume != 0 && desPressureUsed > 0 && desTotalPoreVolumeValid,
+          desPressureUsed, GetDesTotalPoreVolume(), GetDesLimitingPoreWidth());
+    if (spSurfaceArea != 0 && first && CalcSinglePointSurfaceArea(*first)) {
+        table.AddRow(Text(kTxtSinglePointLinesArea), WithUnit(DSurfaceArea(spSurfaceAreaValue)));
+        table.AddRow(Text(kTxtSinglePointLinesPressure),
+                     DPressureRel(spSurfaceAreaPressureUsed).FormatEdit());
+    } else {
+        table.AddRow(Text(kTxtSinglePointLinesArea), Text(kTxtNotAvailable));
+        table.AddRow(Text(kTxtSinglePointLinesPressure), Text(kTxtNoPressure));
+    }
 }
 
 // ---- old settings
@@ -823,13 +905,14 @@ double CSummaryReportType::PassFailValue(const CSummaryPassFail& test, GADList& 
         case CSummaryPassFail::kAdsTotalPoreVolume:
         case CSummaryPassFail::kDesTotalPoreVolume:
             if (!bet) return 0;
-            CalcTotalPoreVolumes(dataSets);
+            CalcTotalPoreVolumes(dataSets, BjhAdsorptionType(dataSets));
             return test.resultType == CSummaryPassFail::kAdsTotalPoreVolume
                        ? adsTotalPoreVolumeValue
                        : desTotalPoreVolumeValue;
         case CSummaryPassFail::kAveragePoreWidth:
             CalcAveragePoreWidths(
-                dataSets, bet, dynamic_cast<CLangmuirReportType*>(CalculatedType(104, dataSets)));
+                dataSets, bet, nullptr,
+                dynamic_cast<CLangmuirReportType*>(CalculatedType(104, dataSets)));
             return adsAverageWidthValid ? adsAverageWidthValue : desAverageWidthValue;
         default:
             break;
@@ -978,19 +1061,14 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
                      });
         AddSummaryRows(section, last, Text(kTxtSummaryAreas), model, rows);
     }
-    // Total pore volumes.
-    CalcTotalPoreVolumes(dataSets);
+    // Total pore volumes, with the widest pores filled at their pressures.
+    CalcTotalPoreVolumes(dataSets, BjhAdsorptionType(dataSets));
     {
         std::vector<std::pair<CStr, CStr>> rows;
-        auto total = [&](bool shown, unsigned headingId, double pressure, double volume) {
+        auto total = [&](bool shown, unsigned headingId, double pressure, double volume,
+                         double width) {
             if (!shown) return;
             rows.emplace_back(Text(headingId), CStr());
-            // The widest pore filled at the pressure, by the BJH adsorption report's Kelvin model.
-            const auto* bjhAds =
-                options ? dynamic_cast<const CBJHBaseReportType*>(options->FindReportType(106))
-                        : nullptr;
-            const double width =
-                bjhAds && first ? bjhAds->GetPoreDiameterAt(pressure, first->m_adsorptiveName) : 0;
             CWideFormat f = LoadFormat(kTxtTotalVolumeRow);
             f % (width > 0 ? WithUnit(DPoreSize(width)) : Text(kTxtNotAvailable)).ToWide() %
                 dimensionWord.ToWide() % relativeUnit.ToWide() %
@@ -998,9 +1076,9 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
             rows.emplace_back(CStr(f), WithUnit(DPoreVolume(volume)));
         };
         total(adsTotalPoreVolume && adsTotalPoreVolumeValue > 0, kTxtAdsVolumeHeading,
-              adsPressureUsed, adsTotalPoreVolumeValue);
+              adsPressureUsed, adsTotalPoreVolumeValue, adsLimitingPoreWidth);
         total(desTotalPoreVolume && desTotalPoreVolumeValue > 0, kTxtDesVolumeHeading,
-              desPressureUsed, desTotalPoreVolumeValue);
+              desPressureUsed, desTotalPoreVolumeValue, desLimitingPoreWidth);
         if (tplotMicroporeVolume && tplot)
             rows.emplace_back(Text(kTxtSummaryTPlotVolume),
                               WithUnit(DPoreVolume(tplot->GetMicroporeVolume())));
@@ -1014,7 +1092,7 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
     {
         std::vector<std::pair<CStr, CStr>> rows;
         if (averagePoreWidth &&
-            CalcAveragePoreWidths(dataSets, betCalculated ? bet : nullptr, langmuir)) {
+            CalcAveragePoreWidths(dataSets, betCalculated ? bet : nullptr, nullptr, langmuir)) {
             auto add = [&](bool shown, unsigned id, double width) {
                 if (!shown) return;
                 CWideFormat f = LoadFormat(id);

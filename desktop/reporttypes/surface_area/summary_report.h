@@ -13,7 +13,11 @@
 
 class GAD;
 class CBETReportType;
+class CBJHAdReportType;
 class CLangmuirReportType;
+class COptionTableBuilder;
+class DPoreSize;
+class DPoreVolume;
 
 // One pass/fail test of a summary result against a minimum and a maximum.
 class CSummaryPassFail : public CDataContainer {
@@ -108,11 +112,24 @@ public:
 
     // The summary's own values.
     bool CalcSinglePointSurfaceArea(const GAD& dataSet);
-    bool CalcTotalPoreVolumes(const GADList& dataSets);
+    // With a BJH adsorption report type, also the widths of the largest pores filled at the two
+    // pressures, by that report type's default Kelvin and thickness settings.
+    bool CalcTotalPoreVolumes(const GADList& dataSets, const CBJHAdReportType* bjhAds = nullptr);
     // 4V/A over the BET area, else the Langmuir area, else the single-point area.
     bool CalcAveragePoreWidths(const GADList& dataSets, const CBETReportType* bet,
+                               const CBJHAdReportType* bjhAds = nullptr,
                                const CLangmuirReportType* langmuir = nullptr);
     static DNanoparticleSize CalcNanoparticleSize(double density, double surfaceArea);
+    // The results of the last calculation, as they are shown; nothing is recalculated.
+    DPoreVolume GetAdsTotalPoreVolume() const;
+    DPoreVolume GetDesTotalPoreVolume() const;
+    DPoreSize GetAdsLimitingPoreWidth() const;
+    DPoreSize GetDesLimitingPoreWidth() const;
+    DPoreSize GetAdsAveragePoreWidth() const;
+    DPoreSize GetDesAveragePoreWidth() const;
+    // The single-point results the isotherm's interactive editor lists: each total pore volume
+    // with its pressure and limiting pore width, then the single-point surface area.
+    void AddSinglePointLines(COptionTableBuilder& table, const GADList& dataSets);
     // Whether the report type calculated its results for the data sets; its messages are not
     // collected meanwhile.
     static bool RunReportCalculation(CReportType* type, GADList& dataSets);
@@ -149,6 +166,8 @@ public:
     double spSurfaceAreaValue = 0;
     bool adsTotalPoreVolumeValid = false, desTotalPoreVolumeValid = false;
     double adsTotalPoreVolumeValue = 0, desTotalPoreVolumeValue = 0;
+    // Angstrom; 0 when none.
+    double adsLimitingPoreWidth = 0, desLimitingPoreWidth = 0;
     bool adsAverageWidthValid = false, desAverageWidthValid = false;
     double adsAverageWidthValue = 0, desAverageWidthValue = 0;
 
@@ -197,6 +216,13 @@ enum ESummaryText : unsigned {
     kTxtFailLow = 6165,
     kTxtFailHigh = 6166,
     kTxtNotAvailable = 3140,
+    kTxtNoPressure = 5069,
+    kTxtSinglePointLinesArea = 6171,
+    kTxtSinglePointLinesAds = 6181,
+    kTxtSinglePointLinesVolume = 6182,
+    kTxtSinglePointLinesPressure = 6183,
+    kTxtSinglePointLinesWidth = 6184,
+    kTxtSinglePointLinesDes = 6185,
     kTxtSummaryHk = 6194,
     kTxtSummaryHkVolume = 6072,
     kTxtSummaryHkWidth = 6073,

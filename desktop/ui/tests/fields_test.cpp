@@ -902,6 +902,44 @@ TEST_F(FieldsTest, ButtonFieldsNeverRewriteAStoredValueTheUserDidNotTouch) {
     }
 }
 
+// Committing a check box or a button group that shows what is stored (a button clicked again,
+// a commit when a menu opens) leaves the form unmarked; a real change marks it.
+TEST_F(FieldsTest, ButtonFieldsMarkTheirViewOnlyWhenTheValueChanged) {
+    struct SCase {
+        const char* what;
+        int clicked;  // the control clicked, 0 for a plain commit of both fields
+        bool marked;
+    };
+    const SCase cases[] = {
+        {"commit of both, nothing changed", 0, false},
+        {"the stored choice clicked again", kRadio1 + 2, false},
+        {"another choice", kRadio1, true},
+        {"the box clicked", kCheck, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* dlg = new CTestDlg();
+        CDlgGuard guard(dlg);
+        int16_t choice = 2;
+        int16_t flag = 1;
+        auto* radio = new CMMRadioField(kRadio1, kRadio4, &choice);
+        auto* check = new CMMCheckField(kCheck, &flag);
+        dlg->AddField(radio);
+        dlg->AddField(check);
+        ASSERT_TRUE(dlg->Open());
+        dlg->SetModified(false);
+        if (c.clicked != 0) {
+            Click(dlg->Ctl(c.clicked));
+        } else {
+            EXPECT_TRUE(radio->Commit());
+            EXPECT_TRUE(check->Commit());
+        }
+        EXPECT_EQ(dlg->IsModified(), c.marked);
+        EXPECT_FALSE(radio->IsModified());
+        EXPECT_FALSE(check->IsModified());
+    }
+}
+
 TEST_F(FieldsTest, RadioRulesSatisfiedEnableWins) {
     auto* dlg = new CTestDlg();
     CDlgGuard guard(dlg);

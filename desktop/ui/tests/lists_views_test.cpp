@@ -143,6 +143,25 @@ TEST_F(ListsTest, TypedComboBindsItemDataAndNeedsASelection) {
     EXPECT_EQ(gas, 30);
 }
 
+// Choosing the item that is already stored changes nothing and leaves the form unmarked.
+TEST_F(ListsTest, TypedComboMarksTheFormOnlyForAnotherItem) {
+    for (const auto& [item, marked] : {std::pair{1, false}, {2, true}}) {
+        SCOPED_TRACE(item);
+        CListDlg d;
+        int gas = 20;
+        auto* combo = new CMMComboBoxTypedField<int>(kCombo, &gas);
+        combo->AddItem("Nitrogen", 10, false);
+        combo->AddItem("Argon", 20, false);
+        combo->AddItem("Krypton", 30, false);
+        d.dlg->AddField(combo);
+        d.Open();
+        d.dlg->SetModified(false);
+        combo->UserSelect(item);
+        EXPECT_EQ(gas, marked ? 30 : 20);
+        EXPECT_EQ(d.dlg->IsModified(), marked);
+    }
+}
+
 TEST_F(ListsTest, CheckListFiresItemCheckedAndCommits) {
     CListDlg d;
     auto* cl = new CMMCheckListBoxField(kCheckList);

@@ -102,8 +102,18 @@ TEST(FitOptionForms, EachBoxSwitchesItsOwnFieldsOnlyOff) {
         std::vector<unsigned> off, on;
     };
     const SCase cases[] = {
-        // The BET plot's box: its overlay and autoscale boxes go, the isotherm plot's stay.
-        {kCodeBet, kCtlBetPlot, {kCtlBetOverlay, kCtlBetXAuto, kCtlBetYAuto}, {kCtlBetIsoXAuto}},
+        // Each BET plot's box: its overlay, autoscale boxes and axis numbers go, the other
+        // plot's stay.
+        {kCodeBet,
+         kCtlBetPlot,
+         {kCtlBetOverlay, kCtlBetXAuto, kCtlBetYAuto, kCtlBetXMin, kCtlBetXMax, kCtlBetYMin,
+          kCtlBetYMax},
+         {kCtlBetIsoXAuto, kCtlBetIsoXMin}},
+        {kCodeBet,
+         kCtlBetIsotherm,
+         {kCtlBetIsoOverlay, kCtlBetIsoXAuto, kCtlBetIsoYAuto, kCtlBetIsoXMin, kCtlBetIsoXMax,
+          kCtlBetIsoYMin, kCtlBetIsoYMax},
+         {kCtlBetXAuto, kCtlBetXMin}},
         // Autoscaling the isotherm's x axis: its x ends go, its y ends stay.
         {kCodeBet, kCtlBetIsoXAuto, {kCtlBetIsoXMin, kCtlBetIsoXMax}, {kCtlBetIsoYMin}},
         {CLangmuirReportType::kCode,
@@ -131,6 +141,25 @@ TEST(FitOptionForms, EachBoxSwitchesItsOwnFieldsOnlyOff) {
         for (unsigned id : c.off) EXPECT_FALSE(Enabled(*form, id)) << id;
         for (unsigned id : c.on) EXPECT_TRUE(Enabled(*form, id)) << id;
     }
+}
+
+// Ticked again, a BET plot's axis numbers come back as their autoscale boxes say: the isotherm
+// plot's x axis autoscaled keeps its numbers off, its y axis gets them back.
+TEST(FitOptionForms, ABetPlotTickedAgainEnablesTheNumbersOfItsFixedAxesOnly) {
+    FormsApp();
+    SReports r;
+    r.bet.plotSwitches[CBETReportType::kIsothermAutoX] = 1;
+    CBETEditor form(CBETReportType::kEditorTemplate, nullptr, r.bet);
+    form.GetWnd()->show();
+    EXPECT_FALSE(Enabled(form, kCtlBetIsoXMin));
+    Click(form, kCtlBetIsotherm);
+    EXPECT_FALSE(Enabled(form, kCtlBetIsoYMin));
+    Click(form, kCtlBetIsotherm);
+    EXPECT_TRUE(Enabled(form, kCtlBetIsoXAuto));
+    EXPECT_FALSE(Enabled(form, kCtlBetIsoXMin));
+    EXPECT_FALSE(Enabled(form, kCtlBetIsoXMax));
+    EXPECT_TRUE(Enabled(form, kCtlBetIsoYMin));
+    EXPECT_TRUE(Enabled(form, kCtlBetIsoYMax));
 }
 
 TEST(FitOptionForms, NumbersOutsideTheirLimitsAreRefused) {

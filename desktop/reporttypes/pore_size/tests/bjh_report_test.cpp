@@ -386,10 +386,11 @@ TEST_F(BJHReport, OldRecordsOfBothLayoutsConvert) {
 TEST_F(BJHReport, PoreDiameterAtAPressureUsesTheSelectedThicknessAndFactor) {
     des->thicknessCurve = qvx::CThicknessFunction::eHalsey;
     const double t = qvx::CThicknessFunction(qvx::CThicknessFunction::eHalsey).GetThickness(0.5);
-    EXPECT_NEAR(des->GetPoreDiameterAt(0.5, CStr(u"N2")), 2 * (t + 9.53 / std::log(2.0)), 1e-9);
-    EXPECT_EQ(des->GetPoreDiameterAt(0.5, CStr(u"CO2")), 0) << "no factor for the adsorptive";
+    EXPECT_NEAR(des->GetPoreWidthAtPressure(0.5, CStr(u"N2")), 2 * (t + 9.53 / std::log(2.0)),
+                1e-9);
+    EXPECT_EQ(des->GetPoreWidthAtPressure(0.5, CStr(u"CO2")), 0) << "no factor for the adsorptive";
     des->thicknessCurve = 9;
-    EXPECT_EQ(des->GetPoreDiameterAt(0.5, CStr(u"N2")), 0);
+    EXPECT_EQ(des->GetPoreWidthAtPressure(0.5, CStr(u"N2")), 0);
 }
 
 }  // namespace

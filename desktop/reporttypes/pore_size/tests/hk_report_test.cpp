@@ -14,6 +14,7 @@
 #include "desktop/core/base_units.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/units.h"
+#include "desktop/report/export_options.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/param_xml_doc.h"
@@ -22,6 +23,7 @@
 #include "desktop/report/report_results.h"
 #include "desktop/report/report_table.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 #include "desktop/sample/legacy_record.h"
 
@@ -1044,3 +1046,36 @@ TEST(HKOptionsXml, ANewRecordWritesItsRangeModelAndBothParameterSets) {
     EXPECT_NE(gas.str().find("Ar"), std::string::npos) << gas.str();
     EXPECT_NE(gas.str().find("2.95"), std::string::npos) << gas.str();
 }
+
+namespace {
+
+// The options listing gives a plot's fixed y range in the unit the plot draws it in: the
+// cumulative volume in cm3/g as stored, dV/dw converted from per angstrom (as stored) to per nm,
+// the program's default length: 0.02 cm3/g/A is 10 times as much per nm, 0.2.
+TEST(HKOptionsListing, APlotsFixedYRangeCarriesItsUnit) {
+    CHKReportType hk;
+    hk.reportOutputs[1] = hk.reportOutputs[2] = 1;
+    hk.plotQuantity[0] = 2;
+    hk.plotQuantity[1] = 3;
+    hk.plotOptions[0].m_yAuto = hk.plotOptions[1].m_yAuto = 0;
+    hk.plotOptions[0].m_yMin = hk.plotOptions[1].m_yMin = 0;
+    hk.plotOptions[0].m_yMax = 0.5;
+    hk.plotOptions[1].m_yMax = 0.02;
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"Options"));
+    hk.AddOptionsSection(*section, model, CExportOptions(), nullptr);
+    satest::SCells cells;
+    int rows = 0, columns = 0;
+    section->ExportCells(cells, rows, columns);
+    std::vector<std::u16string> ranges;
+    const std::u16string label = CStr::CStrFromResource(kTxtOptRangeY).Text();
+    for (size_t i = 0; i + 1 < cells.texts.size(); ++i)
+        if (cells.texts[i] == label) ranges.push_back(cells.texts[i + 1]);
+    ASSERT_EQ(ranges.size(), 2u) << CStr(cells.all).ToUtf8();
+    EXPECT_NE(ranges[0].find(u"0.5"), std::u16string::npos) << CStr(ranges[0]).ToUtf8();
+    EXPECT_TRUE(ranges[0].ends_with(u" cm³/g")) << CStr(ranges[0]).ToUtf8();
+    EXPECT_NE(ranges[1].find(u"0.2"), std::u16string::npos) << CStr(ranges[1]).ToUtf8();
+    EXPECT_TRUE(ranges[1].ends_with(u" cm³/g·nm")) << CStr(ranges[1]).ToUtf8();
+}
+
+}  // namespace

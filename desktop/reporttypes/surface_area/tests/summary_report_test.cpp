@@ -2,13 +2,17 @@
 // page it writes from the sample's other report types.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "desktop/calc/thickness_function.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/table_builder.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
@@ -353,11 +357,132 @@ TEST(SummaryAverageWidth, TheAreaFallsBackFromBetToLangmuirToSinglePoint) {
         summary.adsTotalPoreVolumeValid = summary.desTotalPoreVolumeValid = true;
         summary.adsTotalPoreVolumeValue = summary.desTotalPoreVolumeValue = 0.25;
         GADList sets;
-        ASSERT_TRUE(summary.CalcAveragePoreWidths(sets, &bet, &langmuir));
+        ASSERT_TRUE(summary.CalcAveragePoreWidths(sets, &bet, nullptr, &langmuir));
         EXPECT_EQ(summary.averageWidthBasis.ToQString(),
                   CStr::CStrFromResource(c.basis).ToQString());
         EXPECT_NEAR(summary.adsAverageWidthValue, c.width, 1e-9);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The single-point lines of the isotherm's interactive editor, on a nitrogen isotherm chosen by
+// hand: adsorption points (0.20, 80), (0.40, 100) and (0.9999, 400) cm3/g STP, no desorption
+// points, a density conversion of 0.0015468 (cm3 liquid per cm3 STP) and 0.162 nm2 per
+// molecule; the sample's report list holds a BJH adsorption report.
+class SummarySinglePointLines : public ::testing::Test {
+protected:
+    SummarySinglePointLines() {
+        summary = static_cast<CSummaryReportType*>(
+            options.AddReportType(std::make_unique<CSummaryReportType>(), true));
+        bjh = static_cast<CBJHAdReportType*>(
+            options.AddReportType(std::make_unique<CBJHAdReportType>(), true));
+        auto set = std::make_unique<GAD>(nullptr, &options);
+        data = set.get();
+        list.InsertAt(0, std::move(set));
+        data->m_crossSectionNm2 = 0.162;
+        data->m_densityConversionFactor = 0.0015468;
+        for (auto [x, q] : {std::pair{0.20, 80.0}, {0.40, 100.0}, {0.9999, 400.0}}) {
+            CPressureData row;
+            row.ValueAt(GAD::kRelative) = x;
+            row.ValueAt(GAD::kQuantity) = q;
+            data->m_points.push_back(row);
+        }
+        data->SetCounts(static_cast<uint16_t>(data->m_points.size()), 0);
+        summary->adsTotalPoreVolumePressure = 0.40;
+        summary->desTotalPoreVolumePressure = 0.95;
+        summary->spSurfaceAreaPressure = 0.40;
+    }
+    // The cells of the lines, label and value by turns.
+    std::vector<std::u16string> Lines() {
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"Results"));
+        COptionTableBuilder table(section, CStr(u"Results"), 0, 700, model);
+        summary->AddSinglePointLines(table, list);
+        SCells cells;
+        int rows = 0, columns = 0;
+        section->ExportCells(cells, rows, columns);
+        return cells.texts;
+    }
+
+    CReportOptionsBase options;
+    CSummaryReportType* summary = nullptr;
+    CBJHAdReportType* bjh = nullptr;
+    GADList list;
+    GAD* data = nullptr;
+};
+
+// Harkins-Jura thickness and the nitrogen Kelvin term at 0.40, by hand:
+// t = (13.99 / (0.034 - log10 0.4))^0.5 = 5.6911 A, -9.53 / ln 0.4 = 10.4006 A, and the pore
+// diameter 2 (t + 10.4006) = 32.18 A.
+constexpr double kHarkinsJuraWidthAt04 = 32.1835;
+
+TEST_F(SummarySinglePointLines, EachBranchListsItsVolumePressureAndWidthOrSaysItHasNone) {
+    const std::vector<std::u16string> cells = Lines();
+    // The program's default pore dimension is the width, its small lengths are in nm.
+    CStr widthLabel(LoadFormat(kTxtSinglePointLinesWidth) % std::wstring(L"width"));
+    const CStr none = T(kTxtNotAvailable), noPressure = T(kTxtNoPressure);
+    // Label, then the start of its value. By hand: 0.0015468 x 100 = 0.154680 cm3/g; the
+    // single-point area (1 - 0.4) x 100 x 0.162e-18 x 6.02214129e23 / 22414 = 261.1547 m2/g.
+    const std::vector<std::pair<CStr, CStr>> expected = {
+        {T(kTxtSinglePointLinesAds), CStr(u" ")},  // a heading: its value is one blank
+        {T(kTxtSinglePointLinesVolume), CStr(u"0.154680 ")},
+        {T(kTxtSinglePointLinesPressure), CStr(u"0.4")},
+        {widthLabel, CStr(u"3.22 nm")},
+        {T(kTxtSinglePointLinesDes), CStr(u" ")},
+        {T(kTxtSinglePointLinesVolume), none},
+        {T(kTxtSinglePointLinesPressure), noPressure},
+        {widthLabel, none},
+        {T(kTxtSinglePointLinesArea), CStr(u"261.1547 ")},
+        {T(kTxtSinglePointLinesPressure), CStr(u"0.4")},
+    };
+    size_t at = 0;
+    for (const auto& [label, value] : expected) {
+        while (at < cells.size() && cells[at] != label.Text()) ++at;
+        ASSERT_LT(at + 1, cells.size()) << "no line " << label.ToUtf8();
+        // Numbers are right-aligned in their width.
+        const std::u16string& shown = cells[at + 1];
+        const size_t start = std::min(shown.find_first_not_of(u' '), shown.size() - 1);
+        EXPECT_EQ(shown.compare(start, value.Text().size(), value.Text()), 0)
+            << label.ToUtf8() << " shows " << CStr(cells[at + 1]).ToUtf8();
+        ++at;
+    }
+
+    // A branch whose item is off, and a single-point area that cannot be found, say so.
+    summary->adsTotalPoreVolume = 0;
+    summary->spSurfaceArea = 0;
+    const std::vector<std::u16string> off = Lines();
+    auto valueAfter = [&off](const CStr& label) {
+        const auto it = std::find(off.begin(), off.end(), label.Text());
+        return it != off.end() && it + 1 != off.end() ? *(it + 1) : std::u16string(u"(none)");
+    };
+    EXPECT_EQ(valueAfter(T(kTxtSinglePointLinesVolume)), none.Text());
+    EXPECT_EQ(valueAfter(T(kTxtSinglePointLinesArea)), none.Text());
+}
+
+TEST_F(SummarySinglePointLines, TheLimitingWidthTakesTheBjhDefaultsAndStopsNearSaturation) {
+    // The sample's own BJH report uses the Halsey thickness: the limiting width keeps to the
+    // report type's defaults (Harkins-Jura), so it does not move with that choice.
+    bjh->thicknessCurve = qvx::CThicknessFunction::eHalsey;
+    ASSERT_TRUE(summary->CalcTotalPoreVolumes(list, bjh));
+    EXPECT_NEAR(summary->adsTotalPoreVolumeValue, 0.154680, 1e-9);
+    EXPECT_NEAR(summary->adsLimitingPoreWidth, kHarkinsJuraWidthAt04, 1e-3);
+    EXPECT_NEAR(summary->GetAdsLimitingPoreWidth().GetValue(), kHarkinsJuraWidthAt04, 1e-3);
+
+    // Above 0.9998 there is a volume (0.0015468 x 400 = 0.61872 cm3/g) but no width.
+    summary->adsTotalPoreVolumePressure = 0.9999;
+    ASSERT_TRUE(summary->CalcTotalPoreVolumes(list, bjh));
+    EXPECT_NEAR(summary->adsTotalPoreVolumeValue, 0.61872, 1e-9);
+    EXPECT_EQ(summary->adsLimitingPoreWidth, 0);
+
+    // Without a BJH report type the last width stays.
+    summary->adsTotalPoreVolumePressure = 0.40;
+    ASSERT_TRUE(summary->CalcTotalPoreVolumes(list, bjh));
+    summary->adsTotalPoreVolumePressure = 0.9999;
+    ASSERT_TRUE(summary->CalcTotalPoreVolumes(list, nullptr));
+    EXPECT_NEAR(summary->adsLimitingPoreWidth, kHarkinsJuraWidthAt04, 1e-3);
 }
 
 }  // namespace
