@@ -106,6 +106,13 @@ void CMethodWizard::AddPage(CMethodView* page) {
     AttachView(page);
 }
 
+void CMethodWizard::OnSized(int, int width, int height) {
+    // The frame has no layout of its own: without this a page keeps the size it was shown at, and
+    // a window the user makes larger shows the page in its corner beside an empty area.
+    for (CMethodView* page : m_pages)
+        if (QWidget* w = page ? page->GetWnd() : nullptr) w->setGeometry(0, 0, width, height);
+}
+
 void CMethodWizard::ShowPage(int index) {
     for (int i = 0; i < PageCount(); ++i)
         if (QWidget* w = Page(i)->GetWnd()) w->setVisible(i == index);
