@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "desktop/core/formatted_value.h"
@@ -130,6 +132,15 @@ void CMethodWizard::SizeToPage() {
         Wnd()->SetPreferredSize(page);
         Wnd()->resize(page);
         Wnd()->FitOuterToPreferredSize();
+        // A window grown by the program (not by the user's drag) was left drawn only where it
+        // had been before on a display without a compositor: every part of it is drawn again
+        // once the new size has settled.
+        QPointer<QWidget> outer = Wnd()->Outer();
+        QTimer::singleShot(0, outer, [outer] {
+            if (!outer) return;
+            outer->update();
+            for (QWidget* child : outer->findChildren<QWidget*>()) child->update();
+        });
     }
 }
 
