@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "desktop/core/formatted_value.h"
@@ -106,6 +108,13 @@ void CMethodWizard::AddPage(CMethodView* page) {
     AttachView(page);
 }
 
+void CMethodWizard::OnSized(int, int width, int height) {
+    // The frame has no layout of its own: without this a page keeps the size it was shown at, and
+    // a window the user makes larger shows the page in its corner beside an empty area.
+    for (CMethodView* page : m_pages)
+        if (QWidget* w = page ? page->GetWnd() : nullptr) w->setGeometry(0, 0, width, height);
+}
+
 void CMethodWizard::ShowPage(int index) {
     for (int i = 0; i < PageCount(); ++i)
         if (QWidget* w = Page(i)->GetWnd()) w->setVisible(i == index);
@@ -123,6 +132,15 @@ void CMethodWizard::SizeToPage() {
         Wnd()->SetPreferredSize(page);
         Wnd()->resize(page);
         Wnd()->FitOuterToPreferredSize();
+        // A window grown by the program (not by the user's drag) was left drawn only where it
+        // had been before on a display without a compositor: every part of it is drawn again
+        // once the new size has settled.
+        QPointer<QWidget> outer = Wnd()->Outer();
+        QTimer::singleShot(0, outer, [outer] {
+            if (!outer) return;
+            outer->update();
+            for (QWidget* child : outer->findChildren<QWidget*>()) child->update();
+        });
     }
 }
 

@@ -69,6 +69,8 @@ public:
 protected:
     bool CreateViews() override { return Initialize(); }
     void OnDestroying() override;
+    // The pages fill the frame at every size it takes.
+    void OnSized(int type, int width, int height) override;
     void AddPage(CMethodView* page);
     void ShowPage(int index);
 

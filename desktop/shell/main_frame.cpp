@@ -1046,6 +1046,9 @@ void CMainFrameBase::OpenWhenReleased(const CStr& path, bool asNewRecord) {
         }
         if (CContainer* container = FindOpenContainer(full); container && asNewRecord) {
             container->SetNewRecord(true);
+            // Like a new sample, it waits for its first save under a name of the user's: its
+            // Save As button is offered, and closing it asks.
+            container->SetModified(true);
         }
     });
     timer->start();

@@ -1,5 +1,7 @@
 #include "desktop/shell/model_6573.h"
 
+#include <QDir>
+
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/condition_groups.h"
@@ -69,6 +71,7 @@
 #include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
 #include "desktop/ui/coord_record.h"
+#include "desktop/ui/file_pick_combo.h"
 #include "desktop/ui/settings_dialogs.h"
 
 const std::vector<SModelFileType>& ModelFileTypes() {
@@ -86,6 +89,12 @@ const std::vector<SModelFileType>& ModelFileTypes() {
 }
 
 namespace {
+// File kinds of the directory table, by their codes: where methods, degas conditions and sample
+// tubes are kept.
+constexpr int32_t kFileKindDegas = 2;
+constexpr int32_t kFileKindMethod = 3;
+constexpr int32_t kFileKindTube = 8;
+
 // The report types of a sample's report options as its extra forms see them: each type's
 // interactive editors, named after the type, open as a view of the sample's container over data
 // sets built on the sample, so what they change is the sample's own report options.
@@ -135,6 +144,23 @@ std::unique_ptr<IContainerRecord> ModelContainerForms(CCoordSubset& record) {
         context.hub = sample->GetHub();
         if (CFileSubsystem* files = GetFileSubsystem()) {
             context.showDegasConditions = files->m_showDegasConditions != 0;
+            // The sample's file choices list the program's folders of each kind, through the
+            // file manager's caches (descriptions and families without opening every file):
+            // without them the method choice offered only the default sample.
+            // Methods are listed from their own folder and from the sample folder, where the
+            // new-method wizard writes the methods it makes.
+            context.methodFolders = {files->GetTypeDirectory(kFileKindMethod).ToQString()};
+            const QString sampleFolder = files->GetDirectoryInfo(1).GetBrowseLocation().ToQString();
+            if (QDir(sampleFolder) != QDir(context.methodFolders.front()))
+                context.methodFolders.push_back(sampleFolder);
+            context.degasFolders = {files->GetTypeDirectory(kFileKindDegas).ToQString()};
+            context.tubeFolders = {files->GetTypeDirectory(kFileKindTube).ToQString()};
+            if (CCoordSubset* def = files->GetDefaultDocument(sample->GetSubsetId()))
+                context.defaultMethodPath = def->GetFileSpec().GetFullPath().ToQString();
+            context.family = files->GetDefaultFamily(kSubsetSample).ToQString();
+            context.sharedSource =
+                std::make_shared<CFileManagerPickSource>(files->GetFileManager());
+            context.source = context.sharedSource.get();
         }
         return std::make_unique<CSampleContainerRecord>(*sample, context, &SampleReportFormTypes,
                                                         IsOptionKeySet(kOptionBasicReports));

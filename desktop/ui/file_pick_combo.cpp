@@ -231,7 +231,8 @@ void CFileSelectComboField::FillFiles() {
             if (!SameExtension(f.path, m_pattern)) continue;
             if (!PassesFilters(f.path) || !AcceptFile(f.path)) continue;
             if (acceptFile && !acceptFile(f.path)) continue;
-            AddFileItem(f.display, f.path, isFirst && m_bound && m_bound->isEmpty());
+            AddFileItem(m_listFileNames ? QFileInfo(f.path).completeBaseName() : f.display, f.path,
+                        isFirst && m_bound && m_bound->isEmpty());
         }
     }
 }

@@ -133,6 +133,8 @@ protected:
     QString m_family;
     bool m_emptyEntry = false;
     QString m_emptyText;
+    // Files are listed by their names rather than by their descriptions.
+    bool m_listFileNames = false;
 };
 
 // Method files ("*.MTH"), starting with the default method.
@@ -143,7 +145,12 @@ public:
                  IFilePickSource* source = nullptr)
         : CFileSelectComboField(id, std::move(folders), boundName, QStringLiteral("*.MTH"), true,
                                 family, source),
-          m_defaultPath(defaultMethodPath) {}
+          m_defaultPath(defaultMethodPath) {
+        // A method's description is the ID template of the samples made from it ("$" unless the
+        // user set one), which tells one method from another no better than nothing: the list
+        // names the method files.
+        m_listFileNames = true;
+    }
 
 protected:
     void FillFiles() override;

@@ -175,6 +175,18 @@ int CRSGraphAxisView::ApplyScale(double major, double minor, double low, double 
     if (!IsLog()) {
         m_min = autoMin ? minor * std::floor(low / minor * RoundDownFactor(low)) : low;
         m_max = autoMax ? minor * std::ceil(high / minor * RoundUpFactor(high)) : high;
+        // Rounded up to a minor step the maximum can fall on the largest value itself (or within
+        // the rounding's tolerance below it): its point then lies on the plot's edge and its
+        // marker is cut. Once the axis has its length, a maximum that leaves less than a
+        // marker's room above the largest value goes up by minor steps.
+        const int length = Kind() <= 1 ? m_right - m_left : m_bottom - m_top;
+        if (autoMax && m_laidOut && length > 0 && Kind() <= 3) {
+            for (int step = 0; step < 3; ++step) {
+                const double span = m_max - m_min;
+                if (!(span > 0) || (m_max - high) / span * length >= kEdgeRoom) break;
+                m_max += minor;
+            }
+        }
         m_firstTick = autoMin ? m_min : SnapUpTo(m_min, major);
     } else {
         m_min = autoMin ? SnapLogDown(low, minor) : low;

@@ -54,6 +54,9 @@ struct STickLabel {
 class CRSGraphAxisView {
 public:
     static constexpr int kMaxTicks = 15;
+    // Pixels an autoscaled maximum keeps free above the largest value: a point's marker (half a
+    // letter of the curve's font wide) is drawn whole inside the plot, not cut at its edge.
+    static constexpr int kEdgeRoom = 8;
     static constexpr unsigned kReadoutColour = 0x0080FFFF;  // COLORREF, pale yellow
 
     explicit CRSGraphAxisView(CRSGraphAxisData* record);

@@ -5,11 +5,13 @@
 #include <QMenu>
 #include <QObject>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <utility>
 
+#include "desktop/control/frames/frame_placement.h"
 #include "desktop/core/datetime.h"
 #include "desktop/core/expander.h"
 #include "desktop/core/log.h"
@@ -27,6 +29,7 @@
 #include "desktop/sample/editors/degas_cond_editor.h"
 #include "desktop/scripts/service/service_controller.h"
 #include "linklib/comdtlnk.h"
+#include "platform/desktop/windows.h"
 
 namespace {
 constexpr unsigned kMsgUnitMenu = 8619;
@@ -250,6 +253,7 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     m_pManualView.reset();  // before its window
     delete m_pManualWindow.data();
     delete m_pStatus.data();
+    delete m_pStatusFrame.data();
     delete m_pMenu.data();
     // The service tests run on the unit's channel and its log monitor: they go before both.
     m_Service.clear();
@@ -555,8 +559,36 @@ void CInstrumentSystem941::OpenStatusWindow() {
     if (!m_pInstrument) return;
     if (!m_pStatus) {
         CHalviconChain* chain = CHalviconChain::Get();
-        m_pStatus = new CHLVStatusView(*m_pConfig941, *m_pInstrument,
-                                       chain ? chain->Host().mainWindow : nullptr);
+        QWidget* owner = chain ? chain->Host().mainWindow : nullptr;
+        CMdiMainWindow* main = CMdiMainWindow::Instance();
+        if (main && (!owner || owner == main)) {
+            // A window of the main window's area, as the analyzers' windows are: a window of its
+            // own opened at the screen's corner over the menu bar where no window manager
+            // places it.
+            auto* frame = new CMdiChildFrame();
+            main->AddChild(frame);
+            auto* layout = new QVBoxLayout(frame);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* view = new CHLVStatusView(*m_pConfig941, *m_pInstrument, frame);
+            view->setParent(frame, Qt::Widget);
+            layout->addWidget(view);
+            frame->setWindowTitle(view->windowTitle());
+            frame->SetPreferredSize(view->size());
+            m_pStatus = view;
+            m_pStatusFrame = frame->Outer();
+            frame->Outer()->show();
+            frame->FitOuterToPreferredSize();
+            KeepFrameInsideArea(frame->Outer());
+        } else {
+            m_pStatus = new CHLVStatusView(*m_pConfig941, *m_pInstrument, owner);
+        }
+    }
+    if (m_pStatusFrame) {
+        m_pStatusFrame->show();
+        m_pStatus->show();
+        if (auto* frame = dynamic_cast<CMdiChildFrame*>(m_pStatus->parentWidget()))
+            frame->BringToTop();
+        return;
     }
     m_pStatus->show();
     m_pStatus->raise();

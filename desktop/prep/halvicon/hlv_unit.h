@@ -213,6 +213,8 @@ private:
     std::vector<CServiceTestController*> m_Service;  // owned by the base's controller list
     QPointer<QMenu> m_pMenu;
     QPointer<QWidget> m_pStatus;
+    // The status window's window in the main window's area, when it has one.
+    QPointer<QWidget> m_pStatusFrame;
     QPointer<QWidget> m_pDegasDialog;
     QPointer<QWidget> m_pDiagWindow;
     QPointer<QWidget> m_pConfigDialog;

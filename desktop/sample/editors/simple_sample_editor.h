@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "desktop/records/hub.h"
@@ -64,6 +65,8 @@ struct SSimpleSampleContext {
     std::vector<QString> tubeFolders;
     std::vector<QString> degasFolders;
     IFilePickSource* source = nullptr;
+    // A source the windows share for as long as any of them is open (`source` points at it).
+    std::shared_ptr<IFilePickSource> sharedSource;
     // The file selector of the copy button: a sample file, or empty when cancelled.
     std::function<QString(QWidget*)> chooseSampleFile;
     // The log entry dialog: the typed text, or empty when cancelled.

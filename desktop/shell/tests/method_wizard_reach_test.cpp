@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QListWidget>
+#include <QMdiSubWindow>
 
 #include "desktop/conditions/method_wizard_window.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
+#include "desktop/sample/editors/simple_sample_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
@@ -30,6 +33,34 @@ protected:
     static T* Shown(QWidget* window, unsigned id) {
         for (T* c : window->findChildren<T*>(QStringLiteral("ctl%1").arg(id)))
             if (c->isVisible()) return c;
+        return nullptr;
+    }
+    // Runs File > New Method to its second page, the results page; false when it did not show.
+    static bool ToResultsPage(QWidget*& wizard) {
+        wizard = WizardWindow();
+        if (!wizard) return false;
+        auto* next = Shown<QAbstractButton>(wizard, kCtlWizardNext);
+        if (!next) return false;
+        QTest::mouseClick(next, Qt::LeftButton);
+        Pump();
+        return Shown<QListWidget>(wizard, kCtlResultChoices) != nullptr;
+    }
+    // The page that shows now: the form window that holds the shown results list.
+    static QWidget* ShownPage(QWidget* wizard) {
+        auto* results = Shown<QListWidget>(wizard, kCtlResultChoices);
+        return results ? results->parentWidget() : nullptr;
+    }
+    // Waits (bounded) for the method the wizard made to open in its window.
+    CContainer* WaitForMethodWindow() {
+        for (int i = 0; i < 250; ++i) {
+            for (CContainer* c : frame->OpenContainers()) {
+                auto* record = dynamic_cast<CShellContainerRecord*>(c->GetRecord());
+                auto* method =
+                    record ? dynamic_cast<CGasAdsSample*>(record->Document().Record()) : nullptr;
+                if (method && method->GetSubsetId() == kSubsetMethod) return c;
+            }
+            QTest::qWait(CMainFrameBase::kReleasePollMs);
+        }
         return nullptr;
     }
     // The method the frame opened after the wizard released it.
@@ -88,6 +119,105 @@ TEST_F(MethodWizardReachTest, AMicroporousMaterialsChoicesReachTheNewMethodsHkOp
     EXPECT_EQ(hk->poreGeometry, qvx::CHKCalc::eCylinder);
     EXPECT_EQ(hk->physParams.selectedAdsorbent, 1);
     EXPECT_EQ(hk->physParams.GetAdsorbent().mnemonic, "Aluminosilicate");
+}
+
+// The results page fills the wizard's window when it shows and after the user makes the window
+// larger: its list, its fields and its Finish button follow the window's edges. Without that, the
+// page kept the size it was first laid out at and the rest of the window stayed empty.
+TEST_F(MethodWizardReachTest, TheResultsPageFillsTheWindowAsItGrows) {
+    Menu(kCmdNewMethod);
+    QWidget* wizard = nullptr;
+    ASSERT_TRUE(ToResultsPage(wizard)) << "File > New Method, Next: the results page";
+    QWidget* page = ShownPage(wizard);
+    ASSERT_NE(page, nullptr);
+    QWidget* frameWindow = page->parentWidget();
+    ASSERT_NE(frameWindow, nullptr);
+    EXPECT_EQ(page->geometry(), frameWindow->rect()) << "the page as it shows";
+
+    auto* sub = qobject_cast<QMdiSubWindow*>(frameWindow->parentWidget());
+    ASSERT_NE(sub, nullptr) << "the wizard is a window of the main window's area";
+    auto* results = Shown<QListWidget>(wizard, kCtlResultChoices);
+    auto* finish = Shown<QAbstractButton>(wizard, kCtlWizardNext);
+    ASSERT_NE(finish, nullptr);
+    const QSize listBefore = results->size();
+    const int finishRightBefore = finish->geometry().right();
+    sub->resize(sub->size() + QSize(200, 150));
+    Pump();
+    EXPECT_EQ(page->geometry(), frameWindow->rect())
+        << "page " << page->width() << "x" << page->height() << " in a window of "
+        << frameWindow->width() << "x" << frameWindow->height();
+    EXPECT_GT(results->width(), listBefore.width()) << "the results list grows with the window";
+    EXPECT_GT(results->height(), listBefore.height());
+    EXPECT_GT(finish->geometry().right(), finishRightBefore) << "Finish keeps to the right edge";
+    const QRect finishInFrame(finish->mapTo(frameWindow, QPoint(0, 0)), finish->size());
+    EXPECT_TRUE(frameWindow->rect().contains(finishInFrame));
+    // Back to the first page: it fills the grown window too.
+    auto* back = Shown<QAbstractButton>(wizard, kCtlWizardBack);
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    Pump();
+    auto* materials = Shown<QListWidget>(wizard, kCtlMaterialList);
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(materials->parentWidget()->geometry(), frameWindow->rect());
+}
+
+// The method the wizard makes opens as a new record that waits for its first save: its Save As
+// button is offered. A new sample's Method list then offers it, and choosing it gives the sample
+// the method's pressure table, whose desorption points measure the whole isotherm.
+TEST_F(MethodWizardReachTest, TheNewMethodCanBeSavedAndANewSampleChoosesIt) {
+    Menu(kCmdNewMethod);
+    QWidget* wizard = WizardWindow();
+    ASSERT_NE(wizard, nullptr);
+    // Mesoporous materials (the second of the list), every result the page offers.
+    auto* materials = Shown<QListWidget>(wizard, kCtlMaterialList);
+    ASSERT_NE(materials, nullptr);
+    materials->setCurrentRow(1);
+    Pump();
+    ASSERT_TRUE(ToResultsPage(wizard));
+    QTest::mouseClick(Shown<QAbstractButton>(wizard, kCtlWizardNext), Qt::LeftButton);
+    Pump();
+    CContainer* methodWindow = WaitForMethodWindow();
+    ASSERT_NE(methodWindow, nullptr) << "the new method opens in its window within 5 s";
+    const QString methodPath = methodWindow->GetRecord()->GetFilePath();
+    auto* saveAs = Control<QAbstractButton>(methodWindow->Wnd(), kSaveButtonId);
+    ASSERT_NE(saveAs, nullptr);
+    EXPECT_TRUE(saveAs->isEnabled()) << saveAs->text().toStdString() << " is greyed";
+    EXPECT_TRUE(methodWindow->IsNewRecord());
+    methodWindow->SetModified(false);
+    methodWindow->Close(true);
+    Pump();
+
+    Menu(kCmdNew);
+    CContainer* sampleWindow = nullptr;
+    for (CContainer* c : frame->OpenContainers())
+        if (c->GetRecord() && c->GetRecord()->IsSample()) sampleWindow = c;
+    ASSERT_NE(sampleWindow, nullptr) << "File > New opens a sample";
+    auto* methods = Control<QComboBox>(sampleWindow->Wnd(), kCtlSimpleMethod);
+    ASSERT_NE(methods, nullptr) << "the sample window's Method list";
+    methods->showPopup();
+    Pump();
+    const QString stem = QFileInfo(methodPath).completeBaseName();
+    int listed = -1;
+    QStringList entries;
+    for (int i = 0; i < methods->count(); ++i) {
+        entries << methods->itemText(i);
+        if (methods->itemText(i).contains(stem, Qt::CaseInsensitive)) listed = i;
+    }
+    methods->hidePopup();
+    ASSERT_GE(listed, 0) << "no " << stem.toStdString() << " among "
+                         << entries.join(QStringLiteral(", ")).toStdString();
+    Choose(methods, methods->itemText(listed));
+    auto* record = dynamic_cast<CShellContainerRecord*>(sampleWindow->GetRecord());
+    ASSERT_NE(record, nullptr);
+    auto* sample = dynamic_cast<CGasAdsSample*>(record->Document().Record());
+    ASSERT_NE(sample, nullptr);
+    auto* cond = PartOf<CGasAdsAnalysisCond>(*sample, kSubsetAnalysisConditions);
+    ASSERT_NE(cond, nullptr);
+    std::vector<double> targets;
+    uint16_t adsorption = 0;
+    cond->PressureTable.ExpandTargets(targets, adsorption);
+    EXPECT_GT(adsorption, 5u) << "adsorption points up to the end rows";
+    EXPECT_GT(targets.size(), adsorption) << "desorption points follow";
 }
 
 }  // namespace

@@ -261,6 +261,33 @@ TEST_F(IsothermInteractive, EveryPointLiesInsideTheAxesAndTheTickLabelsReadTheir
     }
 }
 
+// A hand-made isotherm whose largest quantity, 20 cm3/g STP, falls on a step of the autoscaled
+// axis: rounded up to that step the maximum was 20 itself, the top point sat on the plot's edge
+// and half its marker was cut. The maximum now leaves the marker's room above it, on the linear
+// and the logarithmic graph.
+TEST_F(IsothermInteractive, TheTopPointOnAStepOfTheAxisIsDrawnWholeInsideThePlot) {
+    const std::vector<double> xs{0.05, 0.10, 0.15, 0.20, 0.25, 0.30};
+    const std::vector<double> qs{10, 12, 14, 16, 18, 20};
+    ASSERT_TRUE(sample->GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+    Open();
+    editor->resize(1000, 650);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    for (int position :
+         {CIsothermInteractiveEditor::kLinear, CIsothermInteractiveEditor::kLogarithmic}) {
+        CReportGraphPointWin* window = editor->PointWindow(position);
+        ASSERT_NE(window, nullptr);
+        (void)window->grab();
+        CRSGraphAxisView *x = nullptr, *y = nullptr;
+        ASSERT_TRUE(window->GetXYAxisViews(x, y));
+        ASSERT_FALSE(y->IsLog());
+        EXPECT_GT(y->Maximum(), 20) << position;
+        // Pixels grow downwards: the top edge has the smaller pixel.
+        EXPECT_GE(y->ValueToPixel(20) - y->ValueToPixel(y->Maximum()), CRSGraphAxisView::kEdgeRoom)
+            << position << ": the top point's marker has its room below the edge";
+    }
+}
+
 TEST(IsothermInteractiveOpening, NoEditorOpensWithoutASummaryReport) {
     reportwin::App();
     RegisterReportEditors();

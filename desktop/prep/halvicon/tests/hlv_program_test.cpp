@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -359,6 +361,48 @@ TEST_F(HalviconProgramTest, ADemoUnitAddedFromThePopupComesUpAndShowsItsPorts) {
     EXPECT_EQ(table->item(5, CHLVStatusView::kPort)->text(), QStringLiteral("6"));
     EXPECT_FALSE(table->item(0, CHLVStatusView::kState)->text().isEmpty());
     EXPECT_GT(status->width(), 300);
+}
+
+// In a main window of the default size the status window opens as a window of its area, inside
+// it and at a size that shows the six ports and their buttons, not at the screen's corner over the
+// menu bar; its command brings it back after it was closed.
+TEST_F(HalviconProgramTest, TheStatusWindowOpensInsideTheMainWindowsArea) {
+    frame->resize(1000, 700);
+    Pump();
+    AddUnit(QStringLiteral("DEMO-57"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    QAction* command = system->Menu()->findChild<QAction*>("HalviconStatus");
+    ASSERT_NE(command, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        command->trigger();
+        Advance(1000);
+        auto* view = dynamic_cast<CHLVStatusView*>(system->StatusWindow());
+        ASSERT_NE(view, nullptr) << "round " << round;
+        ASSERT_TRUE(view->isVisible());
+        QMdiSubWindow* window = nullptr;
+        for (QMdiSubWindow* w : frame->Client()->subWindowList())
+            if (w->isAncestorOf(view)) window = w;
+        ASSERT_NE(window, nullptr) << "a window of the main window's area";
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Status of Halvicon 1"));
+        const QRect area(QPoint(0, 0), frame->Client()->viewport()->size());
+        EXPECT_TRUE(area.contains(window->geometry()))
+            << window->x() << "," << window->y() << " " << window->width() << "x"
+            << window->height() << " in " << area.width() << "x" << area.height();
+        // Every port's row with its Cancel button lies in the window.
+        QTableWidget* table = view->Table();
+        const QRect lastRow(
+            table->viewport()->mapTo(
+                window, table->visualItemRect(table->item(5, CHLVStatusView::kPort)).topLeft()),
+            QSize(1, 1));
+        EXPECT_TRUE(window->rect().contains(lastRow)) << "the sixth port is in sight";
+        QPushButton* cancel = view->CancelButton(5);
+        const QRect button(cancel->mapTo(window, QPoint(0, 0)), cancel->size());
+        EXPECT_TRUE(window->rect().contains(button)) << "the sixth port's Cancel is in reach";
+        window->close();
+        DropClosedWindows();
+        EXPECT_EQ(system->StatusWindow(), nullptr) << "closing the window ends the view";
+    }
 }
 
 TEST_F(HalviconProgramTest, TwoSamplesAreDegassedToTheirEndAndTheirFilesSaySo) {
