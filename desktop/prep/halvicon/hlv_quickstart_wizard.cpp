@@ -10,9 +10,11 @@
 #include <QPushButton>
 
 #include "desktop/core/log.h"
+#include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
 #include "desktop/prep/halvicon/hlv_views.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/editors/degas_cond_editor.h"
 #include "desktop/sample/sample.h"
@@ -330,9 +332,20 @@ SWizConfMonSettings CWizTypeDegas::Settings() {
 CWizTypeDegas::Selector& CWizTypeDegas::FileSelector() {
     static Selector selector = [](QWidget* owner, bool several) {
         const QString title = CStr(LoadFormat(kMsgOpenFile)).ToQString();
-        const QString filter = QObject::tr("Samples and degas conditions (*.SMP *.DEG)");
-        if (several) return QFileDialog::getOpenFileNames(owner, title, QString(), filter);
-        const QString one = QFileDialog::getOpenFileName(owner, title, QString(), filter);
+        // The sample data folder; where units have menus of their own only degas-conditions
+        // files are offered.
+        QString folder;
+        CFileSubsystem* files = GetFileSubsystem();
+        if (files && files->HasDirectoryInfo(1))
+            folder = files->GetDirectoryInfo(1).GetBrowseLocation().ToQString();
+        const QString filter =
+            CHalviconChain::UsesTopLevelMenus()
+                ? QObject::tr("Degas conditions (*.DEG)")
+                : QObject::tr(
+                      "Samples and degas conditions (*.SMP *.DEG);;Samples (*.SMP);;"
+                      "Degas conditions (*.DEG);;All files (*)");
+        if (several) return QFileDialog::getOpenFileNames(owner, title, folder, filter);
+        const QString one = QFileDialog::getOpenFileName(owner, title, folder, filter);
         return one.isEmpty() ? QStringList() : QStringList{one};
     };
     return selector;
