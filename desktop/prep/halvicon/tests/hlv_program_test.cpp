@@ -1613,6 +1613,11 @@ TEST_F(HalviconProgramTest, TheDegasFunctionRefusesAnAnalysedSampleAndOneSampleO
     // Start waits for a file; the window is as wide as its caption and rows need.
     EXPECT_EQ(start->text(), QStringLiteral("Start"));
     EXPECT_FALSE(start->isEnabled());
+    // Only Start and Finish are offered: the function has no pages to go back and forth in.
+    EXPECT_FALSE(window->Bar()->Button(1)->isVisible());
+    EXPECT_FALSE(window->Bar()->Button(2)->isVisible());
+    EXPECT_EQ(window->Bar()->Button(3)->text(), QStringLiteral("Finish"));
+    EXPECT_TRUE(window->Bar()->Button(3)->isEnabled());
     EXPECT_EQ(window->Window()->findChild<QLabel*>("HalviconDegasCaption")->text(),
               QStringLiteral("Degas on Halvicon 1"));
     const QFontMetrics fm(window->Window()->font());
