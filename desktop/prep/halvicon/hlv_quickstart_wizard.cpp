@@ -1,7 +1,6 @@
 #include "desktop/prep/halvicon/hlv_quickstart_wizard.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -147,18 +146,6 @@ CWizTypeQuickStart::CWizTypeQuickStart(NHLV::CQuickStartData& quickStart, CInstC
 
 CWizTypeQuickStart::~CWizTypeQuickStart() {
     if (m_pEditor) m_pEditor->RemoveObserver(this);
-    DropWorkingCopies();
-}
-
-void CWizTypeQuickStart::DropWorkingCopies() {
-    // A working copy's file goes with it: left behind, every opening would take six more names
-    // until a port's hundred were used up and its conditions could no longer be edited.
-    for (int p = 0; p < kPorts; ++p) {
-        const auto i = static_cast<size_t>(p);
-        m_WorkingCopies[i].reset();
-        if (!m_WorkingFiles[i].empty()) QFile::remove(QString::fromStdString(m_WorkingFiles[i]));
-        m_WorkingFiles[i].clear();
-    }
 }
 
 std::string CWizTypeQuickStart::WorkingCopyName(int port) const {
@@ -172,15 +159,14 @@ std::string CWizTypeQuickStart::WorkingCopyName(int port) const {
 
 void CWizTypeQuickStart::RefreshPorts() {
     m_fSavedInEditor = false;
-    DropWorkingCopies();
     for (int p = 0; p < kPorts; ++p) {
         auto& copy = m_WorkingCopies[static_cast<size_t>(p)];
+        copy.reset();
         const CDegasCond* current = m_rQuickStart.GetCondition(p);
         const std::string name = WorkingCopyName(p);
         if (current && !name.empty()) {
             auto working = std::make_shared<CDegasCond>(GetProgramFileManager(),
                                                         CFileSpec(CStr::FromUtf8(name)), 4);
-            m_WorkingFiles[static_cast<size_t>(p)] = name;
             if (working->IsOpen()) {
                 *working = *current;
                 copy = std::move(working);
@@ -274,7 +260,8 @@ bool CWizTypeQuickStart::QueryClose(void* window) {
                 return false;
         }
     }
-    DropWorkingCopies();
+    // The working copies are dropped; they were never written to their files.
+    for (auto& copy : m_WorkingCopies) copy.reset();
     m_fSavedInEditor = false;
     return true;
 }

@@ -132,10 +132,7 @@ public:
 private:
     NHLV::CQuickStartData& m_rQuickStart;
     const CInstConfig941& m_rConfig;
-    // The working copies and their files, removed as the function ends.
-    void DropWorkingCopies();
     std::array<std::shared_ptr<CDegasCond>, kPorts> m_WorkingCopies;
-    std::array<std::string, kPorts> m_WorkingFiles;
     CContainer* m_pEditor = nullptr;
     bool m_fSavedInEditor = false;
     bool m_fAcceptWanted = false;

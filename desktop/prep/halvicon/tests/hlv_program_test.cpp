@@ -1447,7 +1447,7 @@ TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditi
     ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsPortInUse(2); }, 60000));
 }
 
-TEST_F(HalviconProgramTest, QuickStartWorkingCopiesAreRemovedAsTheSetupCloses) {
+TEST_F(HalviconProgramTest, QuickStartWorkingCopiesLeaveNoFilesSoTheirNamesNeverRunOut) {
     AddUnit(QStringLiteral("DEMO-45"));
     ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
     CInstrumentSystem941* system = FindHalviconSystem(0);
@@ -1456,15 +1456,20 @@ TEST_F(HalviconProgramTest, QuickStartWorkingCopiesAreRemovedAsTheSetupCloses) {
     const auto copies = [&] {
         return folder.entryList({QStringLiteral("QSTEMP*.DEG")}, QDir::Files).size();
     };
-    // Each opening takes one working copy per port and its close gives them back, so a port's
-    // hundred names never run out however often the setup is opened.
+    // Each opening takes a working copy per port in memory; opened, edited and closed again,
+    // the setup leaves no file behind, so every opening gets the port's first name again.
     for (int round = 0; round < 3; ++round) {
         CWizTypeSelect::CView* page = OpenQuickStart(*system);
         ASSERT_NE(page, nullptr) << "round " << round;
-        EXPECT_TRUE(QuickStartType(*system)->HasWorkingCopy(0));
-        EXPECT_LE(copies(), 6) << "round " << round;
-        EXPECT_TRUE(QuickStartType(*system)->WorkingCopyName(0).ends_with("QSTEMP0.DEG") ||
-                    copies() == 0);
+        CWizTypeQuickStart* type = QuickStartType(*system);
+        EXPECT_TRUE(type->HasWorkingCopy(0));
+        EXPECT_EQ(QFileInfo(QString::fromStdString(type->WorkingCopyName(0))).fileName(),
+                  QStringLiteral("QSTEMP0.DEG"))
+            << "round " << round;
+        CDegasCondEditor* editor = EditQuickStart(*system, *page, 0);
+        ASSERT_NE(editor, nullptr) << "round " << round;
+        ASSERT_TRUE(type->Editor()->Close(true));
+        Pump();
         QuickStartWindow(*system)->Bar()->Button(3)->click();
         Pump();
         EXPECT_EQ(copies(), 0) << "round " << round;
