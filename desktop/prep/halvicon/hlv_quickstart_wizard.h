@@ -1,7 +1,8 @@
-// The port-table functions of a vacuum degas unit on the confirm-and-monitor framework, and the
-// quick-start setup: one row per port, whose button opens the port's quick-start conditions in
-// their editor window. A working copy of each port's conditions, taken when the page is built or
-// last accepted, is what leaving without accepting goes back to.
+// The port-table functions of a vacuum degas unit on the confirm-and-monitor framework: one row
+// per port. Degas takes a sample or degas-conditions file per port and starts the runs. The
+// quick-start setup's row button opens the port's quick-start conditions in their editor window;
+// a working copy of each port's conditions, taken when the page is built or last accepted, is
+// what leaving without accepting goes back to.
 #pragma once
 
 #include <QPointer>
