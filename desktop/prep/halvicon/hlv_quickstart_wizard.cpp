@@ -1,6 +1,7 @@
 #include "desktop/prep/halvicon/hlv_quickstart_wizard.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -8,10 +9,14 @@
 #include <QPushButton>
 
 #include "desktop/core/log.h"
+#include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/prep/halvicon/hlv_degas.h"
+#include "desktop/prep/halvicon/hlv_views.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/editors/degas_cond_editor.h"
+#include "desktop/sample/sample.h"
 #include "platform/desktop/dialog_template.h"
 
 namespace {
@@ -255,31 +260,256 @@ bool CWizTypeQuickStart::QueryClose(void* window) {
                 return false;
         }
     }
-    // The working copies are dropped; their files stay.
+    // The working copies are dropped; they were never written to their files.
     for (auto& copy : m_WorkingCopies) copy.reset();
     m_fSavedInEditor = false;
     return true;
 }
 
-// ---- window
+// ---- CWizTypeDegas
 
-CQuickStartWizardFrame::CQuickStartWizardFrame(CWizConfMon& controller, CWizTypeSelect& type)
-    : CWizardFrameBase(controller, controller.Wizard()), m_Controller(controller), m_Type(type) {
+namespace {
+
+constexpr unsigned kMsgOpenFile = 1613;
+
+CStr ProblemLine(unsigned id, const CStr& name, int port) {
+    return CStr(LoadFormat(id) % name % (port + 1)) + CStr(u"\r\n");
+}
+
+// Only a sample that was never run, or whose degas is over, may start: one that is being
+// degassed or has been analysed would lose its state and its log to the new run.
+bool MayStartSample(uint16_t state) {
+    return state == kStateNoData || state == kStatePrepDone;
+}
+
+// Why `file` cannot start on `port`, appended to `problems`: a sample in the wrong state, or a
+// file that is neither a sample nor degas conditions.
+void CheckStartFile(const CFileSpec& file, int port, CStr& problems) {
+    const CStr& name = file.GetFileName();
+    if (file.MatchesExtension(CStr(u"*.SMP"))) {
+        CGasAdsSample sample(GetProgramFileManager(), file, kAccessSharedRead);
+        if (!file.FileExists() || !sample.IsOpen())
+            problems += ProblemLine(CWizTypeDegas::kMsgCannotOpen, name, port);
+        else if (!MayStartSample(sample.GetSampleState()))
+            problems += ProblemLine(CWizTypeDegas::kMsgSampleState, name, port);
+        return;
+    }
+    if (file.MatchesExtension(CStr(u"*.DEG")) && file.FileExists()) {
+        std::unique_ptr<CDegasCond> cond = CreateDegasCondForFile(file, kAccessSharedRead);
+        if (cond && cond->IsOpen()) return;
+    }
+    problems += ProblemLine(CWizTypeDegas::kMsgCannotOpen, name, port);
+}
+
+void ShowProblems(const CStr& problems) {
+    CLogMessage().Log(problems);
+    CLogMessage().ShowWarning(problems);
+}
+
+}  // namespace
+
+SWizConfMonSettings CWizTypeDegas::Settings() {
+    SWizConfMonSettings s;
+    s.subsetId = 1392;
+    s.descriptor = {31, 0, "DegasWindow", kMsgCaption, 0, 0};
+    s.formTemplate = 5081;
+    return s;
+}
+
+CWizTypeDegas::Selector& CWizTypeDegas::FileSelector() {
+    static Selector selector = [](QWidget* owner, bool several) {
+        const QString title = CStr(LoadFormat(kMsgOpenFile)).ToQString();
+        // The sample data folder; where units have menus of their own only degas-conditions
+        // files are offered.
+        QString folder;
+        CFileSubsystem* files = GetFileSubsystem();
+        if (files && files->HasDirectoryInfo(1))
+            folder = files->GetDirectoryInfo(1).GetBrowseLocation().ToQString();
+        const QString filter =
+            CHalviconChain::UsesTopLevelMenus()
+                ? QObject::tr("Degas conditions (*.DEG)")
+                : QObject::tr(
+                      "Samples and degas conditions (*.SMP *.DEG);;Samples (*.SMP);;"
+                      "Degas conditions (*.DEG);;All files (*)");
+        if (several) return QFileDialog::getOpenFileNames(owner, title, folder, filter);
+        const QString one = QFileDialog::getOpenFileName(owner, title, folder, filter);
+        return one.isEmpty() ? QStringList() : QStringList{one};
+    };
+    return selector;
+}
+
+CWizTypeDegas::CWizTypeDegas(CDegasSystem941& degas, CInstConfig941& config, CInstLog* log)
+    : CWizTypeSelect(Settings(), &config, log, true), m_rDegas(degas), m_rConfig(config) {}
+
+bool CWizTypeDegas::IsAvailable() const {
+    return m_rDegas.CanStart();
+}
+
+void CWizTypeDegas::OnBegin() {
+    if (m_fHoldsBusy) return;
+    m_fHoldsBusy = true;
+    m_rDegas.SetBusy(true);
+}
+
+void CWizTypeDegas::OnEnd() {
+    if (!m_fHoldsBusy) return;
+    m_fHoldsBusy = false;
+    m_rDegas.SetBusy(false);
+}
+
+const CFileSpec& CWizTypeDegas::Chosen(int port) const {
+    return m_Chosen.at(static_cast<size_t>(port));
+}
+
+bool CWizTypeDegas::AnyChosen() const {
+    for (const CFileSpec& f : m_Chosen)
+        if (!f.IsEmpty()) return true;
+    return false;
+}
+
+void CWizTypeDegas::ApplyButtons() {
+    EnableButton(0, AnyChosen());
+}
+
+void CWizTypeDegas::RefreshPorts() {
+    for (int p = 0; p < kPorts; ++p) {
+        m_Chosen[static_cast<size_t>(p)] = CFileSpec();
+        const NHLV::CPortState& entry = m_rDegas.Samples().Port(p);
+        // A running port shows its sample; it is not a choice.
+        SetPortText(p, entry.portName, !entry.IsOccupied() && !m_rConfig.IsPortInUse(p));
+    }
+    EnableButton(0, false);
+}
+
+void CWizTypeDegas::OnRowButton(int port) {
+    const QStringList chosen = FileSelector()(View(), port == 0);
+    if (!chosen.isEmpty()) ChooseFiles(port, chosen);
+}
+
+void CWizTypeDegas::OnRowSecondButton(int port) {
+    if (port < 0 || port >= kPorts) return;
+    m_Chosen[static_cast<size_t>(port)] = CFileSpec();
+    SetPortText(port, CStr(), true);
+    EnableButton(0, AnyChosen());
+}
+
+bool CWizTypeDegas::ChooseFiles(int port, const QStringList& files) {
+    if (port < 0 || port >= kPorts || files.isEmpty()) return false;
+    // The ports a run does not hold, from the pressed row on.
+    std::vector<int> free;
+    for (int p = port; p < kPorts; ++p)
+        if (!m_rDegas.Samples().Port(p).IsOccupied()) free.push_back(p);
+    if (free.size() < static_cast<size_t>(files.size())) {
+        CLogMessage().ShowWarning(
+            CStr(LoadFormat(kMsgTooManyFiles) % static_cast<int>(free.size())));
+        return false;
+    }
+    const auto filled = [&](int p) {
+        return std::find(free.begin(), free.begin() + files.size(), p) !=
+               free.begin() + files.size();
+    };
+    CStr problems;
+    for (qsizetype k = 0; k < files.size(); ++k) {
+        const CFileSpec file{CStr::FromQString(files[k])};
+        const int target = free[static_cast<size_t>(k)];
+        if (file.MatchesExtension(CStr(u"*.SMP"))) {
+            for (int i = 0; i < kPorts; ++i) {
+                if (filled(i)) continue;
+                const CFileSpec& other = Chosen(i);
+                if (!other.IsEmpty() && other.IsEqual(file))
+                    problems += ProblemLine(kMsgSameFile, file.GetFileName(), i);
+            }
+        }
+        CheckStartFile(file, target, problems);
+    }
+    if (!problems.IsEmpty()) {
+        ShowProblems(problems);
+        return false;
+    }
+    for (qsizetype k = 0; k < files.size(); ++k) {
+        const int target = free[static_cast<size_t>(k)];
+        CFileSpec file{CStr::FromQString(files[k])};
+        SetPortText(target, file.GetCompactPath(kPathLimit), true);
+        m_Chosen[static_cast<size_t>(target)] = std::move(file);
+    }
+    EnableButton(0, true);
+    return true;
+}
+
+bool CWizTypeDegas::Execute() {
+    std::array<CDegasSystem941::SPortStart, kPorts> ports;
+    CStr problems;
+    for (int p = 0; p < kPorts; ++p) {
+        const auto i = static_cast<size_t>(p);
+        const CFileSpec file = m_Chosen[i];
+        if (file.IsEmpty()) continue;
+        // Taken meanwhile (a start at the unit itself): the choice goes and the row shows the
+        // port's run.
+        const NHLV::CPortState& entry = m_rDegas.Samples().Port(p);
+        if (entry.IsOccupied() || m_rConfig.IsPortInUse(p)) {
+            OnRowSecondButton(p);
+            SetPortText(p, entry.portName, false);
+            problems += CStr(LoadFormat(kMsgPortTaken) % (p + 1)) + CStr(u"\r\n");
+            continue;
+        }
+        // One sample on two ports would have two runs write its state and its log.
+        bool twice = false;
+        for (int j = 0; j < p && !twice; ++j) {
+            const CFileSpec& other = m_Chosen[static_cast<size_t>(j)];
+            if (!other.IsEmpty() && other.IsEqual(file)) {
+                problems += ProblemLine(kMsgSameFile, file.GetFileName(), j);
+                twice = true;
+            }
+        }
+        if (twice) continue;
+        CStr own;
+        CheckStartFile(file, p, own);
+        if (!own.IsEmpty()) {
+            problems += own;
+            continue;
+        }
+        // The conditions are copied out of the file, which is then let go: the port's record
+        // holds the sample while it is degassed.
+        auto conditions = std::make_shared<CDegasCond>();
+        if (!LoadHLVConditions(file, *conditions)) {
+            problems += ProblemLine(kMsgCannotOpen, file.GetFileName(), p);
+            continue;
+        }
+        ports[i].conditions = conditions;
+        ports[i].file = file;
+    }
+    if (!problems.IsEmpty()) {
+        ShowProblems(problems);
+        return false;
+    }
+    if (!AnyChosen()) return false;
+    m_rDegas.StartDegasRun(ports, false);
+    return true;
+}
+
+// ---- windows
+
+CPortTableWizardFrame::CPortTableWizardFrame(CWizConfMon& controller, CWizTypeSelect& type,
+                                             const QString& captionName)
+    : CWizardFrameBase(controller, controller.Wizard()),
+      m_Controller(controller),
+      m_Type(type),
+      m_CaptionName(captionName) {
     SetDefaultClientSize(controller.PreferredWidth(), controller.PreferredHeight());
 }
 
-QWidget* CQuickStartWizardFrame::CreateHeader(QWidget* parent) {
+QWidget* CPortTableWizardFrame::CreateHeader(QWidget* parent) {
     auto* caption = new QLabel(m_Controller.GetCaption(false).ToQString(), parent);
-    caption->setObjectName(QStringLiteral("HalviconQuickStartCaption"));
+    caption->setObjectName(m_CaptionName);
     return caption;
 }
 
-void CQuickStartWizardFrame::OnWizardChanged() {
+void CPortTableWizardFrame::OnWizardChanged() {
     if (m_Controller.Wizard() &&
         m_Controller.Wizard()->GetPhase() == CWizConfMonWizard::ePhaseConfirm)
         m_Type.ApplyButtons();
 }
 
-CWizardPage* CQuickStartWizardFrame::CreateStatePage(QWidget* parent) {
+CWizardPage* CPortTableWizardFrame::CreateStatePage(QWidget* parent) {
     return new CWizTypeSelect::CView(m_Type, parent);
 }

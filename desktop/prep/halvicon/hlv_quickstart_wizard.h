@@ -1,18 +1,24 @@
-// The port-table functions of a vacuum degas unit on the confirm-and-monitor framework, and the
-// quick-start setup: one row per port, whose button opens the port's quick-start conditions in
-// their editor window. A working copy of each port's conditions, taken when the page is built or
-// last accepted, is what leaving without accepting goes back to.
+// The port-table functions of a vacuum degas unit on the confirm-and-monitor framework: one row
+// per port. Degas takes a sample or degas-conditions file per port and starts the runs. The
+// quick-start setup's row button opens the port's quick-start conditions in their editor window;
+// a working copy of each port's conditions, taken when the page is built or last accepted, is
+// what leaving without accepting goes back to.
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "desktop/control/confirm_monitor.h"
 #include "desktop/control/frames/wizard_frame.h"
+#include "desktop/records/file_spec.h"
 #include "desktop/ui/container.h"
 
 class CDegasCond;
+class CDegasSystem941;
 class CInstConfig941;
 class QLineEdit;
 class QPushButton;
@@ -133,10 +139,62 @@ private:
     bool m_fAcceptWanted = false;
 };
 
-// The window of the quick-start setup.
-class CQuickStartWizardFrame : public CWizardFrameBase {
+// Starts degas runs: a sample or degas-conditions file chosen for each port that should run. A
+// running port shows its sample and cannot be chosen. Every file is checked as it is chosen and
+// again at Start: a sample that is being degassed or has been analysed is refused, and so is a
+// file chosen for two ports, so a sample's state and log are never overwritten by a second run.
+class CWizTypeDegas : public CWizTypeSelect {
 public:
-    CQuickStartWizardFrame(CWizConfMon& controller, CWizTypeSelect& type);
+    static constexpr unsigned kMsgCaption = 8540;
+    static constexpr unsigned kMsgTooManyFiles = 2606;
+    static constexpr unsigned kMsgSameFile = 8419;
+    static constexpr unsigned kMsgCannotOpen = 8420;
+    static constexpr unsigned kMsgSampleState = 8421;
+    static constexpr unsigned kMsgPortTaken = 8422;
+    static constexpr int kPathLimit = 60;
+    static SWizConfMonSettings Settings();
+    // The file selector of a row's button (several files from the first row's): the chosen
+    // paths, empty when cancelled. Tests replace it.
+    using Selector = std::function<QStringList(QWidget* owner, bool several)>;
+    static Selector& FileSelector();
+
+    CWizTypeDegas(CDegasSystem941& degas, CInstConfig941& config, CInstLog* log);
+
+    // The menu command: a free port and none of the unit's run functions open.
+    bool IsAvailable() const override;
+    int GetPreferredWidth() const override { return 115; }
+    int GetPreferredHeight() const override { return 22; }
+
+    // Every free row is offered empty; a running port shows its sample, disabled.
+    void RefreshPorts() override;
+    void OnRowButton(int port) override;
+    void OnRowSecondButton(int port) override;
+    // Start: every chosen file is checked again and the runs start only when all pass.
+    bool Execute() override;
+    bool QueryClose(void*) override { return true; }
+    // The unit's other run functions wait while this one is open.
+    void OnBegin() override;
+    void OnEnd() override;
+    void ApplyButtons() override;
+
+    // Files chosen from a row's button go to the free ports from that row on, in order; none is
+    // taken when one fails its checks. False when nothing was taken.
+    bool ChooseFiles(int port, const QStringList& files);
+    const CFileSpec& Chosen(int port) const;
+
+private:
+    bool AnyChosen() const;
+    CDegasSystem941& m_rDegas;
+    const CInstConfig941& m_rConfig;
+    std::array<CFileSpec, kPorts> m_Chosen;
+    bool m_fHoldsBusy = false;
+};
+
+// The window of a port-table function.
+class CPortTableWizardFrame : public CWizardFrameBase {
+public:
+    CPortTableWizardFrame(CWizConfMon& controller, CWizTypeSelect& type,
+                          const QString& captionName);
     QWidget* CreateHeader(QWidget* parent) override;
     CWizardPage* CreateStatePage(QWidget* parent) override;
     void OnWizardChanged() override;
@@ -144,4 +202,19 @@ public:
 private:
     CWizConfMon& m_Controller;
     CWizTypeSelect& m_Type;
+    QString m_CaptionName;
+};
+
+// The window of the quick-start setup.
+class CQuickStartWizardFrame : public CPortTableWizardFrame {
+public:
+    CQuickStartWizardFrame(CWizConfMon& controller, CWizTypeSelect& type)
+        : CPortTableWizardFrame(controller, type, QStringLiteral("HalviconQuickStartCaption")) {}
+};
+
+// The window of the degas function.
+class CDegasWizardFrame : public CPortTableWizardFrame {
+public:
+    CDegasWizardFrame(CWizConfMon& controller, CWizTypeSelect& type)
+        : CPortTableWizardFrame(controller, type, QStringLiteral("HalviconDegasCaption")) {}
 };

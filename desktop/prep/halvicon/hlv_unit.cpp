@@ -246,7 +246,6 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     m_pAlive.reset();
     if (CHalviconChain* chain = CHalviconChain::Get())
         chain->SetConnecting(m_pConfig941->GetUnitNumber(), false);
-    delete m_pDegasDialog.data();
     delete m_pDiagWindow.data();
     delete m_pConfigDialog.data();
     delete m_pCalDialog.data();
@@ -264,6 +263,7 @@ CInstrumentSystem941::~CInstrumentSystem941() {
     m_CalWizards.clear();  // their functions use the calibration and the unit
     for (auto& wizard : m_EvacBackfill) wizard.reset();  // they use the degas control
     m_pQuickStartWizard.reset();
+    m_pDegasWizard.reset();
     m_pCalibration.reset();
     m_pDegas.reset();
     m_pInstrument.reset();
@@ -323,6 +323,20 @@ void CInstrumentSystem941::OnInstrumentConnected(std::shared_ptr<CInstrumentHLV>
             });
         *holder = controller.get();
         m_EvacBackfill[evacuate ? 0 : 1] = std::move(controller);
+    }
+    // Degas runs: a sample or degas-conditions file per port, in the port table's window.
+    {
+        auto type = std::make_shared<CWizTypeDegas>(*m_pDegas, *m_pConfig941, GetLog().get());
+        auto holder = std::make_shared<CWizConfMon*>(nullptr);
+        m_pDegasWizard = std::make_unique<CWizConfMon>(
+            m_pConfig941.get(), type,
+            [holder, type](int, int) -> std::unique_ptr<CInstrumentSystemFrame> {
+                if (!*holder) return nullptr;
+                auto frame = std::make_unique<CDegasWizardFrame>(**holder, *type);
+                frame->Build();
+                return frame;
+            });
+        *holder = m_pDegasWizard.get();
     }
     // The quick-start setup: the ports' quick-start conditions in their editor windows.
     {
@@ -436,7 +450,7 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
     QObject::connect(status, &QAction::triggered, [this] { OpenStatusWindow(); });
     QAction* degas = menu->addAction(QObject::tr("&Degas..."));
     degas->setObjectName(QStringLiteral("HalviconDegas"));
-    QObject::connect(degas, &QAction::triggered, [this] { OpenDegasDialog(); });
+    QObject::connect(degas, &QAction::triggered, [this] { OpenDegasWizard(); });
     QAction* evacuate = menu->addAction(QObject::tr("&Evacuate..."));
     evacuate->setObjectName(QStringLiteral("HalviconEvacuate"));
     QObject::connect(evacuate, &QAction::triggered, [this] { OpenEvacBackfillWizard(true); });
@@ -502,9 +516,8 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
         menu, &QMenu::aboutToShow,
         [this, degas, evacuate, backfill, calVacuum, calPressure, calZero, calServo, manualControl,
          saveCal, restoreCal, serviceTest, userDiag] {
-            const bool can = m_pDegas && m_pDegas->CanStart();
-            degas->setEnabled(can);
             // An open function's command brings its window up.
+            degas->setEnabled(m_pDegasWizard && m_pDegasWizard->UpdateMenuItem());
             for (const bool evac : {true, false}) {
                 CWizConfMon* wizard = EvacBackfillWizard(evac);
                 (evac ? evacuate : backfill)->setEnabled(wizard && wizard->UpdateMenuItem());
@@ -594,14 +607,8 @@ void CInstrumentSystem941::OpenStatusWindow() {
     m_pStatus->raise();
 }
 
-void CInstrumentSystem941::OpenDegasDialog() {
-    if (!m_pDegas) return;
-    if (!m_pDegasDialog) {
-        CHalviconChain* chain = CHalviconChain::Get();
-        m_pDegasDialog = new CHLVDegasDialog(*m_pDegas, chain ? chain->Host().mainWindow : nullptr);
-    }
-    m_pDegasDialog->show();
-    m_pDegasDialog->raise();
+void CInstrumentSystem941::OpenDegasWizard() {
+    if (m_pDegasWizard) m_pDegasWizard->OnMenuCommand();
 }
 
 std::shared_ptr<CDemoPhysical941> DemoUnitFor(const std::string& serial, HLVSimNow now) {

@@ -151,7 +151,8 @@ public:
     QMenu* Menu() const { return m_pMenu.data(); }
 
     void OpenStatusWindow();
-    void OpenDegasDialog();
+    void OpenDegasWizard();
+    CWizConfMon* DegasWizard() const { return m_pDegasWizard.get(); }
     // The evacuate (true) or backfill function: its window, brought to the top when open.
     void OpenEvacBackfillWizard(bool evacuate);
     CWizConfMon* EvacBackfillWizard(bool evacuate) const {
@@ -210,12 +211,12 @@ private:
     std::vector<std::unique_ptr<CWizConfMon>> m_CalWizards;
     std::array<std::unique_ptr<CWizConfMon>, 2> m_EvacBackfill;  // evacuate, backfill
     std::unique_ptr<CWizConfMon> m_pQuickStartWizard;
+    std::unique_ptr<CWizConfMon> m_pDegasWizard;
     std::vector<CServiceTestController*> m_Service;  // owned by the base's controller list
     QPointer<QMenu> m_pMenu;
     QPointer<QWidget> m_pStatus;
     // The status window's window in the main window's area, when it has one.
     QPointer<QWidget> m_pStatusFrame;
-    QPointer<QWidget> m_pDegasDialog;
     QPointer<QWidget> m_pDiagWindow;
     QPointer<QWidget> m_pConfigDialog;
     QPointer<QWidget> m_pCalDialog;

@@ -229,21 +229,51 @@ protected:
             if (t.find(part) != std::string::npos) return true;
         return false;
     }
-    // Starts the two samples on ports 2 and 5 through the unit's Degas dialog.
+    // Starts the two samples on ports 2 and 5 through the unit's Degas function, each chosen
+    // from its row's button.
     void StartTwo(CInstrumentSystem941& system, const CFileSpec& a, const CFileSpec& b) {
+        CWizTypeSelect::CView* page = OpenDegas(system);
+        ASSERT_NE(page, nullptr);
+        ChooseWith(*page, 1, {a});
+        ChooseWith(*page, 4, {b});
+        EXPECT_FALSE(page->Text(1)->text().isEmpty());
+        QPushButton* start = DegasWindow(system)->Bar()->Button(0);
+        ASSERT_TRUE(start->isEnabled());
+        start->click();
+        Pump();
+    }
+    // The unit's Degas function opened from its menu: its port table, or null.
+    CWizTypeSelect::CView* OpenDegas(CInstrumentSystem941& system) {
+        DropClosedWindows();
         emit system.Menu()->aboutToShow();
-        QAction* degas = system.Menu()->findChild<QAction*>("HalviconDegas");
-        ASSERT_NE(degas, nullptr);
-        ASSERT_TRUE(degas->isEnabled());
-        degas->trigger();
+        QAction* command = system.Menu()->findChild<QAction*>("HalviconDegas");
+        if (!command || !command->isEnabled()) return nullptr;
+        command->trigger();
         Pump();
-        auto* dialog = frame->findChild<CHLVDegasDialog*>("HalviconDegasDialog");
-        ASSERT_NE(dialog, nullptr);
-        QTest::keyClicks(dialog->FileEdit(1), a.GetFullPath().ToQString());
-        QTest::keyClicks(dialog->FileEdit(4), b.GetFullPath().ToQString());
-        EXPECT_TRUE(dialog->PortBox(1)->isChecked());
-        dialog->findChild<QPushButton*>("HalviconDegasStart")->click();
-        Pump();
+        CDegasWizardFrame* window = DegasWindow(system);
+        return window && window->View()
+                   ? dynamic_cast<CWizTypeSelect::CView*>(window->View()->Content())
+                   : nullptr;
+    }
+    static CDegasWizardFrame* DegasWindow(CInstrumentSystem941& system) {
+        CWizConfMon* controller = system.DegasWizard();
+        return controller ? dynamic_cast<CDegasWizardFrame*>(controller->GetFrame()) : nullptr;
+    }
+    // Presses a row's button with the file selector answering `files`; whether the selector
+    // was asked for several files.
+    static bool ChooseWith(CWizTypeSelect::CView& page, int port,
+                           const std::vector<CFileSpec>& files) {
+        CWizTypeDegas::Selector keep = CWizTypeDegas::FileSelector();
+        bool several = false;
+        CWizTypeDegas::FileSelector() = [&](QWidget*, bool many) {
+            several = many;
+            QStringList paths;
+            for (const CFileSpec& f : files) paths << f.GetFullPath().ToQString();
+            return paths;
+        };
+        page.Button(port)->click();
+        CWizTypeDegas::FileSelector() = keep;
+        return several;
     }
 
     // Opens the unit's evacuate (true) or backfill function from its menu: the page of its
@@ -1461,6 +1491,36 @@ TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditi
     ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsPortInUse(2); }, 60000));
 }
 
+TEST_F(HalviconProgramTest, QuickStartWorkingCopiesLeaveNoFilesSoTheirNamesNeverRunOut) {
+    AddUnit(QStringLiteral("DEMO-45"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    const QDir folder =
+        QFileInfo(QString::fromStdString(system->GetInstConfig()->GetStatusFileSpec())).dir();
+    const auto copies = [&] {
+        return folder.entryList({QStringLiteral("QSTEMP*.DEG")}, QDir::Files).size();
+    };
+    // Each opening takes a working copy per port in memory; opened, edited and closed again,
+    // the setup leaves no file behind, so every opening gets the port's first name again.
+    for (int round = 0; round < 3; ++round) {
+        CWizTypeSelect::CView* page = OpenQuickStart(*system);
+        ASSERT_NE(page, nullptr) << "round " << round;
+        CWizTypeQuickStart* type = QuickStartType(*system);
+        EXPECT_TRUE(type->HasWorkingCopy(0));
+        EXPECT_EQ(QFileInfo(QString::fromStdString(type->WorkingCopyName(0))).fileName(),
+                  QStringLiteral("QSTEMP0.DEG"))
+            << "round " << round;
+        CDegasCondEditor* editor = EditQuickStart(*system, *page, 0);
+        ASSERT_NE(editor, nullptr) << "round " << round;
+        ASSERT_TRUE(type->Editor()->Close(true));
+        Pump();
+        QuickStartWindow(*system)->Bar()->Button(3)->click();
+        Pump();
+        EXPECT_EQ(copies(), 0) << "round " << round;
+        EXPECT_EQ(system->QuickStartWizard()->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseIdle);
+    }
+}
+
 TEST_F(HalviconProgramTest, QuickStartEditsLeftWithNoGoBackToTheirAcceptedState) {
     AddUnit(QStringLiteral("DEMO-45"));
     ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
@@ -1586,91 +1646,130 @@ void SetStoredState(const CFileSpec& file, uint16_t state) {
     ASSERT_NE(sample.Create(CFileSpec()), 0);
 }
 
-TEST_F(HalviconProgramTest, TheDegasDialogRefusesAnAnalysedSampleAndOneSampleOnTwoPorts) {
+TEST_F(HalviconProgramTest, TheDegasFunctionRefusesAnAnalysedSampleAndOneSampleOnTwoPorts) {
     const CFileSpec analysed = MakeSample(QStringLiteral("analysed.SMP"));
     SetStoredState(analysed, kStateComplete);
     const CFileSpec fresh = MakeSample(QStringLiteral("fresh.SMP"));
+    const CFileSpec third = MakeSample(QStringLiteral("third.SMP"));
+    const CFileSpec fourth = MakeSample(QStringLiteral("fourth.SMP"));
     AddUnit(QStringLiteral("DEMO-21"));
     ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
     CInstrumentSystem941* system = FindHalviconSystem(0);
-    emit system->Menu()->aboutToShow();
-    system->Menu()->findChild<QAction*>("HalviconDegas")->trigger();
-    Pump();
-    QPointer<CHLVDegasDialog> dialog = frame->findChild<CHLVDegasDialog*>("HalviconDegasDialog");
-    ASSERT_NE(dialog, nullptr);
-    QPushButton* start = dialog->findChild<QPushButton*>("HalviconDegasStart");
+    CWizTypeSelect::CView* page = OpenDegas(*system);
+    ASSERT_NE(page, nullptr);
+    CDegasWizardFrame* window = DegasWindow(*system);
+    QPushButton* start = window->Bar()->Button(0);
+    // Start waits for a file; the window is as wide as its caption and rows need.
+    EXPECT_EQ(start->text(), QStringLiteral("Start"));
+    EXPECT_FALSE(start->isEnabled());
+    // Only Start and Finish are offered: the function has no pages to go back and forth in.
+    EXPECT_FALSE(window->Bar()->Button(1)->isVisible());
+    EXPECT_FALSE(window->Bar()->Button(2)->isVisible());
+    EXPECT_EQ(window->Bar()->Button(3)->text(), QStringLiteral("Finish"));
+    EXPECT_TRUE(window->Bar()->Button(3)->isEnabled());
+    EXPECT_EQ(window->Window()->findChild<QLabel*>("HalviconDegasCaption")->text(),
+              QStringLiteral("Degas on Halvicon 1"));
+    const QFontMetrics fm(window->Window()->font());
+    EXPECT_GE(window->Window()->width(), 115 * fm.averageCharWidth());
 
-    // An analysed sample typed in for port 2: refused, the dialog stays, the sample keeps its
-    // state and nothing runs.
-    QTest::keyClicks(dialog->FileEdit(1), analysed.GetFullPath().ToQString());
-    start->click();
-    Pump();
+    // An analysed sample chosen for port 2: refused, nothing taken, the sample keeps its state.
+    EXPECT_FALSE(ChooseWith(*page, 1, {analysed}));
     EXPECT_TRUE(Told(*sink, "analysed.SMP cannot be degassed on port 2"));
-    ASSERT_TRUE(dialog && dialog->isVisible());
-    EXPECT_FALSE(system->GetInstConfig()->IsInUse());
-    Advance(3000);
+    EXPECT_TRUE(page->Text(1)->text().isEmpty());
+    EXPECT_FALSE(start->isEnabled());
     EXPECT_EQ(StoredState(analysed), kStateComplete);
-    EXPECT_FALSE(Contains(StoredLog(analysed), "Degas started on"));
 
-    // The same fresh sample on ports 2 and 4: refused, naming the first port.
-    dialog->ClearButton(1)->click();
-    QTest::keyClicks(dialog->FileEdit(1), fresh.GetFullPath().ToQString());
-    QTest::keyClicks(dialog->FileEdit(3), fresh.GetFullPath().ToQString());
+    // The fresh sample for port 2 is taken; the same sample for port 6 is refused, naming port 2.
+    ChooseWith(*page, 1, {fresh});
+    EXPECT_TRUE(page->Text(1)->text().endsWith(QStringLiteral("fresh.SMP")));
+    EXPECT_TRUE(start->isEnabled());
     sink->m_asked.clear();
-    start->click();
-    Pump();
+    ChooseWith(*page, 5, {fresh});
     EXPECT_TRUE(Told(*sink, "fresh.SMP is already chosen for port 2"));
-    EXPECT_FALSE(system->GetInstConfig()->IsInUse());
-
-    // Chosen from a port's button, the same checks hold before anything is taken.
-    CHLVDegasDialog::Selector keep = CHLVDegasDialog::FileSelector();
-    QStringList offered;
-    CHLVDegasDialog::FileSelector() = [&offered](QWidget*, bool) { return offered; };
-    offered = {fresh.GetFullPath().ToQString()};
+    EXPECT_TRUE(page->Text(5)->text().isEmpty());
     sink->m_asked.clear();
-    dialog->ChooseButton(5)->click();
-    EXPECT_TRUE(Told(*sink, "fresh.SMP is already chosen for port 2"));
-    EXPECT_TRUE(dialog->FileEdit(5)->text().isEmpty());
-    offered = {analysed.GetFullPath().ToQString()};
-    sink->m_asked.clear();
-    dialog->ChooseButton(5)->click();
+    ChooseWith(*page, 5, {analysed});
     EXPECT_TRUE(Told(*sink, "analysed.SMP cannot be degassed on port 6"));
-    EXPECT_TRUE(dialog->FileEdit(5)->text().isEmpty());
+    EXPECT_TRUE(page->Text(5)->text().isEmpty());
     // More files than free ports from the pressed row on: nothing is taken.
-    offered = {analysed.GetFullPath().ToQString(), fresh.GetFullPath().ToQString()};
     sink->m_asked.clear();
-    EXPECT_FALSE(dialog->ChooseFiles(5, offered));
+    ChooseWith(*page, 5, {third, fourth});
     EXPECT_TRUE(Told(*sink, "Only 1 ports are free"));
-    CHLVDegasDialog::FileSelector() = keep;
+    EXPECT_TRUE(page->Text(5)->text().isEmpty());
+    // A file that is neither a sample nor degas conditions.
+    sink->m_asked.clear();
+    ChooseWith(*page, 3, {CFileSpec(CStr::FromQString(home.filePath(QStringLiteral("x.TXT"))))});
+    EXPECT_TRUE(Told(*sink, "x.TXT cannot be opened as a sample or as degas conditions (port 4)"));
 
-    // One port only: the sample starts there.
-    dialog->ClearButton(3)->click();
+    // Cleared, Start waits again; chosen again, it starts on port 2 only and the window ends.
+    page->SecondButton(1)->click();
+    EXPECT_TRUE(page->Text(1)->text().isEmpty());
+    EXPECT_FALSE(start->isEnabled());
+    ChooseWith(*page, 1, {fresh});
     start->click();
     Pump();
     EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(1));
-    EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(3));
+    EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(5));
+    EXPECT_EQ(system->DegasWizard()->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseIdle);
     Advance(1000);
     EXPECT_EQ(StoredState(fresh), kStatePrepTaken);
 
     // Opened again, the running port shows its sample and cannot be chosen; a sample being
-    // degassed is refused on another port.
-    DropClosedWindows();
-    emit system->Menu()->aboutToShow();
-    system->Menu()->findChild<QAction*>("HalviconDegas")->trigger();
-    Pump();
-    dialog = frame->findChild<CHLVDegasDialog*>("HalviconDegasDialog");
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->FileEdit(1)->text(), QStringLiteral("fresh.SMP"));
-    EXPECT_FALSE(dialog->FileEdit(1)->isEnabled());
-    EXPECT_FALSE(dialog->ChooseButton(1)->isEnabled());
-    QTest::keyClicks(dialog->FileEdit(2), fresh.GetFullPath().ToQString());
+    // degassed is refused on another port; the first row's button takes several files, which
+    // pass the running port by.
+    page = OpenDegas(*system);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Text(1)->text(), QStringLiteral("fresh.SMP"));
+    EXPECT_FALSE(page->Button(1)->isEnabled());
+    EXPECT_FALSE(page->SecondButton(1)->isEnabled());
     sink->m_asked.clear();
-    dialog->findChild<QPushButton*>("HalviconDegasStart")->click();
-    Pump();
+    EXPECT_FALSE(ChooseWith(*page, 2, {fresh}));
     EXPECT_TRUE(Told(*sink, "fresh.SMP cannot be degassed on port 3"));
-    EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(2));
-    dialog->reject();
+    EXPECT_TRUE(ChooseWith(*page, 0, {third, fourth}));
+    EXPECT_TRUE(page->Text(0)->text().endsWith(QStringLiteral("third.SMP")));
+    EXPECT_TRUE(page->Text(2)->text().endsWith(QStringLiteral("fourth.SMP")));
+    EXPECT_EQ(page->Text(1)->text(), QStringLiteral("fresh.SMP"));
+    // Closed without a start: nothing more runs, and the unit's other functions are free again.
+    DegasWindow(*system)->Bar()->Button(3)->click();
     Pump();
+    EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(0));
+    EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(2));
+    EXPECT_EQ(system->DegasWizard()->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseIdle);
+    EXPECT_TRUE(system->Degas()->CanStart());
+}
+
+TEST_F(HalviconProgramTest, ADegasOfAPortTakenMeanwhileStartsNothingAndNamesThePort) {
+    const CFileSpec a = MakeSample(QStringLiteral("mine.SMP"));
+    const CFileSpec b = MakeSample(QStringLiteral("theirs.SMP"));
+    AddUnit(QStringLiteral("DEMO-44"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-44", {});
+    CWizTypeSelect::CView* page = OpenDegas(*system);
+    ASSERT_NE(page, nullptr);
+    ChooseWith(*page, 1, {a});
+    ChooseWith(*page, 4, {b});
+    // The operator starts port 5 at the unit while the window is open.
+    using SFull = CComHLVManTypes::SHLVFullStatus;
+    unit->ManualEnd().status.SetU32At(16, 1);
+    unit->ManualEnd().status.SetU32At(SFull::Port(4, SFull::RequestFlag), 1);
+    ASSERT_TRUE(AdvanceUntil([&] { return system->GetInstConfig()->IsPortInUse(4); }, 5000));
+    sink->m_asked.clear();
+    DegasWindow(*system)->Bar()->Button(0)->click();
+    Pump();
+    // Port 5 is named, its row is out of reach, and nothing starts, not even port 2.
+    EXPECT_TRUE(Told(*sink, "Port 5 was taken since it was chosen"));
+    EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(1));
+    EXPECT_EQ(system->DegasWizard()->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseConfirm);
+    EXPECT_FALSE(page->Button(4)->isEnabled());
+    EXPECT_TRUE(page->Text(1)->text().endsWith(QStringLiteral("mine.SMP")));
+    Advance(1000);
+    EXPECT_EQ(StoredState(a), kStateNoData);
+    EXPECT_EQ(StoredState(b), kStateNoData);
+    // Start again: port 2 goes.
+    DegasWindow(*system)->Bar()->Button(0)->click();
+    Pump();
+    EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(1));
 }
 
 TEST_F(HalviconProgramTest, AUnitThatIsDegassingIsNotOfferedForRemoval) {
