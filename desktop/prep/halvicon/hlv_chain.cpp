@@ -424,7 +424,7 @@ void CHalviconChain::OnAdd() {
     }
     auto* dialog = new CHLVAddDialog(*this, m_Host.mainWindow);
     m_pAddDialog = dialog;
-    dialog->Open();
+    dialog->ShowAndCollect();
     UpdateAddRemove();
 }
 

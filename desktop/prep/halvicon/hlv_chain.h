@@ -7,6 +7,7 @@
 // (StopHalviconChain), after the units' systems went.
 #pragma once
 
+#include <QMenu>
 #include <QPointer>
 #include <array>
 #include <cstdint>

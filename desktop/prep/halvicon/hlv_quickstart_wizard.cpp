@@ -430,7 +430,7 @@ bool CWizTypeDegas::ChooseFiles(int port, const QStringList& files) {
         const int target = free[static_cast<size_t>(k)];
         CFileSpec file{CStr::FromQString(files[k])};
         SetPortText(target, file.GetCompactPath(kPathLimit), true);
-        m_Chosen[static_cast<size_t>(target)] = std::move(file);
+        m_Chosen[static_cast<size_t>(target)] = file;
     }
     EnableButton(0, true);
     return true;

@@ -110,7 +110,7 @@ bool CHLVAddDialog::CollectUsedSerials() {
     return listed;
 }
 
-void CHLVAddDialog::Open() {
+void CHLVAddDialog::ShowAndCollect() {
     show();
     // Without the list the other installations' units cannot be checked: the user is told, and
     // may still add a unit that none of this program's own units has.

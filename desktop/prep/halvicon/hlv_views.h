@@ -42,7 +42,7 @@ public:
     QLineEdit* SerialEdit() const { return m_pSerial; }
     // What the dialog does as it opens: collects the serial numbers the units of this computer's
     // installations already have, and warns (8413) when the list of installations cannot be read.
-    void Open();
+    void ShowAndCollect();
 
 private:
     // False when the list of installations is not there; the serial numbers of this program's

@@ -41,6 +41,7 @@
 #include "desktop/core/expander.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/core/tests/saved_env.h"
 #include "desktop/core/units.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/settings_subset.h"
@@ -106,8 +107,7 @@ protected:
         HLVTestApp();
         ASSERT_TRUE(home.isValid());
         // The user's config folder (installed programs, the registry stand-in) is the test's.
-        m_oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        m_oldConfig = SetEnvSaved("XDG_CONFIG_HOME", home.path().toStdString());
         m_program = GetProgramFilePath();
         if (prepare) {
             // The settings file the program will read, named after the program file.
@@ -136,10 +136,7 @@ protected:
             Pump();
         }
         SetProgramFilePath(m_program);
-        if (m_oldConfig.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        RestoreEnv(m_oldConfig);
     }
     static void Pump() {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -349,7 +346,7 @@ protected:
     CMainFrameBase* frame = nullptr;
 
 private:
-    QByteArray m_oldConfig;
+    SSavedEnv m_oldConfig;
     CStr m_program;
     std::shared_ptr<CMessageSink> m_oldSink;
 };

@@ -132,7 +132,7 @@ TEST(HLVAddDialog, ASerialNumberAConfiguredUnitHasIsNotAddedAgain) {
         SetInstalledProgramsList(list.toStdString());
         sink->m_asked.clear();
         auto* dialog = new CHLVAddDialog(*chain, nullptr);
-        dialog->Open();
+        dialog->ShowAndCollect();
         ASSERT_EQ(sink->m_asked.size(), listed ? 0u : 1u) << listed;
         if (!listed) {
             EXPECT_NE(sink->m_asked[0].text.ToUtf8().find("cannot be read"), std::string::npos);
