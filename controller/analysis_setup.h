@@ -188,7 +188,9 @@ public:
         for (size_t i = 0; i < m_aPoints.size() && i < bits.size(); ++i)
             m_aPoints[i].ulAssignment = bits[i];
     }
-    // The Po of point i; -1 the last point. 0.0 without points.
+    // The Po that holds for point i: while Po is measured during the analysis the point's own
+    // (-1 the last point; 0.0 for an index outside the points), else the sample's single
+    // saturation pressure, whatever the index.
     double Po(int i) const;
     double FreeSpace() const { return m_dFreeSpace; }  // cm3 STP per mmHg
     void SetFreeSpace(double f) { m_dFreeSpace = f; }

@@ -84,11 +84,18 @@ TEST(CollectedData, PointAccessorsFollowTheSampleInformation) {
     EXPECT_EQ(data.SpecificQuantityAdsorbed(1), 20.0);  // 5 / 0.25
     // Entered Po: 150 / 750; measured during the analysis: each point's own, 150 / 600.
     EXPECT_DOUBLE_EQ(data.RelativePressure(1), 0.2);
+    // The Po that holds for a point: the entered one for every index, also past the points.
+    for (int i : {-1, 0, 1, 2, -2}) EXPECT_EQ(data.Po(i), 750.0) << i;
     s.ePoChoice = Choice::kPoDuringAnalysis;
     data.SetSampleInformation(s);
     EXPECT_DOUBLE_EQ(data.RelativePressure(1), 0.25);
     EXPECT_DOUBLE_EQ(data.RelativePressure(-1), 0.25);
     EXPECT_EQ(data.RelativePressure(5), 0.0);
+    // Measured during the run: each point's own; no point, no Po (not the last point's).
+    EXPECT_EQ(data.Po(0), 760.0);
+    EXPECT_EQ(data.Po(-1), 600.0);
+    EXPECT_EQ(data.Po(2), 0.0);
+    EXPECT_EQ(data.Po(-2), 0.0);
     EXPECT_EQ(data.CalculationAssignmentString(0), "s  ");
     EXPECT_EQ(data.CalculationAssignmentString(1), " t ");
     EXPECT_EQ(data.SetupGroup(), "3 - Micro");
