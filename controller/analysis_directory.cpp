@@ -7,15 +7,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "controller/versioned_stream.h"
 #include "platform/board/paths.h"
 
 namespace {
-std::string TrimSpaces(const std::string& s) {
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 constexpr const char* kSetupPrefix = "/var/opt/lib/";
 constexpr const char* kHTMLPrefix = "/var/";
 }  // namespace
