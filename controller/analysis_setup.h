@@ -245,7 +245,7 @@ public:
     // labelled form of earlier files). True when it was read or there is none (an empty data
     // set, no current file). A file that cannot be read whole is moved aside (hidden, named
     // ".<name>.damaged", where no save overwrites it), the data set is left empty and false is
-    // returned.
+    // returned. A data set without a serial number (no folder of its own) is left as it is.
     bool Load();
     const std::string& FilePath() const { return m_sFile; }
     // The collected-data file's text ("Collected Data Version 3").

@@ -438,6 +438,8 @@ bool CCollectedData::ReadLabelledFile(std::istream& in, CCollectedData& read) {
 }
 
 bool CCollectedData::Load() {
+    // Without a serial number the module has no data folder of its own to read.
+    if (m_sSerial.empty()) return true;
     const std::string dir = ModuleFolder(m_sModel, m_sSerial, "data");
     const std::vector<std::string> files = DataFiles(dir);
     if (files.empty()) {
