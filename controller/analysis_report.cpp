@@ -49,6 +49,10 @@ std::string RptPassFail(bool enabled, const TFormattedValue<double>& value) {
     return " * " + RptText(301) + " * ";
 }
 
+std::string RptIntValue(const TFormattedValue<int>& v) {
+    return RptTrim(v.GetValueString(true, false, 0));
+}
+
 std::string RptWidth(const TFormattedValue<double>& v) {
     return v.GetValueString(false, false, 0);
 }
@@ -240,11 +244,9 @@ void CAnalysisReport::PrintHeader(std::ostream& out) {
           ReportTwoColumn(RptText(3201) + " " + RptValue(DMass(s.dMassG)),
                           RptText(3701) + (m_rData.Ended() ? RptStamp(m_rData.EndTime()) : "")) +
               "\n");
-    const std::string evacuation =
-        RptValue(DPlainValue(s.iEvacuationTimeS / 60.0, 0, 1e9, 5, 1, "min"));
-    Write(out, ReportTwoColumn(
-                   RptText(3204) + " " + RptValue(DEvacuationRate(s.dEvacuationRateMmHgPerMin)),
-                   RptText(801) + " " + evacuation) +
+    // The evacuation time as it is entered: minutes, a colon and two-digit seconds.
+    Write(out, ReportTwoColumn(RptText(3204) + " " + RptValue(s.EvacuationRate()),
+                               RptText(801) + " " + RptIntValue(s.EvacuationTime())) +
                    "\n");
     // The free space (stored per mmHg) as the gas it holds at 760 mmHg, in the quantity unit
     // its label names, always signed.
@@ -260,10 +262,9 @@ void CAnalysisReport::PrintHeader(std::ostream& out) {
                           RptText(3202) + " " + po + " (" +
                               (s.fPoOverSample ? RptText(3103) : RptChoice(s.ePoChoice)) + ")") +
               "\n");
-    const std::string right =
-        s.eAnalysisMode == Choice::kModeEquilibrate
-            ? RptText(811) + " " + std::to_string(s.iEquilibrationTimeS) + " s"
-            : RptText(812) + " " + std::to_string(s.iScanTimeMin) + " min/analysis";
+    const std::string right = s.eAnalysisMode == Choice::kModeEquilibrate
+                                  ? RptText(811) + " " + RptIntValue(s.EquilibrationTime())
+                                  : RptText(812) + " " + RptIntValue(s.ScanTime());
     out << ReportTwoColumn(RptText(3707) + " " + RptChoice(s.eAnalysisMode), right);
 }
 

@@ -269,6 +269,28 @@ TEST_F(AnalysisReport, TheHeaderShowsTheFreeSpaceInTheUnitItsLabelNames) {
     SUnits::Instance().eQuantity = NNamedValues::EValue(3000);
 }
 
+// The header gives the evacuation time as it is entered (minutes, a colon and two-digit
+// seconds) and, by the analysis mode, the equilibration time or the scan time in their units.
+TEST_F(AnalysisReport, TheHeaderShowsTheTimesAsTheyAreEntered) {
+    const struct {
+        int evacuationS, mode;
+        const char *evacuation, *right;
+    } cases[] = {
+        {60, Choice::kModeEquilibrate, "Evacuation time: 1:00\n", "Equilibration time: 5 s\n"},
+        {5430, Choice::kModeScan, "Evacuation time: 90:30\n", "Scan Time: 10 min/analysis\n"},
+        {5, Choice::kModeEquilibrate, "Evacuation time: 0:05\n", "Equilibration time: 5 s\n"},
+    };
+    for (const auto& c : cases) {
+        SSampleInformation s = data.SampleInformation();
+        s.iEvacuationTimeS = c.evacuationS;
+        s.eAnalysisMode = c.mode;
+        data.SetSampleInformation(s);
+        const std::string text = Print(true);
+        EXPECT_NE(text.find(c.evacuation), std::string::npos) << c.evacuation << text;
+        EXPECT_NE(text.find(c.right), std::string::npos) << c.right << text;
+    }
+}
+
 // The header names where Po came from; a Po measured over the sample says so.
 TEST_F(AnalysisReport, TheHeaderSaysWhenPoWasMeasuredOverTheSample) {
     EXPECT_NE(Print(true).find("Saturation pressure: 760.000 mmHg (Entered)"), std::string::npos)
