@@ -7,15 +7,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "controller/versioned_stream.h"
 #include "platform/board/paths.h"
 
 namespace {
-std::string TrimSpaces(const std::string& s) {
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 constexpr const char* kSetupPrefix = "/var/opt/lib/";
 constexpr const char* kHTMLPrefix = "/var/";
 }  // namespace
@@ -32,7 +27,8 @@ std::vector<std::string> DataFileListing(const std::string& dir,
         struct timespec modified;
     };
     std::vector<SEntry> entries;
-    if (DIR* d = opendir(dir.c_str())) {
+    const CDirectoryResource folder(dir);
+    if (DIR* d = folder.Handle()) {
         while (const dirent* e = readdir(d)) {
             const std::string name = e->d_name;
             if (name == "." || name == ".." || spare.count(name) != 0) continue;
@@ -41,7 +37,6 @@ std::vector<std::string> DataFileListing(const std::string& dir,
             if (lstat((dir + name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
             entries.push_back({name, st.st_mtim});
         }
-        closedir(d);
     }
     std::sort(entries.begin(), entries.end(), [](const SEntry& a, const SEntry& b) {
         if (a.modified.tv_sec != b.modified.tv_sec) return a.modified.tv_sec > b.modified.tv_sec;
@@ -64,6 +59,13 @@ void DeleteOldFiles(const std::string& dir, int keep, const std::set<std::string
 
 bool IsCalibrationFile(const SDirectoryEntry& entry) {
     return CalibrationFileNames().count(entry.sName) != 0;
+}
+
+CDirectoryResource::CDirectoryResource(const std::string& path)
+    : m_sPath(path), m_pDir(::opendir(path.c_str())) {}
+
+CDirectoryResource::~CDirectoryResource() {
+    if (m_pDir != nullptr) ::closedir(m_pDir);
 }
 
 CDirectory::CDirectory(const std::string& path) : m_sPath(qvx::board::BoardPath(path)) {
@@ -93,7 +95,8 @@ std::string CDirectory::MakeUniqueFilePath(const std::string& name) const {
 
 std::vector<SDirectoryEntry> CDirectory::GetListing() const {
     std::vector<SDirectoryEntry> entries;
-    if (DIR* d = opendir(m_sPath.c_str())) {
+    const CDirectoryResource folder(m_sPath);
+    if (DIR* d = folder.Handle()) {
         while (const dirent* e = readdir(d)) {
             const std::string name = e->d_name;
             if (name == "." || name == "..") continue;
@@ -101,17 +104,13 @@ std::vector<SDirectoryEntry> CDirectory::GetListing() const {
             if (::stat(PathTo(name).c_str(), &st) != 0) continue;
             entries.push_back({name, static_cast<int32_t>(st.st_mtime)});
         }
-        closedir(d);
     }
     return entries;
 }
 
 namespace {
 void SortOldestFirst(std::vector<SDirectoryEntry>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const SDirectoryEntry& a, const SDirectoryEntry& b) {
-                         return a.lModified < b.lModified;
-                     });
+    std::stable_sort(entries.begin(), entries.end());
 }
 }  // namespace
 

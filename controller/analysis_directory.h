@@ -3,6 +3,8 @@
 // not yet taken and prune old files; and the free helpers beneath them.
 #pragma once
 
+#include <dirent.h>
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -20,10 +22,29 @@ std::vector<std::string> DataFileListing(const std::string& dir,
 // them all).
 void DeleteOldFiles(const std::string& dir, int keep, const std::set<std::string>& spare);
 
-// One listed file: its name and its modification time (seconds).
+// One listed file: its name and its modification time (seconds). Entries order by their time,
+// earlier first.
 struct SDirectoryEntry {
     std::string sName;
     int32_t lModified = 0;
+    bool operator<(const SDirectoryEntry& other) const { return lModified < other.lModified; }
+};
+
+// A directory open for reading, closed when the object ends (also when a listing is cut short by
+// an exception). Without a handle when the directory cannot be opened.
+class CDirectoryResource {
+public:
+    explicit CDirectoryResource(const std::string& path);
+    ~CDirectoryResource();
+    CDirectoryResource(const CDirectoryResource&) = delete;
+    CDirectoryResource& operator=(const CDirectoryResource&) = delete;
+
+    const std::string& Path() const { return m_sPath; }
+    DIR* Handle() const { return m_pDir; }
+
+private:
+    std::string m_sPath;
+    DIR* m_pDir;
 };
 
 // True for the two calibration files a data folder keeps through every clean-up.

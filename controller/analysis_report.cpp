@@ -42,10 +42,15 @@ std::string RptPlain(double value, int width, int decimals, const std::string& u
     return RptValue(DPlainValue(value, -1e300, 1e300, width, decimals, unit));
 }
 
-std::string RptPassFail(bool enabled, double value, double minimum, double maximum) {
+// The verdict on a result whose range is its pass/fail range, when its option asks for one.
+std::string RptPassFail(bool enabled, const TFormattedValue<double>& value) {
     if (!enabled) return "";
-    if (value >= minimum && value <= maximum) return " " + RptText(300);
+    if (value.IsInRange()) return " " + RptText(300);
     return " * " + RptText(301) + " * ";
+}
+
+std::string RptIntValue(const TFormattedValue<int>& v) {
+    return RptTrim(v.GetValueString(true, false, 0));
 }
 
 std::string RptWidth(const TFormattedValue<double>& v) {
@@ -239,11 +244,9 @@ void CAnalysisReport::PrintHeader(std::ostream& out) {
           ReportTwoColumn(RptText(3201) + " " + RptValue(DMass(s.dMassG)),
                           RptText(3701) + (m_rData.Ended() ? RptStamp(m_rData.EndTime()) : "")) +
               "\n");
-    const std::string evacuation =
-        RptValue(DPlainValue(s.iEvacuationTimeS / 60.0, 0, 1e9, 5, 1, "min"));
-    Write(out, ReportTwoColumn(
-                   RptText(3204) + " " + RptValue(DEvacuationRate(s.dEvacuationRateMmHgPerMin)),
-                   RptText(801) + " " + evacuation) +
+    // The evacuation time as it is entered: minutes, a colon and two-digit seconds.
+    Write(out, ReportTwoColumn(RptText(3204) + " " + RptValue(s.EvacuationRate()),
+                               RptText(801) + " " + RptIntValue(s.EvacuationTime())) +
                    "\n");
     // The free space (stored per mmHg) as the gas it holds at 760 mmHg, in the quantity unit
     // its label names, always signed.
@@ -259,10 +262,9 @@ void CAnalysisReport::PrintHeader(std::ostream& out) {
                           RptText(3202) + " " + po + " (" +
                               (s.fPoOverSample ? RptText(3103) : RptChoice(s.ePoChoice)) + ")") +
               "\n");
-    const std::string right =
-        s.eAnalysisMode == Choice::kModeEquilibrate
-            ? RptText(811) + " " + std::to_string(s.iEquilibrationTimeS) + " s"
-            : RptText(812) + " " + std::to_string(s.iScanTimeMin) + " min/analysis";
+    const std::string right = s.eAnalysisMode == Choice::kModeEquilibrate
+                                  ? RptText(811) + " " + RptIntValue(s.EquilibrationTime())
+                                  : RptText(812) + " " + RptIntValue(s.ScanTime());
     out << ReportTwoColumn(RptText(3707) + " " + RptChoice(s.eAnalysisMode), right);
 }
 
@@ -330,12 +332,10 @@ void CAnalysisReport::PrintSurfaceAreaReport(std::ostream& out, const SAreaResul
         Write(out, RptText(3502) + "\n\n");
         return;
     }
-    const SResultRange& limits = bet ? m_rResults.sRanges.sBet : m_rResults.sRanges.sLangmuir;
+    const DSurfaceArea area = bet ? m_rResults.BetSurfaceArea() : m_rResults.LangmuirSurfaceArea();
     std::string block;
-    block +=
-        RptText(3310) + " " + RptValue(DSurfaceArea(r.dAreaM2PerG)) +
-        RptPassFail(option == Choice::kPassFail, r.dAreaM2PerG, limits.dMinimum, limits.dMaximum) +
-        "\n";
+    block += RptText(3310) + " " + RptValue(area) + RptPassFail(option == Choice::kPassFail, area) +
+             "\n";
     block += RptText(3311) + " " + RptValue(DSlope(r.dSlope)) + "\n";
     block += RptText(3312) + " " +
              (bet ? RptValue(DYIntBET(r.dIntercept)) : RptValue(DYIntLangmuir(r.dIntercept))) +
@@ -354,11 +354,9 @@ void CAnalysisReport::PrintBETSinglePointReport(std::ostream& out) {
         Write(out, RptText(3502) + "\n\n");
         return;
     }
-    const SResultRange& c = m_rResults.sRanges.sBetSingle;
-    Write(out, RptValue(DSurfaceArea(r.dAreaM2PerG)) +
-                   RptPassFail(m_rSetup.sBetSingle.eReport == Choice::kPassFail, r.dAreaM2PerG,
-                               c.dMinimum, c.dMaximum) +
-                   "\n\n");
+    const DSurfaceArea area = m_rResults.SinglePointSurfaceArea();
+    Write(out, RptValue(area) +
+                   RptPassFail(m_rSetup.sBetSingle.eReport == Choice::kPassFail, area) + "\n\n");
 }
 
 void CAnalysisReport::PrintTPVReport(std::ostream& out, const SPoreVolumeResult& r, bool adsorption,
@@ -367,13 +365,11 @@ void CAnalysisReport::PrintTPVReport(std::ostream& out, const SPoreVolumeResult&
         Write(out, RptText(adsorption ? 3324 : 3325) + ": " + RptText(3502) + "\n");
         return;
     }
-    const SResultRange& c =
-        adsorption ? m_rResults.sRanges.sAdsorptionVolume : m_rResults.sRanges.sDesorptionVolume;
-    Write(out,
-          RptText(adsorption ? 3322 : 3323) + " " + RptValue(RptRelative(r.dRelativePressure)) +
-              ": " + RptValue(DPoreVolume(r.dVolumeCm3PerG)) +
-              RptPassFail(option == Choice::kPassFail, r.dVolumeCm3PerG, c.dMinimum, c.dMaximum) +
-              "\n");
+    const EIsothermType type = adsorption ? eAdsorptionIsotherm : eDesorptionIsotherm;
+    const DPoreVolume volume = m_rResults.PoreVolume(type);
+    Write(out, RptText(adsorption ? 3322 : 3323) + " " +
+                   RptValue(m_rResults.PoreVolumeRelativePressure(type)) + ": " + RptValue(volume) +
+                   RptPassFail(option == Choice::kPassFail, volume) + "\n");
 }
 
 void CAnalysisReport::PrintTMethodReport(std::ostream& out) {
@@ -386,20 +382,13 @@ void CAnalysisReport::PrintTMethodReport(std::ostream& out) {
     const SRunSetup& g = m_rSetup;
     const bool marks = g.eReportTMethod == Choice::kPassFail;
     // A result whose check is off keeps its own range (see the run setup), so it always passes.
-    const SAnalysisResults::SRanges& ranges = m_rResults.sRanges;
+    const DSpecificVolume volume = m_rResults.MicroporeVolume();
+    const DSurfaceArea micropore = m_rResults.MicroporeArea();
+    const DSurfaceArea external = m_rResults.ExternalSurfaceArea();
     std::string block;
-    block += RptText(3317) + " " + RptValue(DSpecificVolume(t.dMicroporeVolumeCm3PerG)) +
-             RptPassFail(marks, t.dMicroporeVolumeCm3PerG, ranges.sTMicroporeVolume.dMinimum,
-                         ranges.sTMicroporeVolume.dMaximum) +
-             "\n";
-    block += RptText(3318) + " " + RptValue(DSurfaceArea(t.dMicroporeAreaM2PerG)) +
-             RptPassFail(marks, t.dMicroporeAreaM2PerG, ranges.sTMicroporeArea.dMinimum,
-                         ranges.sTMicroporeArea.dMaximum) +
-             "\n";
-    block += RptText(3319) + " " + RptValue(DSurfaceArea(t.dExternalAreaM2PerG)) +
-             RptPassFail(marks, t.dExternalAreaM2PerG, ranges.sTExternalArea.dMinimum,
-                         ranges.sTExternalArea.dMaximum) +
-             "\n";
+    block += RptText(3317) + " " + RptValue(volume) + RptPassFail(marks, volume) + "\n";
+    block += RptText(3318) + " " + RptValue(micropore) + RptPassFail(marks, micropore) + "\n";
+    block += RptText(3319) + " " + RptValue(external) + RptPassFail(marks, external) + "\n";
     block += RptText(3311) + " " + RptValue(DSlopeTMethod(t.dSlope)) + "\n";
     block += RptText(3312) + " " + RptValue(DYIntTMethod(t.dIntercept)) + "\n";
     block += RptText(3315) + " " + RptValue(DCorrelationCoef(t.dCorrelation)) + "\n";
@@ -459,18 +448,16 @@ void CAnalysisReport::PrintBJHReport(std::ostream& out, bool desorption) {
     const SBJHResult& r = desorption ? m_rResults.sBJHDesorption : m_rResults.sBJHAdsorption;
     const int option =
         desorption ? m_rSetup.sBJHDesorption.eReport : m_rSetup.sBJHAdsorption.eReport;
-    const SResultRange& c =
-        desorption ? m_rResults.sRanges.sBJHDesorption : m_rResults.sRanges.sBJHAdsorption;
     if (!r.fValid) {
         Write(out, RptText(3502) + "\n");
         return;
     }
-    const double volume = r.CumulativeVolume();
-    std::string mark =
-        option == Choice::kPassFail && r.iFirst == r.iEnd
-            ? " * " + RptText(301) + " * "
-            : RptPassFail(option == Choice::kPassFail, volume, c.dMinimum, c.dMaximum);
-    std::string block = RptText(3328) + " " + RptValue(DSpecificVolume(volume)) + mark + "\n";
+    const DSpecificVolume volume =
+        m_rResults.BJHPoreVolume(desorption ? eDesorptionIsotherm : eAdsorptionIsotherm);
+    std::string mark = option == Choice::kPassFail && r.iFirst == r.iEnd
+                           ? " * " + RptText(301) + " * "
+                           : RptPassFail(option == Choice::kPassFail, volume);
+    std::string block = RptText(3328) + " " + RptValue(volume) + mark + "\n";
     block += GetThicknessCurve(m_rSetup.sBJH.eCurve, m_rSetup.sBJH.adParameter) + "\n";
     Write(out, ReportAlignStrings(block, ':'));
     PrintColumnHeading(out);
@@ -493,21 +480,17 @@ void CAnalysisReport::PrintHKReport(std::ostream& out) {
     const bool marks = m_rSetup.eReportHK == Choice::kPassFail;
     std::string block;
     if (m_rSetup.eHKVolumeGate == Choice::kYes) {
-        block += RptText(3334) + " " + RptValue(DSpecificVolume(r.dMaximumVolume)) +
-                 RptPassFail(marks, r.dMaximumVolume, m_rResults.sRanges.sHKVolume.dMinimum,
-                             m_rResults.sRanges.sHKVolume.dMaximum) +
+        const DSpecificVolume volume = m_rResults.HKMaximumVolume();
+        block += RptText(3334) + " " + RptValue(volume) + RptPassFail(marks, volume) + "\n";
+        block += RptText(3335) + " " +
+                 RptTrimLeft(
+                     m_rResults.HKMaximumVolumeRelativePressure().GetValueString(false, false, 0)) +
                  "\n";
-        block +=
-            RptText(3335) + " " +
-            RptTrimLeft(
-                RptRelative(r.dMaximumVolumeRelativePressure).GetValueString(false, false, 0)) +
-            "\n";
     }
-    if (m_rSetup.eHKWidthGate == Choice::kYes)
-        block += RptText(3336) + " " + RptValue(DPoreWidth(r.dMedianWidth)) +
-                 RptPassFail(marks, r.dMedianWidth, m_rResults.sRanges.sHKWidth.dMinimum,
-                             m_rResults.sRanges.sHKWidth.dMaximum) +
-                 "\n\n";
+    if (m_rSetup.eHKWidthGate == Choice::kYes) {
+        const DPoreWidth width = m_rResults.HKMedianWidth();
+        block += RptText(3336) + " " + RptValue(width) + RptPassFail(marks, width) + "\n\n";
+    }
     Write(out, ReportAlignStrings(block, ':'));
     PrintColumnHeading(out);
     PrintTabularData(out);
@@ -678,29 +661,26 @@ void CAnalysisReport::SendSerialData(std::ostream& os) {
     const SSampleInformation& s = m_rData.SampleInformation();
     // Results are sent whether or not they were calculated; a flag fails only a value that its
     // option checks ("Pass/Fail") and that lies outside the limits.
-    auto result = [&](double value, int option, const SResultRange& range, bool flag = true) {
-        os << Line(value);
+    auto result = [&](const TFormattedValue<double>& value, int option, bool flag = true) {
+        os << Line(value.Value());
         if (!flag) return;
-        const bool pass = option != Choice::kPassFail || range.Contains(value);
+        const bool pass = option != Choice::kPassFail || value.IsInRange();
         os << Line(pass ? 1 : 0);
     };
     const SAnalysisResults& r = m_rResults;
-    const SAnalysisResults::SRanges& ranges = r.sRanges;
-    result(r.sBet.dAreaM2PerG, g.eReportBet, ranges.sBet);
-    result(r.sLangmuir.dAreaM2PerG, g.sLangmuir.eReport, ranges.sLangmuir);
-    result(r.sBetSingle.dAreaM2PerG, g.sBetSingle.eReport, ranges.sBetSingle);
-    result(r.sTMethod.dMicroporeVolumeCm3PerG, g.eReportTMethod, ranges.sTMicroporeVolume);
-    result(r.sTMethod.dMicroporeAreaM2PerG, g.eReportTMethod, ranges.sTMicroporeArea);
-    result(r.sTMethod.dExternalAreaM2PerG, g.eReportTMethod, ranges.sTExternalArea);
-    result(r.sAdsorptionVolume.dVolumeCm3PerG, g.sAdsorptionVolume.eReport,
-           ranges.sAdsorptionVolume);
-    result(r.sDesorptionVolume.dVolumeCm3PerG, g.sDesorptionVolume.eReport,
-           ranges.sDesorptionVolume);
-    result(r.sBJHAdsorption.CumulativeVolume(), g.sBJHAdsorption.eReport, ranges.sBJHAdsorption);
-    result(r.sBJHDesorption.CumulativeVolume(), g.sBJHDesorption.eReport, ranges.sBJHDesorption);
-    result(r.sHK.dMaximumVolume, g.eReportHK, ranges.sHKVolume);
-    result(r.sHK.dMaximumVolumeRelativePressure, g.eReportHK, ranges.sHKVolume, false);
-    result(r.sHK.dMedianWidth, g.eReportHK, ranges.sHKWidth);
+    result(r.BetSurfaceArea(), g.eReportBet);
+    result(r.LangmuirSurfaceArea(), g.sLangmuir.eReport);
+    result(r.SinglePointSurfaceArea(), g.sBetSingle.eReport);
+    result(r.MicroporeVolume(), g.eReportTMethod);
+    result(r.MicroporeArea(), g.eReportTMethod);
+    result(r.ExternalSurfaceArea(), g.eReportTMethod);
+    result(r.PoreVolume(eAdsorptionIsotherm), g.sAdsorptionVolume.eReport);
+    result(r.PoreVolume(eDesorptionIsotherm), g.sDesorptionVolume.eReport);
+    result(r.BJHPoreVolume(eAdsorptionIsotherm), g.sBJHAdsorption.eReport);
+    result(r.BJHPoreVolume(eDesorptionIsotherm), g.sBJHDesorption.eReport);
+    result(r.HKMaximumVolume(), g.eReportHK);
+    result(r.HKMaximumVolumeRelativePressure(), g.eReportHK, false);
+    result(r.HKMedianWidth(), g.eReportHK);
 
     const std::vector<SDataPoint>& points = m_rData.Points();
     os << Line(static_cast<unsigned long>(points.size()));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controller/setup_values.h"
+#include "controller/value_types.h"
 #include "linklib/numintrp.h"
 
 namespace {
@@ -605,4 +607,57 @@ SHKResult HorvathKawazoe(const std::vector<SMeasuredPoint>& points, double m, do
     }
     r.fValid = true;
     return r;
+}
+
+namespace {
+template <class TValue>
+TValue InRange(TValue value, const SResultRange& range) {
+    value.SetMinimum(range.dMinimum);
+    value.SetMaximum(range.dMaximum);
+    return value;
+}
+}  // namespace
+
+DSurfaceArea SAnalysisResults::SinglePointSurfaceArea() const {
+    return InRange(DSurfaceArea(sBetSingle.dAreaM2PerG), sRanges.sBetSingle);
+}
+DSurfaceArea SAnalysisResults::BetSurfaceArea() const {
+    return InRange(DSurfaceArea(sBet.dAreaM2PerG), sRanges.sBet);
+}
+DSurfaceArea SAnalysisResults::LangmuirSurfaceArea() const {
+    return InRange(DSurfaceArea(sLangmuir.dAreaM2PerG), sRanges.sLangmuir);
+}
+DSurfaceArea SAnalysisResults::ExternalSurfaceArea() const {
+    return InRange(DSurfaceArea(sTMethod.dExternalAreaM2PerG), sRanges.sTExternalArea);
+}
+DSurfaceArea SAnalysisResults::MicroporeArea() const {
+    return InRange(DSurfaceArea(sTMethod.dMicroporeAreaM2PerG), sRanges.sTMicroporeArea);
+}
+DSpecificVolume SAnalysisResults::MicroporeVolume() const {
+    return InRange(DSpecificVolume(sTMethod.dMicroporeVolumeCm3PerG), sRanges.sTMicroporeVolume);
+}
+DPoreVolume SAnalysisResults::PoreVolume(EIsothermType type) const {
+    return type == eAdsorptionIsotherm
+               ? InRange(DPoreVolume(sAdsorptionVolume.dVolumeCm3PerG), sRanges.sAdsorptionVolume)
+               : InRange(DPoreVolume(sDesorptionVolume.dVolumeCm3PerG), sRanges.sDesorptionVolume);
+}
+DRelativePressure SAnalysisResults::PoreVolumeRelativePressure(EIsothermType type) const {
+    const SPoreVolumeResult& r =
+        type == eAdsorptionIsotherm ? sAdsorptionVolume : sDesorptionVolume;
+    return DRelativePressure(r.dRelativePressure, 0.0001, 1.0);
+}
+DSpecificVolume SAnalysisResults::BJHPoreVolume(EIsothermType type) const {
+    return type == eAdsorptionIsotherm
+               ? InRange(DSpecificVolume(sBJHAdsorption.CumulativeVolume()), sRanges.sBJHAdsorption)
+               : InRange(DSpecificVolume(sBJHDesorption.CumulativeVolume()),
+                         sRanges.sBJHDesorption);
+}
+DSpecificVolume SAnalysisResults::HKMaximumVolume() const {
+    return InRange(DSpecificVolume(sHK.dMaximumVolume), sRanges.sHKVolume);
+}
+DRelativePressure SAnalysisResults::HKMaximumVolumeRelativePressure() const {
+    return DRelativePressure(sHK.dMaximumVolumeRelativePressure, 0.0001, 1.0);
+}
+DPoreWidth SAnalysisResults::HKMedianWidth() const {
+    return InRange(DPoreWidth(sHK.dMedianWidth), sRanges.sHKWidth);
 }

@@ -37,8 +37,8 @@ SAreaResult LangmuirArea(const std::vector<SIsothermPoint>& points, double molec
 struct SMeasuredPoint;
 struct SPoreVolumeResult {
     bool fValid = false;
-    double dVolumeCm3PerG = 0.0;     // liquid volume
-    double dRelativePressure = 0.0;  // P/Po of the point it was taken at
+    double dVolumeCm3PerG = 0.0;        // liquid volume
+    double dRelativePressure = 0.0001;  // P/Po of the point it was taken at
 };
 // The liquid volume of the gas held on one branch at the point nearest saturation: from the
 // point of highest pressure (the earlier of equals), the turning point of the isotherm, the
@@ -191,6 +191,12 @@ struct SResultRange {
 // The isotherm branch a per-branch result belongs to (any other value acts as desorption).
 enum EIsothermType : int { eAdsorptionIsotherm = 0, eDesorptionIsotherm = 1 };
 
+class DSurfaceArea;
+class DSpecificVolume;
+class DPoreVolume;
+class DRelativePressure;
+class DPoreWidth;
+
 // Every result the module calculates from a data set, each with its validity.
 struct SAnalysisResults {
     SAreaResult sBet, sLangmuir, sBetSingle;
@@ -209,4 +215,21 @@ struct SAnalysisResults {
         SResultRange sHKVolume{0.0, 999.999999};
         SResultRange sHKWidth{0.0, 99999.999};
     } sRanges;
+
+    // The results as they are shown and judged: each in its kind of quantity (unit, width and
+    // decimals following the unit settings), its range the pass/fail range above, so that a
+    // value outside its range is the one a report marks as failed.
+    DSurfaceArea SinglePointSurfaceArea() const;
+    DSurfaceArea BetSurfaceArea() const;
+    DSurfaceArea LangmuirSurfaceArea() const;
+    DSurfaceArea ExternalSurfaceArea() const;
+    DSurfaceArea MicroporeArea() const;
+    DSpecificVolume MicroporeVolume() const;
+    DPoreVolume PoreVolume(EIsothermType type) const;
+    // The relative pressure the branch's total pore volume was taken at.
+    DRelativePressure PoreVolumeRelativePressure(EIsothermType type) const;
+    DSpecificVolume BJHPoreVolume(EIsothermType type) const;
+    DSpecificVolume HKMaximumVolume() const;
+    DRelativePressure HKMaximumVolumeRelativePressure() const;
+    DPoreWidth HKMedianWidth() const;
 };

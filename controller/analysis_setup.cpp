@@ -174,9 +174,10 @@ void CCollectedData::SetTotalPoreVolumeResults(EIsothermType type,
 }
 
 double CCollectedData::Po(int i) const {
-    if (m_aPoints.empty()) return 0.0;
-    if (i < 0 || static_cast<size_t>(i) >= m_aPoints.size()) return m_aPoints.back().dPoMmHg;
-    return m_aPoints[static_cast<size_t>(i)].dPoMmHg;
+    // A Po entered, measured before the run or over the sample holds for every point; one
+    // measured during the run is each point's own.
+    if (m_sSample.ePoChoice != Choice::kPoDuringAnalysis) return m_sSample.dPoMmHg;
+    return FixIndex(i) ? m_aPoints[static_cast<size_t>(i)].dPoMmHg : 0.0;
 }
 
 double CalculateFreeSpace(double volumeCorrection, double mass, double density,
@@ -309,9 +310,7 @@ CTimeInterval CCollectedData::ElapsedTime(int i) const {
 }
 
 double CCollectedData::RelativePressure(int i) const {
-    const double po = m_sSample.ePoChoice == Choice::kPoDuringAnalysis
-                          ? (FixIndex(i) ? m_aPoints[static_cast<size_t>(i)].dPoMmHg : 0.0)
-                          : m_sSample.dPoMmHg;
+    const double po = Po(i);
     return po > 0.0 ? Pressure(i) / po : 0.0;
 }
 

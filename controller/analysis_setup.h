@@ -188,7 +188,9 @@ public:
         for (size_t i = 0; i < m_aPoints.size() && i < bits.size(); ++i)
             m_aPoints[i].ulAssignment = bits[i];
     }
-    // The Po of point i; -1 the last point. 0.0 without points.
+    // The Po that holds for point i: while Po is measured during the analysis the point's own
+    // (-1 the last point; 0.0 for an index outside the points), else the sample's single
+    // saturation pressure, whatever the index.
     double Po(int i) const;
     double FreeSpace() const { return m_dFreeSpace; }  // cm3 STP per mmHg
     void SetFreeSpace(double f) { m_dFreeSpace = f; }
@@ -243,7 +245,7 @@ public:
     // labelled form of earlier files). True when it was read or there is none (an empty data
     // set, no current file). A file that cannot be read whole is moved aside (hidden, named
     // ".<name>.damaged", where no save overwrites it), the data set is left empty and false is
-    // returned.
+    // returned. A data set without a serial number (no folder of its own) is left as it is.
     bool Load();
     const std::string& FilePath() const { return m_sFile; }
     // The collected-data file's text ("Collected Data Version 3").

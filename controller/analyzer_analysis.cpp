@@ -1,5 +1,6 @@
 // The analysis run: free space, evacuation, Po, and the adsorption and desorption branches, each
 // point published in the shared analysis data and saved as it is measured.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -291,8 +292,11 @@ bool CAnalyzer::CollectAdsorptionData() {
     for (size_t i = 0; i < g.adAdsorption.size(); ++i) {
         const double t = g.adAdsorption[i];
         const SSampleInformation s = m_cData.SampleInformation();
-        const double poTarget = poDuring && m_cData.NumberOfPoints() > 0
-                                    ? m_cData.Po(static_cast<int>(i) - 1)
+        // The Po measured with the previous target's point; when targets were passed over
+        // without a point, the last point's.
+        const int points = static_cast<int>(m_cData.NumberOfPoints());
+        const double poTarget = poDuring && points > 0
+                                    ? m_cData.Po(std::min(static_cast<int>(i) - 1, points - 1))
                                     : s.dPoMmHg;
         const DPressure target(t * poTarget, -99.9, 1000.0);
         if (t == 1.0) {

@@ -31,7 +31,7 @@ constexpr int kCollectedDataFileKind = 1;
 constexpr int kCollectedDataVersion = 3;
 const char* const kVersionTitle = "Collected Data Version";
 // More points than any analysis takes: a count beyond it is damage, not data.
-constexpr size_t kMaxPoints = 100000;
+constexpr size_t kMaxPoints = kMaxListCount;
 
 // Hidden names (the temporary file, files kept aside) are never data files.
 bool IsDataFileName(const std::string& name) {
@@ -43,12 +43,6 @@ std::vector<std::string> DataFiles(const std::string& dir) {
     for (std::string& name : DataFileListing(dir, CalibrationFileNames()))
         if (IsDataFileName(name)) files.push_back(std::move(name));
     return files;
-}
-
-std::string TrimBlanks(const std::string& s) {
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 std::string TrimTrailingBlanks(const std::string& s) {
@@ -87,32 +81,21 @@ void WriteList(std::ostream& os, const std::vector<uint32_t>& values) {
     os << "]\n";
 }
 
-bool ExpectCharacter(std::istream& in, char c) {
-    char got = 0;
-    if (!(in >> got) || got != c) {
-        in.setstate(std::ios::failbit);
-        return false;
-    }
-    return true;
-}
-
 // "count [ v1 v2 ... ]" with every value finite; false (the stream failed) otherwise.
 bool ReadRealList(std::istream& in, std::vector<double>& values) {
-    size_t count = 0;
-    if (!(in >> count) || count > kMaxPoints || !ExpectCharacter(in, '[')) return false;
-    values.assign(count, 0.0);
-    for (double& v : values) {
-        if (!(in >> v) || !std::isfinite(v)) {
+    if (!(in >> values)) return false;
+    for (double v : values) {
+        if (!std::isfinite(v)) {
             in.setstate(std::ios::failbit);
             return false;
         }
     }
-    return ExpectCharacter(in, ']');
+    return true;
 }
 
 bool ReadCountList(std::istream& in, std::vector<uint32_t>& values) {
     size_t count = 0;
-    if (!(in >> count) || count > kMaxPoints || !ExpectCharacter(in, '[')) return false;
+    if (!(in >> count) || count > kMaxPoints || !CheckCharacter(in, '[')) return false;
     values.assign(count, 0);
     for (uint32_t& v : values) {
         unsigned long long n = 0;
@@ -122,7 +105,7 @@ bool ReadCountList(std::istream& in, std::vector<uint32_t>& values) {
         }
         v = static_cast<uint32_t>(n);
     }
-    return ExpectCharacter(in, ']');
+    return CheckCharacter(in, ']');
 }
 
 bool ReadWord(std::istream& in, std::string& word) {
@@ -198,7 +181,7 @@ void MakeNewest(int fd, const std::string& dir) {
 std::string CollectedDataFilePath(const std::string& dir, const std::string& sampleId) {
     // The sample ID comes from the operator or the link: it names a file in this folder and no
     // other, is never hidden, and never takes a calibration file's name.
-    std::string name = TrimBlanks(sampleId);
+    std::string name = TrimSpaces(sampleId);
     for (char& c : name)
         if (c == '/' || static_cast<unsigned char>(c) < 0x20) c = '-';
     if (!name.empty() && name[0] == '.') name[0] = '_';
@@ -455,6 +438,8 @@ bool CCollectedData::ReadLabelledFile(std::istream& in, CCollectedData& read) {
 }
 
 bool CCollectedData::Load() {
+    // Without a serial number the module has no data folder of its own to read.
+    if (m_sSerial.empty()) return true;
     const std::string dir = ModuleFolder(m_sModel, m_sSerial, "data");
     const std::vector<std::string> files = DataFiles(dir);
     if (files.empty()) {

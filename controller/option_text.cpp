@@ -70,7 +70,9 @@ SVersionedIStream& operator>>(SVersionedIStream& in, TFormattedValue<NNamedValue
     if (!in.Good()) return in;
     NNamedValues::EValue v = value.Value();
     in >> v;
-    value.SetValue(v);
+    value.SetValue(
+        in.Good() ? SVersionedIStream::ConvertForBackwardCompatibility(v, in.iKind, in.iVersion)
+                  : v);
     return in;
 }
 

@@ -121,3 +121,44 @@ void ReadQuotedText(SVersionedIStream& in, std::string& text) {
     }
     text = out;
 }
+
+NNamedValues::EValue SVersionedIStream::ConvertForBackwardCompatibility(NNamedValues::EValue value,
+                                                                        int, int) {
+    return value;
+}
+
+std::string TrimSpaces(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool CheckCharacter(std::istream& in, char c) {
+    char got = 0;
+    if (!(in >> got) || got != c) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    return true;
+}
+
+std::istream& operator>>(std::istream& in, std::vector<double>& values) {
+    size_t count = 0;
+    if (!(in >> count)) return in;
+    if (count > kMaxListCount) {
+        in.setstate(std::ios::failbit);
+        return in;
+    }
+    values.resize(count, 0.0);
+    if (!CheckCharacter(in, '[')) return in;
+    for (double& v : values) {
+        double read = 0.0;
+        if (!(in >> read)) {
+            v = 0.0;
+            return in;
+        }
+        v = read;
+    }
+    CheckCharacter(in, ']');
+    return in;
+}

@@ -6,14 +6,23 @@
 
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "controller/named_values.h"
 
 struct SVersionedIStream {
+    // The kinds of file a versioned stream reads.
+    enum EFileType { eRunStatusFile = 0, eCollectedDataFile = 1, eSetupOptionsFile = 2 };
+
     SVersionedIStream(std::istream& in, int version, int kind)
         : rIn(in), iVersion(version), iKind(kind) {}
     bool Good() const { return !rIn.fail(); }
     void Fail() { rIn.setstate(std::ios::failbit); }
+
+    // A choice value as a file of this kind and version stored it, in today's numbering. No
+    // choice has been renumbered yet: every value comes back as it is.
+    static NNamedValues::EValue ConvertForBackwardCompatibility(NNamedValues::EValue value,
+                                                                int fileType, int version);
 
     std::istream& rIn;
     int iVersion;
@@ -21,7 +30,12 @@ struct SVersionedIStream {
 };
 
 // File kinds carried by a versioned stream.
-inline constexpr int kSetupOptionsFileKind = 2;
+inline constexpr int kSetupOptionsFileKind = SVersionedIStream::eSetupOptionsFile;
+
+// The text without leading and trailing blanks (the character 32 only; tabs and line ends stay).
+std::string TrimSpaces(const std::string& text);
+// Reads the next character that is not white space: true when it is `c`, else the stream fails.
+bool CheckCharacter(std::istream& in, char c);
 
 // "<title> <version>" and a line end.
 std::string MakeVersionString(const std::string& title, int version);
@@ -33,6 +47,13 @@ void SkipSectionHeading(SVersionedIStream& in);
 
 // One named-value id (a decimal integer); nothing once the stream has failed.
 SVersionedIStream& operator>>(SVersionedIStream& in, NNamedValues::EValue& value);
+// A list of numbers as "count [ v1 v2 ... ]". A count that does not read leaves the list as it
+// was; otherwise the list takes the count (at most kMaxListCount: a larger one is damage and
+// fails the stream) and the numbers read, and the stream fails where '[', a number or ']' is
+// missing.
+inline constexpr size_t kMaxListCount = 100000;
+std::istream& operator>>(std::istream& in, std::vector<double>& values);
+
 // A decimal integer or a real number; nothing once the stream has failed. A word that is not a
 // number fails the stream and stores 0.
 void ReadInteger(SVersionedIStream& in, int& value);

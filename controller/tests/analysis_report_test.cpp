@@ -84,11 +84,18 @@ TEST(CollectedData, PointAccessorsFollowTheSampleInformation) {
     EXPECT_EQ(data.SpecificQuantityAdsorbed(1), 20.0);  // 5 / 0.25
     // Entered Po: 150 / 750; measured during the analysis: each point's own, 150 / 600.
     EXPECT_DOUBLE_EQ(data.RelativePressure(1), 0.2);
+    // The Po that holds for a point: the entered one for every index, also past the points.
+    for (int i : {-1, 0, 1, 2, -2}) EXPECT_EQ(data.Po(i), 750.0) << i;
     s.ePoChoice = Choice::kPoDuringAnalysis;
     data.SetSampleInformation(s);
     EXPECT_DOUBLE_EQ(data.RelativePressure(1), 0.25);
     EXPECT_DOUBLE_EQ(data.RelativePressure(-1), 0.25);
     EXPECT_EQ(data.RelativePressure(5), 0.0);
+    // Measured during the run: each point's own; no point, no Po (not the last point's).
+    EXPECT_EQ(data.Po(0), 760.0);
+    EXPECT_EQ(data.Po(-1), 600.0);
+    EXPECT_EQ(data.Po(2), 0.0);
+    EXPECT_EQ(data.Po(-2), 0.0);
     EXPECT_EQ(data.CalculationAssignmentString(0), "s  ");
     EXPECT_EQ(data.CalculationAssignmentString(1), " t ");
     EXPECT_EQ(data.SetupGroup(), "3 - Micro");
@@ -260,6 +267,28 @@ TEST_F(AnalysisReport, TheHeaderShowsTheFreeSpaceInTheUnitItsLabelNames) {
                                                                             << text;
     }
     SUnits::Instance().eQuantity = NNamedValues::EValue(3000);
+}
+
+// The header gives the evacuation time as it is entered (minutes, a colon and two-digit
+// seconds) and, by the analysis mode, the equilibration time or the scan time in their units.
+TEST_F(AnalysisReport, TheHeaderShowsTheTimesAsTheyAreEntered) {
+    const struct {
+        int evacuationS, mode;
+        const char *evacuation, *right;
+    } cases[] = {
+        {60, Choice::kModeEquilibrate, "Evacuation time: 1:00\n", "Equilibration time: 5 s\n"},
+        {5430, Choice::kModeScan, "Evacuation time: 90:30\n", "Scan Time: 10 min/analysis\n"},
+        {5, Choice::kModeEquilibrate, "Evacuation time: 0:05\n", "Equilibration time: 5 s\n"},
+    };
+    for (const auto& c : cases) {
+        SSampleInformation s = data.SampleInformation();
+        s.iEvacuationTimeS = c.evacuationS;
+        s.eAnalysisMode = c.mode;
+        data.SetSampleInformation(s);
+        const std::string text = Print(true);
+        EXPECT_NE(text.find(c.evacuation), std::string::npos) << c.evacuation << text;
+        EXPECT_NE(text.find(c.right), std::string::npos) << c.right << text;
+    }
 }
 
 // The header names where Po came from; a Po measured over the sample says so.

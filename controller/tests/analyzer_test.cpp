@@ -1098,6 +1098,29 @@ TEST_F(AnalyzerTest, DataFilesOfEarlierFormsAreStillRead) {
     }
 }
 
+// A data set whose module has no serial number has no folder of its own: loading leaves it as it
+// is rather than taking (or emptying it for) whatever lies in the folder above the modules'.
+TEST_F(AnalyzerTest, ADataSetWithoutASerialNumberLoadsNothing) {
+    const std::string dir = m_root.Dir() + "/var/opt/lib/6573/data/";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+    CCollectedData other("6573", "T1");
+    SDataPoint p;
+    p.dPressureMmHg = 100.0;
+    other.AddDataPoint(p);
+    std::ofstream(dir + "stray") << other.FileText();
+    for (const char* serial : {"", "T2"}) {
+        SCOPED_TRACE(serial);
+        CCollectedData d("6573", serial);
+        p.dPressureMmHg = 42.0;
+        d.AddDataPoint(p);
+        EXPECT_TRUE(d.Load());
+        // Without a serial number its own point stays; a module of its own loads its (empty)
+        // folder.
+        EXPECT_EQ(d.NumberOfPoints(), *serial == 0 ? 1u : 0u);
+        EXPECT_EQ(d.Pressure(0), *serial == 0 ? 42.0 : 0.0);
+    }
+}
+
 // New files are named after the sample inside the module's folder, whatever the ID holds; the
 // five newest data sets stay, the calibration files and files kept aside are spared.
 TEST_F(AnalyzerTest, NewDataFilesAreNamedAfterTheSampleAndTheFiveNewestStay) {

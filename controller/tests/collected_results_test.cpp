@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
 
 #include "controller/analysis_setup.h"
+#include "controller/setup_values.h"
+#include "controller/units.h"
 
 namespace {
 
@@ -135,6 +138,64 @@ TEST_F(CollectedResults, PassFailRangesAreThoseOfTheOptionsWhenTheyWereSet) {
         EXPECT_FALSE(c.range->Contains(limit + 0.75));
         limit += 1.0;
     }
+}
+
+// Each result is shown as its kind of quantity and judged by the range the options gave it:
+// outside the range it fails, whatever its own display range.
+TEST_F(CollectedResults, ResultsShowAsTheirKindOfQuantityAndAreJudgedByTheirRange) {
+    CCollectedData data("6573", "T1");
+    // Before a pore volume was taken its relative pressure is the lowest of its range.
+    EXPECT_EQ(data.Results().PoreVolumeRelativePressure(eDesorptionIsotherm).Value(), 0.0001);
+    SAnalysisResults& r = data.Results();
+    r.sBet.dAreaM2PerG = 12.5;
+    r.sTMethod.dMicroporeVolumeCm3PerG = 0.0123;
+    r.sAdsorptionVolume = {true, 0.25, 0.95};
+    r.sBJHDesorption.adCumulativeVolume = {0.1, 0.5};
+    r.sHK.dMedianWidth = 7.5;
+    r.sHK.dMaximumVolume = 0.2;
+    r.sHK.dMaximumVolumeRelativePressure = 0.15;
+    SRunSetup& g = SRunSetup::Current();
+    g.sBetMultiLimits = {Choice::kPassFail, 10.0, 12.0};
+    g.sTMicroporeVolume = {Choice::kPassFail, 0.01, 0.02};
+    g.sAdsorptionVolume = {Choice::kPassFail, 0.3, 0.4};
+    g.sBJHDesorption = {Choice::kPassFail, 0.0, 0.5};
+    g.sHKVolume = {Choice::kPassFail, 0.25, 1.0};
+    g.sHKWidth = {Choice::kPassFail, 7.0, 8.0};
+    data.SetPassFailRanges();
+    const SAnalysisResults& c = data.Results();
+    struct SCase {
+        const char* name;
+        TFormattedValue<double> value;
+        const char* text;
+        double minimum, maximum;
+        bool passes;
+    };
+    const SCase cases[] = {
+        {"BET area", c.BetSurfaceArea(), "  12.5000 m2/g", 10.0, 12.0, false},
+        {"micropore volume", c.MicroporeVolume(), "  0.012300 cm3/g", 0.01, 0.02, true},
+        {"adsorption pore volume", c.PoreVolume(eAdsorptionIsotherm), "   0.2500 cm3/g", 0.3, 0.4,
+         false},
+        {"its relative pressure", c.PoreVolumeRelativePressure(eAdsorptionIsotherm), "0.9500 P/Po",
+         0.0001, 1.0, true},
+        {"BJH desorption volume on its upper limit", c.BJHPoreVolume(eDesorptionIsotherm),
+         "  0.500000 cm3/g", 0.0, 0.5, true},
+        {"H-K maximum volume", c.HKMaximumVolume(), "  0.200000 cm3/g", 0.25, 1.0, false},
+        {"its relative pressure", c.HKMaximumVolumeRelativePressure(), "0.1500 P/Po", 0.0001, 1.0,
+         true},
+        {"H-K median width", c.HKMedianWidth(), "    7.500 A", 7.0, 8.0, true},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(k.value.GetValueString(true, false, 0), k.text);
+        EXPECT_EQ(k.value.Minimum(), k.minimum);
+        EXPECT_EQ(k.value.Maximum(), k.maximum);
+        EXPECT_EQ(k.value.IsInRange(), k.passes);
+    }
+    // The median width follows the length unit; its verdict does not change with it.
+    SUnits::Instance().eLength = NNamedValues::EValue(3003);
+    EXPECT_EQ(c.HKMedianWidth().GetValueString(true, false, 0), "   0.7500 nm");
+    EXPECT_TRUE(c.HKMedianWidth().IsInRange());
+    SUnits::Instance().eLength = NNamedValues::EValue(3002);
 }
 
 TEST_F(CollectedResults, ANewRunStartsWithoutTheLastRunsFreeSpaceOnlyWhenItHasNone) {

@@ -8,6 +8,7 @@
 #include "controller/cstr.h"
 #include "controller/date_and_time.h"
 #include "controller/eventgroup.h"
+#include "controller/setup_values.h"
 #include "controller/timer.h"
 #include "controller/value_types.h"
 #include "linklib/semaphore.h"
@@ -313,6 +314,28 @@ TEST(FormattedValues, ResultTypesFollowTheirUnitSetting) {
         {"pore volume ignores the settings",
          [] { return DPoreVolume(0.25).GetValueString(true, false, 0); }, &SUnits::eLength, 3003,
          "   0.2500 cm3/g"},
+        {"pore size in angstrom", [] { return DPoreSize(40.0).GetValueString(true, false, 0); },
+         &SUnits::ePoreDimension, 3005, "   40.0 A"},
+        {"pore size in nm", [] { return DPoreSize(40.0).GetValueString(true, false, 0); },
+         &SUnits::eLength, 3003, "   4.00 nm"},
+        {"pore size as a radius", [] { return DPoreSize(40.0).GetValueString(true, false, 0); },
+         &SUnits::ePoreDimension, 3007, "   20.0 A"},
+        {"pore width has no radius rule",
+         [] { return DPoreWidth(15.5).GetValueString(true, false, 0); }, &SUnits::ePoreDimension,
+         3007, "   15.500 A"},
+        {"pore width in nm", [] { return DPoreWidth(15.5).GetValueString(true, false, 0); },
+         &SUnits::eLength, 3003, "   1.5500 nm"},
+        {"thickness range joined by the word",
+         [] { return DThickness(4.0, 3.5, 5.0).GetRangeString(); }, &SUnits::eLength, 3002,
+         " 3.500and 5.000"},
+        {"thickness range in nm", [] { return DThickness(4.0, 3.5, 5.0).GetRangeString(); },
+         &SUnits::eLength, 3003, " 0.350and 0.500"},
+        {"relative pressure, second symbol",
+         [] { return DRelativePressure(0.25, 0.0001, 1.0).GetValueString(true, false, 0); },
+         &SUnits::ePressureSymbol, 3012, "0.2500 p/p\xB0"},
+        {"specific volume ignores the settings",
+         [] { return DSpecificVolume(0.0123).GetValueString(true, false, 0); }, &SUnits::eLength,
+         3003, "  0.012300 cm3/g"},
         {"correlation in scientific notation",
          [] { return DCorrelationCoef(0.5).GetValueString(true, false, 0); }, &SUnits::eQuantity,
          3001, " 5.0000e-01"},
