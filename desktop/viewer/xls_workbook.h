@@ -28,7 +28,6 @@ public:
     bool SetText(int row, int column, std::u16string_view text);
     // The cell's value, or nullptr when the sheet has no value there.
     const Value* Cell(int row, int column) const;
-    size_t CellCount() const { return m_cells.size(); }
 
     // The records of the "Workbook" stream: the workbook's globals, then the sheet.
     std::vector<uint8_t> WorkbookStream() const;
