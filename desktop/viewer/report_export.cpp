@@ -12,9 +12,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
-#include <cmath>
 #include <pugixml.hpp>
 #include <sstream>
+#include <variant>
 
 #include "desktop/core/log.h"
 #include "desktop/report/report_pdf.h"
@@ -52,23 +52,21 @@ bool CSpreadsheetWriter::Place(int& row, int& column) {
 
 void CSpreadsheetWriter::SetCellNumber(int row, int column, double value) {
     if (!Place(row, column)) return;
-    SCell& c = m_cells[{row, column}];
-    c.isNumber = true;
-    c.number = value;
-    c.text.clear();
+    m_book.SetNumber(row, column, value);
 }
 
 void CSpreadsheetWriter::SetCellText(int row, int column, const CStr& text) {
     if (!Place(row, column)) return;
-    SCell& c = m_cells[{row, column}];
-    c.isNumber = false;
-    c.text = text.ToQString();
+    m_book.SetText(row, column, text.View());
 }
 
 QString CSpreadsheetWriter::CellText(int row, int column) const {
-    auto it = m_cells.find({row, column});
-    if (it == m_cells.end()) return QString();
-    return it->second.isNumber ? QString::number(it->second.number, 'g', 15) : it->second.text;
+    const CXlsWorkbook::Value* v = m_book.Cell(row, column);
+    if (!v) return QString();
+    if (const auto* number = std::get_if<double>(v)) return QString::number(*number, 'g', 15);
+    if (const auto* text = std::get_if<std::u16string>(v))
+        return QString::fromUtf16(text->data(), static_cast<qsizetype>(text->size()));
+    return QString();
 }
 
 bool CSpreadsheetWriter::Finish(QString* warning) {
@@ -80,55 +78,16 @@ bool CSpreadsheetWriter::Finish(QString* warning) {
     }
     if (m_greatestColumn > kMaxColumn) {
         m_greatestRow += 2;
-        if (m_greatestRow < kMaxRow) {
-            SCell& c = m_cells[{m_greatestRow, 0}];
-            c.isNumber = false;
-            c.text = text;
-        }
+        if (m_greatestRow < kMaxRow) m_book.SetText(m_greatestRow, 0, text.toStdU16String());
     }
     if (!text.isEmpty()) {
         if (warning) *warning = text;
         CLogMessage().ShowWarning(CStr::FromQString(text));
     }
-    // One worksheet in the XML form of a workbook, which the spreadsheet programs open as they
-    // open a binary one.
-    pugi::xml_document doc;
-    auto decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "UTF-8";
-    doc.append_child(pugi::node_pi).set_name("mso-application");
-    doc.last_child().set_value("progid=\"Excel.Sheet\"");
-    auto book = doc.append_child("Workbook");
-    book.append_attribute("xmlns") = "urn:schemas-microsoft-com:office:spreadsheet";
-    book.append_attribute("xmlns:ss") = "urn:schemas-microsoft-com:office:spreadsheet";
-    auto sheet = book.append_child("Worksheet");
-    sheet.append_attribute("ss:Name") = "Report";
-    auto table = sheet.append_child("Table");
-    int lastRow = -1;
-    pugi::xml_node rowNode;
-    int lastColumn = -1;
-    for (const auto& [at, cell] : m_cells) {
-        if (at.first != lastRow) {
-            rowNode = table.append_child("Row");
-            rowNode.append_attribute("ss:Index") = at.first + 1;
-            lastRow = at.first;
-            lastColumn = -1;
-        }
-        auto c = rowNode.append_child("Cell");
-        if (at.second != lastColumn + 1) c.append_attribute("ss:Index") = at.second + 1;
-        lastColumn = at.second;
-        auto data = c.append_child("Data");
-        if (cell.isNumber && std::isfinite(cell.number)) {
-            data.append_attribute("ss:Type") = "Number";
-            data.text().set(cell.number);
-        } else {
-            data.append_attribute("ss:Type") = "String";
-            data.text().set(cell.isNumber ? "" : cell.text.toUtf8().constData());
-        }
-    }
-    std::ostringstream os;
-    doc.save(os, "", pugi::format_raw);
-    return WriteFileBytes(m_fileName, QByteArray::fromStdString(os.str()));
+    const std::vector<uint8_t> file = m_book.Save();
+    if (file.empty()) return false;
+    return WriteFileBytes(m_fileName, QByteArray(reinterpret_cast<const char*>(file.data()),
+                                                 static_cast<qsizetype>(file.size())));
 }
 
 // ---- printing

@@ -3,16 +3,15 @@
 #pragma once
 
 #include <QString>
-#include <map>
 #include <memory>
-#include <utility>
 
 #include "desktop/report/report_item.h"
+#include "desktop/viewer/xls_workbook.h"
 
 class CSpreadsheetWriter : public CReportSheet {
 public:
-    static constexpr int kMaxColumn = 255;
-    static constexpr int kMaxRow = 65535;
+    static constexpr int kMaxColumn = CXlsWorkbook::kMaxColumn;
+    static constexpr int kMaxRow = CXlsWorkbook::kMaxRow;
     static constexpr unsigned kMsgTooLarge = 3329;
 
     explicit CSpreadsheetWriter(const QString& fileName) : m_fileName(fileName) {}
@@ -26,23 +25,19 @@ public:
     int GreatestRow() const { return m_greatestRow; }
     int GreatestColumn() const { return m_greatestColumn; }
     // The warning when cells went past the limits (also put below the data when there is
-    // room), then the workbook saved; false when the file could not be written.
+    // room), then the workbook saved as an Excel 97-2003 binary file; false when the file could
+    // not be written.
     bool Finish(QString* warning = nullptr);
     // A cell as stored (empty when none): what the sheet holds.
     QString CellText(int row, int column) const;
 
 private:
-    struct SCell {
-        bool isNumber = false;
-        double number = 0;
-        QString text;
-    };
     bool Place(int& row, int& column);
 
     QString m_fileName;
     int m_originRow = 0, m_originColumn = 0;
     int m_greatestRow = 0, m_greatestColumn = 0;
-    std::map<std::pair<int, int>, SCell> m_cells;
+    CXlsWorkbook m_book;
 };
 
 class QPrinter;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "desktop/core/profile.h"
 #include "desktop/records/file_manager.h"
@@ -15,6 +16,7 @@
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/report_services.h"
 #include "desktop/ui/ui_env.h"
+#include "desktop/viewer/tests/xls_readback.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -54,7 +56,9 @@ TEST(ExportCommand, WritesTextAndSpreadsheetFilesAndKeepsTheChosenFormat) {
         QByteArray starts;  // the file's first bytes
     } cases[] = {
         {"text", CReportDest::kText, "alumina.TXT", QByteArray("\xFF\xFE", 2)},
-        {"spreadsheet", CReportDest::kSpreadsheet, "alumina.XLS", QByteArray("<?xml")},
+        // A compound file, as the binary spreadsheets of Excel 97 to 2003 are.
+        {"spreadsheet", CReportDest::kSpreadsheet, "alumina.XLS",
+         QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,6 +82,21 @@ TEST(ExportCommand, WritesTextAndSpreadsheetFilesAndKeepsTheChosenFormat) {
         EXPECT_EQ(out.read(c.starts.size()).toHex().toStdString(), c.starts.toHex().toStdString());
         EXPECT_GT(out.size(), 64);
     }
+    // The spreadsheet opens in another reader with the report's labels and values side by side.
+    const SXlsReadBack back = ReadXlsBack(dir.File("alumina.XLS"));
+    EXPECT_TRUE(back.error.isEmpty()) << back.error.toStdString();
+    EXPECT_TRUE(back.warnings.isEmpty()) << back.warnings.toStdString();
+    const auto valueBeside = [&](const QString& label) {
+        for (const auto& [at, value] : back.cells)
+            if (at.second == 0 && back.HasText(at.first, 0, label)) return back.Text(at.first, 1);
+        return QStringLiteral("(no row %1)").arg(label);
+    };
+    EXPECT_EQ(valueBeside("Instrument family:"), "6573");
+    EXPECT_EQ(valueBeside("Bath temperature"), "77.300 K");
+    EXPECT_EQ(valueBeside("Po"), "760.000 mmHg");
+    EXPECT_TRUE(std::any_of(back.cells.begin(), back.cells.end(), [&](const auto& cell) {
+        return back.Text(cell.first.first, cell.first.second).contains(QString::fromUtf8("p°"));
+    })) << "the degree sign of p° comes through";
 
     // The next export offers the format chosen last, and writes it without another choice.
     QFile::remove(dir.File("alumina.XLS"));

@@ -1,0 +1,341 @@
+// The spreadsheet export's files as another program reads them: every file here is written by our
+// workbook and read back by xlrd, which shares no code with it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "desktop/core/app_paths.h"
+#include "desktop/core/log.h"
+#include "desktop/viewer/report_export.h"
+#include "desktop/viewer/report_frame.h"
+#include "desktop/viewer/tests/viewer_test_support.h"
+#include "desktop/viewer/tests/xls_readback.h"
+#include "desktop/viewer/xls_workbook.h"
+
+namespace {
+
+class CXlsWarnings : public CMessageSink {
+public:
+    int32_t ShowMessage(const CStr& text, int32_t, void*, bool) override {
+        shown.push_back(text.ToQString());
+        return 0;
+    }
+    std::vector<QString> shown;
+};
+
+// What the report items hand the sheet, as they hand it.
+class CXlsRecordingSheet : public CReportSheet {
+public:
+    void SetCellText(int row, int column, const CStr& text) override {
+        cells[{row, column}] = text.ToQString();
+    }
+    void SetCellNumber(int row, int column, double value) override { cells[{row, column}] = value; }
+    std::map<std::pair<int, int>, std::variant<double, QString>> cells;
+};
+
+uint64_t DoubleBits(double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+class XlsWorkbookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ViewerTestApp();
+        ASSERT_TRUE(dir.isValid());
+        saved = GetProgramFilePath();
+        SetProgramFilePath(CStr::FromQString(dir.filePath("6573")));
+        SetMessageSink(warnings);
+        CLogMessage::OpenLog();
+        warnings->shown.clear();
+    }
+    void TearDown() override {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CLogger::Instance().Shutdown();
+        SetMessageSink(nullptr);
+        SetProgramFilePath(saved);
+    }
+    // Saves the workbook and reads it back; a failed read or any complaint of the reader fails
+    // the test.
+    SXlsReadBack SaveAndRead(const CXlsWorkbook& book, const char* name, bool summary = false) {
+        const std::vector<uint8_t> bytes = book.Save();
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        f.close();
+        return CheckedRead(path, summary);
+    }
+    SXlsReadBack CheckedRead(const QString& path, bool summary = false) {
+        SXlsReadBack back = ReadXlsBack(path, summary);
+        EXPECT_TRUE(back.error.isEmpty()) << back.error.toStdString();
+        EXPECT_TRUE(back.warnings.isEmpty()) << back.warnings.toStdString();
+        EXPECT_EQ(back.sheets, QStringList{"Sheet1"});
+        EXPECT_LE(back.largestRecord, 8224) << "a record past the format's limit";
+        EXPECT_GE(back.streamSize, 4096) << "a stream this short belongs in the mini stream";
+        EXPECT_EQ(QFileInfo(path).size() % 512, 0) << "the file is whole sectors";
+        return back;
+    }
+
+    QTemporaryDir dir;
+    CStr saved;
+    std::shared_ptr<CXlsWarnings> warnings = std::make_shared<CXlsWarnings>();
+};
+
+TEST_F(XlsWorkbookTest, NumbersReadBackBitForBit) {
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.0,
+                             0.1,
+                             -123456.789,
+                             3.141592653589793,
+                             1e-300,
+                             std::numeric_limits<double>::denorm_min(),
+                             -std::numeric_limits<double>::max(),
+                             6.02214076e23,
+                             77.35};
+    CXlsWorkbook book;
+    int row = 0;
+    for (double v : values) EXPECT_TRUE(book.SetNumber(row++, 2, v));
+    // No number in the file stands for these: their cells are left empty, the others intact.
+    EXPECT_TRUE(book.SetNumber(row, 2, std::nan("")));
+    EXPECT_TRUE(book.SetNumber(row + 1, 2, -std::numeric_limits<double>::infinity()));
+    EXPECT_TRUE(book.SetNumber(row + 2, 2, 42.0));
+
+    const SXlsReadBack back = SaveAndRead(book, "numbers.xls");
+    row = 0;
+    for (double v : values) {
+        auto it = back.cells.find({row, 2});
+        ASSERT_NE(it, back.cells.end()) << "no cell for " << v;
+        ASSERT_TRUE(std::holds_alternative<double>(it->second)) << v;
+        EXPECT_EQ(DoubleBits(std::get<double>(it->second)), DoubleBits(v))
+            << "row " << row << ": " << v;
+        ++row;
+    }
+    EXPECT_EQ(back.Text(row, 2), "");
+    EXPECT_EQ(back.Text(row + 1, 2), "");
+    EXPECT_EQ(back.Text(row + 2, 2), "42");
+    EXPECT_EQ(back.cells.size(), std::size(values) + 1);
+    EXPECT_EQ(back.dimensions, (QJsonArray{0, row + 3, 2, 3}));
+}
+
+TEST_F(XlsWorkbookTest, TextsKeepEveryCharacter) {
+    const QString longText(40000, QLatin1Char('x'));
+    // A cut that would fall between the halves of a character outside the basic plane falls
+    // before it.
+    const QString cutAtPair = QString(32766, QLatin1Char('a')) + QString::fromUtf8("😀b");
+    struct SCase {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {QString::fromUtf8("Temperature (°C)"), {}},
+        {QString::fromUtf8("Surface area (m²/g)"), {}},
+        {QString::fromUtf8("Pore width (µm)"), {}},
+        {QString::fromUtf8("αβγ δ Ω, σ = 0.162 nm²"), {}},
+        {QString::fromUtf8("𝛼 outside the basic plane"), {}},
+        {QStringLiteral("tab\tand\r\nline"), {}},
+        {QString(), {}},
+        {longText, QString(32767, QLatin1Char('x'))},
+        {cutAtPair, QString(32766, QLatin1Char('a'))},
+    };
+    CXlsWorkbook book;
+    int row = 0;
+    for (const SCase& c : cases) EXPECT_TRUE(book.SetText(row++, 0, c.text.toStdU16String()));
+    // The same text in two cells is stored once.
+    EXPECT_TRUE(book.SetText(0, 1, cases[0].text.toStdU16String()));
+
+    const SXlsReadBack back = SaveAndRead(book, "texts.xls");
+    row = 0;
+    for (const SCase& c : cases) {
+        const QString expected = c.expected.isNull() ? c.text : c.expected;
+        EXPECT_TRUE(back.HasText(row, 0, expected))
+            << "row " << row << ": " << back.Text(row, 0).left(60).toStdString() << " (length "
+            << back.Text(row, 0).size() << ")";
+        ++row;
+    }
+    EXPECT_TRUE(back.HasText(0, 1, cases[0].text));
+    EXPECT_EQ(back.sstTotal, static_cast<qint64>(std::size(cases)) + 1);
+    EXPECT_EQ(back.sstUnique, static_cast<qint64>(std::size(cases)));
+}
+
+TEST_F(XlsWorkbookTest, AnEmptySheetIsAWholeWorkbook) {
+    const SXlsReadBack back = SaveAndRead(CXlsWorkbook(), "empty.xls");
+    EXPECT_EQ(back.nrows, 0);
+    EXPECT_TRUE(back.cells.empty());
+    EXPECT_EQ(back.dimensions, (QJsonArray{0, 0, 0, 0}));
+    EXPECT_EQ(back.sstUnique, 0);
+}
+
+TEST_F(XlsWorkbookTest, AStringTableLongerThanOneRecordGoesOnInContinueRecords) {
+    // Lengths from 0 to 40 characters put the record boundaries at every place of a string:
+    // before its count, inside its characters, right after them. Greek letters make a character
+    // parted by a boundary show.
+    std::vector<QString> texts;
+    for (int i = 0; i < 3000; ++i)
+        texts.push_back(
+            QStringLiteral("%1:").arg(i) +
+            QString::fromUtf8("λμνξοπρστυφχψω ABCDEFGHIJKLMNOPQRSTUVWXYZ").left(i % 41));
+    texts.push_back(QString::fromUtf8("Ω").repeated(20000));  // parted twice
+    CXlsWorkbook book;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        book.SetText(static_cast<int>(i), 0, texts[i].toStdU16String());
+        book.SetText(static_cast<int>(i), 1, texts[i].toStdU16String());
+    }
+
+    const SXlsReadBack back = SaveAndRead(book, "strings.xls");
+    EXPECT_GE(back.continueRecords, 10);
+    EXPECT_EQ(back.sstUnique, static_cast<qint64>(texts.size()));
+    EXPECT_EQ(back.sstTotal, static_cast<qint64>(2 * texts.size()));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int r = static_cast<int>(i);
+        ASSERT_TRUE(back.HasText(r, 0, texts[i]) && back.HasText(r, 1, texts[i]))
+            << "row " << r << ": " << back.Text(r, 0).left(60).toStdString();
+    }
+}
+
+TEST_F(XlsWorkbookTest, ThreeThousandRowsOfNumbersAndTexts) {
+    CXlsWorkbook book;
+    for (int r = 0; r < 3000; ++r) {
+        for (int c = 0; c < 4; ++c) book.SetNumber(r, c, r * 10 + c + 0.25);
+        book.SetText(r, 4, QStringLiteral("row %1").arg(r).toStdU16String());
+    }
+    const SXlsReadBack back = SaveAndRead(book, "rows.xls");
+    EXPECT_EQ(back.dimensions, (QJsonArray{0, 3000, 0, 5}));
+    EXPECT_EQ(back.nrows, 3000);
+    EXPECT_EQ(back.ncols, 5);
+    for (int r = 0; r < 3000; ++r) {
+        for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(back.Text(r, c), QString::number(r * 10 + c + 0.25, 'g', 17))
+                << r << "," << c;
+        ASSERT_TRUE(back.HasText(r, 4, QStringLiteral("row %1").arg(r))) << r;
+    }
+}
+
+TEST_F(XlsWorkbookTest, EveryRowOfTheSheetNeedsMoreAllocationTableThanTheHeaderLists) {
+    // 524,288 numbers make a stream of 9 MB: more sectors than the 109 allocation-table sectors
+    // that the header lists can map, so the table's further sectors are listed in a sector of
+    // their own.
+    CXlsWorkbook book;
+    for (int r = 0; r <= CXlsWorkbook::kMaxRow; ++r)
+        for (int c = 0; c < 8; ++c) book.SetNumber(r, c, r + c / 8.0);
+    EXPECT_FALSE(book.SetNumber(CXlsWorkbook::kMaxRow + 1, 0, 1.0));
+    EXPECT_FALSE(book.SetNumber(0, CXlsWorkbook::kMaxColumn + 1, 1.0));
+    EXPECT_FALSE(book.SetText(-1, 0, u"x"));
+
+    const SXlsReadBack back = SaveAndRead(book, "tall.xls", true);
+    EXPECT_GT(back.streamSize, 109 * 128 * 512);
+    EXPECT_EQ(back.nrows, 65536);
+    EXPECT_EQ(back.numberCount, 524288);
+    // Each row adds 8r + (0 + 1 + ... + 7) / 8: 8 * 65535 * 65536 / 2 + 65536 * 3.5 =
+    // 17179607040 + 229376, all sums exact in a double.
+    EXPECT_EQ(back.numberSum, 17179836416.0);
+    EXPECT_EQ(back.Text(65535, 7), "65535.875");
+    EXPECT_EQ(back.Text(0, 1), "0.125");
+}
+
+TEST_F(XlsWorkbookTest, CellsPastTheLimitsWarnAndTheWarningStandsBelowTheData) {
+    struct SCase {
+        const char* what;
+        int row, columns;
+        int noteRow;  // where the warning stands in column 0; -1 for nowhere
+    } cases[] = {
+        {"300 columns", 4, 300, 6},
+        {"a row past the last", 70000, 1, -1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        warnings->shown.clear();
+        const QString path = dir.filePath(QStringLiteral("limits.xls"));
+        CSpreadsheetWriter writer(path);
+        writer.SetCellText(0, 0, CStr(u"first"));
+        for (int k = 0; k < c.columns; ++k) writer.SetCellNumber(c.row, k, k);
+        QString warning;
+        ASSERT_TRUE(writer.Finish(&warning));
+        ASSERT_EQ(warnings->shown.size(), 1u);
+        EXPECT_EQ(warnings->shown[0], warning);
+        EXPECT_TRUE(warning.contains("65535") && warning.contains("255")) << warning.toStdString();
+
+        const SXlsReadBack back = CheckedRead(path);
+        EXPECT_TRUE(back.HasText(0, 0, "first"));
+        if (c.noteRow >= 0) {
+            EXPECT_TRUE(back.HasText(c.noteRow, 0, warning))
+                << back.Text(c.noteRow, 0).toStdString();
+            EXPECT_EQ(back.Text(c.row, 255), "255");
+            EXPECT_EQ(back.ncols, 256);
+            EXPECT_EQ(back.cells.size(), 258u);
+        } else {
+            EXPECT_EQ(back.cells.size(), 1u) << "nothing past the last row, and no note";
+        }
+    }
+}
+
+TEST_F(XlsWorkbookTest, AFileThatCannotBeWrittenIsReported) {
+    CSpreadsheetWriter writer(dir.filePath("no such folder/report.xls"));
+    writer.SetCellNumber(0, 0, 1);
+    EXPECT_FALSE(writer.Finish());
+}
+
+// A section of a header and one table of `columns` columns and `rows` values.
+CReportTypeData* AddSheetSection(CReportModel& model, const char16_t* name, int columns, int rows) {
+    CReportTypeData* s = model.AddReportType(CStr(name));
+    CReportHeaderData* h = s->AddHeader();
+    h->SetTitle(CStr(name));
+    h->m_showLogo = false;
+    CReportTableData* t = s->AddTable();
+    t->SetTitle(CStr(u"Table"));
+    for (int c = 0; c < columns; ++c) {
+        CDataSetColumn* col = model.NewColumn();
+        std::vector<double> v;
+        for (int r = 0; r < rows; ++r) v.push_back(r + c * 0.5);
+        col->SetNumbers(v);
+        t->InsertColumn(c, CStr(u"C"), col);
+    }
+    t->SetRect({75, 130, 774, 300}, false);
+    t->PlaceBelow(h, 6);
+    return s;
+}
+
+TEST_F(XlsWorkbookTest, ExportedSectionsStandSideBySideInTheFile) {
+    auto model = std::make_shared<CReportModel>();
+    CReportTypeData* a = AddSheetSection(*model, u"A", 3, 10);
+    CReportTypeData* b = AddSheetSection(*model, u"B", 2, 14);
+    CXlsRecordingSheet cellsA, cellsB;
+    int ra = 0, ca = 0, rb = 0, cb = 0;
+    a->ExportCells(cellsA, ra, ca);
+    b->ExportCells(cellsB, rb, cb);
+    ASSERT_GT(rb, ra);
+
+    CReportFrame frame;
+    ASSERT_TRUE(frame.OpenReport(nullptr, model, true));
+    const QString path = dir.filePath("sections.xls");
+    // A name no section has is passed over.
+    ASSERT_TRUE(frame.View()->ExportSpreadsheet(path, {CStr(u"A"), CStr(u"None"), CStr(u"B")}));
+
+    const SXlsReadBack back = CheckedRead(path);
+    EXPECT_TRUE(warnings->shown.empty());
+    EXPECT_EQ(back.nrows, rb);
+    // A's columns, the separator (right after the widest of A's items), B's columns.
+    for (int r = 0; r < rb; ++r) EXPECT_TRUE(back.HasText(r, ca, "|")) << "row " << r;
+    EXPECT_EQ(back.Text(rb, ca), "");
+    const auto expectAt = [&](const CXlsRecordingSheet& sheet, int columnOffset) {
+        for (const auto& [at, value] : sheet.cells) {
+            auto it = back.cells.find({at.first, at.second + columnOffset});
+            ASSERT_NE(it, back.cells.end()) << at.first << "," << at.second + columnOffset;
+            EXPECT_TRUE(it->second == value) << at.first << "," << at.second + columnOffset;
+        }
+    };
+    expectAt(cellsA, 0);
+    expectAt(cellsB, ca + 1);
+    EXPECT_EQ(back.cells.size(), cellsA.cells.size() + cellsB.cells.size() + rb);
+}
+
+}  // namespace
