@@ -505,7 +505,9 @@ TEST_F(ReportFrameTest, SpreadsheetSectionsSitSideBySideWithASeparatorColumn) {
     QString warning;
     EXPECT_TRUE(writer.Finish(&warning));
     EXPECT_TRUE(warning.isEmpty());
-    EXPECT_TRUE(FileBytes(dir.filePath("two.xls")).contains("Workbook"));
+    // The workbook is a stream of a compound file, its name stored in UTF-16.
+    EXPECT_TRUE(
+        FileBytes(dir.filePath("two.xls")).contains(QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16)));
 }
 
 TEST_F(ReportFrameTest, SpreadsheetPastItsColumnsWarnsAndNotesItBelowTheData) {
