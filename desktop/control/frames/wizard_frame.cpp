@@ -194,6 +194,9 @@ void CWizardFrameBase::Build() {
     if (auto* header = dynamic_cast<CWizardHeaderViewBase*>(m_pHeader)) header->FillChoices();
     SelectView(m_Entries.empty() ? 0 : m_Entries.front().key);
     Refresh();
+    // The function's caption names the window in its title bar and in the Window menu; a frame
+    // that keeps its own title sets it later.
+    if (w->windowTitle().isEmpty()) w->setWindowTitle(m_rController.GetCaption(false).ToQString());
     const bool placed = RestoreFramePlacement(m_rController, w->Outer());
     w->show();
     // A window opening at its default size is kept inside the main window's area.

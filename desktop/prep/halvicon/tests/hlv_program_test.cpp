@@ -1666,6 +1666,7 @@ TEST_F(HalviconProgramTest, TheDegasFunctionRefusesAnAnalysedSampleAndOneSampleO
     EXPECT_TRUE(window->Bar()->Button(3)->isEnabled());
     EXPECT_EQ(window->Window()->findChild<QLabel*>("HalviconDegasCaption")->text(),
               QStringLiteral("Degas on Halvicon 1"));
+    EXPECT_EQ(window->Window()->Outer()->windowTitle(), QStringLiteral("Degas on Halvicon 1"));
     const QFontMetrics fm(window->Window()->font());
     EXPECT_GE(window->Window()->width(), 115 * fm.averageCharWidth());
 
