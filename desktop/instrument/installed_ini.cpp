@@ -83,12 +83,36 @@ SInstalledIniFiles FindInstalledIniFiles() {
             program = std::filesystem::path(folder) / app;
         }
         program.replace_extension("ini");
+        // The file systems the list was made for do not tell "6573.ini" from "6573.INI"; this
+        // one does, and the program writes its settings under the upper-case extension.
+        if (!IsFile(program)) {
+            std::filesystem::path upper = program;
+            upper.replace_extension("INI");
+            if (IsFile(upper)) program = upper;
+        }
         if (IsFile(program) && std::find(result.files.begin(), result.files.end(),
                                          program.string()) == result.files.end())
             result.files.push_back(program.string());
     }
     result.done = true;
     return result;
+}
+
+bool RegisterInstalledProgram(const std::string& programPath) {
+    const std::string list = GetInstalledProgramsList();
+    if (list.empty() || programPath.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(list).parent_path(), ec);
+    CProfileFile profile(CStr::FromUtf8(list));
+    const std::vector<std::string> sections = SectionNames(list);
+    for (const std::string& section : sections)
+        if (Read(profile, section, "Program") == programPath) return true;
+    std::string name;
+    for (int n = 1;; ++n) {
+        name = "Program " + std::to_string(n);
+        if (std::find(sections.begin(), sections.end(), name) == sections.end()) break;
+    }
+    return profile.WriteString(CStr::FromUtf8(name), CStr(u"Program"), CStr::FromUtf8(programPath));
 }
 
 std::string ProposeFreeAddress(const std::vector<std::string>& iniFiles,

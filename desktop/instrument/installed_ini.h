@@ -18,6 +18,10 @@ struct SInstalledIniFiles {
 };
 
 SInstalledIniFiles FindInstalledIniFiles();
+// Enters a program in the list as an installer would (a section "Program N" whose key "Program"
+// is the program file path), once per path; the list and its folder are made when missing.
+// False when the list cannot be written.
+bool RegisterInstalledProgram(const std::string& programPath);
 // Tests: read this list instead (empty: back to the user's config folder).
 void SetInstalledProgramsList(const std::string& path);
 std::string GetInstalledProgramsList();

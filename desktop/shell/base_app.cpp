@@ -26,6 +26,7 @@
 #include "desktop/core/log.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/instrument/dialogs/log_window.h"
+#include "desktop/instrument/installed_ini.h"
 #include "desktop/prep/flowgas/brennix_chain.h"
 #include "desktop/prep/halvicon/hlv_chain.h"
 #include "desktop/records/coord_subset.h"
@@ -274,6 +275,9 @@ void CBaseApp::PrepareHome() {
         QDir(m_options.home).mkpath(QString::fromLatin1(folder));
     }
     InstallShippedFiles(shippedFolder, m_options.home);
+    // The installer would also enter the installation in the list of this computer's programs,
+    // by which each one checks that its instruments' serial numbers and addresses are its own.
+    RegisterInstalledProgram(QFileInfo(programPath).absoluteFilePath().toStdString());
     CCrashHandler::SetLogFolder((m_options.home + QStringLiteral("/Log")).toStdString());
 }
 

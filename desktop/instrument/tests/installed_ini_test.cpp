@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "test_support.h"
 
@@ -43,6 +46,25 @@ TEST(InstalledIniTest, ListedProgramsWhoseSettingsFileExistsAreFound) {
 
     ListGuard missing(dir.File("nothing.ini"));
     EXPECT_FALSE(FindInstalledIniFiles().done);
+}
+
+TEST(InstalledIniTest, AProgramEntersItselfOnceAndIsFoundByItsUpperCaseSettingsFile) {
+    TempDir dir;
+    WriteText(dir, "home/6573.INI", "[private]\n");
+    WriteText(dir, "other/prep.ini", "");
+    // The list and its folder do not exist yet: the first entry makes them.
+    ListGuard guard(dir.File("cfg/Quorvane/installed.ini"));
+    ASSERT_TRUE(RegisterInstalledProgram(dir.File("other/prep.bin")));
+    ASSERT_TRUE(RegisterInstalledProgram(dir.File("home/6573")));
+    // A second start of the same installation adds nothing.
+    ASSERT_TRUE(RegisterInstalledProgram(dir.File("home/6573")));
+    const SInstalledIniFiles found = FindInstalledIniFiles();
+    EXPECT_TRUE(found.done);
+    EXPECT_EQ(found.files,
+              (std::vector<std::string>{dir.File("other/prep.ini"), dir.File("home/6573.INI")}));
+    std::ifstream in(dir.File("cfg/Quorvane/installed.ini"));
+    const std::string list{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(std::count(list.begin(), list.end(), '['), 2) << list;
 }
 
 TEST(InstalledIniTest, ProposalSkipsEveryAddressTheOtherProgramsUse) {

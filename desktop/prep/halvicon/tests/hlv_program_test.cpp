@@ -174,6 +174,9 @@ protected:
         auto* dialog = frame->findChild<CHLVAddDialog*>("HalviconAddDialog");
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(dialog->isVisible());
+        // The program entered itself in the list of installations as it started: the list is
+        // read, not warned of.
+        EXPECT_FALSE(Told(*sink, "cannot be read"));
         QTest::keyClicks(dialog->SerialEdit(), serial);
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         Pump();
@@ -2109,9 +2112,11 @@ TEST_F(HalviconProgramTest, TheUnitsServiceTestFilesAreKnownByTheirFamily) {
 }
 
 TEST_F(HalviconProgramTest, AddWarnsAsItOpensWhenTheListOfInstallationsIsMissing) {
-    // No list of installed programs in the user's config folder: the dialog says so as it opens,
-    // and a unit can still be added.
-    ASSERT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Quorvane/installed.ini"))));
+    // The program entered itself in the list of installed programs as it started; with the list
+    // gone since, the dialog says so as it opens, and a unit can still be added.
+    const QString list = home.filePath(QStringLiteral("Quorvane/installed.ini"));
+    ASSERT_TRUE(QFileInfo::exists(list));
+    ASSERT_TRUE(QFile::remove(list));
     emit Popup()->aboutToShow();
     PopupAction("HalviconAdd")->trigger();
     Pump();
