@@ -56,14 +56,6 @@ CStr Fixed(double value, int decimals) {
     return f.FormatEditText(value);
 }
 
-// Lengths in reports (the report family's length value: small-length unit, four decimals).
-const TFormatter<double>& LengthFormatter() {
-    static const TFormatter<double>* formatter =
-        new TFormatter<double>(0.0, 100.0, 1.0, FixedFormat(8, 4), FixedFormat(0, 4),
-                               CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance()));
-    return *formatter;
-}
-
 // The stored size of the nested saturation table at the reader's position, or 0 when what lies
 // there is no such record.
 size_t StoredPsatSize(CInStream probe) {
@@ -600,7 +592,7 @@ std::vector<SAdsReportRow> CAdsorptiveDataSubset::GetReportRows() const {
         yesNo(3225, d.nonCondensable != 0);
     value(3206, Formatted(DManifoldPress::Formatter(), d.manifoldPressure, true));
     if (Option(kHardSphereRow))
-        value(3209, Formatted(LengthFormatter(), d.hardSphereDiameter, true));
+        value(3209, Formatted(GasReportLengthFormatter(), d.hardSphereDiameter, true));
     value(3210, Formatted(DAdsorbateCSArea::Formatter(), d.crossSectionalArea, true));
     value(3226, Formatted(DAdsorbateMolWeight::Formatter(), d.molecularWeight, false));
     if (Option(kGasConstant))

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "desktop/core/formatted_value.h"
 #include "desktop/core/str.h"
 
 namespace qvx {
@@ -52,6 +53,13 @@ using FGasReportPageFactory =
     std::function<std::unique_ptr<IGasReportPage>(void* page, void* model, void* exportOptions)>;
 void SetGasReportPageFactory(FGasReportPageFactory factory);
 std::unique_ptr<IGasReportPage> MakeGasReportPage(void* page, void* model, void* exportOptions);
+
+// The length value class of the reports, through which a record's report shows its lengths (the
+// hard-sphere diameter). The report side, which owns that class, registers its formatter at
+// start-up, so that a length reads alike in every report; null puts back the built-in one, which
+// has the same unit, range and formats, for a program without the reports.
+void SetGasReportLengthFormatter(const TFormatter<double>* formatter);
+const TFormatter<double>& GasReportLengthFormatter();
 
 // The page over the report model's own builders: TOption and TTabular are the option-table and
 // tabular-table builders, TSection the report section, TModel the report model and TItem the

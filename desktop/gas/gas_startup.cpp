@@ -20,6 +20,7 @@ void StopGasLibrary() {
     CMassSpecTable::ResetInstance();
     SetProgramOptionKeyCheck({});
     SetGasReportPageFactory({});
+    SetGasReportLengthFormatter(nullptr);
 }
 
 }  // namespace qvx

@@ -407,6 +407,7 @@ uint16_t CReportOptionsBase::LoadFromFile(CSubsetFile* file) {
 
 uint16_t CReportOptionsBase::LoadReportTypeOptions(CSubsetFile* file) {
     if (!file) return 0;
+    uint16_t result = 1;
     for (int i = 0; i < m_reportList.GetCount(); ++i) {
         CReportTypeBase* t = m_reportList.GetTypeAt(i);
         if (!t) continue;
@@ -414,21 +415,21 @@ uint16_t CReportOptionsBase::LoadReportTypeOptions(CSubsetFile* file) {
         if (id != 0 && file->HasSubset(id)) {
             // A report type whose options cannot be read keeps its defaults, and the load fails.
             // When its record refuses what is stored (a version this program does not read), the
-            // user is told which report's options they were, not only that the file is damaged.
+            // user is told which report's options they were, not only that the file is damaged;
+            // the other report types still read, so that each such report is named, once.
             if (!file->ReadSubset(t, false, false)) {
                 t->SetDefaults();
-                if (file->LastReadRefused()) {
-                    const CStr name = t->GetReportName();
-                    RecordsLog::ShowWarning(CStr(LoadFormat(kTxtReportOptionsUnread) %
-                                                 (name.IsEmpty() ? t->GetTitle() : name)));
-                }
-                return 0;
+                if (!file->LastReadRefused()) return 0;
+                const CStr name = t->GetReportName();
+                RecordsLog::ShowWarning(CStr(LoadFormat(kTxtReportOptionsUnread) %
+                                             (name.IsEmpty() ? t->GetTitle() : name)));
+                result = 0;
             }
         } else {
             t->SetDefaults();
         }
     }
-    return 1;
+    return result;
 }
 
 bool CReportOptionsBase::OpenChosenFile(const CFileSpec& fileSpec) {

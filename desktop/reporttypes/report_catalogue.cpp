@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include "desktop/conditions/report_options.h"
+#include "desktop/gas/gas_report.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/surface_area_selector.h"
@@ -154,6 +155,8 @@ void RegisterReportTypeCatalogue(bool basicReportsOnly) {
     if (QCoreApplication::instance())
         models.LoadFromProgramFolder(QCoreApplication::applicationDirPath().toStdString());
     RegisterReportAssignmentView();
+    // The adsorptive's report shows its lengths through the reports' own length class.
+    qvx::SetGasReportLengthFormatter(&DLength::Formatter());
     // The records the report types' options share describe themselves to the reflection, and so
     // do the pore-size report types' options.
     RegisterReportBaseDescriptions();

@@ -3,14 +3,24 @@
 #include <QWidget>
 
 #include "desktop/core/log.h"
+#include "desktop/report/report_options.h"
 #include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/spc/spc_var_list.h"
+#include "desktop/spc/spc_variable.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/edit_field.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/wnd.h"
 
 namespace {
+
+// An edit field over a bare stored number that shows, edits and range-checks it as its value
+// class does.
+CMMNumericEditField<double>* ValueField(unsigned id, double* var, unsigned labelId,
+                                        unsigned unitsId, const TFormatter<double>& f) {
+    return new CMMNumericEditField<double>(id, var, labelId, unitsId, f.CopyDisplayFormat(),
+                                           f.GetMinimum(), f.GetMaximum());
+}
 
 // The common part, from row `r` on; answers the next free row.
 int SpcCommonItems(std::vector<SDlgItem>& items, int r) {
@@ -163,13 +173,11 @@ CSPCReportSubEdit::CSPCReportSubEdit(CMMBaseView* view, CSPCReport& report)
     AddField(logo);
     auto* browse = new CMMButtonField(kCtlSPCBrowseLogo);
     AddField(browse);
-    auto* height = new CMMNumericEditField<double>(
-        kCtlSPCLogoHeight, &report.logoHeight, 1133, 1136, FixedFormat(4, 2),
-        CSPCReport::kMinLogoInches, CSPCReport::kMaxLogoInches);
+    auto* height =
+        ValueField(kCtlSPCLogoHeight, &report.logoHeight, 1133, 1136, DBitmapHeight::Formatter());
     AddField(height);
-    auto* width = new CMMNumericEditField<double>(kCtlSPCLogoWidth, &report.logoWidth, 1113, 1130,
-                                                  FixedFormat(4, 2), CSPCReport::kMinLogoInches,
-                                                  CSPCReport::kMaxLogoInches);
+    auto* width =
+        ValueField(kCtlSPCLogoWidth, &report.logoWidth, 1113, 1130, DBitmapWidth::Formatter());
     AddField(width);
     for (CMMField* f : {static_cast<CMMField*>(logo), static_cast<CMMField*>(browse),
                         static_cast<CMMField*>(height), static_cast<CMMField*>(width)})
@@ -319,20 +327,17 @@ bool CControlGraphEdit::OnInitDialog() {
     m_selection = FindSPCListSelection(m_list, *m_work.variable);
     auto* center = new CMMRadioField(kCtlSPCCenterFirst, kCtlSPCCenterFirst + 2, &m_work.center);
     AddField(center);
-    auto* centerValue = new CMMNumericEditField<double>(kCtlSPCCenterValue, &m_work.centerValue,
-                                                        1342, 0, FixedFormat(10, 3), -10000, 10000);
+    auto* centerValue =
+        ValueField(kCtlSPCCenterValue, &m_work.centerValue, 1342, 0, DGeneric::Formatter());
     AddField(centerValue);
     center->EnableWhenSelected(centerValue, kCtlSPCCenterFirst + 2u);
     auto* limit = new CMMRadioField(kCtlSPCLimitFirst, kCtlSPCLimitFirst + 2, &m_work.limit);
     AddField(limit);
-    auto* sigma = new CMMNumericEditField<double>(kCtlSPCSigma, &m_work.sigma, 1256, 0,
-                                                  FixedFormat(3, 1), 0, 9);
+    auto* sigma = ValueField(kCtlSPCSigma, &m_work.sigma, 1256, 0, DNSigma::Formatter());
     AddField(sigma);
     limit->EnableWhenSelected(sigma, kCtlSPCLimitFirst + 1u);
-    auto* upper = new CMMNumericEditField<double>(kCtlSPCUpper, &m_work.upperLimit, 1254, 0,
-                                                  FixedFormat(10, 3), -10000, 10000);
-    auto* lower = new CMMNumericEditField<double>(kCtlSPCLower, &m_work.lowerLimit, 1255, 0,
-                                                  FixedFormat(10, 3), -10000, 10000);
+    auto* upper = ValueField(kCtlSPCUpper, &m_work.upperLimit, 1254, 0, DGeneric::Formatter());
+    auto* lower = ValueField(kCtlSPCLower, &m_work.lowerLimit, 1255, 0, DGeneric::Formatter());
     AddField(upper);
     AddField(lower);
     limit->EnableWhenSelected(upper, kCtlSPCLimitFirst + 2u);

@@ -3,6 +3,8 @@
 #include "desktop/core/base_units.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/records/file_subsystem.h"
+#include "desktop/reporttypes/shared/value_formats.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/value_formats.h"
@@ -20,42 +22,12 @@ const TFormatter<double>& Make(double minimum, double maximum, double def,
     return *new TFormatter<double>(minimum, maximum, def, display, edit, units);
 }
 
-// The report types' value classes of the variables whose report library is not in this program:
-// the same units, ranges and formats, kept here so that the variables show their values alike.
-const TFormatter<double>& SurfaceAreaFormat() {
-    static const auto& f = Make(0.0001, 9999.9999, 1, FixedFormat(9, 4), FixedFormat(0, 4),
-                                One(SurfaceArea_T::Instance()));
-    return f;
-}
-const TFormatter<double>& PoreVolumeFormat() {
-    static const auto& f =
-        Make(0, 99.999999, 1, FixedFormat(9, 6), FixedFormat(0, 6), One(Volume_T::Instance()));
-    return f;
-}
-const TFormatter<double>& MonolayerCapacityFormat() {
-    static const auto& f = Make(0.0001, 999.9999, 1, FixedFormat(8, 4), FixedFormat(0, 4),
-                                One(GasAmountAdsorbed_T::Instance()));
-    return f;
-}
+// The average pore size of the BJH and Dollimore-Heal variables: in the user's length unit of
+// the user's pore dimension, three decimals.
 const TFormatter<double>& PoreSizeFormat() {
     static const auto& f =
         Make(1.0, 99999.999, 1.0, FixedFormat(9, 3), FixedFormat(0, 3),
              CUnitsTypeList::Combine(SmallLength_T::Instance(), BJHPoreDim_T::Instance()));
-    return f;
-}
-const TFormatter<double>& LengthFormat() {
-    static const auto& f =
-        Make(0, 100, 1, FixedFormat(8, 4), FixedFormat(0, 4), One(SmallLength_T::Instance()));
-    return f;
-}
-const TFormatter<double>& NanoparticleSizeFormat() {
-    static const auto& f =
-        Make(0, 9999.999, 10, FixedFormat(8, 3), FixedFormat(0, 3), One(SmallLength_T::Instance()));
-    return f;
-}
-const TFormatter<double>& DftSurfaceAreaFormat() {
-    static const auto& f = Make(0.0, 2000.0, 0.0, FixedFormat(8, 3), FixedFormat(8, 3),
-                                One(SurfaceArea_T::Instance()));
     return f;
 }
 // The formatters of the equilibration interval and of the two evacuation rates, as the
@@ -73,11 +45,6 @@ const TFormatter<double>& EvacRateMinFormat() {
 const TFormatter<double>& EvacRateFormat() {
     static const auto& f =
         Make(1, 50, 5, FixedFormat(5, 1), FixedFormat(0, 1), One(GasPressureRate_T::Instance()));
-    return f;
-}
-const TFormatter<double>& DftPoreVolumeFormat() {
-    static const auto& f =
-        Make(0.0, 10.0, 0.0, FixedFormat(8, 5), FixedFormat(8, 5), One(Volume_T::Instance()));
     return f;
 }
 
@@ -280,7 +247,7 @@ const TFormatter<double>& CGasLibSPCVariable::ValueFormatter(int16_t code) {
         case 137:
         case 147:
         case 148:
-            return SurfaceAreaFormat();
+            return DSurfaceArea::Formatter();
         case 114:
         case 115:
         case 116:
@@ -290,14 +257,14 @@ const TFormatter<double>& CGasLibSPCVariable::ValueFormatter(int16_t code) {
         case 141:
         case 149:
         case 150:
-            return PoreVolumeFormat();
+            return DPoreVolume::Formatter();
         case 119:
         case 122:
             return SPCConstantFormat();
         case 120:
         case 123:
         case 130:
-            return MonolayerCapacityFormat();
+            return DMonolayerCapacity::Formatter();
         case 121:
         case 124:
             return SPCCorrelationFormat();
@@ -315,20 +282,20 @@ const TFormatter<double>& CGasLibSPCVariable::ValueFormatter(int16_t code) {
         case 142:
         case 153:
         case 154:
-            return LengthFormat();
+            return DLength::Formatter();
         case 138:
         case 140:
         case 155:
-            return DftSurfaceAreaFormat();
+            return DDFTSurfaceArea::Formatter();
         case 139:
         case 156:
-            return DftPoreVolumeFormat();
+            return DDFTPoreVolume::Formatter();
         case 143:
         case 144:
         case 145:
             return SPCUserParameterFormat();
         case 146:
-            return NanoparticleSizeFormat();
+            return DNanoparticleSize::Formatter();
         default:
             return SPCDefaultFormat();
     }

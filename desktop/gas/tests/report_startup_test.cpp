@@ -170,6 +170,31 @@ TEST(GasReport, HardSphereDiameterIsShownAsALengthWithItsUnit) {
     EXPECT_NEAR(std::stod(value), 3.86 * CBaseUnits::Instance().GetScale(lengths), 1e-9) << value;
 }
 
+// The row shows the diameter through the length class the report side registers, and through
+// the built-in one (four decimals) once that is taken back.
+TEST(GasReport, HardSphereDiameterTakesTheRegisteredLengthClass) {
+    const TFormatter<double> twoDecimals(0.0, 100.0, 1.0, FixedFormat(6, 2), FixedFormat(0, 2),
+                                         CUnitsTypeList());
+    const auto shown = [] {
+        auto record = FreeRecord();
+        GiveOptions(*record, {7183});
+        CRecordingPage page;
+        record->AddReportSection(page, nullptr);
+        const auto& labels = page.tables.at(0).labels;
+        const auto row = std::find(labels.begin(), labels.end(), Text(3209));
+        return row == labels.end() ? std::string()
+                                   : page.tables[0].values[size_t(row - labels.begin())];
+    };
+    SetGasReportLengthFormatter(&twoDecimals);
+    EXPECT_EQ(&GasReportLengthFormatter(), &twoDecimals);
+    EXPECT_EQ(shown(), "3.86") << "no unit: the registered class has none";
+    SetGasReportLengthFormatter(nullptr);
+    const std::string builtIn = shown();
+    EXPECT_EQ(builtIn.substr(0, builtIn.find(' ')),
+              GasReportLengthFormatter().FormatEditText(3.86).ToUtf8());
+    EXPECT_EQ(GasReportLengthFormatter().CopyEditFormat().precision, 4);
+}
+
 TEST(GasReport, WithoutTheTableOptionOnlyTheOptionsTableIsAdded) {
     auto record = FreeRecord();
     CRecordingPage page;

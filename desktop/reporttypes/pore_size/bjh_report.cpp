@@ -17,6 +17,7 @@
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/psd_options.h"
 #include "desktop/reporttypes/shared/fixed_pore_table.h"
+#include "desktop/reporttypes/shared/value_formats.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/legacy_record.h"
@@ -1100,9 +1101,31 @@ CReportDataItemBase* CBJHBaseReportType::AddOptionsSection(CReportTypeData& page
         plot.AddYesNoRowRes(kTxtOptAutoX, p.xAuto != 0);
         if (!p.xAuto) plot.AddRangeRow(Text(kTxtOptRangeX), DPoreSize(p.xLow), DPoreSize(p.xHigh));
         plot.AddYesNoRowRes(kTxtOptAutoY, p.yAuto != 0);
-        if (!p.yAuto)
-            plot.AddRow(Text(kTxtOptRangeY),
-                        CStr::FromUtf8(std::to_string(p.yLow) + " - " + std::to_string(p.yHigh)));
+        if (!p.yAuto) {
+            // As the plot draws them: volumes and areas as stored, the densities per the user's
+            // unit of the pore dimension, each with the unit of the plot's y axis.
+            const int yIndex = p.plotType - 2;
+            const bool density = yIndex == 1 || yIndex == 4;
+            const auto shown = [density](double v) { return density ? BjhPerPoreUnit(v) : v; };
+            CStr unit;
+            switch (yIndex) {
+                case 1:
+                    unit = BjhUnitName(DifferentialVolume_T::Instance(), true);
+                    break;
+                case 4:
+                    unit = BjhUnitName(DifferentialArea_T::Instance(), true);
+                    break;
+                case 3:
+                case 5:
+                    unit = Units(DSurfaceArea::Formatter());
+                    break;
+                default:
+                    unit = Units(DPoreVolume::Formatter());
+                    break;
+            }
+            plot.AddRangeRow(Text(kTxtOptRangeY), DGeneric6(shown(p.yLow)),
+                             DGeneric6(shown(p.yHigh)), unit);
+        }
         plot.AddBlankRow();
         plot.FitHeight();
         last = plot.GetTable();

@@ -26,15 +26,6 @@ uint16_t CDubininReportType::RadushkevichSummarySelected = 0;
 uint16_t CDubininReportType::AstakhovSummarySwitch = 0;
 uint16_t CDubininReportType::AstakhovSummarySelected = 0;
 
-const TFormatter<double>& DLogVolumeAds::Formatter() {
-    // Built on first use and kept to the end, as the other value formatters.
-    static const TFormatter<double>* formatter = new TFormatter<double>(
-        -99.0, 99.0, 0.0, FixedFormat(9, 5), FixedFormat(0, 5),
-        CUnitsTypeList::CUnitsTypeListOf(GasLogAmountAdsorbed_T::Instance()));
-    return *formatter;
-}
-DLogVolumeAds::DLogVolumeAds() : TFormattedNumeric<double>(Formatter()) {}
-
 namespace {
 
 // Records of earlier builds kept the adsorbate names in 16 bytes each.

@@ -14,15 +14,13 @@
 #include "desktop/records/data_container.h"
 #include "desktop/report/report_type.h"
 #include "desktop/reporttypes/shared/ads_parameters.h"
+#include "desktop/reporttypes/shared/value_formats.h"
 
 class GAD;
 class COptionTableBuilder;
 class CReportGraphData;
 class CRSGraphAxisData;
 class CRSGraphCurveData;
-
-// The logarithm of a quantity adsorbed, as the transformed isotherms plot it.
-QVX_DECLARE_VALUE_CLASS(DLogVolumeAds, double)
 
 enum EDubininText : unsigned {
     kTxtDubReportName = 5626,

@@ -71,6 +71,9 @@ QVX_DEFINE_REPORT_VALUE_CLASS(DDFTVolRelError,
 QVX_DEFINE_REPORT_VALUE_CLASS(DGeneric6, (std::numeric_limits<double>::min(),
                                           std::numeric_limits<double>::max(), 0.0,
                                           FixedFormat(12, 6), FixedFormat(0, 6)))
+// A new value starts at the bottom of its range, -4: a ten-thousandth of the unit.
+QVX_DEFINE_REPORT_VALUE_CLASS(DLogVolumeAds, (-4.0, 4.0, -4.0, FixedFormat(6, 4), FixedFormat(0, 4),
+                                              ReportValueUnits(GasLogAmountAdsorbed_T::Instance())))
 
 const TFormatter<uint16_t>& UINVolumePoints::Formatter() {
     static const TFormatter<uint16_t>* formatter =

@@ -32,5 +32,8 @@ QVX_DECLARE_VALUE_CLASS(DDFTSurfaceArea, double)
 QVX_DECLARE_VALUE_CLASS(DSurfaceEnergy, double)
 QVX_DECLARE_VALUE_CLASS(DDFTVolRelError, double)
 QVX_DECLARE_VALUE_CLASS(DGeneric6, double)
+// The decimal logarithm of a quantity adsorbed, as the Freundlich and Dubinin reports plot and
+// list it.
+QVX_DECLARE_VALUE_CLASS(DLogVolumeAds, double)
 // How many points a quantity range of the heat-of-adsorption editor is divided into.
 QVX_DECLARE_VALUE_CLASS(UINVolumePoints, uint16_t)

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "desktop/conditions/report_options.h"
+#include "desktop/gas/gas_report.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/surface_area_selector.h"
 #include "desktop/reporttypes/report_catalogue.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/sample.h"
 
 namespace {
@@ -121,6 +123,18 @@ TEST(ReportCatalogue, TheThicknessCurveDialogGetsTheAreasOfTheSamplesReportTypes
     EXPECT_EQ(selector.areaType, SurfaceAreaSelector::kBet);
     SurfaceAreaSelector::SetAreaSource(nullptr);
     EXPECT_FALSE(SurfaceAreaSelector::ForDataSet(data, 12).betAvailable);
+}
+
+TEST(ReportCatalogue, TheAdsorptivesReportShowsLengthsThroughTheReportsLengthClass) {
+    RegisterReportTypeCatalogue(false);
+    struct SClear {
+        ~SClear() {
+            ClearSamplePartFactories();
+            SurfaceAreaSelector::SetAreaSource(nullptr);
+            qvx::SetGasReportLengthFormatter(nullptr);
+        }
+    } clear;
+    EXPECT_EQ(&qvx::GasReportLengthFormatter(), &DLength::Formatter());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
@@ -11,6 +13,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/ui/ui_env.h"
 #include "program_fixture.h"
+#include "shell_test_support.h"
 
 namespace {
 
@@ -81,6 +84,53 @@ TEST_F(UnreadOptionsTest, OpeningASampleNamesTheReportWhoseOptionsHaveAVersionNo
         Pump();
         EXPECT_EQ(ReadAll(path), stored) << "the file is left as it was";
     }
+}
+
+// The program started as the user starts it, on a default sample whose stored options of two
+// report types have versions this program does not read: the start goes on, each of those reports
+// is named once, and the default sample is left as it was.
+// (The program of the fixture gives the texts; the one started here has a home of its own.)
+TEST_F(UnreadOptionsTest, AtStartTheDefaultSampleNamesEachReportWhoseOptionsAreNotRead) {
+    CScratch own;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("QVX_HOME");
+    const auto run = [&](QString& errors) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QVX_APP_PATH),
+                {"--home", own.Path(), "--runtime", own.Path(), "--quit"});
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            ADD_FAILURE() << "the program did not end within 60 s";
+            return -1;
+        }
+        errors = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    QString errors;
+    ASSERT_EQ(run(errors), 0) << "the first start writes the default sample: "
+                              << errors.toStdString();
+    const QString sample = own.File("6573.SMP");
+    ASSERT_TRUE(QFile::exists(sample));
+    ASSERT_TRUE(PatchVersion(sample, 317, 7)) << "Horvath-Kawazoe's options are stored";
+    ASSERT_TRUE(PatchVersion(sample, 315, 9)) << "the BJH adsorption options are stored";
+    const QByteArray stored = ReadAll(sample);
+
+    EXPECT_EQ(run(errors), 0) << "the start goes on: " << errors.toStdString();
+    for (unsigned nameId : {5791u, 5221u}) {
+        const QString warning = UiFormat(CReportOptionsBase::kTxtReportOptionsUnread,
+                                         {CStr::CStrFromResource(nameId).ToQString()});
+        EXPECT_EQ(errors.count(warning), 1) << warning.toStdString() << "\n"
+                                            << errors.toStdString();
+    }
+    EXPECT_EQ(
+        errors.count(
+            UiFormat(CReportOptionsBase::kTxtReportOptionsUnread, {QStringLiteral("")}).left(20)),
+        2)
+        << "no other report named: " << errors.toStdString();
+    EXPECT_EQ(ReadAll(sample), stored) << "the default sample is left as it was";
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "desktop/core/base_units.h"
 #include "desktop/core/subset_options.h"
+#include "desktop/reporttypes/shared/value_formats.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 #include "spc_test_support.h"
 
 namespace {
@@ -232,4 +234,32 @@ TEST(SpcVariable, MakeValueUsesTheTypesFormatterAndItsRangeRule) {
     EXPECT_EQ(&n.Formatter(), &CGasLibSPCVariable::ValueFormatter(108));
     CGasLibSPCVariable constant(119, 760, 0);
     EXPECT_DOUBLE_EQ(constant.GetValueType().GetValue(), 760.0) << "the formatter's default";
+}
+
+// A variable shows its value as the report it comes from shows it: the report's own value class,
+// so that its unit, range and decimals cannot drift apart from the report's.
+TEST(SpcVariable, ReportValuesTakeTheReportsValueClasses) {
+    const struct {
+        int16_t code;
+        const TFormatter<double>& format;
+    } cases[] = {
+        {108, DSurfaceArea::Formatter()},
+        {147, DSurfaceArea::Formatter()},
+        {114, DPoreVolume::Formatter()},
+        {141, DPoreVolume::Formatter()},
+        {120, DMonolayerCapacity::Formatter()},
+        {130, DMonolayerCapacity::Formatter()},
+        {133, DLength::Formatter()},
+        {153, DLength::Formatter()},
+        {146, DNanoparticleSize::Formatter()},
+        {138, DDFTSurfaceArea::Formatter()},
+        {155, DDFTSurfaceArea::Formatter()},
+        {139, DDFTPoreVolume::Formatter()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(&CGasLibSPCVariable::ValueFormatter(c.code), &c.format);
+    }
+    // A new nanoparticle size starts at 10 (internal units), as the summary's does.
+    EXPECT_DOUBLE_EQ(CGasLibSPCVariable(146, 0, 0).GetValueType().GetValue(), 10.0);
 }

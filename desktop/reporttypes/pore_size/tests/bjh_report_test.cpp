@@ -689,3 +689,39 @@ TEST_F(BJHReport, WidthsAndTheirDensitiesConvertTogetherInEveryPoreUnit) {
     EXPECT_TRUE(cells.Has(CStr::CStrFromResource(1042))) << "the length unit named in full";
     EXPECT_TRUE(cells.Has(des->GetColumnTitle(CBJHBaseReportType::kColAverage)));
 }
+
+// The options listing gives a plot's fixed y range as the plot draws it, with the unit of its y
+// axis: a cumulative volume in cm3/g as stored; dV/dD, stored per angstrom of the diameter, per
+// the user's length unit of the chosen dimension. In nanometres of the radius a stored 0.02
+// cm3/g per angstrom of diameter is 0.02 * 10 * 2 = 0.4 cm3/g per nm of radius.
+TEST_F(BJHReport, APlotsFixedYRangeIsListedWithItsUnit) {
+    SetUnits(kNanometre, kRadius);
+    for (CBJHBaseReportType* type : {des, dhDes}) {
+        SCOPED_TRACE(type->GetReportName().ToUtf8());
+        type->outputs = {};
+        type->outputs[1] = type->outputs[2] = 1;
+        type->plots[0].plotType = 2;  // the cumulative pore volume
+        type->plots[1].plotType = 3;  // dV/dD
+        for (size_t k : {0u, 1u}) {
+            type->plots[k].yAuto = 0;
+            type->plots[k].yLow = 0;
+        }
+        type->plots[0].yHigh = 0.5;
+        type->plots[1].yHigh = 0.02;
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"Options"));
+        type->AddOptionsSection(*section, model, CExportOptions(), nullptr);
+        SCells cells;
+        int rows = 0, columns = 0;
+        section->ExportCells(cells, rows, columns);
+        std::vector<std::u16string> ranges;
+        const std::u16string label = CStr::CStrFromResource(kTxtOptRangeY).Text();
+        for (size_t i = 0; i + 1 < cells.texts.size(); ++i)
+            if (cells.texts[i] == label) ranges.push_back(cells.texts[i + 1]);
+        ASSERT_EQ(ranges.size(), 2u) << CStr(cells.all).ToUtf8();
+        EXPECT_EQ(ranges[0], u"0.000000 to 0.500000 cm\u00B3/g") << CStr(ranges[0]).ToUtf8();
+        EXPECT_EQ(ranges[1], u"0.000000 to 0.400000 cm\u00B3/g\u00B7nm")
+            << CStr(ranges[1]).ToUtf8();
+    }
+    SetUnits(kAngstrom, kWidth);
+}

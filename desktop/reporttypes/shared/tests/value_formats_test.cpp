@@ -28,6 +28,8 @@ TEST(ReportValueFormats, RangesDefaultsAndDecimalsAreThoseOfTheirKind) {
         {"DDFTVolRelError", DDFTVolRelError::Formatter(), 0.0, -9.999999, 10.0, 10, 6},
         // The default of an axis range lies below its own minimum: a range not yet set.
         {"DGeneric6", DGeneric6::Formatter(), 0.0, 1e-300, 0.0, 12, 6},
+        // A log quantity starts at the bottom of its range.
+        {"DLogVolumeAds", DLogVolumeAds::Formatter(), -4.0, 4.0, 4.5, 6, 4},
     };
     for (const SFormatCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -40,6 +42,11 @@ TEST(ReportValueFormats, RangesDefaultsAndDecimalsAreThoseOfTheirKind) {
     EXPECT_FALSE(DGeneric6::Formatter().IsInRange(-1.0));
     EXPECT_FALSE(DVolumeAds::Formatter().IsInRange(-1.0)) << "only the deviation goes negative";
     EXPECT_EQ(DBathTemp().GetValue(), 77.3);
+    EXPECT_EQ(DLogVolumeAds().GetValue(), -4.0);
+    EXPECT_FALSE(DLogVolumeAds::Formatter().IsInRange(-4.5));
+    // Edited and listed in table columns at its natural width.
+    EXPECT_EQ(DLogVolumeAds::Formatter().CopyEditFormat().width, 0);
+    EXPECT_EQ(DLogVolumeAds::Formatter().CopyEditFormat().precision, 4);
     EXPECT_FALSE(DBathTemp::Formatter().IsInRange(1000.0));
 }
 
