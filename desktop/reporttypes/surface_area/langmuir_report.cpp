@@ -316,34 +316,12 @@ double CLangmuirReportType::CalcSurfaceArea(const GAD& d) {
 }
 
 bool CLangmuirReportType::DoPlotReport(GADList& list, int count) {
-    calculated = false;
-    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
-        AddNoDataError();
-        return false;
-    }
-    failed = false;
-    dataSetFailed.fill(false);
-    for (int i = 0; i < count; ++i) {
-        const GAD* d = list.GetAt(static_cast<size_t>(i));
-        if (!d) d = list.GetAt(0);
-        if (i == 0) {
-            AddErrorRes(kTxtPrimaryNote);
-        } else {
-            AddErrorRes(kTxtOverlayHeading);
-            AddError(Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
-        }
-        Calculate(*d);
-        if (selectedPressure.size() > 1 && result.Succeeded()) {
-            AddErrorRes(kTxtOverlayCalculated);
-            continue;
-        }
-        failed = true;
-        if (i == 0) return false;
-        if (static_cast<size_t>(i) < dataSetFailed.size())
-            dataSetFailed[static_cast<size_t>(i)] = true;
-    }
-    calculated = true;
-    return true;
+    calculated =
+        sa::RunFitPlotStep(*this, list, count, 65536, failed, dataSetFailed, [this](const GAD& d) {
+            Calculate(d);
+            return selectedPressure.size() > 1 && result.Succeeded();
+        });
+    return calculated;
 }
 
 // ---- validation
@@ -537,14 +515,10 @@ CReportDataItemBase* CLangmuirReportType::AddPlot(CReportTypeData& section, CRep
                                                   bool isotherm) {
     if (dataSets.GetCount() == 0) return after;
     const SLangmuirPlot& o = isotherm ? isothermPlotOptions : langmuirPlotOptions;
-    CReportGraphData* graph = section.AddGraph();
-    graph->SetRect({kLeft, 0, kRight, 630}, true);
-    if (after)
-        graph->PlaceBelow(after, 6);
-    else
-        graph->ClearAttachments();
-    graph->SetTitle(Text(o.overlays ? kTxtLangmuirOverlayPlot
-                                    : (isotherm ? kTxtLangmuirIsothermPlot : kTxtLangmuirPlot)));
+    CReportGraphData* graph = sa::AddPlotGraph(
+        section, after, 630,
+        Text(o.overlays ? kTxtLangmuirOverlayPlot
+                        : (isotherm ? kTxtLangmuirIsothermPlot : kTxtLangmuirPlot)));
     const TFormatter<double>& xf = DPressureAbs::Formatter();
     const TFormatter<double>& yf =
         isotherm ? DVolumeAds::Formatter() : DLangmuirTransform::Formatter();
@@ -554,16 +528,12 @@ CReportDataItemBase* CLangmuirReportType::AddPlot(CReportTypeData& section, CRep
         2, 2,
         isotherm ? sa::Label(kTxtLangmuirColumnQuantity, yf.GetUnitsText())
                  : sa::Label(kTxtLangmuirColumnTransform, xf.GetUnitsText(), yf.GetUnitsText()));
+    // The isotherm's autoscaled axes are automatic at both ends, the Langmuir plot's start at 0.
     auto scale = [isotherm](CRSGraphAxisData& axis, bool autoScale, double low, double high) {
-        if (autoScale) {
-            axis.m_options[1] = isotherm ? 1 : 0;
-            axis.m_options[2] = 1;
-            if (!isotherm) axis.m_storedMin = 0;
-            return;
-        }
-        axis.m_options[1] = axis.m_options[2] = 0;
-        axis.m_storedMin = low;
-        axis.m_storedMax = high;
+        if (isotherm)
+            sa::SetPlotAxisRange(axis, autoScale, low, high, false);
+        else
+            sa::SetAxisRange(axis, autoScale, low, high, false);
     };
     scale(*x, o.xAuto != 0, xf.ToDisplayUnits(o.xLow), xf.ToDisplayUnits(o.xHigh));
     scale(*y, o.yAuto != 0, yf.ToDisplayUnits(o.yLow), yf.ToDisplayUnits(o.yHigh));
@@ -573,11 +543,6 @@ CReportDataItemBase* CLangmuirReportType::AddPlot(CReportTypeData& section, CRep
         const GAD* d = dataSets.GetAt(i);
         if (!d) continue;
         Calculate(*d);
-        auto column = [&model](const std::vector<double>& values) {
-            CDataSetColumn* c = model.NewColumn();
-            c->SetNumbers(values);
-            return c;
-        };
         std::vector<double> xs, ys, lineX, lineY;
         const bool skip = i < dataSetFailed.size() && dataSetFailed[i];
         const std::vector<double>& px = isotherm ? isothermPressure : selectedPressure;
@@ -590,22 +555,11 @@ CReportDataItemBase* CLangmuirReportType::AddPlot(CReportTypeData& section, CRep
                                 ? yf.ToDisplayUnits(result.m_isothermModel[k])
                                 : yf.ToDisplayUnits(result.m_intercept + result.m_slope * px[k]));
         }
-        CRSGraphCurveData* curve = graph->AddCurve(d->FormatTitle(), column(xs), 1, column(ys), 2);
-        curve->SetColor(GetCurveColor(static_cast<int>(i)));
-        curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(static_cast<uint16_t>(i)) & 0xFF));
-        curve->SetGraphType(2);
-        curve->SetLineStyle(0);
-        curve->Show();
-        auto linked = std::make_unique<CRSGraphCurveData>();
-        linked->SetDataColumn(0, column(lineX), 1);
-        linked->SetDataColumn(1, column(lineY), 2);
-        CRSGraphCurveData* line = linked.get();
-        curve->LinkCurve(std::move(linked));
-        line->SetGraphType(1);
-        line->SetTitle(Text(kTxtLangmuirModel));
-        line->SetColor(LightColor(GetCurveColor(static_cast<int>(i)), 0.5));
-        line->SetLineStyle(0);
-        line->Show();
+        const int index = static_cast<int>(i);
+        CRSGraphCurveData* curve =
+            sa::AddPointsCurve(*graph, model, d->FormatTitle(), xs, ys, index);
+        sa::LinkModelCurve(*curve, model, lineX, lineY, Text(kTxtLangmuirModel),
+                           LightColor(GetCurveColor(index), 0.5));
     }
     // The pages show the primary sample's results after the overlays were drawn.
     Calculate(*dataSets.GetAt(0));
