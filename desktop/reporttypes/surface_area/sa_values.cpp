@@ -171,7 +171,10 @@ void SetPlotAxisRange(CRSGraphAxisData& axis, bool autoScale, double low, double
         axis.m_options[1] = axis.m_options[2] = 1;
         return;
     }
-    if (order && low > high) std::swap(low, high);
+    if (order && low > high) {
+        std::swap(low, high);
+        axis.m_furtherBytes[0] = 1;  // reversed range
+    }
     axis.m_options[1] = axis.m_options[2] = 0;
     axis.m_storedMin = low;
     axis.m_storedMax = high;

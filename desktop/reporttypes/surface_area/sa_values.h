@@ -100,7 +100,7 @@ void SetAxisRange(CRSGraphAxisData& axis, bool autoScale, double low, double hig
                   bool swapReversed);
 
 // An axis range that is automatic at both ends, or the fixed range; a fixed range given high end
-// first is put in order when `order` is set.
+// first is put in order on a reversed axis when `order` is set.
 void SetPlotAxisRange(CRSGraphAxisData& axis, bool autoScale, double low, double high, bool order);
 
 // A plot's graph from kLeft to kRight down to `bottom`, titled, below the last item or at the top.
