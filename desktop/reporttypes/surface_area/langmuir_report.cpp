@@ -1,5 +1,6 @@
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/calc/akima.h"
@@ -499,7 +500,9 @@ CReportDataItemBase* CLangmuirReportType::AddResultsTables(CReportTypeData& sect
     for (uint16_t c = 0; c < 3; ++c)
         if (STableColumnInfo* info = points.AddColumn(c, titles[c]))
             ApplyColumnFormat(*info, formatters[c]->GetDisplayFormat());
-    for (size_t k = 0; k < selectedPressure.size(); ++k) {
+    // A calculation that ended early (an interpolation that could not be made) has no transform:
+    // its points are not listed.
+    for (size_t k = 0; k < selectedPressure.size() && k < result.m_transform.size(); ++k) {
         const double p = selectedPressure[k];
         if (p < fitLow || p > fitHigh) continue;
         points.AddNumber(0, formatters[0]->ToDisplayUnits(p));
@@ -546,7 +549,16 @@ CReportDataItemBase* CLangmuirReportType::AddPlot(CReportTypeData& section, CRep
         std::vector<double> xs, ys, lineX, lineY;
         const bool skip = i < dataSetFailed.size() && dataSetFailed[i];
         const std::vector<double>& px = isotherm ? isothermPressure : selectedPressure;
-        for (size_t k = 0; !skip && k < px.size(); ++k) {
+        // A calculation that ended early leaves fewer results than points: only points with
+        // their results are drawn.
+        const size_t n = std::min(
+            px.size(), isotherm ? std::min(isothermQuantity.size(), result.m_isothermModel.size())
+                                : result.m_transform.size());
+        double previous = -1;
+        for (size_t k = 0; !skip && k < n; ++k) {
+            // The isotherm is drawn up to its highest pressure: the desorption after it is not.
+            if (isotherm && xf.ToDisplayUnits(px[k]) < previous) break;
+            previous = xf.ToDisplayUnits(px[k]);
             xs.push_back(xf.ToDisplayUnits(px[k]));
             ys.push_back(isotherm ? yf.ToDisplayUnits(isothermQuantity[k])
                                   : yf.ToDisplayUnits(result.m_transform[k]));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
@@ -108,6 +109,56 @@ TEST_F(LangmuirReport, ThePagesComeInOrderWithTheResults) {
     int rows = 0, columns = 0;
     section->ExportCells(cells, rows, columns);
     EXPECT_TRUE(cells.Has(CStr(u"217.62"))) << CStr(cells.all).ToUtf8();
+}
+
+// An adsorption branch followed by its desorption: the isotherm plot draws the points and the
+// model up to the highest pressure only.
+TEST_F(LangmuirReport, TheIsothermPlotEndsWhereThePressuresTurnBack) {
+    SetExactIsotherm();
+    for (double p : {500.0, 300.0, 100.0}) {
+        CPressureData row;
+        row.ValueAt(GAD::kAbsolute) = p;
+        row.ValueAt(GAD::kRelative) = p / 760;
+        row.ValueAt(GAD::kQuantity) = LangmuirQuantity(50, 0.05, p) + 1;
+        data->m_points.push_back(row);
+    }
+    data->SetCounts(7, 3);
+    langmuir->resultsTable = 0;
+    langmuir->langmuirPlot = 0;
+    langmuir->isothermPlot = 1;
+    ASSERT_TRUE(langmuir->DoPlotReport(list, 1));
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"Langmuir"));
+    const auto* graph = dynamic_cast<const CReportGraphData*>(
+        langmuir->GenerateReport(0, model, *section, list, nullptr));
+    ASSERT_NE(graph, nullptr);
+    const CRSGraphCurveData* points = graph->GetCurve(0);
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points->GetColumn(0)->GetNumbers().size(), 7u);
+    EXPECT_DOUBLE_EQ(points->GetColumn(0)->GetNumbers().back(), 600);
+    ASSERT_NE(points->GetLinked(), nullptr);
+    EXPECT_EQ(points->GetLinked()->GetColumn(0)->GetNumbers().size(), 7u) << "the model's curve";
+}
+
+// Points interpolated at the report's own pressures need measured points around them: the
+// default table (38 to 228 mmHg) cannot be interpolated on an isotherm that starts at 100 mmHg.
+// The calculation stops with its message and every page is still drawn, without results.
+TEST_F(LangmuirReport, AnInterpolationThatCannotBeMadeLeavesThePagesWithoutResults) {
+    SetPoints({{100, 40}, {200, 45}, {300, 47}, {400, 48}});
+    langmuir->interpolate = 1;
+    langmuir->isothermPlot = 1;
+    EXPECT_FALSE(langmuir->DoPlotReport(list, 1));
+    ASSERT_EQ(langmuir->GetSelectedOutputCount(), 4) << "the error page and three others";
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"Langmuir"));
+    CReportDataItemBase* last = nullptr;
+    for (int k = 0; k < 4; ++k) last = langmuir->GenerateReport(k, model, *section, list, last);
+    SCells cells;
+    int rows = 0, columns = 0;
+    section->ExportCells(cells, rows, columns);
+    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtLangmuirInterpolation)))
+        << CStr(cells.all).ToUtf8();
+    EXPECT_EQ(langmuir->GetSurfaceArea(), 0);
 }
 
 TEST_F(LangmuirReport, TheOptionsRoundTripAndDamagedValuesTakeTheirDefaults) {
