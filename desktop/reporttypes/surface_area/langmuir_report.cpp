@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "desktop/calc/akima.h"
 #include "desktop/calc/plot_data.h"
@@ -546,32 +547,57 @@ CReportDataItemBase* CLangmuirReportType::AddPlot(CReportTypeData& section, CRep
         const GAD* d = dataSets.GetAt(i);
         if (!d) continue;
         Calculate(*d);
-        std::vector<double> xs, ys, lineX, lineY;
-        const bool skip = i < dataSetFailed.size() && dataSetFailed[i];
-        const std::vector<double>& px = isotherm ? isothermPressure : selectedPressure;
-        // A calculation that ended early leaves fewer results than points: only points with
-        // their results are drawn.
-        const size_t n = std::min(
-            px.size(), isotherm ? std::min(isothermQuantity.size(), result.m_isothermModel.size())
-                                : result.m_transform.size());
-        double previous = -1;
-        for (size_t k = 0; !skip && k < n; ++k) {
-            // The isotherm is drawn up to its highest pressure: the desorption after it is not.
-            if (isotherm && xf.ToDisplayUnits(px[k]) < previous) break;
-            previous = xf.ToDisplayUnits(px[k]);
-            xs.push_back(xf.ToDisplayUnits(px[k]));
-            ys.push_back(isotherm ? yf.ToDisplayUnits(isothermQuantity[k])
-                                  : yf.ToDisplayUnits(result.m_transform[k]));
-            lineX.push_back(xf.ToDisplayUnits(px[k]));
-            lineY.push_back(isotherm
-                                ? yf.ToDisplayUnits(result.m_isothermModel[k])
-                                : yf.ToDisplayUnits(result.m_intercept + result.m_slope * px[k]));
-        }
         const int index = static_cast<int>(i);
+        const int32_t color = GetCurveColor(index);
+        if (isotherm) {
+            // The measured isotherm up to its highest pressure (the desorption after it is not
+            // drawn), none for a failed overlay; the model's quantities on the linked curve.
+            const bool skip = i < dataSetFailed.size() && dataSetFailed[i];
+            std::vector<double> xs, ys, modelY;
+            const size_t n = std::min(
+                {isothermPressure.size(), isothermQuantity.size(), result.m_isothermModel.size()});
+            double previous = -1;
+            for (size_t k = 0; !skip && k < n; ++k) {
+                const double x = xf.ToDisplayUnits(isothermPressure[k]);
+                if (x < previous) break;
+                previous = x;
+                xs.push_back(x);
+                ys.push_back(yf.ToDisplayUnits(isothermQuantity[k]));
+                modelY.push_back(yf.ToDisplayUnits(result.m_isothermModel[k]));
+            }
+            CRSGraphCurveData* curve =
+                sa::AddPointsCurve(*graph, model, d->FormatTitle(), xs, ys, index);
+            sa::LinkModelCurve(*curve, model, xs, modelY, Text(kTxtLangmuirModel),
+                               LightColor(color, 0.5));
+            continue;
+        }
+        // The points of the data set's own fit range on the curve, the others on its linked
+        // curve, and the fitted line. A calculation that ended early (no Langmuir report of its
+        // own, an interpolation that could not be made) has no transform to draw.
+        const auto* own =
+            dynamic_cast<const CLangmuirReportType*>(d->FindReportType(kLangmuirCode));
+        const size_t n = own ? std::min(selectedPressure.size(), result.m_transform.size()) : 0;
+        std::vector<double> fx, fy, ox, oy;
+        for (size_t k = 0; k < n; ++k) {
+            const double p = selectedPressure[k];
+            const bool fitted = own->fitLow <= p && p <= own->fitHigh;
+            (fitted ? fx : ox).push_back(xf.ToDisplayUnits(p));
+            (fitted ? fy : oy).push_back(yf.ToDisplayUnits(result.m_transform[k]));
+        }
         CRSGraphCurveData* curve =
-            sa::AddPointsCurve(*graph, model, d->FormatTitle(), xs, ys, index);
-        sa::LinkModelCurve(*curve, model, lineX, lineY, Text(kTxtLangmuirModel),
-                           LightColor(GetCurveColor(index), 0.5));
+            sa::AddPointsCurve(*graph, model, d->FormatTitle(), fx, fy, index);
+        curve->SetMarker(1);
+        CRSGraphCurveData* others = sa::LinkModelCurve(
+            *curve, model, ox, oy, Text(kMsgLinkedCurveTitle), LightColor(color, 0.4));
+        others->SetGraphType(2);
+        others->SetMarker(0);
+        // P/Q = intercept + slope P: in display units the slope scales as transform per pressure.
+        // Without a fit both are 0: the line y = 0.
+        const bool line = n >= 2 && std::fabs(result.m_slope) != std::numeric_limits<double>::max();
+        CRSGraphOverlayData* fit =
+            curve->SetFitLine(line ? yf.ToDisplayUnits(result.m_slope) / xf.ToDisplayUnits(1.0) : 0,
+                              line ? yf.ToDisplayUnits(result.m_intercept) : 0);
+        if (fit) fit->m_color = LightColor(color, 0.5);
     }
     // The pages show the primary sample's results after the overlays were drawn.
     Calculate(*dataSets.GetAt(0));

@@ -111,6 +111,32 @@ TEST_F(LangmuirReport, ThePagesComeInOrderWithTheResults) {
     EXPECT_TRUE(cells.Has(CStr(u"217.62"))) << CStr(cells.all).ToUtf8();
 }
 
+// The Langmuir plot shows the points of the fit range on the data set's curve, the others on its
+// linked curve, and the line fitted over the first: on the exact isotherm (Qm 50, b 0.05) fitted
+// up to 100 mmHg, P/Q = 0.4 + 0.02 P.
+TEST_F(LangmuirReport, TheLangmuirPlotSetsTheFittedPointsApartAndDrawsTheirLine) {
+    SetExactIsotherm();
+    langmuir->SetPressureRange(0, 100);
+    langmuir->resultsTable = 0;
+    ASSERT_TRUE(langmuir->DoPlotReport(list, 1));
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"Langmuir"));
+    const auto* graph = dynamic_cast<const CReportGraphData*>(
+        langmuir->GenerateReport(0, model, *section, list, nullptr));
+    ASSERT_NE(graph, nullptr);
+    const CRSGraphCurveData* fitted = graph->GetCurve(0);
+    ASSERT_NE(fitted, nullptr);
+    EXPECT_EQ(fitted->GetColumn(0)->GetNumbers(), (std::vector<double>{10, 40, 80}));
+    ASSERT_EQ(fitted->GetColumn(1)->GetNumbers().size(), 3u);
+    EXPECT_NEAR(fitted->GetColumn(1)->GetNumbers()[1], 40 / LangmuirQuantity(50, 0.05, 40), 1e-9);
+    ASSERT_NE(fitted->GetLinked(), nullptr);
+    EXPECT_EQ(fitted->GetLinked()->GetColumn(0)->GetNumbers(),
+              (std::vector<double>{150, 250, 400, 600}));
+    ASSERT_NE(fitted->GetFitLine(), nullptr);
+    EXPECT_NEAR(fitted->GetFitLine()->m_curve.GetCoefficient(0), 0.4, 1e-9);
+    EXPECT_NEAR(fitted->GetFitLine()->m_curve.GetCoefficient(1), 0.02, 1e-12);
+}
+
 // An adsorption branch followed by its desorption: the isotherm plot draws the points and the
 // model up to the highest pressure only.
 TEST_F(LangmuirReport, TheIsothermPlotEndsWhereThePressuresTurnBack) {
