@@ -30,6 +30,15 @@ const CReportGraphData* PlotOf(T& type, GADList& list, CReportModel& model) {
     return nullptr;
 }
 
+// The plot's stored axes as the case has them: fixed, with its corners.
+void StoreAxes(qvx::CPlotData& plot, const SAxisCase& c) {
+    plot.m_xAuto = plot.m_yAuto = 0;
+    plot.m_xMin = c.xLow;
+    plot.m_xMax = c.xHigh;
+    plot.m_yMin = c.yLow;
+    plot.m_yMax = c.yHigh;
+}
+
 void ExpectAxes(const CReportGraphData* graph, const SAxisCase& c) {
     ASSERT_NE(graph, nullptr);
     ASSERT_GE(graph->GetAxisCount(), 2u);
@@ -57,11 +66,7 @@ TEST_F(FreundlichAxes, AnXRangeStoredHighEndFirstIsDrawnInOrderOnAReversedAxis) 
     for (const SAxisCase& c : cases) {
         SCOPED_TRACE(c.xLow);
         report->tableSelected = 0;
-        report->logPlot.m_xAuto = report->logPlot.m_yAuto = 0;
-        report->logPlot.m_xMin = c.xLow;
-        report->logPlot.m_xMax = c.xHigh;
-        report->logPlot.m_yMin = c.yLow;
-        report->logPlot.m_yMax = c.yHigh;
+        StoreAxes(report->logPlot, c);
         CReportModel model;
         ExpectAxes(PlotOf(*report, list, model), c);
     }
@@ -77,11 +82,7 @@ TEST_F(TemkinAxes, AnXRangeStoredHighEndFirstIsDrawnInOrderOnAReversedAxis) {
     for (const SAxisCase& c : cases) {
         SCOPED_TRACE(c.xLow);
         report->resultsSelected = 0;
-        report->temkinPlot.m_xAuto = report->temkinPlot.m_yAuto = 0;
-        report->temkinPlot.m_xMin = c.xLow;
-        report->temkinPlot.m_xMax = c.xHigh;
-        report->temkinPlot.m_yMin = c.yLow;
-        report->temkinPlot.m_yMax = c.yHigh;
+        StoreAxes(report->temkinPlot, c);
         CReportModel model;
         ExpectAxes(PlotOf(*report, list, model), c);
     }

@@ -48,6 +48,14 @@ protected:
         SetPoints(points);
     }
 
+    // The first curve of the first page, a plot: null when the page is none.
+    const CRSGraphCurveData* FirstPlotCurve(CReportModel& model) {
+        CReportTypeData* section = model.AddReportType(CStr(u"Langmuir"));
+        const auto* graph = dynamic_cast<const CReportGraphData*>(
+            langmuir->GenerateReport(0, model, *section, list, nullptr));
+        return graph ? graph->GetCurve(0) : nullptr;
+    }
+
     CReportOptionsBase options;
     CLangmuirReportType* langmuir = nullptr;
     GADList list;
@@ -120,11 +128,7 @@ TEST_F(LangmuirReport, TheLangmuirPlotSetsTheFittedPointsApartAndDrawsTheirLine)
     langmuir->resultsTable = 0;
     ASSERT_TRUE(langmuir->DoPlotReport(list, 1));
     CReportModel model;
-    CReportTypeData* section = model.AddReportType(CStr(u"Langmuir"));
-    const auto* graph = dynamic_cast<const CReportGraphData*>(
-        langmuir->GenerateReport(0, model, *section, list, nullptr));
-    ASSERT_NE(graph, nullptr);
-    const CRSGraphCurveData* fitted = graph->GetCurve(0);
+    const CRSGraphCurveData* fitted = FirstPlotCurve(model);
     ASSERT_NE(fitted, nullptr);
     EXPECT_EQ(fitted->GetColumn(0)->GetNumbers(), (std::vector<double>{10, 40, 80}));
     ASSERT_EQ(fitted->GetColumn(1)->GetNumbers().size(), 3u);
@@ -154,11 +158,7 @@ TEST_F(LangmuirReport, TheIsothermPlotEndsWhereThePressuresTurnBack) {
     langmuir->isothermPlot = 1;
     ASSERT_TRUE(langmuir->DoPlotReport(list, 1));
     CReportModel model;
-    CReportTypeData* section = model.AddReportType(CStr(u"Langmuir"));
-    const auto* graph = dynamic_cast<const CReportGraphData*>(
-        langmuir->GenerateReport(0, model, *section, list, nullptr));
-    ASSERT_NE(graph, nullptr);
-    const CRSGraphCurveData* points = graph->GetCurve(0);
+    const CRSGraphCurveData* points = FirstPlotCurve(model);
     ASSERT_NE(points, nullptr);
     EXPECT_EQ(points->GetColumn(0)->GetNumbers().size(), 7u);
     EXPECT_DOUBLE_EQ(points->GetColumn(0)->GetNumbers().back(), 600);
