@@ -456,3 +456,10 @@ void CInteractiveReportView::OnSized(int, int width, int height) {
 void CInteractiveReportView::SetFocus() {
     if (m_editor) m_editor->setFocus();
 }
+
+double PickedWithinLimits(const TFormatter<double>& formatter, double display) {
+    TFormattedNumeric<double> value(formatter);
+    value.SetValue(std::clamp(formatter.FromDisplayUnits(display), formatter.GetMinimum(),
+                              formatter.GetMaximum()));
+    return value.GetValue();
+}

@@ -20,11 +20,17 @@
 
 class CReportType;
 class CReportOptionsBase;
+template <typename T>
+class TFormatter;
 class CImportedPoreDataSetList;
 class CPressureRange;
 class GADList;
 class OverlayList;
 class QScrollArea;
+
+// A range end picked on a graph, converted from display to internal units and held within the
+// limits of its value class: a drag can run past the values the report's options keep.
+double PickedWithinLimits(const TFormatter<double>& formatter, double display);
 
 class CInteractiveReport : public QWidget, public CInteractive {
 public:

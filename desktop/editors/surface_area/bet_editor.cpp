@@ -5,8 +5,6 @@
 #include "desktop/ui/button_fields.h"
 #include "platform/desktop/dialog_template.h"
 
-using psdform::Control;
-
 void RegisterBETEditorTemplates() {
     const std::vector<SDlgItem> items = {
         DlgItem(kCtlBetTable, ECtlKind::Check, "Tabular report", 0, 0, 2),
@@ -56,11 +54,9 @@ CBETEditor::CBETEditor(unsigned templateId, CContainer* container, CBETReportTyp
     const double amountMax = DVolumeAds::Formatter().GetMaximum();
 
     AddField(new CRecordCheck(kCtlBetTable, &m_type.outputs[B::kOutResults]));
-    auto* plot = new CRecordCheck(kCtlBetPlot, &m_type.outputs[B::kOutTransformPlot]);
-    AddField(plot);
-    auto* overlay = new CRecordCheck(kCtlBetOverlay, &sw[B::kTransformOverlays]);
-    AddField(overlay);
-    plot->EnableWhenChecked(overlay);
+    CRecordCheck* plot =
+        safields::AddPlotOutput(*this, kCtlBetPlot, &m_type.outputs[B::kOutTransformPlot],
+                                kCtlBetOverlay, &sw[B::kTransformOverlays]);
     // An unticked plot's axis numbers go with its autoscale boxes: nothing of it can be edited.
     safields::AddAxis(*this,
                       {kCtlBetXAuto, &sw[B::kTransformAutoX], kCtlBetXMin, kCtlBetXMax,
@@ -74,11 +70,9 @@ CBETEditor::CBETEditor(unsigned templateId, CContainer* container, CBETReportTyp
          FixedFormat(9, 6), FixedFormat(9, 6), -99.999999, 99.999999},
         plot, true);
 
-    auto* isotherm = new CRecordCheck(kCtlBetIsotherm, &m_type.outputs[B::kOutIsothermPlot]);
-    AddField(isotherm);
-    auto* isoOverlay = new CRecordCheck(kCtlBetIsoOverlay, &sw[B::kIsothermOverlays]);
-    AddField(isoOverlay);
-    isotherm->EnableWhenChecked(isoOverlay);
+    CRecordCheck* isotherm =
+        safields::AddPlotOutput(*this, kCtlBetIsotherm, &m_type.outputs[B::kOutIsothermPlot],
+                                kCtlBetIsoOverlay, &sw[B::kIsothermOverlays]);
     safields::AddAxis(*this,
                       {kCtlBetIsoXAuto, &sw[B::kIsothermAutoX], kCtlBetIsoXMin, kCtlBetIsoXMax,
                        &corner[2].m_x, &corner[3].m_x, kCtlBetIsoXMinLabel, kCtlBetIsoXUnits,
@@ -100,11 +94,7 @@ CBETEditor::CBETEditor(unsigned templateId, CContainer* container, CBETReportTyp
     AddField(low);
     AddField(high);
     new CMMMinMaxSubEditor(this, low, high, 0.0);
-    if (Control(this, kCtlBetPressures)) {
-        auto* pressures = new CMMButtonField(kCtlBetPressures);
-        AddField(pressures);
-        pressures->Subscribe(kEvClicked, this, &CBETEditor::OnPressures);
-    }
+    safields::AddPressuresButton(*this, kCtlBetPressures, &CBETEditor::OnPressures);
     FinishConstruction();
     FitCaptions(GetWnd());
 }
@@ -112,11 +102,6 @@ CBETEditor::CBETEditor(unsigned templateId, CContainer* container, CBETReportTyp
 CBETEditor::~CBETEditor() = default;
 
 int CBETEditor::OnPressures(zEvent* e) {
-    zEvent event = e ? *e : zEvent{};
-    event.value = 1;
-    if (m_type.EditOwnPressures(&event, &m_type.reportPressures, &m_type.useReportPressures,
-                                GetWnd()) &&
-        event.param == 1)
-        SetModified(true);
-    return 1;
+    return safields::EditOwnPressures(*this, m_type, e, &m_type.reportPressures,
+                                      &m_type.useReportPressures);
 }

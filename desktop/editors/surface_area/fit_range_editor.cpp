@@ -108,7 +108,9 @@ CFitRangeEditor::SPoints CAlphaSInteractiveEditor::Points() const {
 }
 
 void CAlphaSInteractiveEditor::StoreRange(double low, double high) {
-    m_alphaS.SetAlphaSRange(low, high);
+    // Ends picked beyond what an alpha-s keeps are held at its limits.
+    const TFormatter<double>& af = DAlphaS::Formatter();
+    m_alphaS.SetAlphaSRange(PickedWithinLimits(af, low), PickedWithinLimits(af, high));
 }
 
 void CAlphaSInteractiveEditor::FillResults(COptionTableBuilder& builder) {
@@ -158,10 +160,8 @@ CFitRangeEditor::SPoints CTPlotInteractiveEditor::Points() const {
 
 void CTPlotInteractiveEditor::StoreRange(double low, double high) {
     // Ends picked beyond what the thickness keeps are held at its limits.
-    DThickness from, to;
-    from.SetClampedFromDisplay(low);
-    to.SetClampedFromDisplay(high);
-    m_tplot.SetThicknessRange(from.GetValue(), to.GetValue());
+    const TFormatter<double>& tf = DThickness::Formatter();
+    m_tplot.SetThicknessRange(PickedWithinLimits(tf, low), PickedWithinLimits(tf, high));
 }
 
 void CTPlotInteractiveEditor::FillResults(COptionTableBuilder& builder) {

@@ -51,31 +51,18 @@ CFreundlichEditor::CFreundlichEditor(unsigned templateId, CContainer* container,
     : CMMIEditor(templateId, container, &type, hub, filePath), m_type(type) {
     PushSnapshot();
     psdform::TitleAfterReport(*this, type.GetReportName());
-    const TFormatter<double>& capacityFormat = DMonolayerCapacity::Formatter();
-    auto* capacityOn = new CRecordCheck(kCtlFrCapacityOn, &m_type.relativeToMonolayer);
-    AddField(capacityOn);
-    auto* capacity = new CMMNumericEditField<double>(
-        kCtlFrCapacity, &m_type.monolayerCapacity, 0, kCtlFrCapacityUnits,
-        capacityFormat.GetDisplayFormat(), capacityFormat.GetMinimum(), capacityFormat.GetMaximum(),
-        &GasAmountAdsorbed_T::Instance());
-    AddField(capacity);
-    capacityOn->EnableWhenChecked(capacity);
-    if (Control(this, kCtlFrPressures)) {
-        auto* pressures = new CMMButtonField(kCtlFrPressures);
-        AddField(pressures);
-        pressures->Subscribe(kEvClicked, this, &CFreundlichEditor::OnPressures);
-    }
+    safields::AddSwitchedValue(*this, kCtlFrCapacityOn, &m_type.relativeToMonolayer, kCtlFrCapacity,
+                               &m_type.monolayerCapacity, kCtlFrCapacityUnits,
+                               DMonolayerCapacity::Formatter(), GasAmountAdsorbed_T::Instance());
+    safields::AddPressuresButton(*this, kCtlFrPressures, &CFreundlichEditor::OnPressures);
     if (Control(this, kCtlFrFlag))
         for (unsigned i = 0; i < 3; ++i)
             AddField(new CRecordCheck(kCtlFrFlag + i, &m_type.optionFlags[i]));
     AddField(new CRecordCheck(kCtlFrTable, &m_type.tableSelected));
 
-    auto* logPlot = new CRecordCheck(kCtlFrLogPlot, &m_type.logPlotSelected);
-    AddField(logPlot);
     qvx::CPlotData& lp = m_type.logPlot;
-    auto* overlay = new CRecordCheck(kCtlFrOverlay, &lp.m_fifth);
-    AddField(overlay);
-    logPlot->EnableWhenChecked(overlay);
+    CRecordCheck* logPlot = safields::AddPlotOutput(*this, kCtlFrLogPlot, &m_type.logPlotSelected,
+                                                    kCtlFrOverlay, &lp.m_fifth);
     // The x ends of the log plot are not kept in order: either may be typed first.
     safields::SAxis x{kCtlFrXAuto,
                       &lp.m_xAuto,
@@ -92,14 +79,8 @@ CFreundlichEditor::CFreundlichEditor(unsigned templateId, CContainer* container,
                       3,
                       false};
     CRecordCheck* xAuto = safields::AddAxis(*this, x, logPlot, true);
-    auto* xUnits =
-        new CUnitText(kCtlFrXUnits, GasPressureSym_T::Instance(),
-                      std::vector<CUnitText::SChoice>{
-                          {38, CStr::CStrFromResource(kTxtFrLogUnitsP).ToQString()},
-                          {39, CStr::CStrFromResource(kTxtFrLogUnitsPSymbol).ToQString()}},
-                      {}, {});
-    AddField(xUnits);
-    xAuto->EnableWhenUnchecked(xUnits);
+    safields::AddLogPressureUnits(*this, kCtlFrXUnits, kTxtFrLogUnitsP, kTxtFrLogUnitsPSymbol,
+                                  *xAuto);
     // Both y ends as wide as a signed value with four decimals: a narrower field would refuse
     // what the range allows.
     safields::AddAxis(*this,
@@ -108,12 +89,9 @@ CFreundlichEditor::CFreundlichEditor(unsigned templateId, CContainer* container,
                        FixedFormat(7, 4), FixedFormat(7, 4), -4, 4},
                       logPlot, true);
 
-    auto* isotherm = new CRecordCheck(kCtlFrIsotherm, &m_type.isothermPlotSelected);
-    AddField(isotherm);
     qvx::CPlotData& ip = m_type.isothermPlot;
-    auto* isoOverlay = new CRecordCheck(kCtlFrIsoOverlay, &ip.m_fifth);
-    AddField(isoOverlay);
-    isotherm->EnableWhenChecked(isoOverlay);
+    CRecordCheck* isotherm = safields::AddPlotOutput(
+        *this, kCtlFrIsotherm, &m_type.isothermPlotSelected, kCtlFrIsoOverlay, &ip.m_fifth);
     const double amountMax = DVolumeAds::Formatter().GetMaximum();
     // The isotherm plot's numbers follow only their automatic boxes.
     safields::AddAxis(*this,
@@ -134,9 +112,5 @@ CFreundlichEditor::CFreundlichEditor(unsigned templateId, CContainer* container,
 CFreundlichEditor::~CFreundlichEditor() = default;
 
 int CFreundlichEditor::OnPressures(zEvent* e) {
-    zEvent event = e ? *e : zEvent{};
-    event.value = 1;
-    if (m_type.EditOwnPressures(&event, nullptr, nullptr, GetWnd()) && event.param == 1)
-        SetModified(true);
-    return 1;
+    return safields::EditOwnPressures(*this, m_type, e);
 }

@@ -5,8 +5,6 @@
 #include "desktop/ui/button_fields.h"
 #include "platform/desktop/dialog_template.h"
 
-using psdform::Control;
-
 void RegisterLangmuirEditorTemplates() {
     const std::vector<SDlgItem> items = {
         DlgItem(kCtlLgTable, ECtlKind::Check, "Tabular report", 0, 0, 2),
@@ -53,10 +51,9 @@ CLangmuirEditor::CLangmuirEditor(unsigned templateId, CContainer* container,
     const double amountMax = DVolumeAds::Formatter().GetMaximum();
 
     AddField(new CRecordCheck(kCtlLgTable, &m_type.resultsTable));
-    auto* plot = new CRecordCheck(kCtlLgPlot, &m_type.langmuirPlot);
-    AddField(plot);
     SLangmuirPlot& lp = m_type.langmuirPlotOptions;
-    AddField(new CRecordCheck(kCtlLgOverlay, &lp.overlays));
+    safields::AddPlotOutput(*this, kCtlLgPlot, &m_type.langmuirPlot, kCtlLgOverlay, &lp.overlays,
+                            false);
     safields::AddAxis(
         *this,
         {kCtlLgXAuto, &lp.xAuto, kCtlLgXMin, kCtlLgXMax, &lp.xLow, &lp.xHigh, kCtlLgXMinLabel,
@@ -80,9 +77,9 @@ CLangmuirEditor::CLangmuirEditor(unsigned templateId, CContainer* container,
     yAuto->EnableWhenUnchecked(yHigh);
     new CMMMinMaxSubEditor(this, yLow, yHigh, 0.0);
 
-    AddField(new CRecordCheck(kCtlLgIsotherm, &m_type.isothermPlot));
     SLangmuirPlot& ip = m_type.isothermPlotOptions;
-    AddField(new CRecordCheck(kCtlLgIsoOverlay, &ip.overlays));
+    safields::AddPlotOutput(*this, kCtlLgIsotherm, &m_type.isothermPlot, kCtlLgIsoOverlay,
+                            &ip.overlays, false);
     // The isotherm's x maximum shows one decimal more than its minimum.
     safields::AddAxis(*this,
                       {kCtlLgIsoXAuto, &ip.xAuto, kCtlLgIsoXMin, kCtlLgIsoXMax, &ip.xLow, &ip.xHigh,
@@ -104,11 +101,7 @@ CLangmuirEditor::CLangmuirEditor(unsigned templateId, CContainer* container,
     AddField(low);
     AddField(high);
     new CMMMinMaxSubEditor(this, low, high, 0.0);
-    if (Control(this, kCtlLgPressures)) {
-        auto* pressures = new CMMButtonField(kCtlLgPressures);
-        AddField(pressures);
-        pressures->Subscribe(kEvClicked, this, &CLangmuirEditor::OnPressures);
-    }
+    safields::AddPressuresButton(*this, kCtlLgPressures, &CLangmuirEditor::OnPressures);
     FinishConstruction();
     FitCaptions(GetWnd());
 }
@@ -116,10 +109,5 @@ CLangmuirEditor::CLangmuirEditor(unsigned templateId, CContainer* container,
 CLangmuirEditor::~CLangmuirEditor() = default;
 
 int CLangmuirEditor::OnPressures(zEvent* e) {
-    zEvent event = e ? *e : zEvent{};
-    event.value = 1;
-    if (m_type.EditOwnPressures(&event, &m_type.pressureTable, nullptr, GetWnd()) &&
-        event.param == 1)
-        SetModified(true);
-    return 1;
+    return safields::EditOwnPressures(*this, m_type, e, &m_type.pressureTable);
 }

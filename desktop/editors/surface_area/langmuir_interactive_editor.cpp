@@ -33,10 +33,9 @@ void CLangmuirInteractiveEditor::ApplyRange(int index, double low, double high) 
     if (index != kTransform) return;
     // The picked ends are display units; beyond what an absolute pressure keeps they are held at
     // its limits.
-    DPressureAbs from, to;
-    from.SetClampedFromDisplay(std::min(low, high));
-    to.SetClampedFromDisplay(std::max(low, high));
-    m_type.SetPressureRange(from.GetValue(), to.GetValue());
+    const TFormatter<double>& pf = DPressureAbs::Formatter();
+    m_type.SetPressureRange(PickedWithinLimits(pf, std::min(low, high)),
+                            PickedWithinLimits(pf, std::max(low, high)));
     Recalculate();
     SetModified();
 }

@@ -54,42 +54,25 @@ CTemkinEditor::CTemkinEditor(unsigned templateId, CContainer* container, CTemkin
     : CMMIEditor(templateId, container, &type, hub, filePath), m_type(type) {
     PushSnapshot();
     psdform::TitleAfterReport(*this, type.GetReportName());
-    const TFormatter<double>& capacityFormat = DMonolayerCapacity::Formatter();
-    auto* capacityOn = new CRecordCheck(kCtlTkCapacityOn, &m_type.useMonolayer);
-    AddField(capacityOn);
-    auto* capacity = new CMMNumericEditField<double>(
-        kCtlTkCapacity, &m_type.monolayerCapacity, 0, kCtlTkCapacityUnits,
-        capacityFormat.GetDisplayFormat(), capacityFormat.GetMinimum(), capacityFormat.GetMaximum(),
-        &GasAmountAdsorbed_T::Instance());
-    AddField(capacity);
-    capacityOn->EnableWhenChecked(capacity);
-    auto* heatOn = new CRecordCheck(kCtlTkHeatOn, &m_type.useHeat);
-    AddField(heatOn);
+    safields::AddSwitchedValue(*this, kCtlTkCapacityOn, &m_type.useMonolayer, kCtlTkCapacity,
+                               &m_type.monolayerCapacity, kCtlTkCapacityUnits,
+                               DMonolayerCapacity::Formatter(), GasAmountAdsorbed_T::Instance());
     // A heat stored below the formatter's range (an older file's 0) is shown as its lowest value.
     const TFormatter<double>& heatFormat = DHeatOfAdsorption::Formatter();
     if (!(m_type.heatOfAdsorption >= heatFormat.GetMinimum()))
         m_type.heatOfAdsorption = heatFormat.GetMinimum();
-    auto* heat = new CMMNumericEditField<double>(
-        kCtlTkHeat, &m_type.heatOfAdsorption, 0, kCtlTkHeatLabel, heatFormat.GetDisplayFormat(),
-        heatFormat.GetMinimum(), heatFormat.GetMaximum(), &MolarEnergy_T::Instance());
-    AddField(heat);
-    heatOn->EnableWhenChecked(heat);
-    if (Control(this, kCtlTkPressures)) {
-        auto* pressures = new CMMButtonField(kCtlTkPressures);
-        AddField(pressures);
-        pressures->Subscribe(kEvClicked, this, &CTemkinEditor::OnPressures);
-    }
+    safields::AddSwitchedValue(*this, kCtlTkHeatOn, &m_type.useHeat, kCtlTkHeat,
+                               &m_type.heatOfAdsorption, kCtlTkHeatLabel, heatFormat,
+                               MolarEnergy_T::Instance());
+    safields::AddPressuresButton(*this, kCtlTkPressures, &CTemkinEditor::OnPressures);
     if (Control(this, kCtlTkFlag))
         for (unsigned i = 0; i < 3; ++i)
             AddField(new CRecordCheck(kCtlTkFlag + i, &m_type.optionFlags[i]));
     AddField(new CRecordCheck(kCtlTkTable, &m_type.resultsSelected));
 
-    auto* plot = new CRecordCheck(kCtlTkPlot, &m_type.temkinPlotSelected);
-    AddField(plot);
     qvx::CPlotData& tp = m_type.temkinPlot;
-    auto* overlay = new CRecordCheck(kCtlTkOverlay, &tp.m_fifth);
-    AddField(overlay);
-    plot->EnableWhenChecked(overlay);
+    CRecordCheck* plot = safields::AddPlotOutput(*this, kCtlTkPlot, &m_type.temkinPlotSelected,
+                                                 kCtlTkOverlay, &tp.m_fifth);
     safields::SAxis x{kCtlTkXAuto,
                       &tp.m_xAuto,
                       kCtlTkXMin,
@@ -105,14 +88,8 @@ CTemkinEditor::CTemkinEditor(unsigned templateId, CContainer* container, CTemkin
                       7,
                       false};
     CRecordCheck* xAuto = safields::AddAxis(*this, x, plot, true);
-    auto* xUnits =
-        new CUnitText(kCtlTkXUnits, GasPressureSym_T::Instance(),
-                      std::vector<CUnitText::SChoice>{
-                          {38, CStr::CStrFromResource(kTxtTkLnUnitsP).ToQString()},
-                          {39, CStr::CStrFromResource(kTxtTkLnUnitsPSymbol).ToQString()}},
-                      {}, {});
-    AddField(xUnits);
-    xAuto->EnableWhenUnchecked(xUnits);
+    safields::AddLogPressureUnits(*this, kCtlTkXUnits, kTxtTkLnUnitsP, kTxtTkLnUnitsPSymbol,
+                                  *xAuto);
     const double amountMax = DVolumeAds::Formatter().GetMaximum();
     safields::AddAxis(*this,
                       {kCtlTkYAuto, &tp.m_yAuto, kCtlTkYMin, kCtlTkYMax, &tp.m_yMin, &tp.m_yMax,
@@ -120,12 +97,9 @@ CTemkinEditor::CTemkinEditor(unsigned templateId, CContainer* container, CTemkin
                        FixedFormat(9, 4), FixedFormat(9, 4), -amountMax, amountMax},
                       plot, true);
 
-    auto* isotherm = new CRecordCheck(kCtlTkIsotherm, &m_type.isothermPlotSelected);
-    AddField(isotherm);
     qvx::CPlotData& ip = m_type.isothermPlot;
-    auto* isoOverlay = new CRecordCheck(kCtlTkIsoOverlay, &ip.m_fifth);
-    AddField(isoOverlay);
-    isotherm->EnableWhenChecked(isoOverlay);
+    CRecordCheck* isotherm = safields::AddPlotOutput(
+        *this, kCtlTkIsotherm, &m_type.isothermPlotSelected, kCtlTkIsoOverlay, &ip.m_fifth);
     safields::SAxis isoX{kCtlTkIsoXAuto,
                          &ip.m_xAuto,
                          kCtlTkIsoXMin,
@@ -154,9 +128,5 @@ CTemkinEditor::CTemkinEditor(unsigned templateId, CContainer* container, CTemkin
 CTemkinEditor::~CTemkinEditor() = default;
 
 int CTemkinEditor::OnPressures(zEvent* e) {
-    zEvent event = e ? *e : zEvent{};
-    event.value = 1;
-    if (m_type.EditOwnPressures(&event, nullptr, nullptr, GetWnd()) && event.param == 1)
-        SetModified(true);
-    return 1;
+    return safields::EditOwnPressures(*this, m_type, e);
 }

@@ -188,32 +188,12 @@ bool CFreundlichReportType::FitIsotherm() {
 }
 
 bool CFreundlichReportType::DoPlotReport(GADList& list, int count) {
-    if (count <= 0 || count >= 65535 || list.GetCount() == 0) {
-        AddNoDataError();
-        return false;
-    }
-    failed = false;
-    dataSetFailed.fill(false);
-    for (int i = 0; i < count; ++i) {
-        const GAD* d = list.GetAt(static_cast<size_t>(i));
-        if (!d) d = list.GetAt(0);
-        if (i == 0) {
-            AddErrorRes(kTxtPrimaryNote);
-        } else {
-            AddErrorRes(kTxtOverlayHeading);
-            AddError(Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
-        }
-        Calculate(*d);
-        if (selectedPressure.size() > 1 && fitted) {
-            AddErrorRes(kTxtOverlayCalculated);
-            continue;
-        }
-        failed = true;
-        if (i == 0) return false;
-        if (static_cast<size_t>(i) < dataSetFailed.size())
-            dataSetFailed[static_cast<size_t>(i)] = true;
-    }
-    return true;
+    // A count of 65535 is no data here too.
+    return sa::RunFitPlotStep(*this, list, count, 65535, failed, dataSetFailed,
+                              [this](const GAD& d) {
+                                  Calculate(d);
+                                  return selectedPressure.size() > 1 && fitted;
+                              });
 }
 
 // ---- checks
@@ -282,19 +262,14 @@ CReportDataItemBase* CFreundlichReportType::AddOptionsSection(CReportTypeData& p
 // ---- outputs
 
 int CFreundlichReportType::GetSelectedOutputCount() const {
-    return (failed ? 1 : 0) + (tableSelected ? 1 : 0) + (logPlotSelected ? 1 : 0) +
-           (isothermPlotSelected ? 1 : 0);
+    return sa::OutputCount(
+        {failed, tableSelected != 0, logPlotSelected != 0, isothermPlotSelected != 0});
 }
 
 int CFreundlichReportType::GetOutputKind(int output) const {
-    std::vector<int> kinds;
-    if (failed) kinds.push_back(kErrorPage);
-    if (tableSelected) kinds.push_back(kResults);
-    if (logPlotSelected) kinds.push_back(kLogPlot);
-    if (isothermPlotSelected) kinds.push_back(kIsothermPlot);
-    return output >= 0 && static_cast<size_t>(output) < kinds.size()
-               ? kinds[static_cast<size_t>(output)]
-               : kErrorPage;
+    const int kind = sa::OutputKind(
+        output, {failed, tableSelected != 0, logPlotSelected != 0, isothermPlotSelected != 0});
+    return kind < 0 ? kErrorPage : kind;
 }
 
 CStr CFreundlichReportType::GetDefaultTitle(int output) const {
@@ -404,13 +379,9 @@ CReportGraphData* CFreundlichReportType::AddPlot(const CStr& title, CReportTypeD
                                                  CReportModel& model, CReportDataItemBase* after,
                                                  bool isotherm) {
     const qvx::CPlotData& o = isotherm ? isothermPlot : logPlot;
-    CReportGraphData* graph = section.AddGraph();
-    graph->SetRect({kLeft, 0, kRight, after ? 630 : 650}, true);
-    if (after)
-        graph->PlaceBelow(after, 6);
-    else
-        graph->ClearAttachments();
-    graph->SetTitle(Text(isotherm ? kTxtFreundlichIsothermPlot : kTxtFreundlichLogPlot));
+    CReportGraphData* graph =
+        sa::AddPlotGraph(section, after, after ? 630 : 650,
+                         Text(isotherm ? kTxtFreundlichIsothermPlot : kTxtFreundlichLogPlot));
     const TFormatter<double>& pf = DPressureAbs::Formatter();
     const TFormatter<double>& qf = DVolumeAds::Formatter();
     CRSGraphAxisData* x = graph->AddAxis(
@@ -427,22 +398,8 @@ CReportGraphData* CFreundlichReportType::AddPlot(const CStr& title, CReportTypeD
     auto toY = [&](double v) {
         return isotherm ? qf.ToDisplayUnits(v) : v + FreundlichLogShiftQuantity();
     };
-    if (o.m_xAuto) {
-        x->m_options[1] = x->m_options[2] = 1;
-    } else {
-        double low = o.m_xMin, high = o.m_xMax;
-        if (low > high) std::swap(low, high);
-        x->m_options[1] = x->m_options[2] = 0;
-        x->m_storedMin = toX(low);
-        x->m_storedMax = toX(high);
-    }
-    if (o.m_yAuto) {
-        y->m_options[1] = y->m_options[2] = 1;
-    } else {
-        y->m_options[1] = y->m_options[2] = 0;
-        y->m_storedMin = toY(o.m_yMin);
-        y->m_storedMax = toY(o.m_yMax);
-    }
+    sa::SetPlotAxisRange(*x, o.m_xAuto != 0, toX(o.m_xMin), toX(o.m_xMax), true);
+    sa::SetPlotAxisRange(*y, o.m_yAuto != 0, toY(o.m_yMin), toY(o.m_yMax), false);
     graph->m_graphFlags = 2;
     CRSGraphCurveData* curve = AddDataCurve(*graph, model, 0, isotherm);
     curve->SetTitle(title);
@@ -451,11 +408,6 @@ CReportGraphData* CFreundlichReportType::AddPlot(const CStr& title, CReportTypeD
 
 CRSGraphCurveData* CFreundlichReportType::AddDataCurve(CReportGraphData& graph, CReportModel& model,
                                                        int index, bool isotherm) {
-    auto column = [&model](const std::vector<double>& values) {
-        CDataSetColumn* c = model.NewColumn();
-        c->SetNumbers(values);
-        return c;
-    };
     const TFormatter<double>& pf = DPressureAbs::Formatter();
     const TFormatter<double>& qf = DVolumeAds::Formatter();
     const double dp = FreundlichLogShiftPressure(), dq = FreundlichLogShiftQuantity();
@@ -473,14 +425,8 @@ CRSGraphCurveData* CFreundlichReportType::AddDataCurve(CReportGraphData& graph, 
     }
     CWideFormat name = MakeFormat(u"%s %d");
     name % Text(isotherm ? kTxtFreundlichIsothermPlot : kTxtFreundlichLogPlot).ToWide() % index;
-    CRSGraphCurveData* curve = graph.AddCurve(CStr(name), column(xs), 1, column(ys), 2);
-    const int32_t color = GetCurveColor(index);
-    curve->SetColor(color);
-    curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(static_cast<uint16_t>(index)) & 0xFF));
-    curve->SetGraphType(2);
-    curve->SetLineStyle(0);
-    curve->Show();
-    const int32_t fitColor = LightColor(color, 0.5);
+    CRSGraphCurveData* curve = sa::AddPointsCurve(graph, model, CStr(name), xs, ys, index);
+    const int32_t fitColor = LightColor(GetCurveColor(index), 0.5);
     if (!fitted) return curve;  // no line to draw
     if (isotherm) {
         std::vector<double> mx, my;
@@ -488,16 +434,7 @@ CRSGraphCurveData* CFreundlichReportType::AddDataCurve(CReportGraphData& graph, 
             mx.push_back(pf.ToDisplayUnits(fittedPressure[k]));
             my.push_back(qf.ToDisplayUnits(fittedQuantity[k]));
         }
-        auto linked = std::make_unique<CRSGraphCurveData>();
-        linked->SetDataColumn(0, column(mx), 1);
-        linked->SetDataColumn(1, column(my), 2);
-        CRSGraphCurveData* line = linked.get();
-        curve->LinkCurve(std::move(linked));
-        line->SetGraphType(1);
-        line->SetTitle(Text(kTxtFreundlichModel));
-        line->SetColor(fitColor);
-        line->SetLineStyle(0);
-        line->Show();
+        sa::LinkModelCurve(*curve, model, mx, my, Text(kTxtFreundlichModel), fitColor);
     } else {
         // The fitted line in the display units of both axes.
         CRSGraphOverlayData* line =

@@ -1,6 +1,8 @@
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "desktop/calc/akima.h"
 #include "desktop/calc/plot_data.h"
@@ -316,34 +318,12 @@ double CLangmuirReportType::CalcSurfaceArea(const GAD& d) {
 }
 
 bool CLangmuirReportType::DoPlotReport(GADList& list, int count) {
-    calculated = false;
-    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
-        AddNoDataError();
-        return false;
-    }
-    failed = false;
-    dataSetFailed.fill(false);
-    for (int i = 0; i < count; ++i) {
-        const GAD* d = list.GetAt(static_cast<size_t>(i));
-        if (!d) d = list.GetAt(0);
-        if (i == 0) {
-            AddErrorRes(kTxtPrimaryNote);
-        } else {
-            AddErrorRes(kTxtOverlayHeading);
-            AddError(Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
-        }
-        Calculate(*d);
-        if (selectedPressure.size() > 1 && result.Succeeded()) {
-            AddErrorRes(kTxtOverlayCalculated);
-            continue;
-        }
-        failed = true;
-        if (i == 0) return false;
-        if (static_cast<size_t>(i) < dataSetFailed.size())
-            dataSetFailed[static_cast<size_t>(i)] = true;
-    }
-    calculated = true;
-    return true;
+    calculated =
+        sa::RunFitPlotStep(*this, list, count, 65536, failed, dataSetFailed, [this](const GAD& d) {
+            Calculate(d);
+            return selectedPressure.size() > 1 && result.Succeeded();
+        });
+    return calculated;
 }
 
 // ---- validation
@@ -521,7 +501,9 @@ CReportDataItemBase* CLangmuirReportType::AddResultsTables(CReportTypeData& sect
     for (uint16_t c = 0; c < 3; ++c)
         if (STableColumnInfo* info = points.AddColumn(c, titles[c]))
             ApplyColumnFormat(*info, formatters[c]->GetDisplayFormat());
-    for (size_t k = 0; k < selectedPressure.size(); ++k) {
+    // A calculation that ended early (an interpolation that could not be made) has no transform:
+    // its points are not listed.
+    for (size_t k = 0; k < selectedPressure.size() && k < result.m_transform.size(); ++k) {
         const double p = selectedPressure[k];
         if (p < fitLow || p > fitHigh) continue;
         points.AddNumber(0, formatters[0]->ToDisplayUnits(p));
@@ -537,14 +519,10 @@ CReportDataItemBase* CLangmuirReportType::AddPlot(CReportTypeData& section, CRep
                                                   bool isotherm) {
     if (dataSets.GetCount() == 0) return after;
     const SLangmuirPlot& o = isotherm ? isothermPlotOptions : langmuirPlotOptions;
-    CReportGraphData* graph = section.AddGraph();
-    graph->SetRect({kLeft, 0, kRight, 630}, true);
-    if (after)
-        graph->PlaceBelow(after, 6);
-    else
-        graph->ClearAttachments();
-    graph->SetTitle(Text(o.overlays ? kTxtLangmuirOverlayPlot
-                                    : (isotherm ? kTxtLangmuirIsothermPlot : kTxtLangmuirPlot)));
+    CReportGraphData* graph = sa::AddPlotGraph(
+        section, after, 630,
+        Text(o.overlays ? kTxtLangmuirOverlayPlot
+                        : (isotherm ? kTxtLangmuirIsothermPlot : kTxtLangmuirPlot)));
     const TFormatter<double>& xf = DPressureAbs::Formatter();
     const TFormatter<double>& yf =
         isotherm ? DVolumeAds::Formatter() : DLangmuirTransform::Formatter();
@@ -554,16 +532,12 @@ CReportDataItemBase* CLangmuirReportType::AddPlot(CReportTypeData& section, CRep
         2, 2,
         isotherm ? sa::Label(kTxtLangmuirColumnQuantity, yf.GetUnitsText())
                  : sa::Label(kTxtLangmuirColumnTransform, xf.GetUnitsText(), yf.GetUnitsText()));
+    // The isotherm's autoscaled axes are automatic at both ends, the Langmuir plot's start at 0.
     auto scale = [isotherm](CRSGraphAxisData& axis, bool autoScale, double low, double high) {
-        if (autoScale) {
-            axis.m_options[1] = isotherm ? 1 : 0;
-            axis.m_options[2] = 1;
-            if (!isotherm) axis.m_storedMin = 0;
-            return;
-        }
-        axis.m_options[1] = axis.m_options[2] = 0;
-        axis.m_storedMin = low;
-        axis.m_storedMax = high;
+        if (isotherm)
+            sa::SetPlotAxisRange(axis, autoScale, low, high, false);
+        else
+            sa::SetAxisRange(axis, autoScale, low, high, false);
     };
     scale(*x, o.xAuto != 0, xf.ToDisplayUnits(o.xLow), xf.ToDisplayUnits(o.xHigh));
     scale(*y, o.yAuto != 0, yf.ToDisplayUnits(o.yLow), yf.ToDisplayUnits(o.yHigh));
@@ -573,39 +547,57 @@ CReportDataItemBase* CLangmuirReportType::AddPlot(CReportTypeData& section, CRep
         const GAD* d = dataSets.GetAt(i);
         if (!d) continue;
         Calculate(*d);
-        auto column = [&model](const std::vector<double>& values) {
-            CDataSetColumn* c = model.NewColumn();
-            c->SetNumbers(values);
-            return c;
-        };
-        std::vector<double> xs, ys, lineX, lineY;
-        const bool skip = i < dataSetFailed.size() && dataSetFailed[i];
-        const std::vector<double>& px = isotherm ? isothermPressure : selectedPressure;
-        for (size_t k = 0; !skip && k < px.size(); ++k) {
-            xs.push_back(xf.ToDisplayUnits(px[k]));
-            ys.push_back(isotherm ? yf.ToDisplayUnits(isothermQuantity[k])
-                                  : yf.ToDisplayUnits(result.m_transform[k]));
-            lineX.push_back(xf.ToDisplayUnits(px[k]));
-            lineY.push_back(isotherm
-                                ? yf.ToDisplayUnits(result.m_isothermModel[k])
-                                : yf.ToDisplayUnits(result.m_intercept + result.m_slope * px[k]));
+        const int index = static_cast<int>(i);
+        const int32_t color = GetCurveColor(index);
+        if (isotherm) {
+            // The measured isotherm up to its highest pressure (the desorption after it is not
+            // drawn), none for a failed overlay; the model's quantities on the linked curve.
+            const bool skip = i < dataSetFailed.size() && dataSetFailed[i];
+            std::vector<double> xs, ys, modelY;
+            const size_t n = std::min(
+                {isothermPressure.size(), isothermQuantity.size(), result.m_isothermModel.size()});
+            double previous = -1;
+            for (size_t k = 0; !skip && k < n; ++k) {
+                const double x = xf.ToDisplayUnits(isothermPressure[k]);
+                if (x < previous) break;
+                previous = x;
+                xs.push_back(x);
+                ys.push_back(yf.ToDisplayUnits(isothermQuantity[k]));
+                modelY.push_back(yf.ToDisplayUnits(result.m_isothermModel[k]));
+            }
+            CRSGraphCurveData* curve =
+                sa::AddPointsCurve(*graph, model, d->FormatTitle(), xs, ys, index);
+            sa::LinkModelCurve(*curve, model, xs, modelY, Text(kTxtLangmuirModel),
+                               LightColor(color, 0.5));
+            continue;
         }
-        CRSGraphCurveData* curve = graph->AddCurve(d->FormatTitle(), column(xs), 1, column(ys), 2);
-        curve->SetColor(GetCurveColor(static_cast<int>(i)));
-        curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(static_cast<uint16_t>(i)) & 0xFF));
-        curve->SetGraphType(2);
-        curve->SetLineStyle(0);
-        curve->Show();
-        auto linked = std::make_unique<CRSGraphCurveData>();
-        linked->SetDataColumn(0, column(lineX), 1);
-        linked->SetDataColumn(1, column(lineY), 2);
-        CRSGraphCurveData* line = linked.get();
-        curve->LinkCurve(std::move(linked));
-        line->SetGraphType(1);
-        line->SetTitle(Text(kTxtLangmuirModel));
-        line->SetColor(LightColor(GetCurveColor(static_cast<int>(i)), 0.5));
-        line->SetLineStyle(0);
-        line->Show();
+        // The points of the data set's own fit range on the curve, the others on its linked
+        // curve, and the fitted line. A calculation that ended early (no Langmuir report of its
+        // own, an interpolation that could not be made) has no transform to draw.
+        const auto* own =
+            dynamic_cast<const CLangmuirReportType*>(d->FindReportType(kLangmuirCode));
+        const size_t n = own ? std::min(selectedPressure.size(), result.m_transform.size()) : 0;
+        std::vector<double> fx, fy, ox, oy;
+        for (size_t k = 0; k < n; ++k) {
+            const double p = selectedPressure[k];
+            const bool fitted = own->fitLow <= p && p <= own->fitHigh;
+            (fitted ? fx : ox).push_back(xf.ToDisplayUnits(p));
+            (fitted ? fy : oy).push_back(yf.ToDisplayUnits(result.m_transform[k]));
+        }
+        CRSGraphCurveData* curve =
+            sa::AddPointsCurve(*graph, model, d->FormatTitle(), fx, fy, index);
+        curve->SetMarker(1);
+        CRSGraphCurveData* others = sa::LinkModelCurve(
+            *curve, model, ox, oy, Text(kMsgLinkedCurveTitle), LightColor(color, 0.4));
+        others->SetGraphType(2);
+        others->SetMarker(0);
+        // P/Q = intercept + slope P: in display units the slope scales as transform per pressure.
+        // Without a fit both are 0: the line y = 0.
+        const bool line = n >= 2 && std::fabs(result.m_slope) != std::numeric_limits<double>::max();
+        CRSGraphOverlayData* fit =
+            curve->SetFitLine(line ? yf.ToDisplayUnits(result.m_slope) / xf.ToDisplayUnits(1.0) : 0,
+                              line ? yf.ToDisplayUnits(result.m_intercept) : 0);
+        if (fit) fit->m_color = LightColor(color, 0.5);
     }
     // The pages show the primary sample's results after the overlays were drawn.
     Calculate(*dataSets.GetAt(0));

@@ -166,18 +166,86 @@ void SetAxisRange(CRSGraphAxisData& axis, bool autoScale, double low, double hig
     axis.m_storedMax = high;
 }
 
+void SetPlotAxisRange(CRSGraphAxisData& axis, bool autoScale, double low, double high, bool order) {
+    if (autoScale) {
+        axis.m_options[1] = axis.m_options[2] = 1;
+        return;
+    }
+    if (order && low > high) {
+        std::swap(low, high);
+        axis.m_furtherBytes[0] = 1;  // reversed range
+    }
+    axis.m_options[1] = axis.m_options[2] = 0;
+    axis.m_storedMin = low;
+    axis.m_storedMax = high;
+}
+
+CReportGraphData* AddPlotGraph(CReportTypeData& section, CReportDataItemBase* after, int32_t bottom,
+                               const CStr& title) {
+    CReportGraphData* graph = section.AddGraph();
+    graph->SetRect({kLeft, 0, kRight, bottom}, true);
+    PlaceBelow(graph, after, 6);
+    graph->SetTitle(title);
+    return graph;
+}
+
+namespace {
+CDataSetColumn* NewColumn(CReportModel& model, const std::vector<double>& values) {
+    CDataSetColumn* c = model.NewColumn();
+    c->SetNumbers(values);
+    return c;
+}
+}  // namespace
+
+CRSGraphCurveData* AddPointsCurve(CReportGraphData& graph, CReportModel& model, const CStr& title,
+                                  const std::vector<double>& x, const std::vector<double>& y,
+                                  int index) {
+    CRSGraphCurveData* curve =
+        graph.AddCurve(title, NewColumn(model, x), 1, NewColumn(model, y), 2);
+    curve->SetColor(CReportType::GetCurveColor(index));
+    curve->SetMarker(
+        static_cast<uint8_t>(CReportType::GetCurveMarker(static_cast<uint16_t>(index)) & 0xFF));
+    curve->SetGraphType(2);
+    curve->SetLineStyle(0);
+    curve->Show();
+    return curve;
+}
+
+CRSGraphCurveData* LinkModelCurve(CRSGraphCurveData& curve, CReportModel& model,
+                                  const std::vector<double>& x, const std::vector<double>& y,
+                                  const CStr& title, int32_t color) {
+    auto linked = std::make_unique<CRSGraphCurveData>();
+    linked->SetDataColumn(0, NewColumn(model, x), 1);
+    linked->SetDataColumn(1, NewColumn(model, y), 2);
+    CRSGraphCurveData* line = linked.get();
+    curve.LinkCurve(std::move(linked));
+    line->SetGraphType(1);
+    line->SetTitle(title);
+    line->SetColor(color);
+    line->SetLineStyle(0);
+    line->Show();
+    return line;
+}
+
+int OutputCount(std::initializer_list<bool> present) {
+    return static_cast<int>(std::count(present.begin(), present.end(), true));
+}
+
+int OutputKind(int output, std::initializer_list<bool> present) {
+    int kind = 0;
+    for (bool p : present) {
+        if (p && output-- == 0) return kind;
+        ++kind;
+    }
+    return -1;
+}
+
 int OutputCount(bool errors, bool tables, bool graph) {
-    return (errors ? 1 : 0) + (tables ? 1 : 0) + (graph ? 1 : 0);
+    return OutputCount({errors, tables, graph});
 }
 
 int OutputKind(int output, bool errors, bool tables, bool graph) {
-    std::vector<int> kinds;
-    if (errors) kinds.push_back(0);
-    if (tables) kinds.push_back(1);
-    if (graph) kinds.push_back(2);
-    return output >= 0 && static_cast<size_t>(output) < kinds.size()
-               ? kinds[static_cast<size_t>(output)]
-               : -1;
+    return OutputKind(output, {errors, tables, graph});
 }
 
 CStr OutputTitle(unsigned baseId, int kind) {
@@ -240,6 +308,36 @@ bool RunPlotStep(CReport& report, CPlotStepNotes& notes, GADList& list, int coun
         if (i == 0) return false;
         if (static_cast<size_t>(i) < overlayFailed.size())
             overlayFailed[static_cast<size_t>(i)] = 1;
+    }
+    return true;
+}
+
+bool RunFitPlotStep(CReport& report, GADList& list, int count, int countLimit, bool& failed,
+                    std::array<bool, 26>& overlayFailed,
+                    const std::function<bool(const GAD&)>& calculate) {
+    if (count <= 0 || count >= countLimit || list.GetCount() == 0) {
+        report.AddNoDataError();
+        return false;
+    }
+    failed = false;
+    overlayFailed.fill(false);
+    for (int i = 0; i < count; ++i) {
+        const GAD* d = list.GetAt(static_cast<size_t>(i));
+        if (!d) d = list.GetAt(0);
+        if (i == 0) {
+            report.AddErrorRes(kTxtPrimaryNote);
+        } else {
+            report.AddErrorRes(kTxtOverlayHeading);
+            report.AddError(Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
+        }
+        if (calculate(*d)) {
+            report.AddErrorRes(kTxtOverlayCalculated);
+            continue;
+        }
+        failed = true;
+        if (i == 0) return false;
+        if (static_cast<size_t>(i) < overlayFailed.size())
+            overlayFailed[static_cast<size_t>(i)] = true;
     }
     return true;
 }

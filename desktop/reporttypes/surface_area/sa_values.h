@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,8 @@ class CMMPoint;
 class CPressureRange;
 class CReportDataItemBase;
 class CRSGraphAxisData;
+class CRSGraphCurveData;
+class CReportGraphData;
 class GAD;
 class GADList;
 class QWidget;
@@ -96,9 +99,30 @@ void PlaceBelow(CReportDataItemBase* item, CReportDataItemBase* after, int32_t g
 void SetAxisRange(CRSGraphAxisData& axis, bool autoScale, double low, double high,
                   bool swapReversed);
 
-// The outputs of a report type that shows an error page, tables and a graph, each only when it
-// is wanted, in that order: how many there are, and the kind (0 errors, 1 tables, 2 graph) of
-// one of them, -1 past the last.
+// An axis range that is automatic at both ends, or the fixed range; a fixed range given high end
+// first is put in order on a reversed axis when `order` is set.
+void SetPlotAxisRange(CRSGraphAxisData& axis, bool autoScale, double low, double high, bool order);
+
+// A plot's graph from kLeft to kRight down to `bottom`, titled, below the last item or at the top.
+CReportGraphData* AddPlotGraph(CReportTypeData& section, CReportDataItemBase* after, int32_t bottom,
+                               const CStr& title);
+// A data set's points as a curve of the graph, each axis on a new column of the model: drawn as
+// points in the colour and marker of its place among the data sets, and shown.
+CRSGraphCurveData* AddPointsCurve(CReportGraphData& graph, CReportModel& model, const CStr& title,
+                                  const std::vector<double>& x, const std::vector<double>& y,
+                                  int index);
+// The model's curve linked to a data set's curve, on new columns: a line in the colour given,
+// titled, and shown. Returns the linked curve.
+CRSGraphCurveData* LinkModelCurve(CRSGraphCurveData& curve, CReportModel& model,
+                                  const std::vector<double>& x, const std::vector<double>& y,
+                                  const CStr& title, int32_t color);
+
+// The outputs of a report type, each present or not, in their fixed order: how many are present,
+// and the kind (the place in that order) of one of them, -1 past the last.
+int OutputCount(std::initializer_list<bool> present);
+int OutputKind(int output, std::initializer_list<bool> present);
+// The same for a report type that shows an error page, tables and a graph (kinds 0 errors,
+// 1 tables, 2 graph).
 int OutputCount(bool errors, bool tables, bool graph);
 int OutputKind(int output, bool errors, bool tables, bool graph);
 // The default title of such an output: the report type's own text with the page's; empty for
@@ -129,6 +153,15 @@ private:
 bool RunPlotStep(CReport& report, CPlotStepNotes& notes, GADList& list, int count, bool& failed,
                  std::array<uint8_t, 25>& overlayFailed,
                  const std::function<bool(const GAD&)>& calculate);
+
+// The plot step of the isotherm-fit report types (Langmuir, Freundlich, Temkin): a count of 0 or
+// of `countLimit` and more is no data; each data set's heading is noted in the error list, then
+// `calculate` runs on it (true when it completed, which is noted too). A failed first data set
+// ends the step with false; a failed overlay is flagged in `overlayFailed` and the step goes on.
+// `failed` tells whether any data set failed.
+bool RunFitPlotStep(CReport& report, GADList& list, int count, int countLimit, bool& failed,
+                    std::array<bool, 26>& overlayFailed,
+                    const std::function<bool(const GAD&)>& calculate);
 
 // The interactive editors of the surface-area report types, made by the editors' library and
 // registered per report code at start-up: a report type never includes its editor.

@@ -198,32 +198,11 @@ bool CTemkinReportType::FitTemkin(double temperatureK) {
 }
 
 bool CTemkinReportType::DoPlotReport(GADList& list, int count) {
-    if (count <= 0 || count > 65535 || list.GetCount() == 0) {
-        AddNoDataError();
-        return false;
-    }
-    failed = false;
-    dataSetFailed.fill(false);
-    for (int i = 0; i < count; ++i) {
-        const GAD* d = list.GetAt(static_cast<size_t>(i));
-        if (!d) d = list.GetAt(0);
-        if (i == 0) {
-            AddErrorRes(kTxtPrimaryNote);
-        } else {
-            AddErrorRes(kTxtOverlayHeading);
-            AddError(Text(kTxtOverlayNote) + d->GetSampleFileSpec().GetCompactPath(54));
-        }
-        Calculate(*d);
-        if (selectedPressure.size() > 1 && fitted) {
-            AddErrorRes(kTxtOverlayCalculated);
-            continue;
-        }
-        failed = true;
-        if (i == 0) return false;
-        if (static_cast<size_t>(i) < dataSetFailed.size())
-            dataSetFailed[static_cast<size_t>(i)] = true;
-    }
-    return true;
+    return sa::RunFitPlotStep(*this, list, count, 65536, failed, dataSetFailed,
+                              [this](const GAD& d) {
+                                  Calculate(d);
+                                  return selectedPressure.size() > 1 && fitted;
+                              });
 }
 
 bool CTemkinReportType::CalculateAndCheck(GADList& dataSets) {
@@ -292,19 +271,14 @@ CReportDataItemBase* CTemkinReportType::AddOptionsSection(CReportTypeData& page,
 // ---- outputs
 
 int CTemkinReportType::GetSelectedOutputCount() const {
-    return (failed ? 1 : 0) + (resultsSelected ? 1 : 0) + (temkinPlotSelected ? 1 : 0) +
-           (isothermPlotSelected ? 1 : 0);
+    return sa::OutputCount(
+        {failed, resultsSelected != 0, temkinPlotSelected != 0, isothermPlotSelected != 0});
 }
 
 int CTemkinReportType::GetOutputKind(int output) const {
-    std::vector<int> kinds;
-    if (failed) kinds.push_back(kErrorPage);
-    if (resultsSelected) kinds.push_back(kResults);
-    if (temkinPlotSelected) kinds.push_back(kTemkinPlot);
-    if (isothermPlotSelected) kinds.push_back(kIsothermPlot);
-    return output >= 0 && static_cast<size_t>(output) < kinds.size()
-               ? kinds[static_cast<size_t>(output)]
-               : kErrorPage;
+    const int kind = sa::OutputKind(
+        output, {failed, resultsSelected != 0, temkinPlotSelected != 0, isothermPlotSelected != 0});
+    return kind < 0 ? kErrorPage : kind;
 }
 
 CStr CTemkinReportType::GetDefaultTitle(int output) const {
@@ -404,13 +378,9 @@ CReportGraphData* CTemkinReportType::AddPlot(const CStr& title, CReportTypeData&
                                              CReportModel& model, CReportDataItemBase* after,
                                              bool isotherm) {
     const qvx::CPlotData& o = isotherm ? isothermPlot : temkinPlot;
-    CReportGraphData* graph = section.AddGraph();
-    graph->SetRect({kLeft, 0, kRight, after ? 630 : 650}, true);
-    if (after)
-        graph->PlaceBelow(after, 6);
-    else
-        graph->ClearAttachments();
-    graph->SetTitle(Text(isotherm ? kTxtTemkinIsothermPlot : kTxtTemkinPlot));
+    CReportGraphData* graph =
+        sa::AddPlotGraph(section, after, after ? 630 : 650,
+                         Text(isotherm ? kTxtTemkinIsothermPlot : kTxtTemkinPlot));
     const TFormatter<double>& xf =
         isotherm ? DPressureAbs::Formatter() : DLnPressureAbs::Formatter();
     const TFormatter<double>& qf = DVolumeAds::Formatter();
@@ -420,22 +390,10 @@ CReportGraphData* CTemkinReportType::AddPlot(const CStr& title, CReportTypeData&
                                  xf.GetUnitsText()));
     CRSGraphAxisData* y =
         graph->AddAxis(2, 2, sa::Label(kTxtTemkinAxisQuantity, qf.GetUnitsText()));
-    if (o.m_xAuto) {
-        x->m_options[1] = x->m_options[2] = 1;
-    } else {
-        double low = o.m_xMin, high = o.m_xMax;
-        if (low > high) std::swap(low, high);
-        x->m_options[1] = x->m_options[2] = 0;
-        x->m_storedMin = xf.ToDisplayUnits(low);
-        x->m_storedMax = xf.ToDisplayUnits(high);
-    }
-    if (o.m_yAuto) {
-        y->m_options[1] = y->m_options[2] = 1;
-    } else {
-        y->m_options[1] = y->m_options[2] = 0;
-        y->m_storedMin = qf.ToDisplayUnits(o.m_yMin);
-        y->m_storedMax = qf.ToDisplayUnits(o.m_yMax);
-    }
+    sa::SetPlotAxisRange(*x, o.m_xAuto != 0, xf.ToDisplayUnits(o.m_xMin),
+                         xf.ToDisplayUnits(o.m_xMax), true);
+    sa::SetPlotAxisRange(*y, o.m_yAuto != 0, qf.ToDisplayUnits(o.m_yMin),
+                         qf.ToDisplayUnits(o.m_yMax), false);
     graph->m_graphFlags = 2;
     AddCurves(*graph, model, 0, isotherm, title);
     return graph;
@@ -443,11 +401,6 @@ CReportGraphData* CTemkinReportType::AddPlot(const CStr& title, CReportTypeData&
 
 CRSGraphCurveData* CTemkinReportType::AddCurves(CReportGraphData& graph, CReportModel& model,
                                                 int index, bool isotherm, const CStr& title) {
-    auto column = [&model](const std::vector<double>& values) {
-        CDataSetColumn* c = model.NewColumn();
-        c->SetNumbers(values);
-        return c;
-    };
     const TFormatter<double>& pf = DPressureAbs::Formatter();
     const TFormatter<double>& lnf = DLnPressureAbs::Formatter();
     const TFormatter<double>& qf = DVolumeAds::Formatter();
@@ -458,14 +411,8 @@ CRSGraphCurveData* CTemkinReportType::AddCurves(CReportGraphData& graph, CReport
                               : lnf.ToDisplayUnits(lnPressure[k]));
         ys.push_back(qf.ToDisplayUnits(selectedQuantity[k]));
     }
-    CRSGraphCurveData* curve = graph.AddCurve(title, column(xs), 1, column(ys), 2);
-    const int32_t color = GetCurveColor(index);
-    curve->SetColor(color);
-    curve->SetMarker(static_cast<uint8_t>(GetCurveMarker(static_cast<uint16_t>(index)) & 0xFF));
-    curve->SetGraphType(2);
-    curve->SetLineStyle(0);
-    curve->Show();
-    const int32_t light = LightColor(color, 0.5);
+    CRSGraphCurveData* curve = sa::AddPointsCurve(graph, model, title, xs, ys, index);
+    const int32_t light = LightColor(GetCurveColor(index), 0.5);
     if (!fitted) return curve;  // no line to draw
     if (isotherm) {
         std::vector<double> mx, my;
@@ -474,16 +421,7 @@ CRSGraphCurveData* CTemkinReportType::AddCurves(CReportGraphData& graph, CReport
             mx.push_back(pf.ToDisplayUnits(selectedPressure[k]));
             my.push_back(qf.ToDisplayUnits(modelQuantity[k]));
         }
-        auto linked = std::make_unique<CRSGraphCurveData>();
-        linked->SetDataColumn(0, column(mx), 1);
-        linked->SetDataColumn(1, column(my), 2);
-        CRSGraphCurveData* line = linked.get();
-        curve->LinkCurve(std::move(linked));
-        line->SetGraphType(1);
-        line->SetTitle(Text(kTxtTemkinModel));
-        line->SetColor(light);
-        line->SetLineStyle(0);
-        line->Show();
+        sa::LinkModelCurve(*curve, model, mx, my, Text(kTxtTemkinModel), light);
     } else if (xs.size() >= 2) {
         const double b = fit.m_slope, a = fit.m_intercept;
         CRSGraphOverlayData* line =

@@ -88,6 +88,10 @@ TEST_F(FitRangeEditors, APickedAlphaSRangeFitsItsOwnPoints) {
     for (const CStr& t : editor->ResultsBuilder()->GetValueColumn()->GetTexts())
         shown = shown || t.Text().find(u"70.0000") != std::u16string::npos;
     EXPECT_TRUE(shown) << "the results show the new slope";
+    // An end dragged below 0 is held at the lowest alpha-s.
+    editor->OnRangeChanged(CFitRangeEditor::kPlot, true, -0.2, 1.3);
+    EXPECT_DOUBLE_EQ(alphaS->fitLow, 0);
+    EXPECT_DOUBLE_EQ(alphaS->fitHigh, 1.3);
     delete editor;
     EXPECT_EQ(alphaS->interactive, 0);
 }
@@ -113,6 +117,13 @@ TEST_F(FitRangeEditors, APickedThicknessRangeIsStoredInTheReportsUnit) {
     EXPECT_NEAR(tplot->thicknessHigh, 6.0, 1e-9);
     EXPECT_NEAR(tplot->GetCalcResult(0).m_slope, 10, 1e-9);
     EXPECT_NEAR(tplot->GetMicroporeVolume(), 30 * 0.0015468, 1e-9);
+    // An end dragged past the largest thickness kept (100 A) is held there.
+    editor->OnRangeChanged(CFitRangeEditor::kPlot, true, tf.ToDisplayUnits(3.0),
+                           tf.ToDisplayUnits(250.0));
+    EXPECT_NEAR(tplot->thicknessHigh, tf.GetMaximum(), 1e-9);
+    EXPECT_DOUBLE_EQ(tf.GetMaximum(), 100);
+    editor->OnRangeChanged(CFitRangeEditor::kPlot, true, tf.ToDisplayUnits(6.0),
+                           tf.ToDisplayUnits(3.0));
 
     // The options form beside the plot: a thickness typed there is calculated at once.
     auto* form = dynamic_cast<TPlotEditor*>(editor->OptionsForm());

@@ -75,6 +75,12 @@ TEST(LangmuirInteractiveEditor, APickedPressureRangeChangesTheFitAndIsStored) {
     ASSERT_NE(plot, nullptr);
     EXPECT_EQ(plot->GetCurve(0)->GetColumn(0)->GetValueCount(), 4u) << "the points in range";
     EXPECT_EQ(plot->GetCurve(0)->GetLinked()->GetColumn(0)->GetValueCount(), 5u);
+    // An end dragged beyond what an absolute pressure keeps (1000 mmHg) is held at that limit.
+    editor->OnRangeChanged(CLangmuirInteractiveEditor::kTransform, true, pf.ToDisplayUnits(140),
+                           pf.ToDisplayUnits(1500));
+    EXPECT_NEAR(langmuir->GetLowPressure(), 140, 1e-9);
+    EXPECT_NEAR(langmuir->GetHighPressure(), pf.GetMaximum(), 1e-9);
+    EXPECT_DOUBLE_EQ(pf.GetMaximum(), 1000);
     editor->close();
     QApplication::processEvents();
     EXPECT_EQ(langmuir->interactive, 0) << "closing the editor ends the interactive run";

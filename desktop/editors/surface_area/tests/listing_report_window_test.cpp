@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <iterator>
+#include <vector>
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/datetime.h"
@@ -131,6 +133,89 @@ TEST(ListingReportWindow, ValidationOptionsLogAndBandPagesOfAMeasuredSample) {
         }
     }
     delete frame;
+}
+
+// The validation page lists every validated report type that has checks, each with its outcome:
+// the BJH and Dollimore-Heal reports of both branches and the DFT reports take part; the MP
+// report has no checks of its own, so its flag, set as well, adds no row.
+TEST(ListingReportWindow, TheValidationPageListsThePoreSizeReportsItValidates) {
+    reportwin::App();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CFileManager manager{CStr(u"6573")};
+    RegisterSampleParts();
+    RegisterDegasCondPart();
+    const reportwin::SRegisteredParts registered;
+    const CFileSpec file(CStr::FromQString(dir.filePath("validated.smp")));
+    struct SCase {
+        uint16_t code;
+        bool row;
+    };
+    const SCase cases[] = {{kCodeBjhAdsorption, true},
+                           {kCodeBjhDesorption, true},
+                           {kCodeDhAdsorption, true},
+                           {kCodeDhDesorption, true},
+                           {118, true},
+                           {119, true},
+                           {110, false}};
+    std::vector<CStr> names;
+    {
+        CGasAdsSample sample(&manager, file, kAccessExclusive);
+        ASSERT_TRUE(sample.IsComplete());
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        options->SelectReport(kCodeValidation);
+        auto* validation =
+            dynamic_cast<CValidationReportType*>(options->FindReportType(kCodeValidation));
+        ASSERT_NE(validation, nullptr);
+        validation->flags.fill(0);
+        for (const SCase& c : cases) {
+            options->SelectReport(c.code);
+            validation->flags[c.code - 100u] = 1;
+            const CReportTypeBase* type = options->FindReportType(c.code);
+            ASSERT_NE(type, nullptr) << c.code;
+            names.push_back(type->GetReportName());
+        }
+        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
+        ASSERT_NE(cond, nullptr);
+        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
+        cond->AdsorptivePart(320).Data().crossSectionalArea = 0.162;
+        // The BET isotherm of Qm 10 cm3/g STP and C 100 up to 0.95 P/Po.
+        std::vector<double> xs, qs;
+        for (double x = 0.05; x < 0.96; x += 0.05) {
+            xs.push_back(x);
+            qs.push_back(reportwin::BetQuantity(10, 100, x));
+        }
+        ASSERT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    CGasAdsSample sample(&manager, file, kAccessSharedRead);
+    ASSERT_TRUE(sample.IsComplete());
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    auto model = std::make_shared<CReportModel>();
+    // Report types without pages of their own chosen say so among the run's errors; only the
+    // validation page is read here.
+    const CGasAdsReportGen gen(&sample, options, model.get(), &manager);
+    const CStr title = CStr::CStrFromResource(kTxtValidationName);
+    reportwin::SCells page;
+    for (size_t s = 0; s < model->GetSectionCount(); ++s) {
+        if (model->GetSection(s)->GetName() != title) continue;
+        int rows = 0, columns = 0;
+        model->GetSection(s)->ExportCells(page, rows, columns);
+    }
+    ASSERT_TRUE(page.Has(CStr::CStrFromResource(kTxtValidationChecks))) << CStr(page.all).ToUtf8();
+    const CStr passed = CStr::CStrFromResource(kTxtValidationPassed);
+    const CStr failed = CStr::CStrFromResource(kTxtValidationFailed);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(names[i].ToUtf8());
+        const CStr label = CStr(u"|") + names[i] + CStr(u":|");
+        EXPECT_EQ(page.Has(label + passed + CStr(u"|")) || page.Has(label + failed + CStr(u"|")),
+                  cases[i].row)
+            << CStr(page.all).ToUtf8();
+    }
+    EXPECT_FALSE(page.Has(CStr::CStrFromResource(kTxtValidationNone)))
+        << "the MP flag counts, as every validatable code's does";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/langmuir_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
@@ -45,6 +46,14 @@ protected:
         for (double p : {10.0, 40.0, 80.0, 150.0, 250.0, 400.0, 600.0})
             points.push_back({p, LangmuirQuantity(50, 0.05, p)});
         SetPoints(points);
+    }
+
+    // The first curve of the first page, a plot: null when the page is none.
+    const CRSGraphCurveData* FirstPlotCurve(CReportModel& model) {
+        CReportTypeData* section = model.AddReportType(CStr(u"Langmuir"));
+        const auto* graph = dynamic_cast<const CReportGraphData*>(
+            langmuir->GenerateReport(0, model, *section, list, nullptr));
+        return graph ? graph->GetCurve(0) : nullptr;
     }
 
     CReportOptionsBase options;
@@ -108,6 +117,74 @@ TEST_F(LangmuirReport, ThePagesComeInOrderWithTheResults) {
     int rows = 0, columns = 0;
     section->ExportCells(cells, rows, columns);
     EXPECT_TRUE(cells.Has(CStr(u"217.62"))) << CStr(cells.all).ToUtf8();
+}
+
+// The Langmuir plot shows the points of the fit range on the data set's curve, the others on its
+// linked curve, and the line fitted over the first: on the exact isotherm (Qm 50, b 0.05) fitted
+// up to 100 mmHg, P/Q = 0.4 + 0.02 P.
+TEST_F(LangmuirReport, TheLangmuirPlotSetsTheFittedPointsApartAndDrawsTheirLine) {
+    SetExactIsotherm();
+    langmuir->SetPressureRange(0, 100);
+    langmuir->resultsTable = 0;
+    ASSERT_TRUE(langmuir->DoPlotReport(list, 1));
+    CReportModel model;
+    const CRSGraphCurveData* fitted = FirstPlotCurve(model);
+    ASSERT_NE(fitted, nullptr);
+    EXPECT_EQ(fitted->GetColumn(0)->GetNumbers(), (std::vector<double>{10, 40, 80}));
+    ASSERT_EQ(fitted->GetColumn(1)->GetNumbers().size(), 3u);
+    EXPECT_NEAR(fitted->GetColumn(1)->GetNumbers()[1], 40 / LangmuirQuantity(50, 0.05, 40), 1e-9);
+    ASSERT_NE(fitted->GetLinked(), nullptr);
+    EXPECT_EQ(fitted->GetLinked()->GetColumn(0)->GetNumbers(),
+              (std::vector<double>{150, 250, 400, 600}));
+    ASSERT_NE(fitted->GetFitLine(), nullptr);
+    EXPECT_NEAR(fitted->GetFitLine()->m_curve.GetCoefficient(0), 0.4, 1e-9);
+    EXPECT_NEAR(fitted->GetFitLine()->m_curve.GetCoefficient(1), 0.02, 1e-12);
+}
+
+// An adsorption branch followed by its desorption: the isotherm plot draws the points and the
+// model up to the highest pressure only.
+TEST_F(LangmuirReport, TheIsothermPlotEndsWhereThePressuresTurnBack) {
+    SetExactIsotherm();
+    for (double p : {500.0, 300.0, 100.0}) {
+        CPressureData row;
+        row.ValueAt(GAD::kAbsolute) = p;
+        row.ValueAt(GAD::kRelative) = p / 760;
+        row.ValueAt(GAD::kQuantity) = LangmuirQuantity(50, 0.05, p) + 1;
+        data->m_points.push_back(row);
+    }
+    data->SetCounts(7, 3);
+    langmuir->resultsTable = 0;
+    langmuir->langmuirPlot = 0;
+    langmuir->isothermPlot = 1;
+    ASSERT_TRUE(langmuir->DoPlotReport(list, 1));
+    CReportModel model;
+    const CRSGraphCurveData* points = FirstPlotCurve(model);
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points->GetColumn(0)->GetNumbers().size(), 7u);
+    EXPECT_DOUBLE_EQ(points->GetColumn(0)->GetNumbers().back(), 600);
+    ASSERT_NE(points->GetLinked(), nullptr);
+    EXPECT_EQ(points->GetLinked()->GetColumn(0)->GetNumbers().size(), 7u) << "the model's curve";
+}
+
+// Points interpolated at the report's own pressures need measured points around them: the
+// default table (38 to 228 mmHg) cannot be interpolated on an isotherm that starts at 100 mmHg.
+// The calculation stops with its message and every page is still drawn, without results.
+TEST_F(LangmuirReport, AnInterpolationThatCannotBeMadeLeavesThePagesWithoutResults) {
+    SetPoints({{100, 40}, {200, 45}, {300, 47}, {400, 48}});
+    langmuir->interpolate = 1;
+    langmuir->isothermPlot = 1;
+    EXPECT_FALSE(langmuir->DoPlotReport(list, 1));
+    ASSERT_EQ(langmuir->GetSelectedOutputCount(), 4) << "the error page and three others";
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"Langmuir"));
+    CReportDataItemBase* last = nullptr;
+    for (int k = 0; k < 4; ++k) last = langmuir->GenerateReport(k, model, *section, list, last);
+    SCells cells;
+    int rows = 0, columns = 0;
+    section->ExportCells(cells, rows, columns);
+    EXPECT_TRUE(cells.Has(CStr::CStrFromResource(kTxtLangmuirInterpolation)))
+        << CStr(cells.all).ToUtf8();
+    EXPECT_EQ(langmuir->GetSurfaceArea(), 0);
 }
 
 TEST_F(LangmuirReport, TheOptionsRoundTripAndDamagedValuesTakeTheirDefaults) {
