@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -64,6 +65,31 @@ int32_t RunQtBox(const CStr& text, int32_t kind, QWidget* parent) {
 
 }  // namespace
 
+QRect NoteArea(const QWidget* parent) {
+    if (!parent) return {};
+    // Inside a main window its work area (below the menu and tool bars), else the whole window.
+    const QWidget* area = parent;
+    if (const auto* main = qobject_cast<const QMainWindow*>(parent))
+        if (main->centralWidget()) area = main->centralWidget();
+    return QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+}
+
+QPoint NotePosition(const QRect& area, const QSize& note, int earlier) {
+    // Centred on the area; each note already open moves the next one down and to the right by
+    // a title bar's height, back to the centre once the steps would leave the area.
+    constexpr int kStep = 28;
+    const QPoint centred = area.center() - QPoint(note.width() / 2, note.height() / 2);
+    const int roomX = area.right() - note.width() - centred.x();
+    const int roomY = area.bottom() - note.height() - centred.y();
+    const int steps = std::max(1, std::min(roomX, roomY) / kStep + 1);
+    const int k = earlier % steps;
+    QPoint at = centred + QPoint(k * kStep, k * kStep);
+    // A note larger than the area keeps to its top-left corner.
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - note.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - note.height())));
+    return at;
+}
+
 // Notes ----------------------------------------------------------------------------------------
 
 CMessagePost::CMessagePost(CLogWindowSink& owner, const CStr& text, bool layout, QWidget* parent)
@@ -83,8 +109,14 @@ CMessagePost::CMessagePost(CLogWindowSink& owner, const CStr& text, bool layout,
     // The note goes with its window.
     QObject::connect(w, &QObject::destroyed, [this] { delete this; });
     m_wnd = w;
+    const int earlier = static_cast<int>(owner.m_notes.size());
     if (std::find(owner.m_notes.begin(), owner.m_notes.end(), this) == owner.m_notes.end())
         owner.m_notes.push_back(this);
+    // Without a window manager a tool window opens at the screen's corner over the menu bar, and
+    // notes posted together hide one another: each opens over its main window's area instead.
+    w->adjustSize();
+    if (const QRect area = NoteArea(parent); area.isValid())
+        w->move(NotePosition(area, w->size(), earlier));
     w->show();
 }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -368,6 +369,72 @@ TEST(LogWindow, NotesOnceAndQuestionsThatCannotBeShownAreNeverYes) {
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(inner, (std::vector<int32_t>{kAnsNo, kAnsCancel}));
     EXPECT_FALSE(sink.IsBoxShowing());
+}
+
+// Notes posted one after another (several at a start) open over the main window's work area,
+// centred on it, each a step further down and to the right of the one before, so that none hides
+// another; none opens at the screen's corner over the menu bar.
+TEST(LogWindow, NotesOpenCentredInTheMainWindowsAreaEachOffsetFromTheLast) {
+    App();
+    QMainWindow main;
+    auto* area = new QWidget(&main);
+    main.setCentralWidget(area);
+    main.setMenuWidget(new QLabel(QStringLiteral("menu"), &main));
+    main.setGeometry(200, 150, 900, 640);
+    main.show();
+    QApplication::processEvents();
+    CLogWindowSink sink;
+    sink.SetMainWindow([&] { return &main; });
+    for (const char16_t* text : {u"first", u"second", u"third"})
+        sink.ShowMessage(CStr(text), kMsgNote, nullptr, true);
+    ASSERT_EQ(sink.Notes().size(), 3u);
+    const QRect work(area->mapToGlobal(QPoint(0, 0)), area->size());
+    std::vector<QPoint> corners;
+    for (CMessagePost* note : sink.Notes()) {
+        QWidget* w = note->Window();
+        ASSERT_NE(w, nullptr);
+        const QRect at(w->pos(), w->size());
+        EXPECT_TRUE(work.contains(at))
+            << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+        corners.push_back(at.topLeft());
+    }
+    // The first is centred on the area.
+    const QRect first(corners[0], sink.Notes()[0]->Window()->size());
+    EXPECT_LE((first.center() - work.center()).manhattanLength(), 2);
+    for (size_t i = 1; i < corners.size(); ++i) {
+        EXPECT_GE(corners[i].x() - corners[i - 1].x(), 20) << i;
+        EXPECT_GE(corners[i].y() - corners[i - 1].y(), 20) << i;
+    }
+    // Without a main window the note still opens (where the system puts it).
+    CLogWindowSink lone;
+    QWidget owner;
+    EXPECT_EQ(lone.ShowMessage(CStr(u"alone"), kMsgNote, &owner, true), 0);
+    EXPECT_EQ(lone.Notes().size(), 1u);
+}
+
+// The steps of the stagger stay inside the area: once they would leave it, the next note opens
+// at the centre again; a note larger than the area keeps to its top-left corner.
+TEST(LogWindow, TheNotesStaggerStaysInsideTheArea) {
+    struct SCase {
+        const char* name;
+        QRect area;
+        QSize note;
+        int earlier;
+        QPoint expected;
+    };
+    const SCase cases[] = {
+        // Centre of 0..999 x 0..599 is (499,299); a 200x100 note starts at (399,249).
+        {"first, centred", QRect(0, 0, 1000, 600), QSize(200, 100), 0, QPoint(399, 249)},
+        {"second, one step", QRect(0, 0, 1000, 600), QSize(200, 100), 1, QPoint(427, 277)},
+        // Room below: 599 - 100 - 249 = 250, 250 / 28 + 1 = 9 steps before the centre again.
+        {"tenth, back at the centre", QRect(0, 0, 1000, 600), QSize(200, 100), 9, QPoint(399, 249)},
+        {"offset area", QRect(300, 200, 400, 300), QSize(100, 100), 1, QPoint(477, 327)},
+        {"larger than the area", QRect(50, 60, 300, 200), QSize(500, 400), 3, QPoint(50, 60)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NotePosition(c.area, c.note, c.earlier), c.expected);
+    }
 }
 
 TEST(AuditTrail, TheScreenGetsPagesOfEightHundredRowsOtherDestinationsOneTable) {
