@@ -31,8 +31,9 @@ enum ELogWindowTemplates : unsigned {
 // Where notes open: the parent's work area in screen coordinates (a main window's central
 // widget), empty without a parent.
 QRect NoteArea(const QWidget* parent);
-// The top-left corner of a note of the size over the area when `earlier` notes are open.
-QPoint NotePosition(const QRect& area, const QSize& note, int earlier);
+// The top-left corner of a note of the size over the area, with the notes open at `open` (in the
+// order they opened).
+QPoint NotePosition(const QRect& area, const QSize& note, const std::vector<QRect>& open);
 
 // One open note: a modeless window with the text.
 class CMessagePost {

@@ -371,10 +371,10 @@ TEST(LogWindow, NotesOnceAndQuestionsThatCannotBeShownAreNeverYes) {
     EXPECT_FALSE(sink.IsBoxShowing());
 }
 
-// Notes posted one after another (several at a start) open over the main window's work area,
-// centred on it, each a step further down and to the right of the one before, so that none hides
-// another; none opens at the screen's corner over the menu bar.
-TEST(LogWindow, NotesOpenCentredInTheMainWindowsAreaEachOffsetFromTheLast) {
+// Notes posted one after another (several at a start) open over the main window's work area: the
+// first centred on it, the next ones below it, so that none hides another's text or OK button;
+// none opens at the screen's corner over the menu bar.
+TEST(LogWindow, NotesOpenCentredInTheMainWindowsAreaWithoutHidingOneAnother) {
     App();
     QMainWindow main;
     auto* area = new QWidget(&main);
@@ -385,26 +385,25 @@ TEST(LogWindow, NotesOpenCentredInTheMainWindowsAreaEachOffsetFromTheLast) {
     QApplication::processEvents();
     CLogWindowSink sink;
     sink.SetMainWindow([&] { return &main; });
-    for (const char16_t* text : {u"first", u"second", u"third"})
+    for (const char16_t* text :
+         {u"The calibration file was missing; the analyzer's own is used.",
+          u"Newer calibrations were taken from the analyzer.", u"Calibrate it before analyses."})
         sink.ShowMessage(CStr(text), kMsgNote, nullptr, true);
     ASSERT_EQ(sink.Notes().size(), 3u);
     const QRect work(area->mapToGlobal(QPoint(0, 0)), area->size());
-    std::vector<QPoint> corners;
+    std::vector<QRect> placed;
     for (CMessagePost* note : sink.Notes()) {
         QWidget* w = note->Window();
         ASSERT_NE(w, nullptr);
         const QRect at(w->pos(), w->size());
         EXPECT_TRUE(work.contains(at))
             << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
-        corners.push_back(at.topLeft());
+        for (const QRect& other : placed) EXPECT_FALSE(at.intersects(other));
+        placed.push_back(at);
     }
-    // The first is centred on the area.
-    const QRect first(corners[0], sink.Notes()[0]->Window()->size());
-    EXPECT_LE((first.center() - work.center()).manhattanLength(), 2);
-    for (size_t i = 1; i < corners.size(); ++i) {
-        EXPECT_GE(corners[i].x() - corners[i - 1].x(), 20) << i;
-        EXPECT_GE(corners[i].y() - corners[i - 1].y(), 20) << i;
-    }
+    EXPECT_LE((placed[0].center() - work.center()).manhattanLength(), 2) << "the first centred";
+    EXPECT_GT(placed[1].top(), placed[0].bottom());
+    EXPECT_GT(placed[2].top(), placed[1].bottom());
     // Without a main window the note still opens (where the system puts it).
     CLogWindowSink lone;
     QWidget owner;
@@ -412,28 +411,34 @@ TEST(LogWindow, NotesOpenCentredInTheMainWindowsAreaEachOffsetFromTheLast) {
     EXPECT_EQ(lone.Notes().size(), 1u);
 }
 
-// The steps of the stagger stay inside the area: once they would leave it, the next note opens
-// at the centre again; a note larger than the area keeps to its top-left corner.
-TEST(LogWindow, TheNotesStaggerStaysInsideTheArea) {
+// Where a note goes: centred, then below the last one open; once the area has no room below, a
+// step down and to the right from the centre for each note open, back to the centre when the
+// steps would leave the area; a note larger than the area keeps to its top-left corner.
+TEST(LogWindow, ANoteGoesBelowTheLastOrStepsFromTheCentreInsideTheArea) {
+    const QRect area(0, 0, 1000, 600);  // centre (499, 299)
+    const QSize note(200, 100);         // centred at (399, 249)
+    const QRect first(399, 249, 200, 100);
+    const QRect second(399, 355, 200, 100);
+    const QRect third(399, 461, 200, 100);
+    const std::vector<QRect> full(9, QRect(0, 500, 10, 100));
     struct SCase {
         const char* name;
         QRect area;
         QSize note;
-        int earlier;
+        std::vector<QRect> open;
         QPoint expected;
     };
     const SCase cases[] = {
-        // Centre of 0..999 x 0..599 is (499,299); a 200x100 note starts at (399,249).
-        {"first, centred", QRect(0, 0, 1000, 600), QSize(200, 100), 0, QPoint(399, 249)},
-        {"second, one step", QRect(0, 0, 1000, 600), QSize(200, 100), 1, QPoint(427, 277)},
-        // Room below: 599 - 100 - 249 = 250, 250 / 28 + 1 = 9 steps before the centre again.
-        {"tenth, back at the centre", QRect(0, 0, 1000, 600), QSize(200, 100), 9, QPoint(399, 249)},
-        {"offset area", QRect(300, 200, 400, 300), QSize(100, 100), 1, QPoint(477, 327)},
-        {"larger than the area", QRect(50, 60, 300, 200), QSize(500, 400), 3, QPoint(50, 60)},
+        {"the first, centred", area, note, {}, QPoint(399, 249)},
+        {"the second, below it", area, note, {first}, QPoint(399, 355)},
+        {"no room below: three steps", area, note, {first, second, third}, QPoint(483, 333)},
+        // 250 pixels of room below the centred note: 9 steps before the centre again.
+        {"nine open: back at the centre", area, note, full, QPoint(399, 249)},
+        {"larger than the area", QRect(50, 60, 300, 200), QSize(500, 400), {}, QPoint(50, 60)},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(NotePosition(c.area, c.note, c.earlier), c.expected);
+        EXPECT_EQ(NotePosition(c.area, c.note, c.open), c.expected);
     }
 }
 
