@@ -1,7 +1,9 @@
 // Unit 1 > Start Analysis... as the analyst uses it in the program, with the demonstration
 // analyzer (no tall elevator) as unit 1: a sample chosen with its port row's Browse button, and
 // the Start button pressed.
+#include <QAbstractButton>
 #include <QAction>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -162,6 +164,50 @@ TEST_F(StartAnalysisProgramTest, DesorptionWithoutTheTallElevatorStartsWhenTheAn
             EXPECT_EQ(sample->GetSampleState(), kStateRunning);
         }
     }
+}
+
+// New... in the port row opens a new sample's window; saved there under a name of the user's
+// and closed, the sample goes into the port and Start can be pressed. The port stayed empty and
+// its buttons greyed for good before.
+TEST_F(StartAnalysisProgramTest, ANewSampleSavedAndClosedGoesIntoThePort) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+    ASSERT_NE(window, nullptr);
+    CAnalysisSamplesView* rows = PortRows(*window);
+    ASSERT_NE(rows, nullptr);
+    auto* make = Control<QPushButton>(rows->GetWnd(), kCtlPortNew);
+    ASSERT_NE(make, nullptr);
+    QTest::mouseClick(make, Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u) << "New... opens the new sample's window";
+    CContainer* sample = frame->OpenContainers().front();
+    auto* saveAs = Control<QAbstractButton>(sample->Wnd(), kSaveButtonId);
+    ASSERT_NE(saveAs, nullptr);
+    OnNextDialog(
+        [](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(files, nullptr);
+            EXPECT_TRUE(TypeInFileDialog(files, QStringLiteral("PORTNEW.SMP")));
+        },
+        [saveAs] { QTest::mouseClick(saveAs, Qt::LeftButton); });
+    // Saved under its name, the sample shows in a window of its own again.
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    sample = frame->OpenContainers().front();
+    const QString saved = sample->GetRecord()->GetFilePath();
+    ASSERT_TRUE(saved.endsWith(QStringLiteral("PORTNEW.SMP"))) << saved.toStdString();
+    sample->Close(true);
+    Pump();
+    auto taken = [&] {
+        auto s = controller->Wizard()->Samples().GetSample(0);
+        return s && s->GetFileSpec().GetFullPath().ToQString() == saved;
+    };
+    for (int i = 0; i < 200 && !taken(); ++i) QTest::qWait(10);
+    EXPECT_TRUE(taken()) << "the port takes the saved sample within 2 s";
+    EXPECT_TRUE(window->Bar()->Button(1)->isEnabled()) << "Start can be pressed";
+    EXPECT_TRUE(make->isEnabled()) << "the row is no longer locked";
 }
 
 }  // namespace
