@@ -475,9 +475,11 @@ void CAnalysisWizardNormal::OnButton1() {
         return;
     }
     // An editor open on a sample would go on editing the file the run writes its points to.
-    if (!m_pSamples->CloseSampleEditors(m_Ctx.closeSampleEditor)) return;
-    if (!CheckStart()) return;
-    if (!ConfirmAnalyst()) return;
+    if (!m_pSamples->CloseSampleEditors(m_Ctx.closeSampleEditor) || !CheckStart() ||
+        !ConfirmAnalyst()) {
+        if (m_StartRefused) m_StartRefused();
+        return;
+    }
     OnKey(1);
 }
 

@@ -167,6 +167,11 @@ public:
     CStr m_ReferenceSerial;
     double m_dReferenceVolume = 50.0;
 
+    // Called when Start on the sample page did not start the run (an editor kept open, a
+    // refused check, a question answered No, a login cancelled): the page, which let go of its
+    // samples for the run, takes them back. Never while the check is still under way.
+    std::function<void()> m_StartRefused;
+
     // The saved record.
     std::vector<uint8_t> WriteRecord() const;
     bool SaveFailed() const { return m_fSaveFailed; }

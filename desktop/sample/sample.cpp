@@ -296,14 +296,18 @@ uint16_t CSampleBase::Create(const CFileSpec& fileSpec) {
     const CFileSpec before = GetFileSpec();
     const uint16_t result = CCoordSubset::Create(fileSpec);
     if (result && !GetParent() && !before.GetFullPath().IsEmpty() &&
-        GetFileSpec().GetFullPath().Text() != before.GetFullPath().Text()) {
-        const std::vector<ISampleEventListener*> listeners = SampleListeners();
-        for (ISampleEventListener* l : listeners)
-            if (std::find(SampleListeners().begin(), SampleListeners().end(), l) !=
-                SampleListeners().end())
-                l->OnSampleFileRenamed(before, GetFileSpec());
-    }
+        GetFileSpec().GetFullPath().Text() != before.GetFullPath().Text())
+        NotifySampleFileRenamed(before, GetFileSpec());
     return result;
+}
+
+void NotifySampleFileRenamed(const CFileSpec& oldFile, const CFileSpec& newFile) {
+    // A listener may remove itself while it is told.
+    const std::vector<ISampleEventListener*> listeners = SampleListeners();
+    for (ISampleEventListener* l : listeners)
+        if (std::find(SampleListeners().begin(), SampleListeners().end(), l) !=
+            SampleListeners().end())
+            l->OnSampleFileRenamed(oldFile, newFile);
 }
 
 // ---- CGasAdsSample ----

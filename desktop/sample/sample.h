@@ -101,6 +101,9 @@ public:
 // A listener registered twice is told once; it removes itself before it goes.
 void AddSampleEventListener(ISampleEventListener* listener);
 void RemoveSampleEventListener(ISampleEventListener* listener);
+// Tells the listeners that a sample file was saved under another name (also by a document
+// window's Save As, which writes the record to the new file itself).
+void NotifySampleFileRenamed(const CFileSpec& oldFile, const CFileSpec& newFile);
 
 class NewSampleIDControl;
 class QWidget;

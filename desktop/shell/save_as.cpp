@@ -256,6 +256,9 @@ int CMainFrameBase::SaveContainerAs(CContainer* container, bool reopen) {
     if (asItself) {
         // The record was written whole: what the container shows is saved.
         container->SetModified(false);
+        // What follows the file (an analysis port waiting for the sample it made) follows it to
+        // its new name.
+        if (!previous.IsEmpty()) NotifySampleFileRenamed(CFileSpec(previous), CFileSpec(target));
     }
     if (CFileManager* manager = GetProgramFileManager()) {
         // The family of the type the file now is; a part written to its own file is the new

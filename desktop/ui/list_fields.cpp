@@ -1,9 +1,11 @@
 #include "desktop/ui/list_fields.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <algorithm>
@@ -182,8 +184,22 @@ void CMMListBoxField::OnUserSelection() {
     FireEvent(this, kEvSelChanged, static_cast<int>(m_id), m_cached);
 }
 
+namespace {
+// A list is made at least as wide as its widest entry (up to sixty average characters): lists of
+// a template's default width cut their entries and showed them behind a horizontal scroll bar.
+void WidenToEntry(QListWidget* l, const QString& text) {
+    const QFontMetrics fm(l->font());
+    const int wanted = fm.horizontalAdvance(text) + 2 * l->frameWidth() + 2 * l->spacing() + 12 +
+                       l->verticalScrollBar()->sizeHint().width();
+    const int limit = 60 * fm.averageCharWidth();
+    const int width = std::min(wanted, limit);
+    if (width > l->minimumWidth()) l->setMinimumWidth(width);
+}
+}  // namespace
+
 int CMMListBoxField::AddStringToControl(const QString& text) {
     QListWidget* l = List();
+    WidenToEntry(l, text);
     l->addItem(text);
     if (l->isSortingEnabled()) {
         for (int i = l->count() - 1; i >= 0; --i)
@@ -199,6 +215,7 @@ int CMMListBoxField::AddStringToControl(const QString& text) {
 int CMMListBoxField::InsertStringToControl(int index, const QString& text) {
     QListWidget* l = List();
     if (index < 0 || index > l->count()) index = l->count();
+    WidenToEntry(l, text);
     l->insertItem(index, text);
     return index;
 }

@@ -334,6 +334,9 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
         }
     }
     QPointer<CSelectSamplesPage> self(this);
+    m_rWizard.m_StartRefused = [self] {
+        if (self && self->m_rWizard.GetStateId() == 1) self->Refresh();
+    };
     m_rState.m_ApplyView = [self] { return !self || self->Apply(); };
     m_rState.m_RefreshView = [self] {
         if (self) self->Refresh();
@@ -510,11 +513,11 @@ bool CSelectSamplesPage::Apply() {
     if (m_pRows) {
         if (!m_pRows->Rows().SaveAll()) return false;
         // The run opens the files anew for itself: the rows let go of the samples, and take
-        // them back should the page stay (a start check that failed).
+        // them back once the start did not go ahead (the wizard says so when its check is
+        // over). Not earlier: the check may ask a question, whose event loop would run a
+        // refresh before the run opens the files, and the rows' hold then kept the run from
+        // opening them.
         m_pRowsList->ClearAllSamples();
-        QTimer::singleShot(0, this, [this] {
-            if (m_rWizard.GetStateId() == 1) Refresh();
-        });
     }
     double v = 0;
     // Unchanged text keeps the exact value (the field shows it rounded).

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -64,6 +65,42 @@ int32_t RunQtBox(const CStr& text, int32_t kind, QWidget* parent) {
 
 }  // namespace
 
+QRect NoteArea(const QWidget* parent) {
+    if (!parent) return {};
+    // Inside a main window its work area (below the menu and tool bars), else the whole window.
+    const QWidget* area = parent;
+    if (const auto* main = qobject_cast<const QMainWindow*>(parent))
+        if (main->centralWidget()) area = main->centralWidget();
+    return QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+}
+
+QPoint NotePosition(const QRect& area, const QSize& note, const std::vector<QRect>& open) {
+    // Centred on the area. Without a window manager the notes have no title bars, and one that
+    // only stepped down from the last would hide its text and its OK button: a note opens below
+    // the last one while the area has room, and steps down and to the right from the centre
+    // once it has not (back to the centre when the steps would leave the area).
+    constexpr int kGap = 6;
+    constexpr int kStep = 28;
+    const QPoint centred = area.center() - QPoint(note.width() / 2, note.height() / 2);
+    QPoint at = centred;
+    if (!open.empty()) {
+        const QRect below(QPoint(centred.x(), open.back().bottom() + 1 + kGap), note);
+        if (area.contains(below)) {
+            at = below.topLeft();
+        } else {
+            const int roomX = area.right() - note.width() - centred.x();
+            const int roomY = area.bottom() - note.height() - centred.y();
+            const int steps = std::max(1, std::min(roomX, roomY) / kStep + 1);
+            const int k = static_cast<int>(open.size()) % steps;
+            at = centred + QPoint(k * kStep, k * kStep);
+        }
+    }
+    // A note larger than the area keeps to its top-left corner.
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - note.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - note.height())));
+    return at;
+}
+
 // Notes ----------------------------------------------------------------------------------------
 
 CMessagePost::CMessagePost(CLogWindowSink& owner, const CStr& text, bool layout, QWidget* parent)
@@ -83,8 +120,17 @@ CMessagePost::CMessagePost(CLogWindowSink& owner, const CStr& text, bool layout,
     // The note goes with its window.
     QObject::connect(w, &QObject::destroyed, [this] { delete this; });
     m_wnd = w;
+    std::vector<QRect> open;
+    for (CMessagePost* n : owner.m_notes)
+        if (QWidget* other = n->Window(); other && other->isVisible())
+            open.emplace_back(other->pos(), other->size());
     if (std::find(owner.m_notes.begin(), owner.m_notes.end(), this) == owner.m_notes.end())
         owner.m_notes.push_back(this);
+    // Without a window manager a tool window opens at the screen's corner over the menu bar, and
+    // notes posted together hide one another: each opens over its main window's area instead.
+    w->adjustSize();
+    if (const QRect area = NoteArea(parent); area.isValid())
+        w->move(NotePosition(area, w->size(), open));
     w->show();
 }
 

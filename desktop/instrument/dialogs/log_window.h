@@ -3,7 +3,10 @@
 // the program's message sink; the application log calls it for every line and message.
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -24,6 +27,13 @@ enum ELogWindowTemplates : unsigned {
     kCtlNoteText = 1007,
     kMsgLogWindowTitle = 2560,
 };
+
+// Where notes open: the parent's work area in screen coordinates (a main window's central
+// widget), empty without a parent.
+QRect NoteArea(const QWidget* parent);
+// The top-left corner of a note of the size over the area, with the notes open at `open` (in the
+// order they opened).
+QPoint NotePosition(const QRect& area, const QSize& note, const std::vector<QRect>& open);
 
 // One open note: a modeless window with the text.
 class CMessagePost {

@@ -1,6 +1,7 @@
 #include "desktop/sample/editors/port_samples_editor.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <QWidget>
 #include <initializer_list>
 
@@ -319,6 +320,28 @@ void CAnalysisSamplesSubEditor::NewPortSample(uint32_t n) {
     if (made.GetFullPath().IsEmpty()) return;
     m_rows[n].pendingNew = made;
     EnablePortControls(n, false, true);
+    WatchPendingNew();
+}
+
+void CAnalysisSamplesSubEditor::WatchPendingNew() {
+    if (!m_pendingWatch) {
+        m_pendingWatch = std::make_unique<QTimer>();
+        m_pendingWatch->setInterval(250);
+        QObject::connect(m_pendingWatch.get(), &QTimer::timeout, [this] {
+            bool waiting = false;
+            for (uint32_t n = 0; n < m_rows.size(); ++n) {
+                const CFileSpec pending = m_rows[n].pendingNew;
+                if (IsEmpty(pending)) continue;
+                // The window went (saved under the name the row followed, or not saved).
+                if (m_host && !m_host->IsEditorOpen(pending))
+                    OnNewSampleEditorClosed(n);
+                else
+                    waiting = true;
+            }
+            if (!waiting && m_pendingWatch) m_pendingWatch->stop();
+        });
+    }
+    m_pendingWatch->start();
 }
 
 void CAnalysisSamplesSubEditor::OnNewSampleEditorClosed(uint32_t n) {

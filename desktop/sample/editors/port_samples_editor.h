@@ -20,6 +20,7 @@ class CMMTextEditField;
 class CGasAdsSample;
 class CMassFieldsSubEditor;
 class CMethodCombo;
+class QTimer;
 class IFilePickSource;
 class NewSampleIDControl;
 
@@ -150,6 +151,10 @@ private:
     std::shared_ptr<CAnalysisSamplesData> m_list;
     IPortSampleHost* m_host;
     std::vector<SRow> m_rows;
+    // Watches the windows of the rows' new samples while any is open: the main frame tells the
+    // rows of no window's closing, and a row waiting for its new sample stayed locked for good.
+    std::unique_ptr<QTimer> m_pendingWatch;
+    void WatchPendingNew();
     CMethodCombo* m_method = nullptr;
     QString m_methodName;
 };

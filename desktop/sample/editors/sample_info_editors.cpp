@@ -6,6 +6,7 @@
 
 #include "desktop/core/log.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/file_pick_combo.h"
@@ -343,7 +344,10 @@ int CGasAdsSmpInfoEditor::OnCopySetupClicked(zEvent*) {
     const QString path =
         m_context.chooseSetupFile
             ? m_context.chooseSetupFile(GetWnd())
-            : DefaultFilePickSource().BrowseForFile(QString(), QStringLiteral("*.SMP;*.MTH"), true);
+            // Samples and methods, from the sample folder; the patterns are one filter the file
+            // dialog reads (two patterns joined by ';' matched no file at all).
+            : DefaultFilePickSource().BrowseForFile(SampleDataFolder().ToQString(),
+                                                    QStringLiteral("*.SMP *.MTH"), true);
     if (!path.isEmpty()) OnCopySetup(path);
     return 1;
 }

@@ -5,6 +5,7 @@
 #include "desktop/records/hub.h"
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
 #include "desktop/ui/edit_field.h"
 #include "desktop/ui/file_pick_combo.h"
 #include "desktop/ui/ui_env.h"
@@ -122,9 +123,10 @@ CSampleTubeDataEditor::CSampleTubeDataEditor(CMMBaseView* view, CSampleTubeData&
 }
 
 int CSampleTubeDataEditor::OnImportClicked(zEvent*) {
-    const QString file = chooseSampleFile ? chooseSampleFile()
-                                          : DefaultFilePickSource().BrowseForFile(
-                                                QString(), QStringLiteral("*.SMP"), true);
+    const QString file = chooseSampleFile
+                             ? chooseSampleFile()
+                             : DefaultFilePickSource().BrowseForFile(SampleDataFolder().ToQString(),
+                                                                     QStringLiteral("*.SMP"), true);
     if (!file.isEmpty()) ImportBlankFreeSpace(file);
     return 1;
 }

@@ -14,6 +14,7 @@
 #include "desktop/sample/editors/sample_info_editors.h"
 #include "desktop/sample/editors/sample_tube_editor.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_log.h"
 #include "desktop/sample/sample_tube.h"
@@ -265,7 +266,7 @@ int CGasAdsSimpleSampleEditor::OnCopyClicked(zEvent*) {
         path = m_context.chooseSampleFile(GetWnd());
     else
         path = (m_context.source ? *m_context.source : DefaultFilePickSource())
-                   .BrowseForFile(QString(), QStringLiteral("*.SMP"), true);
+                   .BrowseForFile(SampleDataFolder().ToQString(), QStringLiteral("*.SMP"), true);
     if (!path.isEmpty()) OnCopySample(path);
     return 1;
 }

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTcpServer>
 #include <QTest>
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "desktop/instrument/dialogs/inst_init_dlg.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/sample/analysis_samples.h"
+#include "desktop/sample/editors/sample_info_editors.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/item_filter.h"
@@ -183,6 +185,68 @@ TEST_F(AnalystHourTest, SaveAsProposesTheTypedIdInTheSampleFolder) {
     EXPECT_EQ(folder, samples);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/6573.SMP")))
         << "not beside the default sample in " << folder.toStdString();
+}
+
+// "Copy the setup of a file..." chooses from the sample folder, on the new sample's simple form
+// and on its full form's information page, where it offers methods beside samples.
+TEST_F(AnalystHourTest, CopyTheSetupOfAFileChoosesFromTheSampleFolder) {
+    StartProgram();
+    const QString samples =
+        QDir(GetFileSubsystem()->GetDirectoryInfo(1).GetBrowseLocation().ToQString())
+            .absolutePath();
+    ASSERT_NE(samples, QDir::current().absolutePath()) << "the test tells the two apart";
+    Menu(kCmdNew);
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CContainer* sample = frame->OpenContainers().front();
+    QWidget* window = sample->Wnd();
+    // The visible copy button of the form shown now.
+    auto copyButton = [window]() -> QAbstractButton* {
+        for (auto* b : window->findChildren<QAbstractButton*>(
+                 QStringLiteral("ctl%1").arg(static_cast<unsigned>(kCtlCopySetup))))
+            if (b->isVisible()) return b;
+        return nullptr;
+    };
+    // The folder and the filters of the file dialog the button opens (cancelled).
+    auto chooser = [this](QAbstractButton* button, QString& folder, QStringList& filters) {
+        OnNextModal(
+            [&](QWidget* modal) {
+                auto* files = qobject_cast<QFileDialog*>(modal);
+                ASSERT_NE(files, nullptr) << "a file dialog opens";
+                folder = files->directory().absolutePath();
+                filters = files->nameFilters();
+                files->reject();
+            },
+            [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    };
+    QAbstractButton* simple = copyButton();
+    ASSERT_NE(simple, nullptr) << "the simple form's button";
+    QString folder;
+    QStringList filters;
+    chooser(simple, folder, filters);
+    EXPECT_EQ(folder.toStdString(), samples.toStdString());
+
+    auto* forms = Control<QComboBox>(window, kFormSelectorId);
+    ASSERT_NE(forms, nullptr);
+    Choose(forms, forms->itemText(1));
+    auto* tabs = window->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    QAbstractButton* full = nullptr;
+    for (int i = 0; i < tabs->count() && !full; ++i) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+        Pump();
+        full = copyButton();
+    }
+    ASSERT_NE(full, nullptr) << "the full form's information page has the button";
+    folder.clear();
+    chooser(full, folder, filters);
+    EXPECT_EQ(folder.toStdString(), samples.toStdString());
+    // One filter that the dialog reads as two patterns: samples and methods are both listed.
+    ASSERT_EQ(filters.size(), 1) << filters.join(QStringLiteral(" | ")).toStdString();
+    const QString filter = filters.front();
+    EXPECT_TRUE(filter.contains(QStringLiteral("*.SMP *.MTH")) ||
+                filter.contains(QStringLiteral("*.MTH *.SMP")))
+        << filter.toStdString();
+    sample->SetModified(false);
 }
 
 // Files that cannot be read are listed by File > Open's filter, and opened by name they say why.

@@ -6,8 +6,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 
 #include "desktop/conditions/method_wizard_window.h"
 #include "desktop/report/report_options.h"
@@ -119,6 +121,33 @@ TEST_F(MethodWizardReachTest, AMicroporousMaterialsChoicesReachTheNewMethodsHkOp
     EXPECT_EQ(hk->poreGeometry, qvx::CHKCalc::eCylinder);
     EXPECT_EQ(hk->physParams.selectedAdsorbent, 1);
     EXPECT_EQ(hk->physParams.GetAdsorbent().mnemonic, "Aluminosilicate");
+}
+
+// The wizard's first page opens at a size that shows its contents whole: every material of the
+// list fits its width (no horizontal scroll bar), and the page lies inside the wizard's window.
+TEST_F(MethodWizardReachTest, TheFirstPageOpensAtASizeThatShowsItsMaterialsWhole) {
+    Menu(kCmdNewMethod);
+    QWidget* wizard = WizardWindow();
+    ASSERT_NE(wizard, nullptr) << "File > New Method opens the wizard";
+    auto* materials = Shown<QListWidget>(wizard, kCtlMaterialList);
+    ASSERT_NE(materials, nullptr);
+    ASSERT_GT(materials->count(), 1);
+    Pump();
+    const QFontMetrics fm(materials->font());
+    for (int i = 0; i < materials->count(); ++i) {
+        const QString text = materials->item(i)->text();
+        EXPECT_LE(fm.horizontalAdvance(text), materials->viewport()->width()) << text.toStdString();
+    }
+    EXPECT_FALSE(materials->horizontalScrollBar()->isVisible());
+    QWidget* page = materials->parentWidget();
+    ASSERT_NE(page, nullptr);
+    QWidget* frameWindow = page->parentWidget();
+    ASSERT_NE(frameWindow, nullptr);
+    EXPECT_TRUE(frameWindow->rect().contains(page->geometry()));
+    auto* next = Shown<QAbstractButton>(wizard, kCtlWizardNext);
+    ASSERT_NE(next, nullptr);
+    const QRect nextInFrame(next->mapTo(frameWindow, QPoint(0, 0)), next->size());
+    EXPECT_TRUE(frameWindow->rect().contains(nextInFrame));
 }
 
 // The results page fills the wizard's window when it shows and after the user makes the window

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -368,6 +369,77 @@ TEST(LogWindow, NotesOnceAndQuestionsThatCannotBeShownAreNeverYes) {
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(inner, (std::vector<int32_t>{kAnsNo, kAnsCancel}));
     EXPECT_FALSE(sink.IsBoxShowing());
+}
+
+// Notes posted one after another (several at a start) open over the main window's work area: the
+// first centred on it, the next ones below it, so that none hides another's text or OK button;
+// none opens at the screen's corner over the menu bar.
+TEST(LogWindow, NotesOpenCentredInTheMainWindowsAreaWithoutHidingOneAnother) {
+    App();
+    QMainWindow main;
+    auto* area = new QWidget(&main);
+    main.setCentralWidget(area);
+    main.setMenuWidget(new QLabel(QStringLiteral("menu"), &main));
+    main.setGeometry(200, 150, 900, 640);
+    main.show();
+    QApplication::processEvents();
+    CLogWindowSink sink;
+    sink.SetMainWindow([&] { return &main; });
+    for (const char16_t* text :
+         {u"The calibration file was missing; the analyzer's own is used.",
+          u"Newer calibrations were taken from the analyzer.", u"Calibrate it before analyses."})
+        sink.ShowMessage(CStr(text), kMsgNote, nullptr, true);
+    ASSERT_EQ(sink.Notes().size(), 3u);
+    const QRect work(area->mapToGlobal(QPoint(0, 0)), area->size());
+    std::vector<QRect> placed;
+    for (CMessagePost* note : sink.Notes()) {
+        QWidget* w = note->Window();
+        ASSERT_NE(w, nullptr);
+        const QRect at(w->pos(), w->size());
+        EXPECT_TRUE(work.contains(at))
+            << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+        for (const QRect& other : placed) EXPECT_FALSE(at.intersects(other));
+        placed.push_back(at);
+    }
+    EXPECT_LE((placed[0].center() - work.center()).manhattanLength(), 2) << "the first centred";
+    EXPECT_GT(placed[1].top(), placed[0].bottom());
+    EXPECT_GT(placed[2].top(), placed[1].bottom());
+    // Without a main window the note still opens (where the system puts it).
+    CLogWindowSink lone;
+    QWidget owner;
+    EXPECT_EQ(lone.ShowMessage(CStr(u"alone"), kMsgNote, &owner, true), 0);
+    EXPECT_EQ(lone.Notes().size(), 1u);
+}
+
+// Where a note goes: centred, then below the last one open; once the area has no room below, a
+// step down and to the right from the centre for each note open, back to the centre when the
+// steps would leave the area; a note larger than the area keeps to its top-left corner.
+TEST(LogWindow, ANoteGoesBelowTheLastOrStepsFromTheCentreInsideTheArea) {
+    const QRect area(0, 0, 1000, 600);  // centre (499, 299)
+    const QSize note(200, 100);         // centred at (399, 249)
+    const QRect first(399, 249, 200, 100);
+    const QRect second(399, 355, 200, 100);
+    const QRect third(399, 461, 200, 100);
+    const std::vector<QRect> full(9, QRect(0, 500, 10, 100));
+    struct SCase {
+        const char* name;
+        QRect area;
+        QSize note;
+        std::vector<QRect> open;
+        QPoint expected;
+    };
+    const SCase cases[] = {
+        {"the first, centred", area, note, {}, QPoint(399, 249)},
+        {"the second, below it", area, note, {first}, QPoint(399, 355)},
+        {"no room below: three steps", area, note, {first, second, third}, QPoint(483, 333)},
+        // 250 pixels of room below the centred note: 9 steps before the centre again.
+        {"nine open: back at the centre", area, note, full, QPoint(399, 249)},
+        {"larger than the area", QRect(50, 60, 300, 200), QSize(500, 400), {}, QPoint(50, 60)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NotePosition(c.area, c.note, c.open), c.expected);
+    }
 }
 
 TEST(AuditTrail, TheScreenGetsPagesOfEightHundredRowsOtherDestinationsOneTable) {

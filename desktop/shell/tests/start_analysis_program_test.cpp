@@ -1,0 +1,213 @@
+// Unit 1 > Start Analysis... as the analyst uses it in the program, with the demonstration
+// analyzer (no tall elevator) as unit 1: a sample chosen with its port row's Browse button, and
+// the Start button pressed.
+#include <QAbstractButton>
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/control/analysis_controller.h"
+#include "desktop/control/frames/analysis_frame.h"
+#include "desktop/control/frames/wizard_frame.h"
+#include "desktop/sample/editors/port_samples_editor.h"
+#include "desktop/shell/analyzer_systems.h"
+#include "linklib/tm1shot.h"
+#include "linklib/tmtimer.h"
+#include "platform/desktop/wnd.h"
+#include "program_fixture.h"
+
+namespace {
+
+// Answers questions as an analyst at a real message box does: the program's event loop runs
+// while the box is open (its timers and posted events with it), then the scripted answer is
+// given.
+class CAnswerAfterALookSink : public CScriptedMessageSink {
+public:
+    int32_t ShowMessage(const CStr& text, int32_t kind, void* parent, bool noteLayout) override {
+        if (kind == kMsgYesNo && whileOpen) whileOpen();
+        return CScriptedMessageSink::ShowMessage(text, kind, parent, noteLayout);
+    }
+    std::function<void()> whileOpen;
+};
+
+class StartAnalysisProgramTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        demo = std::make_unique<CDemoAnalyzerHome>(home, UserSettings().ToQString());
+    }
+    void TearDown() override {
+        ProgramTest::TearDown();
+        demo.reset();
+    }
+    bool RunUntil(const std::function<bool()>& done, int steps = 400) {
+        return RunOnClock(clock, done, steps);
+    }
+    // The program with the analyzer up; the questions go to the sink.
+    C6573InstrumentSystem* StartWithAnalyzer() {
+        StartProgram();
+        SetMessageSink(sink);
+        // A second of the box standing open: ten steps of the program's clock and loop.
+        sink->whileOpen = [this] {
+            RunOnClock(
+                clock, [] { return false; }, 10);
+        };
+        if (!RunUntil([] { return CAnalyzerStartup::System(0) != nullptr; })) return nullptr;
+        return CAnalyzerStartup::System(0);
+    }
+    // The command of the analyzer's menu with the text (without its '&').
+    QAction* UnitCommand(const QString& text) const {
+        for (QAction* top : frame->menuBar()->actions()) {
+            if (!top->menu() || QString(top->text()).remove('&') != QLatin1String("Unit 1"))
+                continue;
+            for (QAction* a : top->menu()->actions())
+                if (QString(a->text()).remove('&') == text) return a;
+        }
+        return nullptr;
+    }
+    // Unit 1 > Start Analysis...: the analysis window of the controller.
+    CAnalysisFrame* OpenStartAnalysisWindow(CAnalysisControllerBase& controller) {
+        QAction* start = UnitCommand(QStringLiteral("Start Analysis..."));
+        EXPECT_NE(start, nullptr) << "Unit 1 > Start Analysis...";
+        if (!start) return nullptr;
+        start->trigger();
+        Pump();
+        return dynamic_cast<CAnalysisFrame*>(controller.GetFrame());
+    }
+    // The port rows of the window's sample page.
+    static CAnalysisSamplesView* PortRows(CAnalysisFrame& window) {
+        // The page class has no meta-object of its own: findChild would take any widget.
+        for (QWidget* w : window.Window()->Outer()->findChildren<QWidget*>())
+            if (auto* page = dynamic_cast<CSelectSamplesPage*>(w)) return page->PortRows();
+        return nullptr;
+    }
+    // The port row's Browse button with the file chosen in its selector.
+    void BrowseIntoPort0(CAnalysisFrame& window, const QString& path) {
+        CAnalysisSamplesView* rows = PortRows(window);
+        ASSERT_NE(rows, nullptr) << "the page shows the port rows";
+        auto* browse = Control<QPushButton>(rows->GetWnd(), kCtlPortBrowse);
+        ASSERT_NE(browse, nullptr);
+        frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
+            return QStringList{path};
+        };
+        QTest::mouseClick(browse, Qt::LeftButton);
+        Pump();
+    }
+    bool Told(const QString& part) const {
+        for (const auto& a : sink->m_asked)
+            if (a.text.ToQString().contains(part)) return true;
+        return false;
+    }
+    QString AllTold() const {
+        QStringList texts;
+        for (const auto& a : sink->m_asked) texts << a.text.ToQString();
+        return texts.join(QStringLiteral(" | "));
+    }
+
+    CTimeManualClock clock{1000};
+    CTimeScopedClock scoped{clock};
+    std::shared_ptr<CAnswerAfterALookSink> sink = std::make_shared<CAnswerAfterALookSink>();
+    std::unique_ptr<CDemoAnalyzerHome> demo;
+};
+
+// Conditions with desorption points on an analyzer without the tall elevator: the program asks
+// whether to go on, and Yes starts the analysis (the analyzer leaves the desorption points out)
+// with the chosen sample, which the run holds as running. No keeps the window on its sample page
+// with the sample still in its port.
+TEST_F(StartAnalysisProgramTest, DesorptionWithoutTheTallElevatorStartsWhenTheAnalystSaysYes) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    ASSERT_FALSE(system->Profile().hasTallElevator);
+    const QString path = WriteNewSample(QStringLiteral("DESORB.SMP"), [](CGasAdsSample& s) {
+        auto* cond = PartOf<CGasAdsAnalysisCond>(s, kSubsetAnalysisConditions);
+        if (!cond) return false;
+        cond->PressureTable.AppendSegment(0, 0.2, 0.1);
+        std::vector<double> targets;
+        uint16_t adsorption = 0;
+        cond->PressureTable.ExpandTargets(targets, adsorption);
+        return targets.size() > adsorption;
+    });
+    ASSERT_FALSE(path.isEmpty()) << "a sample with desorption points";
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+
+    struct SCase {
+        const char* name;
+        int32_t answer;
+        int expectedState;
+    };
+    const SCase cases[] = {{"No", kAnsNo, 1}, {"Yes", kAnsYes, 2}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+        ASSERT_NE(window, nullptr) << "the analysis window opens";
+        if (!controller->Wizard()->Samples().GetSample(0)) {
+            ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+        }
+        ASSERT_NE(controller->Wizard()->Samples().GetSample(0), nullptr) << AllTold().toStdString();
+        sink->m_asked.clear();
+        sink->Script({c.answer});
+        QPushButton* start = window->Bar()->Button(1);
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(start->isEnabled());
+        QTest::mouseClick(start, Qt::LeftButton);
+        Pump();
+        EXPECT_TRUE(Told(QStringLiteral("no tall elevator"))) << AllTold().toStdString();
+        EXPECT_FALSE(Told(QStringLiteral("is not there"))) << AllTold().toStdString();
+        EXPECT_EQ(controller->Wizard()->GetStateId(), c.expectedState);
+        auto sample = controller->Wizard()->Samples().GetSample(0);
+        ASSERT_NE(sample, nullptr) << "the port keeps its sample";
+        EXPECT_EQ(sample->GetFileSpec().GetFullPath().ToQString(), path);
+        if (c.expectedState == 2) {
+            EXPECT_EQ(sample->GetSampleState(), kStateRunning);
+        }
+    }
+}
+
+// New... in the port row opens a new sample's window; saved there under a name of the user's
+// and closed, the sample goes into the port and Start can be pressed. The port stayed empty and
+// its buttons greyed for good before.
+TEST_F(StartAnalysisProgramTest, ANewSampleSavedAndClosedGoesIntoThePort) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+    ASSERT_NE(window, nullptr);
+    CAnalysisSamplesView* rows = PortRows(*window);
+    ASSERT_NE(rows, nullptr);
+    auto* make = Control<QPushButton>(rows->GetWnd(), kCtlPortNew);
+    ASSERT_NE(make, nullptr);
+    QTest::mouseClick(make, Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u) << "New... opens the new sample's window";
+    CContainer* sample = frame->OpenContainers().front();
+    auto* saveAs = Control<QAbstractButton>(sample->Wnd(), kSaveButtonId);
+    ASSERT_NE(saveAs, nullptr);
+    OnNextDialog(
+        [](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(files, nullptr);
+            EXPECT_TRUE(TypeInFileDialog(files, QStringLiteral("PORTNEW.SMP")));
+        },
+        [saveAs] { QTest::mouseClick(saveAs, Qt::LeftButton); });
+    // Saved under its name, the sample shows in a window of its own again.
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    sample = frame->OpenContainers().front();
+    const QString saved = sample->GetRecord()->GetFilePath();
+    ASSERT_TRUE(saved.endsWith(QStringLiteral("PORTNEW.SMP"))) << saved.toStdString();
+    sample->Close(true);
+    Pump();
+    auto taken = [&] {
+        auto s = controller->Wizard()->Samples().GetSample(0);
+        return s && s->GetFileSpec().GetFullPath().ToQString() == saved;
+    };
+    for (int i = 0; i < 200 && !taken(); ++i) QTest::qWait(10);
+    EXPECT_TRUE(taken()) << "the port takes the saved sample within 2 s";
+    EXPECT_TRUE(window->Bar()->Button(1)->isEnabled()) << "Start can be pressed";
+    EXPECT_TRUE(make->isEnabled()) << "the row is no longer locked";
+}
+
+}  // namespace
