@@ -45,27 +45,6 @@ public:
     std::vector<std::pair<CStr, int32_t>> shown;
 };
 
-// A section with a header and one table of `columns` columns and `rows` values.
-CReportTypeData* AddTableSection(CReportModel& model, const char16_t* name, int columns, int rows,
-                                 const char16_t* tableTitle = u"Table") {
-    CReportTypeData* s = model.AddReportType(CStr(name));
-    CReportHeaderData* h = s->AddHeader();
-    h->SetTitle(CStr(name));
-    h->m_showLogo = false;
-    CReportTableData* t = s->AddTable();
-    t->SetTitle(CStr(tableTitle));
-    for (int c = 0; c < columns; ++c) {
-        CDataSetColumn* col = model.NewColumn();
-        std::vector<double> v;
-        for (int r = 0; r < rows; ++r) v.push_back(r + c * 0.5);
-        col->SetNumbers(v);
-        t->InsertColumn(c, CStr(u"C"), col);
-    }
-    t->SetRect({75, 130, 774, 300}, false);
-    t->PlaceBelow(h, 6);
-    return s;
-}
-
 std::shared_ptr<CReportModel> ThreeSections() {
     auto model = std::make_shared<CReportModel>();
     model->SetTitle(CStr(u"Sample S1"));

@@ -5,6 +5,9 @@
 
 #include "desktop/report/report_type.h"
 
+class CReportModel;
+class CReportTypeData;
+
 QApplication& ViewerTestApp();
 
 // A report type of a given code and name; unavailable while its option flag is clear.
@@ -28,3 +31,8 @@ private:
     uint16_t m_code;
     CStr m_name;
 };
+
+// A section with a header and one table of `columns` columns and `rows` values (row r of column
+// c holds r + c / 2).
+CReportTypeData* AddTableSection(CReportModel& model, const char16_t* name, int columns, int rows,
+                                 const char16_t* tableTitle = u"Table");

@@ -284,30 +284,10 @@ TEST_F(XlsWorkbookTest, AFileThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(writer.Finish());
 }
 
-// A section of a header and one table of `columns` columns and `rows` values.
-CReportTypeData* AddSheetSection(CReportModel& model, const char16_t* name, int columns, int rows) {
-    CReportTypeData* s = model.AddReportType(CStr(name));
-    CReportHeaderData* h = s->AddHeader();
-    h->SetTitle(CStr(name));
-    h->m_showLogo = false;
-    CReportTableData* t = s->AddTable();
-    t->SetTitle(CStr(u"Table"));
-    for (int c = 0; c < columns; ++c) {
-        CDataSetColumn* col = model.NewColumn();
-        std::vector<double> v;
-        for (int r = 0; r < rows; ++r) v.push_back(r + c * 0.5);
-        col->SetNumbers(v);
-        t->InsertColumn(c, CStr(u"C"), col);
-    }
-    t->SetRect({75, 130, 774, 300}, false);
-    t->PlaceBelow(h, 6);
-    return s;
-}
-
 TEST_F(XlsWorkbookTest, ExportedSectionsStandSideBySideInTheFile) {
     auto model = std::make_shared<CReportModel>();
-    CReportTypeData* a = AddSheetSection(*model, u"A", 3, 10);
-    CReportTypeData* b = AddSheetSection(*model, u"B", 2, 14);
+    CReportTypeData* a = AddTableSection(*model, u"A", 3, 10);
+    CReportTypeData* b = AddTableSection(*model, u"B", 2, 14);
     CXlsRecordingSheet cellsA, cellsB;
     int ra = 0, ca = 0, rb = 0, cb = 0;
     a->ExportCells(cellsA, ra, ca);
