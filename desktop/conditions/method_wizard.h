@@ -39,6 +39,11 @@ struct SMethodReportPlan {
     int hkParameterSet = 1;
     // DFT pore size (118): the first model whose name holds this text; none keeps the reset one.
     const char* dftModelName = "Tarazona";
+    // BJH adsorption (106) and desorption (107): a reset BJH report selects no output, so a
+    // chosen branch would give no page at all. Each chosen branch reports its table, its
+    // cumulative and dV/dlog(D) pore-volume plots (plots 1 and 3 of a reset report) and its
+    // summary values: [0] the table, [1]-[6] the plots, [7] the summary.
+    std::array<uint16_t, 8> bjhOutputs{1, 1, 0, 1, 0, 0, 0, 1};
 };
 
 class CCoordSubset;

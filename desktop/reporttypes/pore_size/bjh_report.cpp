@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "desktop/conditions/method_wizard.h"
 #include "desktop/conditions/report_options.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
@@ -314,6 +315,12 @@ void CBJHBaseReportType::SetDefaults() {
         plots[i].plotType = static_cast<uint16_t>(2 + i);
     }
     pressureRange.Set(0.1, 0.995, 1);
+}
+
+void CBJHBaseReportType::TakeMethodPlan(const SMethodReportPlan& plan) {
+    if (!IsBJHMethod()) return;
+    static_assert(std::tuple_size_v<decltype(plan.bjhOutputs)> == kOutputFlags);
+    for (size_t i = 0; i < outputs.size(); ++i) outputs[i] = plan.bjhOutputs[i] ? 1 : 0;
 }
 
 namespace {

@@ -215,6 +215,9 @@ public:
                                             GADList& dataSets, CReportDataItemBase* after) override;
     bool CalculateAndCheck(GADList& dataSets) override;
     bool SupportsValidation() const override { return true; }
+    // A new method's BJH branches report the outputs the plan names; Dollimore-Heal keeps its
+    // reset options.
+    void TakeMethodPlan(const SMethodReportPlan& plan) override;
     int GetSelectedOutputCount() const override;
     int GetOutputKind(int output) const;
     CStr GetDefaultTitle(int output) const override;

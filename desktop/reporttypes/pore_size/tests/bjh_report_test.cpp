@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "desktop/conditions/method_wizard.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
 #include "desktop/report/export_options.h"
@@ -306,6 +307,36 @@ TEST_F(BJHReport, ANewRecordHasItsDefaultsAndTheOptionsRoundTrip) {
     EXPECT_EQ(read.minDiameter, 17);
     EXPECT_EQ(read.plots[2].plotType, 4);
     EXPECT_EQ(read.columns[0], 0);
+}
+
+// A reset BJH report selects no output; a new method's plan gives each BJH branch its table,
+// the cumulative and dV/dlog(D) pore-volume plots and its summary values. Dollimore-Heal, which
+// the plan never chooses, keeps its reset options.
+TEST_F(BJHReport, ANewMethodsPlanGivesEachBjhBranchItsTableAndPoreVolumePlots) {
+    CBJHAdReportType bjhAds;
+    CBJHDesReportType bjhDes;
+    CDHAdReportType dhAds;
+    CDHDesReportType dhDes;
+    struct SCase {
+        CBJHBaseReportType* type;
+        int wantOutputs;
+    };
+    const SCase cases[] = {{&bjhAds, 3}, {&bjhDes, 3}, {&dhAds, 0}, {&dhDes, 0}};
+    for (const SCase& c : cases) {
+        const std::string name = c.type->GetReportName().ToUtf8();
+        c.type->SetDefaults();
+        ASSERT_EQ(c.type->GetSelectedOutputCount(), 0) << name;
+        c.type->TakeMethodPlan(SMethodReportPlan());
+        EXPECT_EQ(c.type->GetSelectedOutputCount(), c.wantOutputs) << name;
+        if (c.wantOutputs == 0) continue;
+        EXPECT_EQ(c.type->outputs[7], 1) << name << " in the summary";
+        // Pages in order: the table, then the plots of a reset report's first and third types.
+        EXPECT_EQ(c.type->GetOutputKind(0), CBJHBaseReportType::kKindTabular) << name;
+        EXPECT_EQ(c.type->plots[0].plotType, 2) << name << ": cumulative pore volume";
+        EXPECT_EQ(c.type->GetOutputKind(1), 1) << name;
+        EXPECT_EQ(c.type->plots[2].plotType, 4) << name << ": dV/dlog(D) pore volume";
+        EXPECT_EQ(c.type->GetOutputKind(2), 3) << name;
+    }
 }
 
 TEST_F(BJHReport, TheOptionsXmlAndTheResultValues) {
