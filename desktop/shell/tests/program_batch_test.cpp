@@ -79,6 +79,9 @@ protected:
                     destCame = true;
                     dest(d);
                 });
+                // The chooser starts where the sample files are, not in the program's home.
+                EXPECT_EQ(QDir(dialog->directory()).canonicalPath().toStdString(),
+                          QDir(DataFolder()).canonicalPath().toStdString());
                 dialog->setDirectory(DataFolder());
                 QStringList quoted;
                 for (const QString& n : names) quoted << '"' + n + '"';
