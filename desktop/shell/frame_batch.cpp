@@ -29,7 +29,7 @@ namespace {
 // chooses files elsewhere), the program's home only when no entry is known.
 QString SampleFolder(const CStr& documentFolder) {
     if (CFileSubsystem* files = GetFileSubsystem(); files && files->HasDirectoryInfo(1)) {
-        const QString location = files->GetDirectoryInfo(1).GetBrowseLocation().ToQString();
+        QString location = files->GetDirectoryInfo(1).GetBrowseLocation().ToQString();
         if (!location.isEmpty() && QFileInfo(location).isDir()) return location;
     }
     return documentFolder.ToQString();
