@@ -51,18 +51,6 @@ protected:
         EXPECT_TRUE(m_sample->IsComplete());
         return m_sample.get();
     }
-    // The number of the isotherm report's editor among the sample's interactive editors.
-    static int IsothermEditorIndex(const CReportOptionsBase& options) {
-        int index = 0;
-        const CReportTypeList& list = options.GetReportList();
-        for (int i = 0; i < list.GetCount(); ++i) {
-            auto* type = dynamic_cast<CReportType*>(list.GetTypeAt(i));
-            if (!type) continue;
-            if (type->GetReportTypeCode() == kCodeIsotherm) return index;
-            index += type->GetInteractiveGraphCount();
-        }
-        return -1;
-    }
 
     const std::vector<double> kPressures{0.03, 0.06, 0.10, 0.14, 0.18,
                                          0.22, 0.26, 0.30, 0.40, 0.60};

@@ -28,6 +28,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/report_type.h"
 #include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/base_app.h"
@@ -387,3 +388,17 @@ private:
     std::shared_ptr<CMessageSink> m_oldSink;
     std::unique_ptr<C6573App> m_app;
 };
+
+// The number of the isotherm report's editor among the sample's interactive editors; -1 when the
+// isotherm report is not in the list.
+inline int IsothermEditorIndex(const CReportOptionsBase& options) {
+    int index = 0;
+    const CReportTypeList& list = options.GetReportList();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        auto* type = dynamic_cast<CReportType*>(list.GetTypeAt(i));
+        if (!type) continue;
+        if (type->GetReportTypeCode() == kCodeIsotherm) return index;
+        index += type->GetInteractiveGraphCount();
+    }
+    return -1;
+}
