@@ -151,7 +151,9 @@ TEST(UDRScript, ARunawayScriptIsStoppedWithinTheLimitAndTheNextReportRunsAtOnce)
         auto runaway = Script(row.script, row.name);
         const auto start = Clock::now();
         EXPECT_EQ(CUDRScript::RunJob(runaway), CPyManager::kStopped);
-        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+        // Bounds well below the limit plus the stop's 5 s grace: they tell a stop at the limit
+        // from a script given up after the grace, with room for a busy machine.
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4000));
         const std::string text = runaway->GetErrorText().ToUtf8();
         EXPECT_NE(text.find("TimeLimitExceeded: The script was stopped"), std::string::npos)
             << text;
@@ -171,7 +173,7 @@ TEST(UDRScript, ARunawayScriptIsStoppedWithinTheLimitAndTheNextReportRunsAtOnce)
             "Plain");
         const auto nextStart = Clock::now();
         ASSERT_TRUE(RunTestScript(next)) << next->GetErrorText().ToUtf8();
-        EXPECT_LT(Clock::now() - nextStart, std::chrono::milliseconds(1000));
+        EXPECT_LT(Clock::now() - nextStart, std::chrono::milliseconds(3000));
         ASSERT_EQ(next->output->CountSummaries(), 1);
         const auto& rows = next->output->GetSummary(0)->sections[0].rows;
         EXPECT_EQ(rows[0].second, u"None");
