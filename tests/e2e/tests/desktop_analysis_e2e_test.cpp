@@ -354,9 +354,9 @@ std::string MesoporousScenario() {
            "\nserial M1\ntall_elevator yes\nadsorption_tau 3\n";
 }
 
-// Its whole isotherm: the BET and t-plot range in steps of 0.025, on to 0.95 in steps of 0.05,
-// and back down through the hysteresis loop to 0.40 in steps of 0.025, free space measured, Po
-// entered as the bath's (the scenario's).
+// Its whole isotherm: the BET and t-plot range in steps of 0.025, on to 0.9 in steps of 0.1 and
+// 0.95, and back down through the hysteresis loop to 0.40 in steps of 0.025, free space measured,
+// Po entered as the bath's (the scenario's).
 CFileSpec MakeMesoporousSample(CFileManager& manager, const std::string& folder,
                                const qvx::sim::SScenario& scenario) {
     const CFileSpec fileSpec(CStr::FromUtf8(folder + "/meso.smp"));
@@ -369,7 +369,8 @@ CFileSpec MakeMesoporousSample(CFileManager& manager, const std::string& folder,
     info->Mass.SampleMass = scenario.sampleMassG;
     info->Mass.Density = scenario.sampleDensityGPerCm3;
     cond->PressureTable.AppendSegment(0.05, 0.30, 0.025);
-    cond->PressureTable.AppendSegment(0.30, 0.95, 0.05);
+    cond->PressureTable.AppendSegment(0.30, 0.90, 0.1);
+    cond->PressureTable.AppendSegment(0.90, 0.95, 0.05);
     cond->PressureTable.AppendSegment(0.95, 0.40, 0.025);
     cond->FreeSpace.Type = 0;
     cond->PoAndT.poOption = 0;
