@@ -48,17 +48,20 @@ uint16_t BoundPort(const qvx::board::CUniqueFd& fd) {
     return ntohs(a.sin_port);
 }
 
-bool Bind(int fd, uint16_t port) {
+bool Bind(int fd, uint32_t address, uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_addr.s_addr = htonl(address);
     a.sin_port = htons(port);
     return bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
 }
 }  // namespace
 
-CCommPhysicalTCP::CCommPhysicalTCP(uint16_t tcpPort, uint16_t udpPort)
-    : m_usTcpPort(tcpPort), m_usUdpPort(udpPort), m_pStage(new char[kStageSize]) {
+CCommPhysicalTCP::CCommPhysicalTCP(uint16_t tcpPort, uint16_t udpPort, uint32_t listenAddress)
+    : m_usTcpPort(tcpPort),
+      m_usUdpPort(udpPort),
+      m_ulListenAddress(listenAddress),
+      m_pStage(new char[kStageSize]) {
     m_out.reserve(kSendHighWater + kMaxFrameLength);
     InitListen();
 }
@@ -68,7 +71,7 @@ bool CCommPhysicalTCP::InitListen() {
     m_listen.reset();
     bool ok = true;
     m_udp.reset(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!m_udp || !Bind(m_udp.get(), m_usUdpPort)) {
+    if (!m_udp || !Bind(m_udp.get(), m_ulListenAddress, m_usUdpPort)) {
         m_udp.reset();
         ok = false;
     }
@@ -76,7 +79,8 @@ bool CCommPhysicalTCP::InitListen() {
     if (m_listen) {
         int one = 1;
         setsockopt(m_listen.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (!Bind(m_listen.get(), m_usTcpPort) || listen(m_listen.get(), 5) != 0) m_listen.reset();
+        if (!Bind(m_listen.get(), m_ulListenAddress, m_usTcpPort) || listen(m_listen.get(), 5) != 0)
+            m_listen.reset();
     }
     if (!m_listen) ok = false;
     return ok;

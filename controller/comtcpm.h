@@ -48,8 +48,9 @@ public:
 
     using BroadcastHandler = std::function<void(const CCommTCPBase::SInstrumentIPAddr&)>;
 
-    // Listens on the given ports of any address (0 lets the system choose, for tests).
-    CCommPhysicalTCP(uint16_t tcpPort, uint16_t udpPort);
+    // Listens on the given ports (0 lets the system choose, for tests) of `listenAddress` (IPv4,
+    // host byte order; 0 is every interface).
+    CCommPhysicalTCP(uint16_t tcpPort, uint16_t udpPort, uint32_t listenAddress = 0);
     ~CCommPhysicalTCP() override = default;
 
     // (Re)opens the UDP and listening sockets. False when either could not be bound.
@@ -100,6 +101,7 @@ private:
 
     uint16_t m_usTcpPort;
     uint16_t m_usUdpPort;
+    uint32_t m_ulListenAddress;
     qvx::board::CUniqueFd m_udp;
     qvx::board::CUniqueFd m_listen;
     qvx::board::CUniqueFd m_client;

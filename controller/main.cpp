@@ -2,8 +2,11 @@
 // reference monitor, six module processes) over shared segments and pipes made before the first
 // fork, and takes everything down again when any of them ends or SIGTERM arrives.
 //
-// Usage: qvx_app [--root DIR] [--tcp-port N] [--udp-port N] [--language 2900..2904]
-// The same settings come from QVX_ROOT, QVX_TCP_PORT, QVX_UDP_PORT, QVX_LANGUAGE; QVX_CLOCK_SCALE
+// Usage: qvx_app [--root DIR] [--tcp-port N] [--udp-port N] [--listen ADDRESS]
+//                [--language 2900..2904]
+// The same settings come from QVX_ROOT, QVX_TCP_PORT, QVX_UDP_PORT, QVX_LISTEN_ADDRESS,
+// QVX_LANGUAGE; --listen binds the link and discovery sockets to one IPv4 address (every
+// interface by default, as on the board). QVX_CLOCK_SCALE
 // speeds up the clock for simulation (QVX_CLOCK_LEAD lets a simulator hold it back while the
 // simulator is held up), QVX_COMMANDS=run|record chooses how system commands go.
 #include <fcntl.h>
@@ -200,6 +203,12 @@ bool ParseArgs(int argc, char** argv) {
             } else {
                 qvx::board::SetDiscoveryUdpPort(port);
             }
+        } else if (a == "--listen") {
+            const char* v = value("--listen");
+            if (!v || !qvx::board::SetListenAddress(v)) {
+                std::fprintf(stderr, "qvx_app: --listen needs an IPv4 address such as 127.0.0.1\n");
+                return false;
+            }
         } else if (a == "--language") {
             const char* v = value("--language");
             int lang = v ? std::atoi(v) : 0;
@@ -211,7 +220,7 @@ bool ParseArgs(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: qvx_app [--root DIR] [--tcp-port N] [--udp-port N] "
-                         "[--language 2900..2904]\n");
+                         "[--listen ADDRESS] [--language 2900..2904]\n");
             return false;
         }
     }

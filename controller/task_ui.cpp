@@ -142,7 +142,8 @@ void TaskUI(const STaskUIData* data, int count) {
     CPhysicalScreen screen(static_cast<unsigned>(count));
     CInputStream input(0);
     CPhysicalKeyPad keypad(screen, count);
-    CCommPhysicalTCP tcp(qvx::board::LinkTcpPort(), qvx::board::DiscoveryUdpPort());
+    CCommPhysicalTCP tcp(qvx::board::LinkTcpPort(), qvx::board::DiscoveryUdpPort(),
+                         qvx::board::ListenAddress());
     CCommDataLink link(&tcp);
     // Nothing of a client that went reaches the next one: queued packets, partial messages and
     // the channels' state all go with it.

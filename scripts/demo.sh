@@ -173,8 +173,15 @@ done
 key E
 show_until "Evacuate" 30
 show_until "Reload" 600
-echo "== controller log"
-cat "$root/app.log"
+# The controller publishes the report of every analysis as a page of its web server: its text
+# is what the run measured (the BET report and the isotherm table).
+echo "== the controller's report of the run (its web page, as text)"
+report="$(ls -t "$root"/var/www/*/analysis_*.html 2>/dev/null | head -n 1 || true)"
+if [[ -z "$report" ]]; then
+    echo "demo: the controller published no report of the run" >&2
+    exit 1
+fi
+sed -e 's/<[^>]*>//g' -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g' "$report"
 # The front panel's analyzer has done its part; the analysis from the desktop runs its own.
 pkill -TERM -f -- "--root $root( |\$)" 2>/dev/null || true
 echo "== the desktop program starts and quits"

@@ -1,7 +1,10 @@
-// The simulated sample's equilibrium uptake: a composite of a BET multilayer (given surface area
-// and C), micropore filling (Dubinin-Radushkevich) and capillary condensation in cylindrical
-// mesopores of a normal size distribution, with the classic hysteresis: a pore fills on
-// adsorption at its cylindrical-meniscus Kelvin pressure and empties on desorption at the lower
+// The simulated sample's equilibrium uptake: micropores that fill at low pressure
+// (Dubinin-Radushkevich), cylindrical mesopores of a normal size distribution that condense and
+// empty at their Kelvin pressures, and an adsorbed film (a BET multilayer of a limited number of
+// layers) on the surface that is left: the outer surface and the walls of the mesopores not yet
+// filled. A filled pore holds its own volume, film included, so the uptake near saturation is
+// the pore volume plus the film outside. The classic hysteresis: a pore fills on adsorption at its
+// cylindrical-meniscus Kelvin pressure and empties on desorption at the lower
 // hemispherical-meniscus pressure.
 #pragma once
 
@@ -26,10 +29,18 @@ public:
     // The same without touching the hysteresis state.
     double UptakeFor(double x) const;
 
-    double BetPart(double x) const;
+    // The film's statistical number of layers at x (BET with the scenario's C and layers).
+    double FilmLayers(double x) const;
+    // Film on the outer surface, cm3 STP per gram.
+    double ExternalFilm(double x) const;
+    // Film on the walls of the mesopores that are empty in the present state.
+    double PoreWallFilm(double x) const;
     double MicroporePart(double x) const;
+    // Liquid held by the filled mesopores.
     double MesoporePart() const;
     double MonolayerCm3StpPerG() const { return m_vm; }
+    // The surface the film covers outside the mesopores (the BET area less the pore walls).
+    double ExternalAreaM2PerG() const { return m_externalVm / kCm3StpPerM2Monolayer; }
 
     // Kelvin pressures (relative) of a cylindrical pore of the given diameter.
     static double FillPressure(double diameterNm);
@@ -38,11 +49,13 @@ public:
 private:
     struct SPoreBin {
         double volumeCm3StpPerG;
+        double wallMonolayer;  // cm3 STP of one layer on the pore's walls
         double fill;
         double empty;
         bool filled;
     };
     double m_vm;
+    double m_externalVm;
     double m_c;
     int m_layers;
     double m_microCm3StpPerG;

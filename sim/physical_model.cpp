@@ -74,7 +74,7 @@ void CPhysicalModel::IdealCapacities(ENode node, double& warmPart, double& coldP
                 break;
             }
             warm = m_s.sampleWarmVolumeCm3;
-            cold = std::max(0.05, m_s.sampleColdVolumeCm3 - m_s.sampleSkeletalVolumeCm3);
+            cold = std::max(0.05, m_s.sampleColdVolumeCm3 - SampleVolumeCm3(m_s));
             break;
         case kBalancePort:
             warm = m_s.balanceWarmVolumeCm3;

@@ -106,6 +106,7 @@ const std::map<std::string, Setter>& Keys() {
         {"mesopore_spread", Number(&SScenario::mesoporeSpreadNm, 0.0)},
         {"adsorption_tau", Number(&SScenario::adsorptionTauS, 0.1)},
         {"sample_skeletal_volume", Number(&SScenario::sampleSkeletalVolumeCm3, 0.0)},
+        {"sample_density", Number(&SScenario::sampleDensityGPerCm3, 0.01)},
         {"po_tube", Flag(&SScenario::poTube)},
         {"tall_elevator", Flag(&SScenario::tallElevator)},
         {"dewar_filled", Flag(&SScenario::dewarFilled)},
@@ -233,6 +234,11 @@ double VolumeCorrection(const SScenario& s) {
     const double room = s.roomTemperatureC + kStpK;
     return (s.sampleWarmVolumeCm3 - s.balanceWarmVolumeCm3) * kStpK / room +
            (s.sampleColdVolumeCm3 - s.balanceColdVolumeCm3) * kStpK / s.bathTemperatureK;
+}
+
+double SampleVolumeCm3(const SScenario& s) {
+    if (s.sampleSkeletalVolumeCm3 >= 0.0) return s.sampleSkeletalVolumeCm3;
+    return s.sampleMassG / s.sampleDensityGPerCm3;
 }
 
 bool ParseScenario(const std::string& text, SScenario& out, std::string& error) {

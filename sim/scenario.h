@@ -17,16 +17,22 @@ enum class ETransducer { Sample, Po, PortDifferential, ReservoirDifferential, Te
 struct SScenario {
     // Sample.
     double sampleMassG = 0.5;
-    double betAreaM2PerG = 100.0;  // BET (monolayer) surface area
+    // The surface the adsorbed film covers (m2/g): the mesopores' walls and the outer surface
+    // beyond them. The film's monolayer and C make the BET isotherm of a sample without pores.
+    double betAreaM2PerG = 100.0;
     double betC = 100.0;
-    int betLayers = 15;                     // 0 = unlimited BET layers
-    double microporeVolumeCm3PerG = 0.0;    // liquid volume filled by micropore filling
-    double microporeCharacteristic = 0.15;  // Dubinin-Radushkevich width (in ln(Po/P) units)
-    double mesoporeVolumeCm3PerG = 0.0;     // liquid volume of the mesopores
-    double mesoporeDiameterNm = 8.0;        // mean pore diameter
-    double mesoporeSpreadNm = 1.5;          // standard deviation of the diameter
-    double adsorptionTauS = 20.0;           // time constant of the approach to equilibrium
-    double sampleSkeletalVolumeCm3 = 0.2;   // volume the sample takes from the tube's cold zone
+    int betLayers = 15;                   // 0 = unlimited BET layers
+    double microporeVolumeCm3PerG = 0.0;  // liquid volume filled by micropore filling
+    // Dubinin-Radushkevich characteristic in ln(Po/P) units (E / RT): at 30 the micropores are
+    // 99 % full at p/p° 0.1, as nitrogen fills a microporous solid.
+    double microporeCharacteristic = 30.0;
+    double mesoporeVolumeCm3PerG = 0.0;  // liquid volume of the mesopores
+    double mesoporeDiameterNm = 8.0;     // mean pore diameter
+    double mesoporeSpreadNm = 1.5;       // standard deviation of the diameter
+    double adsorptionTauS = 20.0;        // time constant of the approach to equilibrium
+    double sampleDensityGPerCm3 = 2.2;   // skeletal density (amorphous silica)
+    // Volume the sample takes from the tube's cold zone; below 0 it is the mass over the density.
+    double sampleSkeletalVolumeCm3 = -1.0;
 
     // Instrument.
     bool poTube = true;
@@ -95,6 +101,9 @@ struct SScenario {
 // sample side's empty tube holds at the bath beyond the balance side's, as the analyzer's
 // configuration states it.
 double VolumeCorrection(const SScenario& s);
+
+// The volume (cm3) the sample's skeleton takes from the sample tube's cold zone.
+double SampleVolumeCm3(const SScenario& s);
 
 // The keypad's characters, as the keypad sends them.
 inline constexpr const char* kKeypadChars = "0123456789.ACESX";

@@ -1,7 +1,9 @@
 // The controller's TCP physical layer against plain sockets on loopback: framing, the bounds of
-// the frame length, what a lost client leaves, batched writes, and the discovery datagrams.
+// the frame length, what a lost client leaves, batched writes, the discovery datagrams, and a
+// layer kept to loopback.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -232,6 +234,34 @@ TEST_F(LinkTcp, OnlyDatagramsOfTwelveBytesAreHandedOn) {
     EXPECT_EQ(datagrams[0].Model(), "6573");
     EXPECT_EQ(datagrams[0].Serial(), "1234");
     EXPECT_EQ(datagrams[0].AddressText(), "10.1.2.3");
+}
+
+// A layer told to listen on loopback takes connections there and none on the machine's other
+// addresses.
+TEST(LinkTcpListen, ALayerOnLoopbackIsNotReachedFromAnotherAddress) {
+    CCommPhysicalTCP tcp(0, 0, INADDR_LOOPBACK);
+    ASSERT_NE(tcp.TcpPort(), 0);
+    ASSERT_NE(tcp.UdpPort(), 0);
+    auto connects = [&](uint32_t address) {
+        qvx::board::CUniqueFd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(address);
+        a.sin_port = htons(tcp.TcpPort());
+        return connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    };
+    EXPECT_TRUE(connects(INADDR_LOOPBACK));
+    uint32_t other = 0;
+    ifaddrs* list = nullptr;
+    ASSERT_EQ(getifaddrs(&list), 0);
+    for (ifaddrs* i = list; i && other == 0; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+        const uint32_t a = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+        if ((a >> 24) != 127) other = a;
+    }
+    freeifaddrs(list);
+    if (other == 0) GTEST_SKIP() << "this machine has no address but loopback";
+    EXPECT_FALSE(connects(other));
 }
 
 }  // namespace

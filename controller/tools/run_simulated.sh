@@ -4,10 +4,19 @@
 # this terminal and turns typed keys into keypad characters. Everything runs under a temporary
 # root with a sped-up clock; leaving sim_panel (or Ctrl-C) stops the three programs.
 #
-# Usage: run_simulated.sh BIN_DIR [SCENARIO_FILE]
+# Usage: run_simulated.sh [--listen ADDRESS] BIN_DIR [SCENARIO_FILE]
+#   qvx_app listens for the desktop (TCP 1040, discovery on UDP 7) on loopback only, so that
+#   nobody on the network can drive the simulated analyzer; --listen 0.0.0.0 opens it to every
+#   interface, --listen ADDRESS to one.
 #   QVX_CLOCK_SCALE (default 20) and QVX_LANGUAGE (2900..2904) are passed on.
 set -euo pipefail
-bin="${1:?usage: run_simulated.sh BIN_DIR [SCENARIO_FILE]}"
+usage="usage: run_simulated.sh [--listen ADDRESS] BIN_DIR [SCENARIO_FILE]"
+listen="127.0.0.1"
+if [[ "${1:-}" == "--listen" ]]; then
+    listen="${2:?$usage}"
+    shift 2
+fi
+bin="${1:?$usage}"
 scenario="${2:-}"
 scale="${QVX_CLOCK_SCALE:-20}"
 root="$(mktemp -d /tmp/qvx_sim_XXXXXX)"
@@ -36,7 +45,7 @@ pids+=($!)
         [[ -e "$root/dev/ttyAM1" && -e "$root/dev/lcd" ]] && break
         sleep 0.1
     done
-    QVX_CLOCK_SCALE="$scale" exec "$bin/qvx_app" --root "$root" </dev/null >"$root/app.log" 2>&1
+    QVX_CLOCK_SCALE="$scale" exec "$bin/qvx_app" --root "$root" --listen "$listen" </dev/null >"$root/app.log" 2>&1
 ) &
 pids+=($!)
 # The front panel owns this terminal's keys (standard input handed on explicitly); waiting for it

@@ -1,5 +1,7 @@
 #include "platform/board/ports.h"
 
+#include <arpa/inet.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +9,7 @@ namespace qvx::board {
 namespace {
 uint16_t g_tcpPort = kDefaultLinkTcpPort;
 uint16_t g_udpPort = kDefaultDiscoveryUdpPort;
+uint32_t g_listenAddress = 0;
 }  // namespace
 
 bool ParsePort(const char* text, uint16_t* port) {
@@ -25,6 +28,7 @@ bool InitPortsFromEnvironment() {
     bool ok = true;
     if (const char* t = std::getenv("QVX_TCP_PORT")) ok = ParsePort(t, &g_tcpPort) && ok;
     if (const char* u = std::getenv("QVX_UDP_PORT")) ok = ParsePort(u, &g_udpPort) && ok;
+    if (const char* a = std::getenv("QVX_LISTEN_ADDRESS")) ok = SetListenAddress(a) && ok;
     return ok;
 }
 
@@ -33,6 +37,15 @@ uint16_t LinkTcpPort() {
 }
 uint16_t DiscoveryUdpPort() {
     return g_udpPort;
+}
+uint32_t ListenAddress() {
+    return g_listenAddress;
+}
+bool SetListenAddress(const char* text) {
+    in_addr a{};
+    if (text == nullptr || inet_pton(AF_INET, text, &a) != 1) return false;
+    g_listenAddress = ntohl(a.s_addr);
+    return true;
 }
 void SetLinkTcpPort(uint16_t port) {
     g_tcpPort = port;

@@ -15,6 +15,7 @@ TEST(Scenario, KeysSetSampleInstrumentAndFaults) {
         ParseScenario("# a mesoporous silica\n"
                       "sample_mass 0.25\n"
                       "bet_area 350   # m2/g\n"
+                      "sample_density 2.5\n"
                       "mesopore_volume 0.8\n"
                       "po_tube no\n"
                       "tall_elevator yes\n"
@@ -35,6 +36,11 @@ TEST(Scenario, KeysSetSampleInstrumentAndFaults) {
         << error;
     EXPECT_DOUBLE_EQ(s.sampleMassG, 0.25);
     EXPECT_DOUBLE_EQ(s.betAreaM2PerG, 350.0);
+    // The sample takes its own volume from the tube: its mass over its density, unless the
+    // scenario states the volume.
+    EXPECT_DOUBLE_EQ(SampleVolumeCm3(s), 0.1);
+    ASSERT_TRUE(ParseScenario("sample_skeletal_volume 0.4\n", s, error)) << error;
+    EXPECT_DOUBLE_EQ(SampleVolumeCm3(s), 0.4);
     EXPECT_DOUBLE_EQ(s.mesoporeVolumeCm3PerG, 0.8);
     EXPECT_FALSE(s.poTube);
     EXPECT_TRUE(s.tallElevator);

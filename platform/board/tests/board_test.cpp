@@ -110,6 +110,20 @@ TEST(BoardPorts, EnvironmentOverridesAndBadValueKeepsDefault) {
     SetLinkTcpPort(kDefaultLinkTcpPort);
 }
 
+TEST(BoardPorts, ListenAddressTakesADottedAddressAndKeepsTheLastOnAnythingElse) {
+    EXPECT_EQ(ListenAddress(), 0u) << "the board listens on every interface";
+    ASSERT_TRUE(SetListenAddress("127.0.0.1"));
+    EXPECT_EQ(ListenAddress(), 0x7F000001u);
+    for (const char* bad : {"", "localhost", "127.0.0", "256.1.1.1", "1.2.3.4 ", "::1"})
+        EXPECT_FALSE(SetListenAddress(bad)) << bad;
+    EXPECT_FALSE(SetListenAddress(nullptr));
+    EXPECT_EQ(ListenAddress(), 0x7F000001u);
+    setenv("QVX_LISTEN_ADDRESS", "0.0.0.0", 1);
+    EXPECT_TRUE(InitPortsFromEnvironment());
+    EXPECT_EQ(ListenAddress(), 0u);
+    unsetenv("QVX_LISTEN_ADDRESS");
+}
+
 TEST(BoardClock, ManualClockAdvancesOnSleepWithoutWaiting) {
     UseManualClock(1'000'000);
     EXPECT_EQ(ScaledNowUs(), 1'000'000);

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -73,12 +74,16 @@ struct SPoint {
     double p, q, po;
 };
 
-// The simulated sample: BET with a limited number of layers (the simulator's default 15).
+// The simulated sample: a BET film with a limited number of layers (the simulator's default 15)
+// that grows no thicker than the Harkins-Jura thickness of nitrogen (it reaches that near p/p°
+// 0.35). A monolayer of 1 m2 holds 1 / 4.3532 cm3 STP, 0.3553 nm of liquid nitrogen.
 double BetUptakeCm3PerG(double areaM2PerG, double c, double x) {
     const double vm = areaM2PerG / 4.3532, n = 15.0;
     double xn = std::pow(x, n);
-    return vm * c * x * (1.0 - (n + 1.0) * xn + n * xn * x) /
-           ((1.0 - x) * (1.0 + (c - 1.0) * x - c * xn * x));
+    const double layers = c * x * (1.0 - (n + 1.0) * xn + n * xn * x) /
+                          ((1.0 - x) * (1.0 + (c - 1.0) * x - c * xn * x));
+    const double harkinsJuraNm = 0.1 * std::sqrt(13.99 / (0.034 - std::log10(x)));
+    return vm * std::min(layers, harkinsJuraNm / 0.3553);
 }
 
 class AnalysisRun : public ::testing::Test {

@@ -2,7 +2,9 @@
 // process, on Qt's event loop) against qvx_app and sim_analyzer as real processes on a fast scaled
 // clock. The sample file must end with every point the controller measured, the BET area of its
 // report data must be the simulated sample's, and neither a restart of the desktop nor a dropped
-// connection in the middle of the run may lose a point.
+// connection in the middle of the run may lose a point. A whole isotherm of the simulated
+// mesoporous silica, both branches, gives a report whose pore volumes, micropores, pore size,
+// BET area and free space are those of the sample the simulator was told to be.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -34,15 +36,28 @@
 #include "desktop/control/analysis_wizard.h"
 #include "desktop/control/tests/control_test_support.h"
 #include "desktop/core/profile.h"
+#include "desktop/editors/tests/report_window_support.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/physical_tcp.h"
 #include "desktop/instrument/status_poller.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/report/report_gen.h"
+#include "desktop/report/report_header.h"
+#include "desktop/report/report_model.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
 #include "linklib/tm1shot.h"
 #include "platform/board/unique_fd.h"
+#include "qvx_source_dir.h"
+#include "sim/isotherm.h"
+#include "sim/scenario.h"
 
 extern char** environ;
 
@@ -162,9 +177,9 @@ protected:
         return cond();
     }
 
-    void StartAnalyzer() {
-        ASSERT_NO_FATAL_FAILURE(
-            StartSimulator("serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n"));
+    void StartAnalyzer(const std::string& scenario =
+                           "serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n") {
+        ASSERT_NO_FATAL_FAILURE(StartSimulator(scenario));
         ASSERT_NO_FATAL_FAILURE(StartController());
         // The operator's idle screen (a valve check the sped-up chain missed is retried).
         ASSERT_TRUE(
@@ -331,6 +346,175 @@ protected:
     CFileManager m_manager{CStr::FromUtf8("6573")};
     std::unique_ptr<Desktop> m_desktop;
 };
+
+// The simulated mesoporous silica as its scenario file describes it, on an analyzer with the tall
+// elevator (desorption needs it) whose sample settles within seconds.
+std::string MesoporousScenario() {
+    return ReadFile(std::string(QVX_SOURCE_DIR) + "/sim/scenarios/mesoporous.txt") +
+           "\nserial M1\ntall_elevator yes\nadsorption_tau 3\n";
+}
+
+// Its whole isotherm: the BET and t-plot range in steps of 0.025, on to 0.9 in steps of 0.1 and
+// 0.95, and back down through the hysteresis loop to 0.40 in steps of 0.025, free space measured,
+// Po entered as the bath's (the scenario's).
+CFileSpec MakeMesoporousSample(CFileManager& manager, const std::string& folder,
+                               const qvx::sim::SScenario& scenario) {
+    const CFileSpec fileSpec(CStr::FromUtf8(folder + "/meso.smp"));
+    CGasAdsSample s(&manager, fileSpec, kAccessExclusive);
+    EXPECT_NE(s.Create(CFileSpec()), 0);
+    auto* info = dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation));
+    auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(s.GetPart(kSubsetAnalysisConditions));
+    EXPECT_TRUE(info && cond);
+    if (!info || !cond) return fileSpec;
+    info->Mass.SampleMass = scenario.sampleMassG;
+    info->Mass.Density = scenario.sampleDensityGPerCm3;
+    cond->PressureTable.AppendSegment(0.05, 0.30, 0.025);
+    cond->PressureTable.AppendSegment(0.30, 0.90, 0.1);
+    cond->PressureTable.AppendSegment(0.90, 0.95, 0.05);
+    cond->PressureTable.AppendSegment(0.95, 0.40, 0.025);
+    cond->FreeSpace.Type = 0;
+    cond->PoAndT.poOption = 0;
+    cond->PoAndT.SetPoValue(scenario.bathPoMmHg);
+    // Nitrogen, which the pore-size reports know their Kelvin constant for.
+    cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
+    EXPECT_NE(s.Create(CFileSpec()), 0);
+    return fileSpec;
+}
+
+// A least-squares line through (x, y): slope and intercept.
+std::pair<double, double> Line(const std::vector<double>& x, const std::vector<double>& y) {
+    double mx = 0, my = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        mx += x[i] / static_cast<double>(x.size());
+        my += y[i] / static_cast<double>(x.size());
+    }
+    double sxy = 0, sxx = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+    }
+    return {sxy / sxx, my - sxy / sxx * mx};
+}
+
+TEST_F(DesktopAnalysis, AMesoporousSamplesWholeIsothermReportsThePoresItWasMadeWith) {
+    const std::string text = MesoporousScenario();
+    qvx::sim::SScenario scenario;
+    std::string error;
+    ASSERT_TRUE(qvx::sim::ParseScenario(text, scenario, error)) << error;
+    const qvx::sim::CIsotherm isotherm(scenario);
+    // The sample's conditions and the report types, registered as the program registers them.
+    const reportwin::SRegisteredParts registered;
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer(text));
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    const CFileSpec fileSpec = MakeMesoporousSample(m_manager, m_desk + "/data", scenario);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 170000))
+        << "points in the sample: " << SamplePoints() << "\n"
+        << ReadFile(m_root + "/app.log");
+    std::fprintf(stderr, "whole isotherm: %.1f s\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+
+    // The sample's report as the program makes it, with the summary, BET, t-plot and BJH
+    // desorption reports chosen.
+    CGasAdsSample sample(&m_manager, fileSpec, kAccessSharedRead);
+    ASSERT_TRUE(sample.IsComplete());
+    ASSERT_EQ(sample.GetCollectedData()->GetPointCount(), ControllerPoints().size());
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    for (uint16_t code : {uint16_t{kCodeSummary}, uint16_t{kCodeBet}, CTPlotReportType::kCode,
+                          uint16_t{kCodeBjhDesorption}})
+        options->SelectReport(code);
+    auto* summary = dynamic_cast<CSummaryReportType*>(options->FindReportType(kCodeSummary));
+    auto* bet = dynamic_cast<CBETReportType*>(options->FindReportType(kCodeBet));
+    auto* tplot = dynamic_cast<CTPlotReportType*>(options->FindReportType(CTPlotReportType::kCode));
+    auto* bjh = dynamic_cast<CBJHBaseReportType*>(options->FindReportType(kCodeBjhDesorption));
+    ASSERT_TRUE(summary && bet && tplot && bjh);
+    bjh->outputs[0] = 1;  // the tabular report
+    auto model = std::make_shared<CReportModel>();
+    CGasAdsReportGen report(&sample, options, model.get(), &m_manager);
+    ASSERT_TRUE(report.GetRunErrors().empty());
+    ASSERT_TRUE(summary->CalcTotalPoreVolumes(report));
+
+    const double liquid = qvx::sim::kCm3StpPerCm3Liquid;
+    // Total pore volume at 0.95: the micropores, the mesopores and the film on the outer surface
+    // the scenario's area leaves beside the mesopores' walls.
+    const double total = scenario.microporeVolumeCm3PerG + scenario.mesoporeVolumeCm3PerG +
+                         isotherm.ExternalFilm(0.95) / liquid;
+    std::fprintf(stderr, "total pore volume %.4f (expected %.4f)\n",
+                 summary->adsTotalPoreVolumeValue, total);
+    EXPECT_NEAR(summary->adsTotalPoreVolumeValue, total, 0.03 * total);
+
+    // t-plot: the micropore volume.
+    std::fprintf(stderr, "t-plot micropore volume %.4f\n", tplot->GetMicroporeVolume());
+    EXPECT_NEAR(tplot->GetMicroporeVolume(), scenario.microporeVolumeCm3PerG,
+                0.1 * scenario.microporeVolumeCm3PerG);
+
+    // BJH desorption: the largest dV/dlog(D) of its intervals at the mesopores' diameter, and
+    // their volume in the cumulative pore volume.
+    const qvx::CBJHCalc& pores = bjh->GetResult(0);
+    ASSERT_EQ(pores.m_status, qvx::CBJHCalc::eComputed);
+    const std::vector<double> bounds = pores.GetBoundaryDiameters();
+    const std::vector<double> volumes = pores.GetVolumeIncrements();
+    const std::vector<double> mean = pores.GetAverageDiameters();
+    ASSERT_EQ(bounds.size(), volumes.size() + 1);
+    ASSERT_EQ(mean.size(), volumes.size());
+    double peak = 0, peakAt = 0;
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        const double perLog = volumes[i] / std::fabs(std::log10(bounds[i] / bounds[i + 1]));
+        if (perLog > peak) {
+            peak = perLog;
+            peakAt = mean[i] / 10.0;  // angstrom to nm
+        }
+    }
+    std::fprintf(stderr, "BJH desorption peak at %.2f nm, cumulative volume %.4f\n", peakAt,
+                 bjh->GetCumulativePoreVolume());
+    EXPECT_NEAR(peakAt, scenario.mesoporeDiameterNm, 0.1 * scenario.mesoporeDiameterNm);
+    EXPECT_NEAR(bjh->GetCumulativePoreVolume(), scenario.mesoporeVolumeCm3PerG,
+                0.1 * scenario.mesoporeVolumeCm3PerG);
+
+    // BET: the micropores fill below the BET range, so the area is not the scenario's film
+    // area; a line through the BET transform of the simulator's own uptake at the report's
+    // pressures gives the line the report must fit. Its intercept lies close to zero (the filled
+    // micropores bend the transform down, and C comes out negative, as it does for real
+    // microporous solids), so C itself is as uncertain as that intercept: slope and intercept
+    // are each held to 1 % of their sum, the inverse monolayer, which holds the area to 1 %.
+    const qvx::CNumBETCalculation& fit = bet->GetResult(0);
+    ASSERT_GE(fit.m_fitX.size(), 5u);
+    std::vector<double> transform;
+    for (double x : fit.m_fitX) transform.push_back(x / ((1 - x) * isotherm.UptakeFor(x)));
+    const auto [slope, intercept] = Line(fit.m_fitX, transform);
+    const double area = 4.3532 / (slope + intercept);
+    std::fprintf(stderr, "BET area %.2f (independent %.2f), C %.1f (independent %.1f)\n",
+                 fit.m_surfaceAreaM2PerG, area, fit.m_cB, slope / intercept + 1);
+    EXPECT_NEAR(fit.m_surfaceAreaM2PerG, area, 0.01 * area);
+    EXPECT_NEAR(fit.m_slope, slope, 0.01 * (slope + intercept));
+    EXPECT_NEAR(fit.m_intercept, intercept, 0.01 * (slope + intercept));
+
+    // The header's free space: what the sample tube around the sample holds at the bath beyond
+    // the balance tube, per 760 mmHg, as the analyzer measures it with helium: the tubes'
+    // difference less the sample's own volume brought to 0 deg C from the bath's temperature.
+    const double tube = qvx::sim::VolumeCorrection(scenario) -
+                        qvx::sim::SampleVolumeCm3(scenario) * 273.15 / scenario.bathTemperatureK;
+    double warm = 0, cold = 0;
+    ASSERT_TRUE(sample.GetCollectedData()->GetFreeSpace(warm, cold, false));
+    std::fprintf(stderr, "free space: cold %.4f (tube %.4f)\n", cold, tube);
+    EXPECT_NEAR(cold, tube, 0.03 * std::fabs(tube));
+    // Every page's header draws it after its label (the measured cold free space).
+    reportwin::SCells header;
+    int rows = 0, columns = 0;
+    ASSERT_GT(model->GetSectionCount(), 0u);
+    const CReportHeaderData* page = model->GetSection(0)->GetHeader();
+    ASSERT_NE(page, nullptr);
+    page->ExportCells(header, 0, 0, rows, columns);
+    const std::string cells = CStr(header.all).ToUtf8();
+    const std::string label = CStr::CStrFromResource(6940).ToUtf8() + "|";
+    const size_t at = cells.find(label);
+    ASSERT_NE(at, std::string::npos) << cells;
+    const double printed = std::stod(cells.substr(at + label.size()));
+    std::fprintf(stderr, "header: %s\n", cells.substr(at, 60).c_str());
+    EXPECT_NEAR(printed, tube, 0.03 * std::fabs(tube)) << cells;
+}
 
 TEST_F(DesktopAnalysis, AnAnalysisStartedFromTheDesktopEndsInTheSampleFile) {
     ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
