@@ -214,6 +214,13 @@ void CPortState::EndRun(bool endedWithState2) {
                                                  : CDegasSystem941::kMsgSampleComplete));
 }
 
+bool CPortState::LoseRun(const CStr& text) {
+    if (ended || !sample || sample->GetSampleState() != kStatePrepTaken) return false;
+    sample->SetSampleState(kStateNoData);
+    LogToSample(Now(), text);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Degas samples record
 
@@ -339,13 +346,18 @@ void CDegasSamplesData::ReleasePort(int port, const std::string& unitName) {
     CPortState& state = Port(port);
     if (state.IsOccupied()) {
         // A port freed without a reported end (the unit was lost meanwhile, or cleared the
-        // port itself) is never called complete.
+        // port itself) is never called complete; a sample it was degassing is given back.
+        const CStr unit = CStr::FromUtf8(unitName);
+        const bool lost =
+            state.endFlag != 1 &&
+            state.LoseRun(CStr(LoadFormat(CDegasSystem941::kMsgSampleRunLost) % unit % (port + 1)));
         const unsigned id = state.endFlag == 1 ? CDegasSystem941::kMsgReleasedCancelled
                             : state.ended      ? CDegasSystem941::kMsgReleasedComplete
+                            : lost             ? CDegasSystem941::kMsgReleasedLost
                                                : CDegasSystem941::kMsgReleasedUnknown;
         const CStr how(LoadFormat(id) % state.portName);
-        CLogMessage().PostNote(CStr(LoadFormat(CDegasSystem941::kMsgReleased) %
-                                    CStr::FromUtf8(unitName) % (port + 1) % how));
+        CLogMessage().PostNote(
+            CStr(LoadFormat(CDegasSystem941::kMsgReleased) % unit % (port + 1) % how));
     }
     portStates.at(static_cast<size_t>(port)) = std::make_shared<CPortState>();
     Save();

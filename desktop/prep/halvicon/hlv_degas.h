@@ -103,6 +103,11 @@ public:
     void BeginRun(const CStr& text);
     // The sample (when still in state 32) goes to state 64 with the end entry in its log.
     void EndRun(bool endedWithState2);
+    // The unit no longer has the run and never reported its end (it was reset, or a
+    // demonstration unit went with the program): a sample still in state 32 is not degassed and
+    // goes back to state 8 with `text` in its log, so that it can be degassed again. True when
+    // the sample was given back.
+    bool LoseRun(const CStr& text);
     // An entry in the sample's log, saved at once.
     void LogToSample(int64_t seconds, const CStr& text);
     // What the unit logs for this port while the run is bound to it (the script-log monitor).
@@ -205,6 +210,8 @@ public:
         kMsgPortName = 8535,
         kMsgLostPort = 8536,
         kMsgReleasedUnknown = 8537,
+        kMsgSampleRunLost = 8561,
+        kMsgReleasedLost = 8577,
         kMsgRampLimited = 8623,
     };
     CDegasSystem941(std::shared_ptr<CInstConfig941> config, std::shared_ptr<CInstrumentHLV> unit,
