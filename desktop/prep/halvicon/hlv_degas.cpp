@@ -100,14 +100,36 @@ uint32_t CCond::GetDataSize() const {
     return 33 + static_cast<uint32_t>(gasName.GetStreamSize());
 }
 
+namespace {
+
+// The stored values and, from version 2 on, the gas name.
+bool ReadStored(CInStream& in, uint8_t version, double (&values)[4], CStr& name) {
+    for (double& v : values)
+        if (!in.Get(v)) return false;
+    if (version >= 2 && !name.Read(in)) return false;
+    return in.Ok();
+}
+
+}  // namespace
+
+bool CCond::Skip(CInStream& in) {
+    uint8_t version = 0;
+    if (!in.Get(version) || version == 0 || version > CCond().GetVersion()) return false;
+    double values[4] = {};
+    CStr name;
+    return ReadStored(in, version, values, name);
+}
+
 uint16_t CCond::ReadData(CInStream& in) {
     double values[4] = {};
-    for (double& v : values)
-        if (!in.Get(v)) return 0;
     // A record of version 1 has no gas: the name stays as it was.
     CStr name = gasName;
-    if (GetVersionByte() >= 2 && !name.Read(in)) return 0;
-    if (!in.Ok()) return 0;
+    if (!ReadStored(in, GetVersionByte(), values, name)) return 0;
+    const TFormatter<double>* types[4] = {&DHLEvacRate::Formatter(), &DHLUnresEvac::Formatter(),
+                                          &DVacLevelStd::Formatter(),
+                                          &DMCServoTarget0::Formatter()};
+    for (size_t i = 0; i < 4; ++i)
+        if (!std::isfinite(values[i]) || !types[i]->IsInRange(values[i])) return 0;
     evacRate = values[0];
     unrestrictedEvac = values[1];
     vacuumLevel = values[2];
@@ -279,8 +301,7 @@ uint16_t CDegasSamplesData::ReadData(CInStream& in) {
     // The first layout carried the evacuate/backfill conditions after the ports; they are read
     // past and dropped.
     if (GetVersionByte() == 1) {
-        NEvacBackfill::CCond dropped;
-        if (dropped.Read(in) == 0 || !in.Ok()) {
+        if (!NEvacBackfill::CCond::Skip(in)) {
             SetDefaults();
             return 0;
         }

@@ -58,9 +58,14 @@ namespace NEvacBackfill {
 
 // The conditions of an evacuation or a backfill of ports (values in the base units: mmHg,
 // mmHg/s), as one record: the three evacuation values, the backfill target and the backfill
-// gas. Version 1 had no gas name.
+// gas. Version 1 had no gas name. A stored value outside its value type's range (or not a
+// number) is refused as an unknown version is: the record goes back to its defaults, so that
+// nothing the fields and the unit would not take is kept and written again.
 class CCond : public CDataContainer {
 public:
+    // Reads past a stored record without taking it (the older degas samples layout carries one
+    // that is dropped): false only when its version or its length is not a record's.
+    static bool Skip(CInStream& in);
     // The value types' defaults and no gas name; SetDefaults also names the gas "N2".
     CCond();
     void SetDefaults() override;
