@@ -5,10 +5,12 @@
 //
 // Input: the status file.
 //
-// Opening the file saves the degas records once (a port whose file is gone is freed then). From
-// there on what is read is what is written: opened and saved again, the degas records are the
-// same, byte for byte (a port's conditions that could not be read stay unread, never replaced by
-// defaults), and every record of the file they do not own is as the input had it.
+// A run started on a free port is in the file from then on, with its conditions, also where
+// the file held records that could not be read. Opening the file saves the degas records once
+// (a port whose file is gone is freed then). From there on what is read is what is written:
+// opened and saved again, the degas records are the same, byte for byte (a port's conditions
+// that could not be read stay unread, never replaced by defaults), and every record of the file
+// they do not own is as the input had it.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -32,6 +34,7 @@ struct SUnit {
     std::unique_ptr<CProfileFile> settings;
     std::shared_ptr<CInstConfig941> config;
     std::string file;
+    std::string conditions;
 
     SUnit() {
         SetProgramFileManager(&manager);
@@ -42,6 +45,8 @@ struct SUnit {
         config = std::make_shared<CInstConfig941>(2, *settings, folder);
         std::filesystem::create_directories(config->GetHardwareDir());
         file = config->GetStatusFileSpec();
+        conditions = config->GetHardwareDir() + "/bake.DEG";
+        qvxfuzz::WriteFile(conditions, "", 0);
     }
 };
 
@@ -58,7 +63,6 @@ std::map<uint16_t, Bytes> OtherRecords(const std::string& path) {
     if (!file.IsOpen()) return records;
     for (uint16_t id : file.GetSubsetIds()) {
         if (id == kSubsetDirectory || OwnedByDegas(id)) continue;
-        if (id >= file.GetFirstTemporaryId() && id <= kLastTemporaryId) continue;
         qvxfuzz::CRawRecord record(id);
         if (file.ReadFromFile(&record) != 0) records[id] = record.data;
     }
@@ -94,6 +98,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::map<uint16_t, Bytes> others = OtherRecords(unit->file);
 
     Bytes first;
+    // A run started on the first free port is what the file holds from then on.
+    int port = 0;
+    {
+        NHLV::CDegasSamplesData opened(*unit->config);
+        if (!opened.IsOpen()) return 0;
+        while (port < NHLV::CDegasSamplesData::kPorts && opened.Port(port).IsOccupied()) ++port;
+        if (port < NHLV::CDegasSamplesData::kPorts) {
+            CDegasCond cond;
+            cond.Description = CStr(u"started");
+            char entry[112] = {};
+            opened.PreparePort(port, CStr(u"run"), CFileSpec(CStr::FromUtf8(unit->conditions)),
+                               cond, CStr(), true, entry);
+        }
+    }
+    if (port < NHLV::CDegasSamplesData::kPorts) {
+        NHLV::CDegasSamplesData reopened(*unit->config);
+        Check(reopened.IsOpen() && reopened.Port(port).IsOccupied() &&
+                  reopened.Port(port).portName.ToUtf8() == "run",
+              "a run started on a port is not in the status file");
+        Check(reopened.PortConditions(port) && !reopened.PortConditions(port)->IsDamaged() &&
+                  reopened.PortConditions(port)->Description.ToUtf8() == "started",
+              "the conditions started on a port are not in the status file");
+    }
     {
         NHLV::CDegasSamplesData opened(*unit->config);
         if (!opened.IsOpen() || opened.IsDamaged()) return 0;

@@ -240,7 +240,10 @@ void DegasStatus() {
         CGivenRecord wizard(1392, {1});
         CGivenRecord evac(1394, Cat({U8(1), Pattern(33, 3), Pattern(12, 0)}));
         CGivenRecord logPosition(1540, Cat({U8(1), U32(77), U32(1600000000)}));
-        PutRecords(path, {&wizard, &evac, &logPosition});
+        CGivenRecord segment(2000, Cat({U8(1), Pattern(40, 9)}));
+        CGivenRecord high(3409, Cat({U8(2), Pattern(20, 1)}));
+        CGivenRecord low(102, Cat({U8(1), Pattern(20, 5)}));
+        PutRecords(path, {&wizard, &evac, &logPosition, &segment, &high, &low});
         Put("degas_status", "other_records", qvxfuzz::ReadFile(path));
 
         fs::remove(path);

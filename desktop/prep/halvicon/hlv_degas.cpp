@@ -270,9 +270,25 @@ uint16_t CDegasSamplesData::LoadFromFile(CSubsetFile* file) {
 }
 
 uint16_t CDegasSamplesData::SaveToFile(CSubsetFile* file) {
-    if (CCoordSubset::SaveToFile(file) == 0) return 0;
-    for (auto& c : portConditions)
-        if (c && c->SaveToFile(file) == 0) return 0;
+    const bool own = file && file == GetRootFile();
+    // Once a run was started here the port entries are the program's own, also over a record
+    // that could not be read.
+    if (own && IsDamaged() && m_fStarted) {
+        if (!IsOpen() || file->WriteSubset(this) == 0) return 0;
+    } else if (CCoordSubset::SaveToFile(file) == 0) {
+        return 0;
+    }
+    for (size_t p = 0; p < portConditions.size(); ++p) {
+        CDegasCond* c = portConditions[p].get();
+        if (!c) continue;
+        if (own && c->IsDamaged()) {
+            // Conditions that could not be read stay as they are, unless a run started here
+            // replaced them; the other ports are saved all the same.
+            if (m_ConditionsStarted[p] && file->WriteSubset(c) == 0) return 0;
+            continue;
+        }
+        if (c->SaveToFile(file) == 0) return 0;
+    }
     return 1;
 }
 
@@ -325,7 +341,11 @@ bool CDegasSamplesData::PreparePort(int port, const CStr& name, const CFileSpec&
                                     const CDegasCond& conditions, const CStr& logText, bool warned,
                                     char* entry) {
     // What was started stays with the port's entry in the status file.
-    if (CDegasCond* kept = PortConditions(port)) *kept = conditions;
+    if (CDegasCond* kept = PortConditions(port)) {
+        *kept = conditions;
+        m_ConditionsStarted[static_cast<size_t>(port)] = true;
+    }
+    m_fStarted = true;
     auto state = std::make_shared<CPortState>(file, name);
     portStates.at(static_cast<size_t>(port)) = state;
     state->BeginRun(logText);

@@ -170,6 +170,11 @@ public:
 private:
     std::array<std::shared_ptr<CPortState>, kPorts> portStates;
     std::array<std::unique_ptr<CDegasCond>, kPorts> portConditions;
+    // A record of the file that could not be read is kept there as it is, until a run started
+    // here replaces it: from then on what the program started is written over it, so that the
+    // run is known after a restart.
+    bool m_fStarted = false;
+    std::array<bool, kPorts> m_ConditionsStarted{};
 };
 
 // Subset 1385 of the unit's settings file: the degas conditions of each port that a start

@@ -61,6 +61,8 @@
 #include "desktop/prep/hlv_set_valves.h"
 #include "desktop/prep/hlv_values.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/subset_file.h"
+#include "desktop/records/tests/blob_record.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/degas_table.h"
 #include "desktop/sample/editors/degas_cond_editor.h"
@@ -763,6 +765,61 @@ TEST_F(HalviconCalDataTest, UnitRecordsMergeItemByItemByTheirDates) {
     const CCalData941::SMerge m = data.MergeFromUnit(nominal, true, now);
     EXPECT_FALSE(m.oursNewer || m.tookUnit || m.stamped);
     EXPECT_EQ(data.Record().bytes, nominal.bytes);
+}
+
+// A record of a newer layout than this program reads: it cannot be read and is kept in its file.
+class CNewerRecord : public rtest::CBlobRecord {
+public:
+    using rtest::CBlobRecord::CBlobRecord;
+    uint8_t GetVersion() const override { return 9; }
+};
+
+// The unit's status file holds a degas samples record and a port's conditions that cannot be
+// read. They are kept as they are while nothing replaces them, but a run started on the unit is
+// written over them: after a restart the run is known, with the conditions it started with.
+TEST_F(HalviconCalDataTest, ARunStartedOverUnreadableStatusRecordsIsKept) {
+    const std::shared_ptr<CInstConfig941> config = Config("DEMO-32");
+    const std::string status = config->GetStatusFileSpec();
+    const CFileSpec conditionsFile(CStr::FromQString(home.filePath(QStringLiteral("bake.DEG"))));
+    { NHLV::CDegasSamplesData fresh(*config); }
+    {
+        CFileManager hub{CStr(u"6573")};
+        CSubsetFile file(&hub, CFileSpec(CStr::FromUtf8(status)), SHubKey{}, 0);
+        ASSERT_TRUE(file.IsOpen());
+        for (uint16_t id : {NHLV::CDegasSamplesData::kSubsetId, uint16_t(1386), uint16_t(1388)}) {
+            CNewerRecord unreadable(nullptr, id, {1, 2, 3});
+            ASSERT_NE(file.WriteSubset(&unreadable), 0);
+        }
+        file.Commit();
+        ASSERT_TRUE(file.Flush());
+    }
+    QFile(conditionsFile.GetFullPath().ToQString()).open(QIODevice::WriteOnly);
+    {
+        NHLV::CDegasSamplesData data(*config);
+        ASSERT_TRUE(data.IsOpen());
+        EXPECT_TRUE(data.IsDamaged());
+        ASSERT_NE(data.PortConditions(0), nullptr);
+        EXPECT_TRUE(data.PortConditions(0)->IsDamaged());
+        EXPECT_FALSE(data.Port(0).IsOccupied());
+        CDegasCond started;
+        started.Description = CStr(u"bake at 300 C");
+        char entry[112] = {};
+        data.PreparePort(0, CStr(u"first run"), conditionsFile, started, CStr(), true, entry);
+    }
+    NHLV::CDegasSamplesData after(*config);
+    ASSERT_TRUE(after.IsOpen());
+    EXPECT_FALSE(after.IsDamaged());
+    ASSERT_TRUE(after.Port(0).IsOccupied());
+    EXPECT_EQ(after.Port(0).portName.ToUtf8(), "first run");
+    EXPECT_EQ(after.Port(0).sampleFile.GetFullPath().ToUtf8(),
+              conditionsFile.GetFullPath().ToUtf8());
+    ASSERT_NE(after.PortConditions(0), nullptr);
+    EXPECT_FALSE(after.PortConditions(0)->IsDamaged());
+    EXPECT_EQ(after.PortConditions(0)->Description.ToUtf8(), "bake at 300 C");
+    // The other unreadable conditions (port 3) are still kept as they were, and the ports
+    // after it were saved all the same.
+    EXPECT_TRUE(after.PortConditions(2)->IsDamaged());
+    EXPECT_FALSE(after.PortConditions(5)->IsDamaged());
 }
 
 TEST_F(HalviconCalDataTest, TheServoSectionPrintsBothPointsUnderTheLaterDate) {
