@@ -531,6 +531,8 @@ void ReportOptions();
 void ReferenceTables();
 void Degas();
 void DegasCalibration();
+void DegasStatus();
+void EvacBackfillCond();
 void FlowGas();
 void HoaList();
 }  // namespace qvxgen
@@ -564,6 +566,8 @@ int main(int argc, char** argv) {
     ReferenceTables();
     Degas();
     DegasCalibration();
+    DegasStatus();
+    EvacBackfillCond();
     UdrState();
     FlowGas();
     HoaList();

@@ -1,5 +1,7 @@
 // Seeds of the report option records, the reference tables and the degas unit's channels,
 // written by the program's own writers (called from gen_corpus.cpp).
+#include <limits>
+
 #include "desktop/conditions/report_options.h"
 #include "desktop/core/profile.h"
 #include "desktop/editors/shared/thickness_curve_editors.h"
@@ -8,11 +10,13 @@
 #include "desktop/prep/halvicon/hlv_degas.h"
 #include "desktop/prep/halvicon/hlv_wire.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/reporttypes/isotherm/hoa_list_file.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/reporttypes/shared/thickness_equation.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
 #include "gen/gen_util.h"
 #include "sim/flowgas/flowgas_unit.h"
@@ -143,6 +147,117 @@ void DegasCalibration() {
         Put("degas_calibration", "new_unit", Cat({U8(0), record(undated), nominal}));
         Put("degas_calibration", "calibrated", Cat({U8(0), record(older), dated}));
         Put("degas_calibration", "replaced", Cat({U8(1), record(calibrated), nominal}));
+    }
+    SetProgramFileManager(previous);
+    fs::remove_all(folder);
+}
+
+// The degas unit's evacuate/backfill conditions: as the program writes them, the first layout
+// without the gas name, and the values a reader once kept though no field takes them (an
+// evacuation rate of 7e-308, a vacuum level that is not a number).
+void EvacBackfillCond() {
+    NEvacBackfill::CCond cond;
+    cond.SetDefaults();
+    cond.evacRate = 12.5;
+    cond.backfillPressure = 500;
+    cond.gasName = CStr(u"Ar");
+    Put("evac_backfill_cond", "written", Written([&](COutStream& o) { cond.Write(o); }));
+    const auto stored = [](uint8_t version, std::initializer_list<double> values, bool named) {
+        qvx::CByteWriter out;
+        out.PutU8(version);
+        for (double v : values) out.PutF64(v);
+        if (named) CStr(u"N2").Write(out);
+        return out.Take();
+    };
+    Put("evac_backfill_cond", "version1", stored(1, {7, 8, 0.5, 600}, false));
+    Put("evac_backfill_cond", "finding-rate-7e-308", stored(2, {7e-308, 5, 0.01, 760}, true));
+    Put("evac_backfill_cond", "finding-vacuum-nan-version1",
+        stored(1, {5, 5, std::numeric_limits<double>::quiet_NaN(), 760}, false));
+}
+
+namespace {
+
+// A record written as the bytes given (version byte and all), into a file of records.
+class CGivenRecord : public CFileMMI {
+public:
+    CGivenRecord(uint16_t id, Bytes bytes)
+        : CFileMMI(nullptr), m_id(id), m_bytes(std::move(bytes)) {}
+    uint16_t GetSubsetId() const override { return m_id; }
+    void SetDefaults() override {}
+    uint32_t GetDataSize() const override { return static_cast<uint32_t>(m_bytes.size()); }
+    uint16_t Write(COutStream& out) const override {
+        out.PutBytes(m_bytes.data(), m_bytes.size());
+        return 1;
+    }
+    uint16_t ReadData(CInStream&) override { return 0; }
+    uint16_t WriteData(COutStream&) const override { return 1; }
+
+private:
+    uint16_t m_id;
+    Bytes m_bytes;
+};
+
+void PutRecords(const std::string& path, const std::vector<CGivenRecord*>& records) {
+    CFileManager hub{CStr(u"6573")};
+    CSubsetFile file(&hub, CFileSpec(CStr::FromUtf8(path)), SHubKey{}, 0);
+    for (CGivenRecord* r : records) file.WriteSubset(r);
+    file.Commit();
+    file.Flush();
+}
+
+}  // namespace
+
+// The degas unit's status file as the degas control writes it: a new unit's; one with a run
+// started on a port; one that also holds records of others (the states the program's functions
+// kept there before they had a file of their own); and the first layout of the degas samples
+// record, with evacuate/backfill conditions after the ports.
+void DegasStatus() {
+    CFileManager manager{CStr(u"6573")};
+    CFileManager* previous = GetProgramFileManager();
+    SetProgramFileManager(&manager);
+    const std::string folder = fs::temp_directory_path() / "qvx-gen-degas-status";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    {
+        CProfileFile settings(CStr::FromUtf8(folder + "/6573.ini"));
+        settings.WriteString(CStr(u"Halvicon 2"), CStr(u"Serial"), CStr(u"941-0077"));
+        const CInstConfig941 config(2, settings, folder);
+        fs::create_directories(config.GetHardwareDir());
+        const std::string path = config.GetStatusFileSpec();
+        { NHLV::CDegasSamplesData fresh(config); }
+        Put("degas_status", "new_unit", qvxfuzz::ReadFile(path));
+        {
+            NHLV::CDegasSamplesData data(config);
+            CDegasCond cond;
+            cond.Description = CStr(u"bake");
+            char entry[112] = {};
+            data.PreparePort(2, CStr(u"Port 3"), CFileSpec(CStr::FromUtf8(folder + "/bake.DEG")),
+                             cond, CStr(u"started"), true, entry);
+            data.Port(2).endFlag = 1;
+            data.Save();
+        }
+        Put("degas_status", "port_started", qvxfuzz::ReadFile(path));
+        CGivenRecord wizard(1392, {1});
+        CGivenRecord evac(1394, Cat({U8(1), Pattern(33, 3), Pattern(12, 0)}));
+        CGivenRecord logPosition(1540, Cat({U8(1), U32(77), U32(1600000000)}));
+        CGivenRecord segment(2000, Cat({U8(1), Pattern(40, 9)}));
+        CGivenRecord high(3409, Cat({U8(2), Pattern(20, 1)}));
+        CGivenRecord low(102, Cat({U8(1), Pattern(20, 5)}));
+        PutRecords(path, {&wizard, &evac, &logPosition, &segment, &high, &low});
+        Put("degas_status", "other_records", qvxfuzz::ReadFile(path));
+
+        fs::remove(path);
+        { NHLV::CDegasSamplesData fresh(config); }
+        NHLV::CPortState free;
+        NEvacBackfill::CCond dropped;
+        dropped.SetDefaults();
+        CGivenRecord first(NHLV::CDegasSamplesData::kSubsetId, Written([&](COutStream& o) {
+                               o.PutU8(1);
+                               for (int p = 0; p < 6; ++p) free.Write(o);
+                               dropped.Write(o);
+                           }));
+        PutRecords(path, {&first});
+        Put("degas_status", "version1", qvxfuzz::ReadFile(path));
     }
     SetProgramFileManager(previous);
     fs::remove_all(folder);

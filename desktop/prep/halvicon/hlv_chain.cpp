@@ -196,7 +196,9 @@ bool CHalviconChain::AddUnit(const std::string& serialText) {
         case SAddHalviconResult::kNoAddress: {
             CStr pc;
             m_Host.settings->ReadStringIn(CProfileFile::kPrivate, CStr(u"PCIP"), pc, 64, CStr());
-            CLogMessage().ShowWarning(CStr(LoadFormat(kMsgNoAddress) % pc));
+            // The computer's address, when it has one, in brackets.
+            const CStr where = pc.IsEmpty() ? CStr() : CStr(u" (") + pc + CStr(u")");
+            CLogMessage().ShowWarning(CStr(LoadFormat(kMsgNoAddress) % where));
             return false;
         }
         case SAddHalviconResult::kNoFreeSlot:

@@ -100,14 +100,36 @@ uint32_t CCond::GetDataSize() const {
     return 33 + static_cast<uint32_t>(gasName.GetStreamSize());
 }
 
+namespace {
+
+// The stored values and, from version 2 on, the gas name.
+bool ReadStored(CInStream& in, uint8_t version, double (&values)[4], CStr& name) {
+    for (double& v : values)
+        if (!in.Get(v)) return false;
+    if (version >= 2 && !name.Read(in)) return false;
+    return in.Ok();
+}
+
+}  // namespace
+
+bool CCond::Skip(CInStream& in) {
+    uint8_t version = 0;
+    if (!in.Get(version) || version == 0 || version > CCond().GetVersion()) return false;
+    double values[4] = {};
+    CStr name;
+    return ReadStored(in, version, values, name);
+}
+
 uint16_t CCond::ReadData(CInStream& in) {
     double values[4] = {};
-    for (double& v : values)
-        if (!in.Get(v)) return 0;
     // A record of version 1 has no gas: the name stays as it was.
     CStr name = gasName;
-    if (GetVersionByte() >= 2 && !name.Read(in)) return 0;
-    if (!in.Ok()) return 0;
+    if (!ReadStored(in, GetVersionByte(), values, name)) return 0;
+    const TFormatter<double>* types[4] = {&DHLEvacRate::Formatter(), &DHLUnresEvac::Formatter(),
+                                          &DVacLevelStd::Formatter(),
+                                          &DMCServoTarget0::Formatter()};
+    for (size_t i = 0; i < 4; ++i)
+        if (!std::isfinite(values[i]) || !types[i]->IsInRange(values[i])) return 0;
     evacRate = values[0];
     unrestrictedEvac = values[1];
     vacuumLevel = values[2];
@@ -214,6 +236,13 @@ void CPortState::EndRun(bool endedWithState2) {
                                                  : CDegasSystem941::kMsgSampleComplete));
 }
 
+bool CPortState::LoseRun(const CStr& text) {
+    if (ended || !sample || sample->GetSampleState() != kStatePrepTaken) return false;
+    sample->SetSampleState(kStateNoData);
+    LogToSample(Now(), text);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Degas samples record
 
@@ -241,9 +270,25 @@ uint16_t CDegasSamplesData::LoadFromFile(CSubsetFile* file) {
 }
 
 uint16_t CDegasSamplesData::SaveToFile(CSubsetFile* file) {
-    if (CCoordSubset::SaveToFile(file) == 0) return 0;
-    for (auto& c : portConditions)
-        if (c && c->SaveToFile(file) == 0) return 0;
+    const bool own = file && file == GetRootFile();
+    // Once a run was started here the port entries are the program's own, also over a record
+    // that could not be read.
+    if (own && IsDamaged() && m_fStarted) {
+        if (!IsOpen() || file->WriteSubset(this) == 0) return 0;
+    } else if (CCoordSubset::SaveToFile(file) == 0) {
+        return 0;
+    }
+    for (size_t p = 0; p < portConditions.size(); ++p) {
+        CDegasCond* c = portConditions[p].get();
+        if (!c) continue;
+        if (own && c->IsDamaged()) {
+            // Conditions that could not be read stay as they are, unless a run started here
+            // replaced them; the other ports are saved all the same.
+            if (m_ConditionsStarted[p] && file->WriteSubset(c) == 0) return 0;
+            continue;
+        }
+        if (c->SaveToFile(file) == 0) return 0;
+    }
     return 1;
 }
 
@@ -272,8 +317,7 @@ uint16_t CDegasSamplesData::ReadData(CInStream& in) {
     // The first layout carried the evacuate/backfill conditions after the ports; they are read
     // past and dropped.
     if (GetVersionByte() == 1) {
-        NEvacBackfill::CCond dropped;
-        if (dropped.Read(in) == 0 || !in.Ok()) {
+        if (!NEvacBackfill::CCond::Skip(in)) {
             SetDefaults();
             return 0;
         }
@@ -297,7 +341,11 @@ bool CDegasSamplesData::PreparePort(int port, const CStr& name, const CFileSpec&
                                     const CDegasCond& conditions, const CStr& logText, bool warned,
                                     char* entry) {
     // What was started stays with the port's entry in the status file.
-    if (CDegasCond* kept = PortConditions(port)) *kept = conditions;
+    if (CDegasCond* kept = PortConditions(port)) {
+        *kept = conditions;
+        m_ConditionsStarted[static_cast<size_t>(port)] = true;
+    }
+    m_fStarted = true;
     auto state = std::make_shared<CPortState>(file, name);
     portStates.at(static_cast<size_t>(port)) = state;
     state->BeginRun(logText);
@@ -339,13 +387,18 @@ void CDegasSamplesData::ReleasePort(int port, const std::string& unitName) {
     CPortState& state = Port(port);
     if (state.IsOccupied()) {
         // A port freed without a reported end (the unit was lost meanwhile, or cleared the
-        // port itself) is never called complete.
+        // port itself) is never called complete; a sample it was degassing is given back.
+        const CStr unit = CStr::FromUtf8(unitName);
+        const bool lost =
+            state.endFlag != 1 &&
+            state.LoseRun(CStr(LoadFormat(CDegasSystem941::kMsgSampleRunLost) % unit % (port + 1)));
         const unsigned id = state.endFlag == 1 ? CDegasSystem941::kMsgReleasedCancelled
                             : state.ended      ? CDegasSystem941::kMsgReleasedComplete
+                            : lost             ? CDegasSystem941::kMsgReleasedLost
                                                : CDegasSystem941::kMsgReleasedUnknown;
         const CStr how(LoadFormat(id) % state.portName);
-        CLogMessage().PostNote(CStr(LoadFormat(CDegasSystem941::kMsgReleased) %
-                                    CStr::FromUtf8(unitName) % (port + 1) % how));
+        CLogMessage().PostNote(
+            CStr(LoadFormat(CDegasSystem941::kMsgReleased) % unit % (port + 1) % how));
     }
     portStates.at(static_cast<size_t>(port)) = std::make_shared<CPortState>();
     Save();

@@ -58,9 +58,14 @@ namespace NEvacBackfill {
 
 // The conditions of an evacuation or a backfill of ports (values in the base units: mmHg,
 // mmHg/s), as one record: the three evacuation values, the backfill target and the backfill
-// gas. Version 1 had no gas name.
+// gas. Version 1 had no gas name. A stored value outside its value type's range (or not a
+// number) is refused as an unknown version is: the record goes back to its defaults, so that
+// nothing the fields and the unit would not take is kept and written again.
 class CCond : public CDataContainer {
 public:
+    // Reads past a stored record without taking it (the older degas samples layout carries one
+    // that is dropped): false only when its version or its length is not a record's.
+    static bool Skip(CInStream& in);
     // The value types' defaults and no gas name; SetDefaults also names the gas "N2".
     CCond();
     void SetDefaults() override;
@@ -103,6 +108,11 @@ public:
     void BeginRun(const CStr& text);
     // The sample (when still in state 32) goes to state 64 with the end entry in its log.
     void EndRun(bool endedWithState2);
+    // The unit no longer has the run and never reported its end (it was reset, or a
+    // demonstration unit went with the program): a sample still in state 32 is not degassed and
+    // goes back to state 8 with `text` in its log, so that it can be degassed again. True when
+    // the sample was given back.
+    bool LoseRun(const CStr& text);
     // An entry in the sample's log, saved at once.
     void LogToSample(int64_t seconds, const CStr& text);
     // What the unit logs for this port while the run is bound to it (the script-log monitor).
@@ -160,6 +170,11 @@ public:
 private:
     std::array<std::shared_ptr<CPortState>, kPorts> portStates;
     std::array<std::unique_ptr<CDegasCond>, kPorts> portConditions;
+    // A record of the file that could not be read is kept there as it is, until a run started
+    // here replaces it: from then on what the program started is written over it, so that the
+    // run is known after a restart.
+    bool m_fStarted = false;
+    std::array<bool, kPorts> m_ConditionsStarted{};
 };
 
 // Subset 1385 of the unit's settings file: the degas conditions of each port that a start
@@ -205,6 +220,8 @@ public:
         kMsgPortName = 8535,
         kMsgLostPort = 8536,
         kMsgReleasedUnknown = 8537,
+        kMsgSampleRunLost = 8561,
+        kMsgReleasedLost = 8577,
         kMsgRampLimited = 8623,
     };
     CDegasSystem941(std::shared_ptr<CInstConfig941> config, std::shared_ptr<CInstrumentHLV> unit,

@@ -75,6 +75,10 @@ void CWizTypeSelect::SetPortText(int port, const CStr& text, bool enabled) {
     if (m_pView) m_pView->SetPortText(port, text, enabled);
 }
 
+CStr CWizTypeSelect::ShownText(int, const CStr& text) const {
+    return text.Left(kTextLimit);
+}
+
 void CWizTypeSelect::EnableButton(int n, bool on) {
     if (!m_pWizard || m_pWizard->IsButtonEnabled(n) == on) return;
     m_pWizard->SetButtonEnabled(n, on);
@@ -122,7 +126,9 @@ CWizTypeSelect::CView::~CView() {
 
 void CWizTypeSelect::CView::SetPortText(int port, const CStr& text, bool enabled) {
     const auto i = static_cast<size_t>(port);
-    m_Texts[i]->setText(text.ToQString().left(kTextLimit));
+    const QString shown = m_rType.ShownText(port, text).ToQString().left(kTextLimit);
+    m_Texts[i]->setText(shown);
+    m_Texts[i]->setToolTip(shown == text.ToQString() ? QString() : text.ToQString());
     m_Labels[i]->setEnabled(enabled);
     m_Buttons[i]->setEnabled(enabled);
     if (m_Second[i]) m_Second[i]->setEnabled(enabled);
@@ -371,6 +377,17 @@ void CWizTypeDegas::ApplyButtons() {
     EnableButton(0, AnyChosen());
 }
 
+CStr CWizTypeDegas::ShownText(int port, const CStr& text) const {
+    if (port >= 0 && port < kPorts) {
+        const CFileSpec& chosen = Chosen(port);
+        if (!chosen.IsEmpty() && chosen.GetFullPath().Text() == text.Text())
+            return chosen.GetCompactPath(kTextLimit);
+    }
+    // A running port's name: its end (the file's extension) stays in sight.
+    if (text.GetLength() <= kTextLimit) return text;
+    return CStr(u"...") + text.Right(kTextLimit - 3);
+}
+
 void CWizTypeDegas::RefreshPorts() {
     for (int p = 0; p < kPorts; ++p) {
         m_Chosen[static_cast<size_t>(p)] = CFileSpec();
@@ -428,9 +445,9 @@ bool CWizTypeDegas::ChooseFiles(int port, const QStringList& files) {
     }
     for (qsizetype k = 0; k < files.size(); ++k) {
         const int target = free[static_cast<size_t>(k)];
-        CFileSpec file{CStr::FromQString(files[k])};
-        SetPortText(target, file.GetCompactPath(kPathLimit), true);
-        m_Chosen[static_cast<size_t>(target)] = file;
+        // The port keeps the whole path: the field shows it shortened.
+        m_Chosen[static_cast<size_t>(target)] = CFileSpec{CStr::FromQString(files[k])};
+        SetPortText(target, m_Chosen[static_cast<size_t>(target)].GetFullPath(), true);
     }
     EnableButton(0, true);
     return true;
@@ -452,9 +469,11 @@ bool CWizTypeDegas::Execute() {
             problems += CStr(LoadFormat(kMsgPortTaken) % (p + 1)) + CStr(u"\r\n");
             continue;
         }
-        // One sample on two ports would have two runs write its state and its log.
+        // One sample on two ports would have two runs write its state and its log; a
+        // degas-conditions file only gives its conditions and may serve several ports.
         bool twice = false;
-        for (int j = 0; j < p && !twice; ++j) {
+        const bool sample = file.MatchesExtension(CStr(u"*.SMP"));
+        for (int j = 0; j < p && sample && !twice; ++j) {
             const CFileSpec& other = m_Chosen[static_cast<size_t>(j)];
             if (!other.IsEmpty() && other.IsEqual(file)) {
                 problems += ProblemLine(kMsgSameFile, file.GetFileName(), j);

@@ -38,7 +38,8 @@ public:
     public:
         CView(CWizTypeSelect& type, QWidget* parent);
         ~CView() override;
-        // The row's text; the labels and buttons follow `enabled` (the text field does not).
+        // The row's text, shown as the type shortens it for the field (the whole text is the
+        // field's tool tip); the labels and buttons follow `enabled` (the text field does not).
         void SetPortText(int port, const CStr& text, bool enabled);
         QLineEdit* Text(int port) const { return m_Texts.at(static_cast<size_t>(port)); }
         QPushButton* Button(int port) const { return m_Buttons.at(static_cast<size_t>(port)); }
@@ -74,6 +75,9 @@ public:
     virtual void OnEnd() {}
     // Puts the buttons as the function wants them (the framework sets its own as it opens).
     virtual void ApplyButtons() {}
+    // How a row's whole text is shown in its field of kTextLimit characters; the text itself is
+    // kept whole in `portTexts`.
+    virtual CStr ShownText(int port, const CStr& text) const;
 
     bool HasClearButtons() const { return m_fClearButtons; }
     bool IsInactive() const { return m_fInactive; }
@@ -142,7 +146,8 @@ private:
 // Starts degas runs: a sample or degas-conditions file chosen for each port that should run. A
 // running port shows its sample and cannot be chosen. Every file is checked as it is chosen and
 // again at Start: a sample that is being degassed or has been analysed is refused, and so is a
-// file chosen for two ports, so a sample's state and log are never overwritten by a second run.
+// sample chosen for two ports, so a sample's state and log are never overwritten by a second
+// run. A degas-conditions file only supplies conditions: it may serve several ports.
 class CWizTypeDegas : public CWizTypeSelect {
 public:
     static constexpr unsigned kMsgCaption = 8540;
@@ -151,7 +156,6 @@ public:
     static constexpr unsigned kMsgCannotOpen = 8420;
     static constexpr unsigned kMsgSampleState = 8421;
     static constexpr unsigned kMsgPortTaken = 8422;
-    static constexpr int kPathLimit = 60;
     static SWizConfMonSettings Settings();
     // The file selector of a row's button (several files from the first row's): the chosen
     // paths, empty when cancelled. Tests replace it.
@@ -176,6 +180,8 @@ public:
     void OnBegin() override;
     void OnEnd() override;
     void ApplyButtons() override;
+    // A chosen file's path is shortened in its middle, so that its file name stays in sight.
+    CStr ShownText(int port, const CStr& text) const override;
 
     // Files chosen from a row's button go to the free ports from that row on, in order; none is
     // taken when one fails its checks. False when nothing was taken.

@@ -429,6 +429,15 @@ std::string CInstrumentSystem941::WriteStatusReport() const {
     return report;
 }
 
+void CInstrumentSystem941::WriteCalibrationSummary(std::u16string& out) {
+    // The file's lines end with CR LF, as its header's do.
+    const CStr report = CStr::FromUtf8(WriteStatusReport());
+    for (char16_t c : report.Text()) {
+        if (c == u'\n') out += u'\r';
+        out += c;
+    }
+}
+
 std::string CInstrumentSystem941::GetLogMonitorFileSpec() const {
     return m_pConfig941->GetSettingsFileSpec();
 }

@@ -148,6 +148,8 @@ public:
     void LoadCalibration(const std::string& path) override;
     void SaveCalibration(const std::string& path) override;
     std::string WriteStatusReport() const;
+    // The unit's information file carries the status report after its header.
+    void WriteCalibrationSummary(std::u16string& out) override;
     QMenu* Menu() const { return m_pMenu.data(); }
 
     void OpenStatusWindow();

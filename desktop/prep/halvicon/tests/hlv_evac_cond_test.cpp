@@ -2,6 +2,8 @@
 // record without the name, and records it cannot read.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "desktop/prep/halvicon/hlv_degas.h"
 
 namespace {
@@ -70,6 +72,66 @@ TEST(HLVEvacCond, AnUnknownVersionOrACutRecordResetsToTheDefaults) {
         EXPECT_EQ(cond.Read(in), 0);
         EXPECT_EQ(cond.evacRate, 5.0);
         EXPECT_EQ(cond.gasName.ToUtf8(), "N2");
+    }
+}
+
+// The values a field of the evacuation or backfill function or the unit would not take are
+// refused as an unknown version is: the record goes to its defaults and nothing of it is kept to
+// be written again. The first two are what a reader once kept and wrote back.
+TEST(HLVEvacCond, AValueOutsideItsRangeResetsTheRecordToItsDefaults) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct SCase {
+        const char* what;
+        uint8_t version;
+        std::vector<double> values;
+    };
+    const SCase cases[] = {
+        {"evacuation rate 7e-308", 2, {7e-308, 5, 0.01, 760}},
+        {"vacuum level not a number, version 1", 1, {5, 5, nan, 760}},
+        {"evacuation rate above 50", 2, {50.5, 5, 0.01, 760}},
+        {"unrestricted evacuation below 0.5", 2, {5, 0.4, 0.01, 760}},
+        {"unrestricted evacuation above 30", 1, {5, 31, 0.01, 760}},
+        {"vacuum level 0", 2, {5, 5, 0, 760}},
+        {"vacuum level above 1000", 2, {5, 5, 1001, 760}},
+        {"backfill below 0", 2, {5, 5, 0.01, -1}},
+        {"backfill above 925", 1, {5, 5, 0.01, 926}},
+        {"backfill infinite", 2, {5, 5, 0.01, inf}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = EvacCondBytes(c.version, c.values);
+        if (c.version >= 2) {
+            COutStream name(8);
+            CStr(u"Ar").Write(name);
+            bytes.insert(bytes.end(), name.Bytes().begin(), name.Bytes().end());
+        }
+        NEvacBackfill::CCond cond;
+        cond.evacRate = 40;
+        CInStream in(bytes.data(), bytes.size());
+        EXPECT_EQ(cond.Read(in), 0);
+        EXPECT_EQ(cond.evacRate, 5.0);
+        EXPECT_EQ(cond.vacuumLevel, 0.01);
+        EXPECT_EQ(cond.backfillPressure, 760.0);
+        EXPECT_EQ(cond.gasName.ToUtf8(), "N2");
+    }
+}
+
+// The ends of every range are values the fields take: read, they are kept and written back as
+// they were stored.
+TEST(HLVEvacCond, TheEndsOfEveryRangeAreKeptAndWrittenBackAsStored) {
+    for (const std::vector<double>& values :
+         {std::vector<double>{1, 0.5, 1e-7, 0}, std::vector<double>{50, 30, 1000, 925}}) {
+        std::vector<uint8_t> bytes = EvacCondBytes(2, values);
+        COutStream name(8);
+        CStr(u"He").Write(name);
+        bytes.insert(bytes.end(), name.Bytes().begin(), name.Bytes().end());
+        NEvacBackfill::CCond cond;
+        CInStream in(bytes.data(), bytes.size());
+        ASSERT_NE(cond.Read(in), 0) << values[0];
+        COutStream out(cond.GetDataSize());
+        ASSERT_NE(cond.Write(out), 0);
+        EXPECT_EQ(out.Bytes(), bytes) << values[0];
     }
 }
 

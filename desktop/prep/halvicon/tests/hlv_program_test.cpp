@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +61,8 @@
 #include "desktop/prep/hlv_set_valves.h"
 #include "desktop/prep/hlv_values.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/subset_file.h"
+#include "desktop/records/tests/blob_record.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/degas_table.h"
 #include "desktop/sample/editors/degas_cond_editor.h"
@@ -109,6 +112,15 @@ protected:
         // The user's config folder (installed programs, the registry stand-in) is the test's.
         m_oldConfig = SetEnvSaved("XDG_CONFIG_HOME", home.path().toStdString());
         m_program = GetProgramFilePath();
+        StartProgram();
+    }
+    void TearDown() override {
+        CloseProgram();
+        SetProgramFilePath(m_program);
+        RestoreEnv(m_oldConfig);
+    }
+    // The program started as main() starts it, on the test's home folder.
+    void StartProgram() {
         if (prepare) {
             // The settings file the program will read, named after the program file.
             CProfileFile settings(CStr::FromQString(
@@ -128,15 +140,14 @@ protected:
         m_oldSink = GetMessageSink();
         SetMessageSink(sink);
     }
-    void TearDown() override {
-        if (app) {
-            SetMessageSink(m_oldSink);
-            app->ExitInstance();
-            app.reset();
-            Pump();
-        }
-        SetProgramFilePath(m_program);
-        RestoreEnv(m_oldConfig);
+    // The user closes the program (its files stay in the home folder).
+    void CloseProgram() {
+        if (!app) return;
+        SetMessageSink(m_oldSink);
+        app->ExitInstance();
+        app.reset();
+        frame = nullptr;
+        Pump();
     }
     static void Pump() {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -192,25 +203,37 @@ protected:
         Advance(1000);
         return system;
     }
-    // A sample with three heating stages in the vacuum unit's table (90, 150 and 300 C).
+    // Three heating stages in the vacuum unit's table (90, 150 and 300 C).
+    static void SetThreeStages(CDegasCond& cond, const std::vector<double>& ramps) {
+        cond.DegasType = kDegasVacuumTable;
+        cond.DegasTable->Clear();
+        const double soaks[] = {90.0, 150.0, 300.0};
+        for (size_t i = 0; i < 3; ++i) {
+            CDegasTableEntry e;
+            e.SoakTemp = soaks[i];
+            e.HLRampRate = ramps.at(i);
+            e.StepSoakTime = 60;
+            cond.DegasTable->Insert(e, cond.DegasTable->GetCount());
+        }
+    }
+    // A sample with three heating stages.
     CFileSpec MakeSample(const QString& name, const std::vector<double>& ramps = {10, 10, 10}) {
         const CFileSpec file(CStr::FromQString(home.filePath(name)));
         CGasAdsSample sample(GetProgramFileManager(), file, kAccessExclusive);
         EXPECT_TRUE(sample.IsOpen());
-        if (auto* cond = dynamic_cast<CDegasCond*>(sample.GetPart(kSubsetDegasConditions))) {
-            cond->DegasType = kDegasVacuumTable;
-            cond->DegasTable->Clear();
-            const double soaks[] = {90.0, 150.0, 300.0};
-            for (size_t i = 0; i < 3; ++i) {
-                CDegasTableEntry e;
-                e.SoakTemp = soaks[i];
-                e.HLRampRate = ramps.at(i);
-                e.StepSoakTime = 60;
-                cond->DegasTable->Insert(e, cond->DegasTable->GetCount());
-            }
-        }
+        if (auto* cond = dynamic_cast<CDegasCond*>(sample.GetPart(kSubsetDegasConditions)))
+            SetThreeStages(*cond, ramps);
         sample.SetSampleState(kStateNoData);
         EXPECT_NE(sample.Create(CFileSpec()), 0);
+        return file;
+    }
+    // A degas-conditions file with three heating stages.
+    CFileSpec MakeConditionsFile(const QString& name) {
+        const CFileSpec file(CStr::FromQString(home.filePath(name)));
+        CDegasCond cond(GetProgramFileManager(), file, kAccessExclusive);
+        EXPECT_TRUE(cond.IsOpen());
+        SetThreeStages(cond, {10, 10, 10});
+        EXPECT_NE(cond.Create(CFileSpec()), 0);
         return file;
     }
     uint16_t StoredState(const CFileSpec& file) {
@@ -744,6 +767,61 @@ TEST_F(HalviconCalDataTest, UnitRecordsMergeItemByItemByTheirDates) {
     EXPECT_EQ(data.Record().bytes, nominal.bytes);
 }
 
+// A record of a newer layout than this program reads: it cannot be read and is kept in its file.
+class CNewerRecord : public rtest::CBlobRecord {
+public:
+    using rtest::CBlobRecord::CBlobRecord;
+    uint8_t GetVersion() const override { return 9; }
+};
+
+// The unit's status file holds a degas samples record and a port's conditions that cannot be
+// read. They are kept as they are while nothing replaces them, but a run started on the unit is
+// written over them: after a restart the run is known, with the conditions it started with.
+TEST_F(HalviconCalDataTest, ARunStartedOverUnreadableStatusRecordsIsKept) {
+    const std::shared_ptr<CInstConfig941> config = Config("DEMO-32");
+    const std::string status = config->GetStatusFileSpec();
+    const CFileSpec conditionsFile(CStr::FromQString(home.filePath(QStringLiteral("bake.DEG"))));
+    { NHLV::CDegasSamplesData fresh(*config); }
+    {
+        CFileManager hub{CStr(u"6573")};
+        CSubsetFile file(&hub, CFileSpec(CStr::FromUtf8(status)), SHubKey{}, 0);
+        ASSERT_TRUE(file.IsOpen());
+        for (uint16_t id : {NHLV::CDegasSamplesData::kSubsetId, uint16_t(1386), uint16_t(1388)}) {
+            CNewerRecord unreadable(nullptr, id, {1, 2, 3});
+            ASSERT_NE(file.WriteSubset(&unreadable), 0);
+        }
+        file.Commit();
+        ASSERT_TRUE(file.Flush());
+    }
+    QFile(conditionsFile.GetFullPath().ToQString()).open(QIODevice::WriteOnly);
+    {
+        NHLV::CDegasSamplesData data(*config);
+        ASSERT_TRUE(data.IsOpen());
+        EXPECT_TRUE(data.IsDamaged());
+        ASSERT_NE(data.PortConditions(0), nullptr);
+        EXPECT_TRUE(data.PortConditions(0)->IsDamaged());
+        EXPECT_FALSE(data.Port(0).IsOccupied());
+        CDegasCond started;
+        started.Description = CStr(u"bake at 300 C");
+        char entry[112] = {};
+        data.PreparePort(0, CStr(u"first run"), conditionsFile, started, CStr(), true, entry);
+    }
+    NHLV::CDegasSamplesData after(*config);
+    ASSERT_TRUE(after.IsOpen());
+    EXPECT_FALSE(after.IsDamaged());
+    ASSERT_TRUE(after.Port(0).IsOccupied());
+    EXPECT_EQ(after.Port(0).portName.ToUtf8(), "first run");
+    EXPECT_EQ(after.Port(0).sampleFile.GetFullPath().ToUtf8(),
+              conditionsFile.GetFullPath().ToUtf8());
+    ASSERT_NE(after.PortConditions(0), nullptr);
+    EXPECT_FALSE(after.PortConditions(0)->IsDamaged());
+    EXPECT_EQ(after.PortConditions(0)->Description.ToUtf8(), "bake at 300 C");
+    // The other unreadable conditions (port 3) are still kept as they were, and the ports
+    // after it were saved all the same.
+    EXPECT_TRUE(after.PortConditions(2)->IsDamaged());
+    EXPECT_FALSE(after.PortConditions(5)->IsDamaged());
+}
+
 TEST_F(HalviconCalDataTest, TheServoSectionPrintsBothPointsUnderTheLaterDate) {
     CCalData941 data(Config("DEMO-34"));
     SCalRecord941 r = SCalRecord941::Defaults();
@@ -1228,12 +1306,20 @@ TEST_F(HalviconConfiguredTest, RemovingAUnitTakesItsMenuAndItsSectionAway) {
 }
 
 TEST_F(HalviconProgramTest, AUnitThatCannotBeAddedSaysWhy) {
-    // Without the computer's own address no address is free for a unit on the network; a
+    // Without the computer's own address no address is free for a unit on the network: the
+    // user is told what to do, with no empty brackets where the address would be; a
     // demonstration unit needs none.
     sink->m_asked.clear();
-    EXPECT_FALSE(CHalviconChain::Get()->AddUnit("12345"));
+    AddUnit(QStringLiteral("12345"));
     ASSERT_EQ(sink->m_asked.size(), 1u);
-    EXPECT_NE(sink->m_asked[0].text.ToUtf8().find("No free instrument address"), std::string::npos);
+    const std::string told = sink->m_asked[0].text.ToUtf8();
+    EXPECT_NE(told.find("No instrument address is free"), std::string::npos) << told;
+    EXPECT_NE(told.find("Check that the unit is connected"), std::string::npos) << told;
+    EXPECT_NE(told.find("serial number starting with \"demo\" (for example DEMO1)"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("()"), std::string::npos) << told;
+    EXPECT_EQ(CHalviconChain::Get()->UnitCount(), 0);
     // Four units fill every place: Add is grey, and a fifth is refused.
     for (const char* serial : {"demo 1", "demo 2", "demo 3", "demo 4"})
         EXPECT_TRUE(CHalviconChain::Get()->AddUnit(serial)) << serial;
@@ -1773,6 +1859,136 @@ TEST_F(HalviconProgramTest, ADegasOfAPortTakenMeanwhileStartsNothingAndNamesTheP
     EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(1));
 }
 
+// A sample deep in folders keeps its whole path: its row shows the path shortened in the middle,
+// with the file name in sight and the whole path as the field's tip, and Start degasses that very
+// file, whatever the length of the temporary folder the test runs in.
+TEST_F(HalviconProgramTest, ASampleWithAPathOf200CharactersIsShownShortAndStartedWhole) {
+    const QString name = QStringLiteral("ZSM5-batch-07.SMP");
+    const qsizetype need = 200 - home.path().size() - 2 - name.size();
+    ASSERT_GT(need, 20) << "the temporary folder's path is too long for this test";
+    QString folders;
+    while (folders.size() < need) folders += QStringLiteral("Zeolite-series/");
+    folders.truncate(need);
+    if (folders.endsWith(u'/')) folders.back() = u'x';
+    ASSERT_TRUE(QDir(home.path()).mkpath(folders));
+    const CFileSpec deep = MakeSample(folders + u'/' + name);
+    const QString whole = deep.GetFullPath().ToQString();
+    ASSERT_EQ(whole.size(), 200);
+    AddUnit(QStringLiteral("DEMO-46"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    CWizTypeSelect::CView* page = OpenDegas(*system);
+    ASSERT_NE(page, nullptr);
+
+    ChooseWith(*page, 1, {deep});
+    const QString shown = page->Text(1)->text();
+    EXPECT_LE(shown.size(), CWizTypeSelect::kTextLimit) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(u'/' + name)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral(".../"))) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.left(shown.indexOf(QStringLiteral(".../")))));
+    EXPECT_EQ(page->Text(1)->toolTip(), whole);
+
+    QPushButton* start = DegasWindow(*system)->Bar()->Button(0);
+    ASSERT_TRUE(start->isEnabled());
+    start->click();
+    Pump();
+    EXPECT_FALSE(Told(*sink, "cannot be opened"));
+    ASSERT_TRUE(system->GetInstConfig()->IsPortInUse(1));
+    EXPECT_EQ(system->Degas()->Samples().Port(1).sampleFile.GetFullPath().ToQString(), whole);
+    Advance(1000);
+    EXPECT_EQ(StoredState(deep), kStatePrepTaken);
+    EXPECT_TRUE(Contains(StoredLog(deep), "Degas started on"));
+    // The running port shows the sample's name; reopened, the window shows it too.
+    page = OpenDegas(*system);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Text(1)->text(), name);
+    EXPECT_FALSE(page->Button(1)->isEnabled());
+}
+
+// A degas-conditions file gives only its conditions: chosen for two ports, both start on it.
+TEST_F(HalviconProgramTest, OneDegasConditionsFileStartsOnTwoPorts) {
+    const CFileSpec bake = MakeConditionsFile(QStringLiteral("bake.DEG"));
+    AddUnit(QStringLiteral("DEMO-48"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    CWizTypeSelect::CView* page = OpenDegas(*system);
+    ASSERT_NE(page, nullptr);
+    sink->m_asked.clear();
+    ChooseWith(*page, 1, {bake});
+    ChooseWith(*page, 3, {bake});
+    EXPECT_TRUE(page->Text(1)->text().endsWith(QStringLiteral("bake.DEG")));
+    EXPECT_TRUE(page->Text(3)->text().endsWith(QStringLiteral("bake.DEG")));
+    DegasWindow(*system)->Bar()->Button(0)->click();
+    Pump();
+    EXPECT_TRUE(sink->m_asked.empty()) << sink->m_asked.front().text.ToUtf8();
+    EXPECT_EQ(system->DegasWizard()->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseIdle);
+    for (int port : {1, 3}) {
+        EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(port)) << port;
+        const NHLV::CPortState& entry = system->Degas()->Samples().Port(port);
+        EXPECT_EQ(entry.portName.ToUtf8(), "bake.DEG") << port;
+        const CDegasCond* started = system->Degas()->Samples().PortConditions(port);
+        ASSERT_NE(started, nullptr);
+        ASSERT_NE(started->DegasTable, nullptr);
+        EXPECT_EQ(started->DegasTable->GetCount(), 3) << port;
+    }
+    // The unit runs both to their end and frees them.
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            return !system->GetInstConfig()->IsPortInUse(1) &&
+                   !system->GetInstConfig()->IsPortInUse(3);
+        },
+        120000));
+}
+
+// The program is closed while the demonstration unit degasses two samples; started again, the
+// new demonstration unit has no such runs. The user is told, each sample's log names the lost
+// run, and the samples can be degassed again, to their end.
+TEST_F(HalviconProgramTest, ASampleWhoseRunWasLostWithTheClosedProgramIsDegassedAgain) {
+    const CFileSpec a = MakeSample(QStringLiteral("interrupted.SMP"));
+    const CFileSpec b = MakeSample(QStringLiteral("also.SMP"));
+    AddUnit(QStringLiteral("DEMO-47"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    StartTwo(*FindHalviconSystem(0), a, b);
+    Advance(3000);
+    ASSERT_EQ(StoredState(a), kStatePrepTaken);
+
+    CloseProgram();
+    sink->m_asked.clear();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            return !system->GetInstConfig()->IsPortInUse(1) &&
+                   !system->GetInstConfig()->IsPortInUse(4);
+        },
+        10000));
+    EXPECT_TRUE(Told(*sink, "port 2: the run of interrupted.SMP was lost"));
+    EXPECT_TRUE(Told(*sink, "port 5: the run of also.SMP was lost"));
+    for (const CFileSpec& f : {a, b}) {
+        EXPECT_EQ(StoredState(f), kStateNoData) << f.GetFullPath().ToUtf8();
+        const auto log = StoredLog(f);
+        EXPECT_TRUE(Contains(log, "Degas started on")) << f.GetFullPath().ToUtf8();
+        EXPECT_TRUE(Contains(log, "The degas run started on Halvicon 1 (serial number DEMO-47)"))
+            << f.GetFullPath().ToUtf8();
+        EXPECT_TRUE(Contains(log, "was lost")) << f.GetFullPath().ToUtf8();
+        EXPECT_FALSE(Contains(log, "Degas complete.")) << f.GetFullPath().ToUtf8();
+    }
+
+    // The Degas function takes the sample again and the unit degasses it to its end.
+    CWizTypeSelect::CView* page = OpenDegas(*system);
+    ASSERT_NE(page, nullptr);
+    sink->m_asked.clear();
+    ChooseWith(*page, 1, {a});
+    EXPECT_TRUE(page->Text(1)->text().endsWith(QStringLiteral("interrupted.SMP")));
+    DegasWindow(*system)->Bar()->Button(0)->click();
+    Pump();
+    ASSERT_TRUE(system->GetInstConfig()->IsPortInUse(1));
+    ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsPortInUse(1); }, 120000));
+    EXPECT_EQ(StoredState(a), kStatePrepDone);
+    EXPECT_TRUE(Contains(StoredLog(a), "Degas complete."));
+}
+
 TEST_F(HalviconProgramTest, AUnitThatIsDegassingIsNotOfferedForRemoval) {
     const CFileSpec a = MakeSample(QStringLiteral("kept.SMP"));
     const CFileSpec b = MakeSample(QStringLiteral("kept2.SMP"));
@@ -2198,6 +2414,27 @@ TEST_F(HalviconProgramTest, TheUnitsMenuOpensItsLogAndSavesAndRestoresItsCalibra
     save->trigger();
     Pump();
     ASSERT_TRUE(QFile::exists(QString::fromStdString(saved)));
+    // The unit's information file is written with it: after its header, the calibration
+    // report (the vacuum gauge's date among it) and the start-up record, in CR LF lines.
+    QFile info(QString::fromStdString(system->GetInstConfig()->GetInfoFileSpec()));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    const QByteArray raw = info.readAll();
+    ASSERT_GE(raw.size(), 2);
+    const QString infoText = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(raw.constData() + 2), (raw.size() - 2) / 2);
+    const QStringList infoLines = infoText.split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(infoLines.contains(QStringLiteral("Serial number: DEMO-34")))
+        << infoText.toStdString();
+    const QStringList report =
+        QString::fromStdString(system->Calibration().WriteReport()).split(u'\n');
+    ASSERT_GT(report.size(), 10);
+    for (const QString& line : report) EXPECT_TRUE(infoLines.contains(line)) << line.toStdString();
+    EXPECT_TRUE(infoText.contains(QStringLiteral("Vacuum Gauge:\r\n")));
+    CDateTime vacuumDate;
+    vacuumDate.SetTime(1600000000);
+    EXPECT_TRUE(infoText.contains(vacuumDate.GetDateTimeText().ToQString()));
+    EXPECT_TRUE(infoLines.contains(QStringLiteral("Start-up record of the unit")));
+    EXPECT_FALSE(infoText.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
     SCalRecord941 other = dated;
     other.SetF32(SCalRecord941::kVacuumActual, 0.7f);
     data.SetRecord(other);
