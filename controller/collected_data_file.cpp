@@ -54,15 +54,8 @@ void WriteHeading(std::ostream& os, const char* heading) {
     os << "# " << heading << "\n\n";
 }
 
-// The shortest text that reads back as the same double ("760", "0.0152346", "1.5e-05",
-// "114.35116"): a stored point is the measured one, not a rounding of it. A value that is no
-// number is written "nan", "inf" or "-inf", which ReadStoredReal takes back.
-std::string RealText(double v) {
-    char buf[32];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
+// A real of the file, as RealText writes it; ReadStoredReal takes every such text back, also
+// "nan" and "inf".
 struct SReal {
     double v;
 };
