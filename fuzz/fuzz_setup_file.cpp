@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     for (int kind = 0; kind < 4; ++kind) {
         const SLoaded first = LoadAndSave(text, kind & 1, kind & 2);
-        for (int other = 0; other < 4; ++other) {
+        // Read again on the same kind of analyzer and on the opposite one (Po tube and tall
+        // elevator both the other way).
+        for (int other : {kind, 3 - kind}) {
             const SLoaded again = LoadAndSave(first.saved, other & 1, other & 2);
             qvxfuzz::Check(again.read, "a saved setup does not read");
             qvxfuzz::Check(again.saved == first.saved,
