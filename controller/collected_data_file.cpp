@@ -54,14 +54,8 @@ void WriteHeading(std::ostream& os, const char* heading) {
     os << "# " << heading << "\n\n";
 }
 
-// The shortest text that reads back as the same double ("760", "0.0152346", "1.5e-05",
-// "114.35116"): a stored point is the measured one, not a rounding of it.
-std::string RealText(double v) {
-    char buf[32];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
+// A real of the file, as RealText writes it; ReadStoredReal takes every such text back, also
+// "nan" and "inf".
 struct SReal {
     double v;
 };
@@ -81,16 +75,37 @@ void WriteList(std::ostream& os, const std::vector<uint32_t>& values) {
     os << "]\n";
 }
 
-// "count [ v1 v2 ... ]" with every value finite; false (the stream failed) otherwise.
-bool ReadRealList(std::istream& in, std::vector<double>& values) {
-    if (!(in >> values)) return false;
-    for (double v : values) {
-        if (!std::isfinite(v)) {
-            in.setstate(std::ios::failbit);
-            return false;
-        }
+// One real as RealText writes it, also "nan", "inf" and "-inf": a reading that was no number
+// (a failed gauge, a free space of a zero density) is stored as such, and a data set that holds
+// one must read back whole rather than lose every point of the run. Anything else that is not a
+// number fails the stream.
+bool ReadStoredReal(std::istream& in, double& value) {
+    std::string word;
+    if (!(in >> word)) return false;
+    const char* first = word.data();
+    const char* last = first + word.size();
+    double v = 0.0;
+    const std::from_chars_result r = std::from_chars(first, last, v);
+    if (r.ec != std::errc() || r.ptr != last) {
+        in.setstate(std::ios::failbit);
+        return false;
     }
+    value = v;
     return true;
+}
+
+// "count [ v1 v2 ... ]"; false (the stream failed) where the count, a bracket or a value is
+// missing.
+bool ReadRealList(std::istream& in, std::vector<double>& values) {
+    size_t count = 0;
+    if (!(in >> count) || count > kMaxPoints || !CheckCharacter(in, '[')) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    values.assign(count, 0.0);
+    for (double& v : values)
+        if (!ReadStoredReal(in, v)) return false;
+    return CheckCharacter(in, ']');
 }
 
 bool ReadCountList(std::istream& in, std::vector<uint32_t>& values) {
@@ -112,9 +127,11 @@ bool ReadWord(std::istream& in, std::string& word) {
     return static_cast<bool>(in >> word);
 }
 
-bool ReadFinite(SVersionedIStream& in, double& value) {
-    ReadReal(in, value);
-    return in.Good() && std::isfinite(value);
+// A real of the sample information: nothing once the stream has failed; one that does not read
+// becomes 0 and fails the stream.
+void ReadStoredReal(SVersionedIStream& in, double& value) {
+    if (!in.Good()) return;
+    if (!ReadStoredReal(in.rIn, value)) value = 0.0;
 }
 
 // Local time as the file shows it: "hh:mm:ss" and the date in the controller's date form.
@@ -226,14 +243,14 @@ SVersionedIStream& operator>>(SVersionedIStream& in, SSampleInformation& s) {
         in >> v;
         field = static_cast<int>(v);
     };
-    ReadReal(in, s.dMassG);
-    ReadReal(in, s.dEmptyTubeMassG);
-    ReadReal(in, s.dTubeAndSampleMassG);
+    ReadStoredReal(in, s.dMassG);
+    ReadStoredReal(in, s.dEmptyTubeMassG);
+    ReadStoredReal(in, s.dTubeAndSampleMassG);
     choice(s.eFreeSpace);
-    ReadReal(in, s.dPoMmHg);
+    ReadStoredReal(in, s.dPoMmHg);
     choice(s.ePoChoice);
-    ReadReal(in, s.dBathTemperatureK);
-    ReadReal(in, s.dEvacuationRateMmHgPerMin);
+    ReadStoredReal(in, s.dBathTemperatureK);
+    ReadStoredReal(in, s.dEvacuationRateMmHgPerMin);
     ReadInteger(in, s.iEvacuationTimeS);
     choice(s.eAnalysisMode);
     ReadInteger(in, s.iEquilibrationTimeS);
@@ -332,18 +349,14 @@ bool CCollectedData::ReadFile(std::istream& in, CCollectedData& read) {
     SVersionedIStream s(in, version, kCollectedDataFileKind);
     SSampleInformation& info = read.m_sSample;
     s >> info;
-    // A real that reads but is no number (inf, nan) is damage too.
     bool ok = s.Good();
-    for (double v : {info.dMassG, info.dEmptyTubeMassG, info.dTubeAndSampleMassG, info.dPoMmHg,
-                     info.dBathTemperatureK, info.dEvacuationRateMmHgPerMin})
-        ok = ok && std::isfinite(v);
     std::string model, serial, inProgress, startTime, startDate, endTime, endDate;
     if (ok) {
         SkipSectionHeading(s);
         ok = ReadWord(in, model) && ReadWord(in, serial) && ReadWord(in, inProgress) &&
              (inProgress == "0" || inProgress == "1") && ReadWord(in, startTime) &&
              ReadWord(in, startDate) && ReadWord(in, endTime) && ReadWord(in, endDate) &&
-             ReadFinite(s, read.m_dFreeSpace);
+             ReadStoredReal(in, read.m_dFreeSpace);
     }
     std::vector<double> pressures, quantities, po, differentials;
     std::vector<uint32_t> elapsed, assignments, branches;

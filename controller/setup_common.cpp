@@ -241,7 +241,7 @@ SSystemOptions::SSystemOptions(NNamedValues::EValue setupType, unsigned groupNum
 }
 
 void SSystemOptions::SetPoTube(bool present) {
-    NNamedValues::EValue v = cRequestPo.Value();
+    NNamedValues::EValue v = eChosenPo;
     if (!present && v == 3102) v = V(3101);
     cRequestPo = CChoice(v, V(3100), V(present ? 3102 : 3101));
 }
@@ -286,8 +286,14 @@ EKeyCode SSystemOptions::EditOption(CControllerConsole* console, const COption& 
             return console->Edit(prompt, &cRequestSampleID, false);
         case 2806:
             return console->Edit(prompt, &cRequestMass, false);
-        case 2807:
-            return console->Edit(prompt, &cRequestPo, false);
+        case 2807: {
+            // Only a new choice replaces the stored one: passing over "Entered" on an analyzer
+            // without a Po tube keeps "During analysis" for the analyzers that have one.
+            const NNamedValues::EValue before = cRequestPo.Value();
+            EKeyCode k = console->Edit(prompt, &cRequestPo, false);
+            if (cRequestPo.Value() != before) eChosenPo = cRequestPo.Value();
+            return k;
+        }
         case 2808:
             return console->Edit(prompt, &cRequestBath, false);
         case 2809:
@@ -344,7 +350,7 @@ std::ostream& operator<<(std::ostream& out, const SSystemOptions& s) {
     out << s.cUsage.Value() << "\n";
     out << s.cRequestSampleID.Value() << "\n"
         << s.cRequestMass.Value() << "\n"
-        << s.cRequestPo.Value() << "\n"
+        << s.eChosenPo << "\n"
         << s.cRequestBath.Value() << "\n"
         << s.cRequestEvacuationRate.Value() << "\n\n";
     return out;
@@ -360,7 +366,11 @@ SVersionedIStream& operator>>(SVersionedIStream& in, SSystemOptions& s) {
         if (in.rIn >> date) s.cChangeDate.SetValueString(date);
         if (in.rIn >> time) s.cChangeTime.SetValueString(time);
     }
-    in >> s.cUsage >> s.cRequestSampleID >> s.cRequestMass >> s.cRequestPo;
+    in >> s.cUsage >> s.cRequestSampleID >> s.cRequestMass;
+    if (in.Good()) {
+        in >> s.cRequestPo;
+        s.eChosenPo = s.cRequestPo.Value();
+    }
     if (in.iVersion >= 2) in >> s.cRequestBath;
     in >> s.cRequestEvacuationRate;
     return in;

@@ -276,7 +276,11 @@ void SSetupOptions::SetDefaults() {
     NotifyOfInstrumentType();
 }
 
-void SSetupOptions::Write(std::ostream& out) const {
+void SSetupOptions::Write(std::ostream& file) const {
+    // Every real of every section with the digits that read back the same value: a setup that
+    // is loaded and saved again stays as it was.
+    std::ostringstream out;
+    WriteRealsExactly(out);
     out << MakeVersionString(kVersionTitle, kVersion) << "\n";
     for (unsigned n = 0; n < 10; ++n) {
         const SSetupGroup& g = *m_apGroups[n];
@@ -285,6 +289,7 @@ void SSetupOptions::Write(std::ostream& out) const {
     }
     out << MakeSectionHeading("== Common Settings ==") << "\n";
     out << SSetupGroup::s_sCommunications << SSystemOptions::s_sGlobals << SUnits::Instance();
+    file << out.str();
 }
 
 bool SSetupOptions::Read(std::istream& in) {

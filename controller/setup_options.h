@@ -293,6 +293,7 @@ public:
     static SGlobalOptions s_sGlobals;
 
     SSystemOptions(NNamedValues::EValue setupType, unsigned groupNumber);
+    // The Po request in effect from the operator's choice: "During analysis" needs a Po tube.
     void SetPoTube(bool present);
     std::string GetGroupID() const;
     EKeyCode EditOption(CControllerConsole* console, const COption& option, EKeyCode key) override;
@@ -309,8 +310,14 @@ public:
                              NNamedValues::EValue(101)};
     CChoice cRequestMass{NNamedValues::EValue(201), NNamedValues::EValue(200),
                          NNamedValues::EValue(202)};
+    // The Po request in effect on this analyzer: without a Po tube "During analysis" is used,
+    // shown and offered as "Entered".
     CChoice cRequestPo{NNamedValues::EValue(3102), NNamedValues::EValue(3100),
                        NNamedValues::EValue(3102)};
+    // The Po request as the operator chose it, which the setup file keeps: a setup read on an
+    // analyzer without a Po tube (or before the analyzer has said whether it has one) saves
+    // unchanged.
+    NNamedValues::EValue eChosenPo = NNamedValues::EValue(3102);
     CChoice cRequestBath{NNamedValues::EValue(100), NNamedValues::EValue(100),
                          NNamedValues::EValue(101)};
     CChoice cRequestEvacuationRate{NNamedValues::EValue(101), NNamedValues::EValue(100),

@@ -1,6 +1,32 @@
 #include "controller/versioned_stream.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <locale>
+
+namespace {
+
+// The number formatting of a stream, with reals written as RealText writes them.
+class CExactRealPut : public std::num_put<char> {
+protected:
+    iter_type do_put(iter_type out, std::ios_base&, char, double value) const override {
+        const std::string text = RealText(value);
+        return std::copy(text.begin(), text.end(), out);
+    }
+};
+
+}  // namespace
+
+std::string RealText(double value) {
+    char buf[32];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
+}
+
+void WriteRealsExactly(std::ostream& out) {
+    out.imbue(std::locale(out.getloc(), new CExactRealPut));
+}
 
 std::string MakeVersionString(const std::string& title, int version) {
     return title + " " + std::to_string(version) + "\n";

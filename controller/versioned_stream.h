@@ -5,6 +5,7 @@
 #pragma once
 
 #include <istream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,13 @@ SVersionedIStream& operator>>(SVersionedIStream& in, NNamedValues::EValue& value
 // missing.
 inline constexpr size_t kMaxListCount = 100000;
 std::istream& operator>>(std::istream& in, std::vector<double>& values);
+
+// A real with the fewest digits that read back the same value ("760", "0.0152346", "1.5e-05",
+// "0.5555555555555556"); a value that is no number as "nan", "inf" or "-inf".
+std::string RealText(double value);
+// Makes every real written to `out` take that form: what a versioned file stores reads back as
+// the value that was written, not a six-digit rounding of it.
+void WriteRealsExactly(std::ostream& out);
 
 // A decimal integer or a real number; nothing once the stream has failed. A word that is not a
 // number fails the stream and stores 0.

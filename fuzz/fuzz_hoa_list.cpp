@@ -2,7 +2,7 @@
 // text), as the editor loads it. A list that reads is saved as the editor saves it; that text
 // must read back to the same values and save to the same text again. The same bytes read as a
 // ".QNT" quantity file keep the list's limits, and the file written from what was read reads
-// back to the same file.
+// back to the same quantities, bit for bit.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -49,12 +49,18 @@ void CheckQuantityFile(const std::string& text) {
     qvxfuzz::Check(read.size() <= CHOAVolumeList::kMaxCount,
                    "a quantity file fills the list past its limit");
     qvxfuzz::Check(std::is_sorted(read.begin(), read.end()), "a quantity file reads out of order");
+    for (double q : read)
+        qvxfuzz::Check(q >= 0 && q < CHOAVolumeList::kMaximum,
+                       "a quantity file gives a quantity the list cannot hold");
     const std::string saved = WriteHOAQuantityFile(read);
     std::vector<double> back;
     CHOAVolumeList again(back);
-    ReadHOAQuantityFile(saved, again);
-    qvxfuzz::Check(back.size() == read.size() && WriteHOAQuantityFile(back) == saved,
-                   "a saved quantity file reads back to another list");
+    qvxfuzz::Check(ReadHOAQuantityFile(saved, again), "a saved quantity file does not read whole");
+    bool same = back.size() == read.size();
+    for (size_t i = 0; same && i < read.size(); ++i) same = Same(back[i], read[i]);
+    qvxfuzz::Check(same, "a saved quantity file reads back other quantities");
+    qvxfuzz::Check(WriteHOAQuantityFile(back) == saved,
+                   "a saved quantity file saves differently when read again");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -1006,6 +1007,73 @@ TEST_F(AnalyzerTest, ASavedDataSetReadsBackAsMeasured) {
     EXPECT_EQ(back.FileText(), d.FileText());
 }
 
+// A reading that is no number (a gauge that failed, a free space of a zero density) is saved as
+// such and read back: the data set stays whole instead of being refused and set aside with
+// every point of the run. Each case puts one such value into one field of an otherwise ordinary
+// data set.
+TEST_F(AnalyzerTest, ADataSetHoldingValuesThatAreNoNumbersReadsBackWhole) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct SCase {
+        const char* field;
+        double value;
+    };
+    const SCase cases[] = {{"pressure", nan},  {"quantity", inf},     {"quantity", -nan},
+                           {"po", -inf},       {"differential", nan}, {"free space", inf},
+                           {"sample po", nan}, {"sample mass", -inf}};
+    // Bit for bit, but any NaN of the same sign is the NaN that was saved.
+    auto same = [](double a, double b) {
+        return std::isnan(a) ? std::isnan(b) && std::signbit(a) == std::signbit(b)
+                             : std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    const std::string dir = m_root.Dir() + "/var/opt/lib/6573/data/T1/";
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+        ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+        const std::string field = c.field;
+        CCollectedData d("6573", "T1");
+        SSampleInformation s;
+        s.sSampleId = "gauge";
+        if (field == "sample po") s.dPoMmHg = c.value;
+        if (field == "sample mass") s.dMassG = c.value;
+        d.SetSampleInformation(s);
+        d.SetStartOfAnalysis("T1");
+        d.SetFreeSpace(field == "free space" ? c.value : 0.125);
+        for (int i = 0; i < 3; ++i) {
+            SDataPoint p;
+            p.dPressureMmHg = 100.0 * (i + 1);
+            p.dQuantityCm3Stp = 2.5 * (i + 1);
+            p.dPoMmHg = 760.0;
+            p.dPortDifferential = 0.5;
+            if (i == 1) {
+                if (field == "pressure") p.dPressureMmHg = c.value;
+                if (field == "quantity") p.dQuantityCm3Stp = c.value;
+                if (field == "po") p.dPoMmHg = c.value;
+                if (field == "differential") p.dPortDifferential = c.value;
+            }
+            d.AddDataPoint(p);
+        }
+        ASSERT_TRUE(d.Save(true));
+        CCollectedData back("6573", "T1");
+        ASSERT_TRUE(back.Load()) << d.FileText();
+        ASSERT_EQ(back.NumberOfPoints(), 3u);
+        EXPECT_FALSE(std::filesystem::exists(dir + ".gauge.damaged"));
+        for (size_t i = 0; i < 3; ++i) {
+            const SDataPoint& p = d.Points()[i];
+            const SDataPoint& q = back.Points()[i];
+            EXPECT_TRUE(same(p.dPressureMmHg, q.dPressureMmHg)) << i;
+            EXPECT_TRUE(same(p.dQuantityCm3Stp, q.dQuantityCm3Stp)) << i;
+            EXPECT_TRUE(same(p.dPoMmHg, q.dPoMmHg)) << i;
+            EXPECT_TRUE(same(p.dPortDifferential, q.dPortDifferential)) << i;
+        }
+        EXPECT_TRUE(same(back.FreeSpace(), d.FreeSpace()));
+        EXPECT_TRUE(same(back.SampleInformation().dPoMmHg, d.SampleInformation().dPoMmHg));
+        EXPECT_TRUE(same(back.SampleInformation().dMassG, d.SampleInformation().dMassG));
+        // Saved again, the file is the same.
+        EXPECT_EQ(back.FileText(), d.FileText());
+    }
+}
+
 // The file keeps two digits of a stamp's year: a data set stamped before 2000 (a controller whose
 // clock was never set starts at 1970; a data set without an end is stamped 0) reads back with its
 // stamps, not a century later.
@@ -1205,7 +1273,7 @@ TEST_F(AnalyzerTest, ADamagedDataFileIsReportedAndKeptAside) {
         cut("# == Header"),                                           // cut short
         good.substr(0, good.size() - 3),                              // last list without its ']'
         replace("1 [ 100 ]", "2 [ 100 ]"),                            // more than the brackets hold
-        replace("1 [ 100 ]", "1 [ nan ]"),                            // no number
+        replace("1 [ 100 ]", "1 [ none ]"),                           // no number
         replace("1 [ 5 ]", "2 [ 5 6 ]"),                              // lists of different lengths
         replace("T1\n1\n", "T1\n2\n"),                                // in progress neither 0 nor 1
         "Sample ID: x\nSerial: T1\nMass (g): 0.5\nPo (mmHg): 760\n",  // earlier form, cut short

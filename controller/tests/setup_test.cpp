@@ -152,7 +152,9 @@ TEST_F(Setup, EverySettingSurvivesASaveAndALoad) {
     s.SetDefaults();
     SSetupGroup& g = s.Group(7u);
     g.cConditions.cEmptyTubeMass.SetValue(12.3456);
-    g.cConditions.adAdsorption = {0.05, 0.5};
+    // Reals keep every digit: 0.5555555555555556 is not 0.555556 after a load.
+    g.cConditions.adAdsorption = {0.05, 0.5555555555555556};
+    g.cConditions.cDensity.SetValue(2.123456789);
     g.cConditions.adDesorption = {0.4, 0.2};
     g.cConditions.cAnalysisMode.SetValue(V(1101));
     g.cReport.cHK.cGeometry.SetValue(V(2002));
@@ -181,7 +183,59 @@ TEST_F(Setup, EverySettingSurvivesASaveAndALoad) {
     EXPECT_EQ(SSystemOptions::s_sGlobals.cInstrumentID.Value(), "Unit \"A\"");
     EXPECT_EQ(SUnits::Instance().ePressure, 3009);
     EXPECT_EQ(r.Group(7u).cConditions.adDesorption, (std::vector<double>{0.4, 0.2}));
+    EXPECT_EQ(r.Group(7u).cConditions.adAdsorption,
+              (std::vector<double>{0.05, 0.5555555555555556}));
+    EXPECT_EQ(r.Group(7u).cConditions.cDensity.Value(), 2.123456789);
+    EXPECT_EQ(r.Group(7u).cReport.cHK.cAdsorptiveSpherical.Value(), 1.5e-38);
     SSystemOptions::s_sGlobals.cLanguage.SetValue(V(2900));
+}
+
+// The Po request "During analysis" needs a Po tube. A setup saved on an analyzer that has one
+// is used as "Entered" on one that has none, and saves unchanged there; so does the module
+// process, which loads and saves the setup before the analyzer has said what it has.
+TEST_F(Setup, APoChoiceThatNeedsATubeSurvivesALoadWhereThereIsNone) {
+    SSetupOptions::Instance()->SetInstrumentType(true, true);
+    SSetupOptions::Instance()->SetDefaults();
+    const std::string factory = Written();
+    EXPECT_NE(factory.find("\n101\n201\n3102\n100\n101\n\n"), std::string::npos)
+        << "group 0 asks for Po during the analysis";
+    for (bool tube : {false, true}) {
+        SCOPED_TRACE(tube);
+        SSetupOptions::ResetInstance();
+        SSetupOptions& s = *SSetupOptions::Instance();
+        s.SetInstrumentType(tube, false);
+        s.SetDefaults();
+        ASSERT_TRUE(ReadSetup(factory));
+        EXPECT_EQ(Written(), factory);
+        EXPECT_EQ(s.Group(0u).cSystem.cRequestPo.Value(), tube ? 3102 : 3101);
+        EXPECT_EQ(s.Group(0u).cSystem.cRequestPo.Last(), tube ? 3102 : 3101);
+    }
+    // The module process: read and saved with no kind known, then told of its Po tube.
+    SSetupOptions::ResetInstance();
+    ASSERT_TRUE(ReadSetup(factory));
+    EXPECT_EQ(Written(), factory);
+    SSetupOptions::Instance()->SetInstrumentType(true, false);
+    EXPECT_EQ(SSetupOptions::Instance()->Group(0u).cSystem.cRequestPo.Value(), 3102);
+}
+
+// Without a Po tube the operator sees "Entered": passing over it keeps the stored "During
+// analysis", a new choice replaces it.
+TEST_F(Setup, OnlyANewPoChoiceReplacesTheStoredOne) {
+    SSetupOptions& s = *SSetupOptions::Instance();
+    s.SetDefaults();
+    s.SetInstrumentType(false, false);
+    SSystemOptions& system = s.Group(0u).cSystem;
+    const COption po(V(2807), V(2800), V(2815));
+    base.keys = {KEY_ENTER};
+    system.EditOption(&console, po, KEY_ENTER);
+    EXPECT_EQ(system.cRequestPo.Value(), 3101);
+    EXPECT_EQ(system.eChosenPo, 3102);
+    base.keys = {KEY_NEXT, KEY_ENTER};  // from "Entered" on to "Previously measured"
+    system.EditOption(&console, po, KEY_ENTER);
+    EXPECT_EQ(system.cRequestPo.Value(), 3100);
+    EXPECT_EQ(system.eChosenPo, 3100);
+    s.SetInstrumentType(true, false);
+    EXPECT_EQ(system.cRequestPo.Value(), 3100);
 }
 
 TEST_F(Setup, HeadingsInAnotherLanguageAndExtraCommentsReadTheSame) {

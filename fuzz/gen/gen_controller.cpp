@@ -5,6 +5,7 @@
 //     fuzz_gen_corpus_controller <source>/fuzz/corpus
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "controller/am_chain.h"
 #include "controller/am_control.h"
@@ -13,6 +14,7 @@
 #include "controller/cominitm.h"
 #include "controller/comstrtm.h"
 #include "controller/scrtrnsm.h"
+#include "controller/setup_options.h"
 #include "controller/wire_records.h"
 #include "gen/gen_util.h"
 
@@ -258,6 +260,26 @@ void Analysis() {
 
 }  // namespace
 
+// Setup files as a module saves them: the factory setup of an analyzer with a Po tube (every
+// group asks for Po during the analysis), and one whose pressure table and density need every
+// digit.
+void SetupFile() {
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetInstrumentType(true, true);
+    setup.SetDefaults();
+    std::ostringstream factory;
+    setup.Write(factory);
+    Put("setup_file", "factory-po-tube", factory.str());
+    SSetupGroup& g = setup.Group(3u);
+    g.cConditions.adAdsorption = {0.05, 1.0 / 3.0, 0.5555555555555556};
+    g.cConditions.cDensity.SetValue(2.123456789);
+    g.cSystem.cSetupID.SetValue("Fine \"digits\"");
+    std::ostringstream fine;
+    setup.Write(fine);
+    Put("setup_file", "every-digit", fine.str());
+    SSetupOptions::ResetInstance();
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -270,6 +292,7 @@ int main(int argc, char** argv) {
     LinkServer();
     CollectedData();
     Analysis();
+    SetupFile();
     std::printf("controller corpus written to %s\n", argv[1]);
     return 0;
 }

@@ -110,9 +110,14 @@ bool CHOAVolumeRangeEditor::TakeFields() {
     m_errors.clear();
     double first = 0, last = 0;
     const TFormatter<double>& f = DVolumeAds::Formatter();
-    if (!VolParseQuantity(m_fields[0]->text(), first) || !f.IsInRange(first))
-        m_errors.insert(kFirst);
-    if (!VolParseQuantity(m_fields[1]->text(), last) || !f.IsInRange(last)) m_errors.insert(kLast);
+    // Each end must be a quantity the list can hold (below the type's maximum): a fill that
+    // reached 10000 would leave its last quantity in error.
+    auto refused = [&f](const QLineEdit* field, double& value) {
+        return !VolParseQuantity(field->text(), value) || !f.IsInRange(value) ||
+               !CHOAVolumeList::Holds(value);
+    };
+    if (refused(m_fields[0], first)) m_errors.insert(kFirst);
+    if (refused(m_fields[1], last)) m_errors.insert(kLast);
     // The first quantity must not exceed the last: both are marked while it does.
     if (m_errors.empty() && first > last) m_errors.insert({kFirst, kLast});
     uint16_t points = 0;
@@ -308,8 +313,9 @@ bool CHOAVolumeEditor::OnImportQuantities() {
     m_list.ResetToDefault();
     // A list of quantities is small: more than a thousand numbers' worth of text is not read.
     const QByteArray bytes = file.read(1 << 20);
-    const bool failed = file.error() != QFileDevice::NoError;
-    ReadHOAQuantityFile(bytes.toStdString(), m_list);
+    bool failed = file.error() != QFileDevice::NoError;
+    // A quantity the list cannot hold ends the read as damage does.
+    if (!ReadHOAQuantityFile(bytes.toStdString(), m_list)) failed = true;
     FillGrid();
     if (failed) {
         CLogMessage().ShowWarning(CStr::FromQString(VolFormat(kVolTxtFileUnread, name)), this);

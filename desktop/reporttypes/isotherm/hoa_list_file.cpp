@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <iomanip>
 #include <locale>
 #include <sstream>
 
@@ -166,6 +165,11 @@ double CHOAVolumeList::Stored(double value) {
     return v.SetValue(value);
 }
 
+bool CHOAVolumeList::Holds(double value) {
+    const double stored = Stored(value);
+    return stored >= 0 && stored < kMaximum;
+}
+
 void CHOAVolumeList::ResetToDefault() {
     m_values.assign(1, Stored(kDefault));
 }
@@ -224,19 +228,27 @@ bool CHOAVolumeList::IsInError(size_t n) const {
 }
 
 std::string WriteHOAQuantityFile(const std::vector<double>& quantities) {
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::setprecision(6);
-    for (double q : quantities) out << q << "\r\n";
-    return out.str();
+    // The general notation ("0.0001", "250", "1e-05") with the fewest digits that read back the
+    // same quantity: a list exported and imported again is the list, not a rounding of it.
+    std::string out;
+    for (double q : quantities) {
+        char buffer[64];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, q, std::chars_format::general);
+        out.append(buffer, r.ptr);
+        out += "\r\n";
+    }
+    return out;
 }
 
-void ReadHOAQuantityFile(const std::string& text, CHOAVolumeList& list) {
+bool ReadHOAQuantityFile(const std::string& text, CHOAVolumeList& list) {
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     double v = 0;
     while (in >> v) {
-        if (!std::isfinite(v)) break;
+        // A quantity the list refuses is not taken: the list would hold it in error and an
+        // export would write it again.
+        if (!CHOAVolumeList::Holds(v)) return false;
         list.InsertSorted(CHOAVolumeList::Stored(v));
     }
+    return true;
 }

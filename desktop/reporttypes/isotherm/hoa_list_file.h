@@ -51,6 +51,9 @@ public:
     static bool SameText(double a, double b);
     // What the quantity type stores of a value (a value that shows as in range is clamped to it).
     static double Stored(double value);
+    // Whether the list can hold the value as the type stores it: from 0 up to, not including,
+    // the type's maximum.
+    static bool Holds(double value);
     // The list emptied to the single default quantity.
     void ResetToDefault();
     // A quantity halfway to the one above before row a; refused at the list's limit and before
@@ -73,8 +76,10 @@ private:
     std::vector<double>& m_values;
 };
 
-// A ".QNT" file: every quantity in base units on a line of its own, six significant digits.
+// A ".QNT" file: every quantity in base units on a line of its own, with the digits that read
+// back the same quantity.
 std::string WriteHOAQuantityFile(const std::vector<double>& quantities);
 // Takes the white-space separated numbers of a ".QNT" file into the list, in order, until the
-// end or a token that is not a number.
-void ReadHOAQuantityFile(const std::string& text, CHOAVolumeList& list);
+// end or a token that is not a number. False when it stopped at a number the list cannot hold
+// (the quantities before it stay).
+bool ReadHOAQuantityFile(const std::string& text, CHOAVolumeList& list);

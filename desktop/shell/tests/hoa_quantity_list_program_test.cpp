@@ -108,11 +108,16 @@ TEST_F(HoaQuantityListProgram, ARangeFilledInTheAnalystsUnitIsExportedAndImporte
     ASSERT_EQ(headers.size(), 7);
     EXPECT_NEAR(headers[2].toDouble(), 1.0, 1e-4) << headers[2].toStdString();
     EXPECT_NEAR(headers[6].toDouble(), 3.0, 1e-4) << headers[6].toStdString();
-    // The file holds base units with six significant digits, one per line.
+    // The file holds base units, one per line, with every digit: the quantities imported are
+    // those of the fill, not six-digit roundings (22.4141 would be 3e-5 off). 0.04461477373617499
+    // mmol per cm3 STP is the unit's factor (1 / 22.41407 cm3 STP per mmol).
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(exported[i], (1 + 0.5 * static_cast<double>(i)) / 0.04461477373617499, 1e-9)
+            << i;
     QFile file(QString::fromStdString(qnt));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
     ASSERT_GE(lines.size(), 5);
-    EXPECT_EQ(lines[0].trimmed().toStdString(), "22.4141");
-    EXPECT_EQ(lines[2].trimmed().toStdString(), "44.8282");
+    EXPECT_NEAR(lines[0].trimmed().toDouble(), kCm3PerMmol, 1e-3);
+    EXPECT_NEAR(lines[2].trimmed().toDouble(), 2 * kCm3PerMmol, 1e-3);
 }

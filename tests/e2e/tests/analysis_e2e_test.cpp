@@ -521,10 +521,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The adsorptive valve stuck closed from the start: the reservoirs are never filled, the first
 // dose cannot reach its pressure, and the run ends with the dosing time-out and an empty data set
-// on disk.
+// on disk. (On an analyzer without a Po tube the factory group takes the entered Po, so the run
+// goes from the evacuation straight to its first dose; with one it would first fill the Po tube
+// through the same stuck valve.)
 TEST_F(AnalysisRun, AStuckAdsorptiveValveEndsTheRunWithADosingTimeout) {
     m_scale = kFaultClockScale;
-    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube yes\nstuck_valve 1 closed\n"));
+    ASSERT_NO_FATAL_FAILURE(Start("serial M1\npo_tube no\nstuck_valve 1 closed\n"));
     PressAnalyze();
     ASSERT_TRUE(WaitFor([&] { return ReadScreen()[2].rfind("Fill Adsorp", 0) == 0; }, 90000))
         << SeenText();

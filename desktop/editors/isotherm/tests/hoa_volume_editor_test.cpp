@@ -153,8 +153,35 @@ TEST(HoaVolumeRangeEditor, TheFirstQuantityMayNotExceedTheLast) {
     range.accept();
     EXPECT_TRUE(range.IsInError(CHOAVolumeRangeEditor::kPoints)) << "at least two points";
     range.Field(CHOAVolumeRangeEditor::kPoints)->setText(QStringLiteral("3"));
+    // The list holds quantities below 10000 only: a range that ends there is refused.
+    range.Field(CHOAVolumeRangeEditor::kLast)->setText(QStringLiteral("10000"));
+    range.accept();
+    EXPECT_TRUE(range.IsInError(CHOAVolumeRangeEditor::kLast));
+    EXPECT_FALSE(range.IsInError(CHOAVolumeRangeEditor::kFirst));
+    EXPECT_NE(range.result(), QDialog::Accepted);
+    range.Field(CHOAVolumeRangeEditor::kLast)->setText(QStringLiteral("5"));
     range.accept();
     EXPECT_EQ(range.result(), QDialog::Accepted);
     EXPECT_DOUBLE_EQ(range.GetFirst(), 5);
     EXPECT_EQ(range.GetPoints(), 3);
+}
+
+// A file that holds a quantity the list cannot hold: the quantities before it are taken, the rest
+// is not, and the analyst is told that the file was not read to its end.
+TEST(HoaVolumeEditor, AnImportedQuantityOutOfRangeIsRefusedAndReported) {
+    reportwin::App();
+    const std::string path = VolQntPath("wide.QNT");
+    {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("5\r\n170400\r\n7\r\n");
+    }
+    VolQuantities q = {1, 2};
+    CHOAVolumeEditor editor(nullptr, q);
+    editor.SetFileChooser([&path](QWidget*, bool) { return path; });
+    SVolAnswers answers;
+    EXPECT_FALSE(editor.OnImportQuantities());
+    EXPECT_EQ(answers.Count(), 1u);
+    EXPECT_EQ(q, (VolQuantities{0.0001, 5}));
+    EXPECT_FALSE(editor.HasErrors());
 }

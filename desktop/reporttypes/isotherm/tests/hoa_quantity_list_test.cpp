@@ -77,8 +77,15 @@ TEST(HoaVolumeList, AQuantityMustLieStrictlyBetweenItsNeighboursAndBelowTheMaxim
     EXPECT_TRUE(list.IsInError(3)) << "the upper bound is strict";
 }
 
-TEST(HoaVolumeList, QuantityFilesKeepSixDigitsAndReadAnyLayout) {
-    EXPECT_EQ(WriteHOAQuantityFile({12.3456789, 0.0001, 250}), "12.3457\r\n0.0001\r\n250\r\n");
+TEST(HoaVolumeList, QuantityFilesKeepEveryDigitAndReadAnyLayout) {
+    EXPECT_EQ(WriteHOAQuantityFile({12.3456789, 0.0001, 250, 2500.000075, 0.00001}),
+              "12.3456789\r\n0.0001\r\n250\r\n2500.000075\r\n1e-05\r\n");
+    // What is exported imports as the same quantities, to the last bit.
+    const VolQuantities exact = {0.1 + 0.2, 1.0 / 3.0, 12.3456789, 2500.000075, 9999.999999999998};
+    VolQuantities back;
+    CHOAVolumeList read(back);
+    EXPECT_TRUE(ReadHOAQuantityFile(WriteHOAQuantityFile(exact), read));
+    EXPECT_EQ(back, exact);
     // Two numbers on one line, no line end after the last: both are taken beside the default
     // quantity that the import's reset leaves.
     VolQuantities q;
@@ -96,4 +103,27 @@ TEST(HoaVolumeList, QuantityFilesKeepSixDigitsAndReadAnyLayout) {
     list.ResetToDefault();
     ReadHOAQuantityFile(big, list);
     EXPECT_EQ(q.size(), CHOAVolumeList::kMaxCount);
+}
+
+// A quantity the list cannot hold (below 0, or not below 10000) ends the import: it and what
+// follows are not taken, the quantities before it stay, and the caller is told.
+TEST(HoaVolumeList, AnImportStopsAtAQuantityTheListCannotHold) {
+    struct SCase {
+        const char* text;
+        bool whole;
+        VolQuantities after;  // beside the default quantity the import's reset leaves
+    } cases[] = {
+        {"1 170400 2", false, {0.0001, 1}},
+        {"10000", false, {0.0001}},
+        {"3 -5", false, {0.0001, 3}},
+        {"9999.5 -0.00001", true, {0, 0.0001, 9999.5}},  // shows as 0: taken as 0
+    };
+    for (const SCase& c : cases) {
+        VolQuantities q;
+        CHOAVolumeList list(q);
+        list.ResetToDefault();
+        EXPECT_EQ(ReadHOAQuantityFile(c.text, list), c.whole) << c.text;
+        EXPECT_EQ(q, c.after) << c.text;
+        for (size_t i = 0; i < q.size(); ++i) EXPECT_FALSE(list.IsInError(i)) << c.text << " " << i;
+    }
 }
