@@ -126,6 +126,8 @@ public:
     void SetDefaults();
     // The chosen adsorbent for a negative index, else that row (the default set past the end).
     const SPhysParameter& GetAdsorbent(int index = -1) const;
+    // The adsorbent row at that index for changing it; the default row past the end.
+    SPhysParameter& AdsorbentRow(size_t index);
     // The adsorptive set of that name (case-insensitive), or the built-in nitrogen set.
     const SPhysParameter& FindAdsorptive(const CStr& name) const;
     // The row of the adsorptive of that name (case-insensitive), -1 when none.
