@@ -9,6 +9,8 @@
 #include "desktop/records/subset_file.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/report_options.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/isotherm/dft_subreports.h"
 #include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/sample/sample.h"
@@ -16,13 +18,13 @@
 
 namespace {
 
-// The collected data's record with bytes made by hand.
-class CHandMadeCollected : public CFileMMI {
+// A record with bytes made by hand (after its version byte).
+class CHandMadeRecord : public CFileMMI {
 public:
-    explicit CHandMadeCollected(std::vector<uint8_t> bytes)
-        : CFileMMI(nullptr), m_bytes(std::move(bytes)) {}
-    uint16_t GetSubsetId() const override { return CGasAdsCollectedData::kSubsetId; }
-    uint8_t GetVersion() const override { return CGasAdsCollectedData::kVersion; }
+    CHandMadeRecord(uint16_t id, uint8_t version, std::vector<uint8_t> bytes)
+        : CFileMMI(nullptr), m_id(id), m_version(version), m_bytes(std::move(bytes)) {}
+    uint16_t GetSubsetId() const override { return m_id; }
+    uint8_t GetVersion() const override { return m_version; }
     void SetDefaults() override {}
     uint32_t GetDataSize() const override { return static_cast<uint32_t>(1 + m_bytes.size()); }
     uint16_t ReadData(CInStream&) override { return 1; }
@@ -32,6 +34,8 @@ public:
     }
 
 private:
+    uint16_t m_id;
+    uint8_t m_version;
     std::vector<uint8_t> m_bytes;
 };
 
@@ -92,7 +96,8 @@ TEST(CollectedReportAssignments, AnOlderSampleOpensWithBetsRangeFromThePointsItU
     }
     {
         CSubsetFile file(nullptr, fileSpec, SHubKey{}, kOpenOrCreate);
-        CHandMadeCollected older(std::vector<uint8_t>(collected.begin() + 1, collected.end()));
+        CHandMadeRecord older(CGasAdsCollectedData::kSubsetId, CGasAdsCollectedData::kVersion,
+                              std::vector<uint8_t>(collected.begin() + 1, collected.end()));
         ASSERT_NE(file.WriteSubset(&older), 0);
         file.Commit();
     }
@@ -142,4 +147,52 @@ TEST(CollectedReportAssignments, AnOlderSampleOpensWithBetsRangeFromThePointsItU
     EXPECT_EQ(again.GetCollectedData()->GetPressureTable().GetVersionByte(),
               CGasCollPressTable::kVersion);
     check(again, false);
+}
+
+// A report-options file chosen for a sample whose DFT surface-energy record marks its third
+// sub-report (a graph) as absent cannot be read: the sample's options, the DFT ones included,
+// stay as they were (they once came back as the defaults, the graph lost).
+TEST(ChosenReportOptions, ADamagedFileLeavesTheSamplesDftOptionsAsTheyWere) {
+    rtest::CScratchDir dir;
+    CFileManager manager{CStr(u"6573")};
+    RegisterReportTypeCatalogue(false);
+    struct SClearParts {
+        ~SClearParts() { ClearSamplePartFactories(); }
+    } clearParts;
+    CGasAdsSample sample(&manager, CFileSpec(CStr::FromUtf8(dir.File("s.smp"))), kAccessExclusive);
+    ASSERT_NE(sample.Create(CFileSpec()), 0);
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    auto* energy = dynamic_cast<CDFTReportType*>(options->FindReportType(119));
+    ASSERT_NE(energy, nullptr);
+    ASSERT_NE(energy->subReports.GetAt(1), nullptr);
+    energy->subReports.GetAt(1)->selected = 0;
+    energy->pressureRange.Set(0.01, 0.5, 1);
+    const std::vector<uint8_t> before = stest::WriteRecord(*energy);
+
+    // The record as written, the third sub-report's marker saying "none": the list's count
+    // follows the regularization, the model and the pressure range, each entry its marker.
+    std::vector<uint8_t> damaged = before;
+    const size_t count =
+        1 + energy->regularization.GetDataSize() + energy->modelSpec.GetDataSize() + 19 + 1;
+    ASSERT_EQ(damaged[count], energy->subReports.GetCount());
+    const size_t marker = count + 2 + (2 + energy->subReports.GetAt(0)->GetDataSize()) +
+                          (2 + energy->subReports.GetAt(1)->GetDataSize());
+    ASSERT_EQ(damaged[marker], 0) << "present";
+    damaged[marker] = 1;
+    const CFileSpec chosen(CStr::FromUtf8(dir.File("damaged.rpo")));
+    {
+        CReportOptionsBase other;
+        other.SetDescription(CStr(u"Other"));
+        CSubsetFile f(nullptr, chosen, SHubKey{}, kOpenOrCreate);
+        ASSERT_NE(f.WriteSubset(&other), 0);
+        CHandMadeRecord record(energy->GetSubsetId(), damaged[0],
+                               std::vector<uint8_t>(damaged.begin() + 1, damaged.end()));
+        ASSERT_NE(f.WriteSubset(&record), 0);
+        f.Commit();
+    }
+    EXPECT_FALSE(options->OpenChosenFile(chosen));
+    EXPECT_EQ(stest::WriteRecord(*energy), before);
+    EXPECT_EQ(energy->subReports.GetAt(1)->selected, 0);
+    EXPECT_NE(dynamic_cast<CDFTResultGraph*>(energy->subReports.GetAt(2)), nullptr);
 }
