@@ -289,6 +289,13 @@ CBJHBaseReportType::CBJHBaseReportType(CCoordSubset* parent) : CReportType(paren
     SetDefaults();
 }
 
+std::array<uint16_t, 2> CBJHBaseReportType::BJHSummarySwitch{};
+std::array<uint16_t, 2> CBJHBaseReportType::BJHSummarySelected{};
+
+void CBJHBaseReportType::SetSummaryFlag(bool on) {
+    BJHSummarySelected.fill(on ? 1 : 0);
+}
+
 void CBJHBaseReportType::SetDefaults() {
     thicknessCurve = qvx::CThicknessFunction::eHarkinsJura;
     halsey = HalseyEquation();
@@ -412,6 +419,7 @@ uint16_t CBJHBaseReportType::ReadData(CInStream& in) {
         if (std::isfinite(fraction) && fraction >= 0 && fraction <= 1) poreFraction = fraction;
     }
     for (uint16_t& f : outputs) f = in.GetU16() != 0 ? 1 : 0;
+    if (bjh) BJHSummarySwitch[GetReportTypeCode() == 106 ? 0 : 1] = outputs[kOutputFlags - 1];
     tabularIntervals = in.GetU16() != 0 ? 1 : 0;
     if (!bjh || v >= 2) smooth = in.GetU16() != 0 ? 1 : 0;
     correction = qvx::CBJHCalc::eFaas;
@@ -461,6 +469,8 @@ uint16_t CBJHBaseReportType::ReadOwnLayout(CInStream& in) {
     TakeDiameters(low, high, minDiameter, maxDiameter);
     if (std::isfinite(fraction) && fraction >= 0 && fraction <= 1) poreFraction = fraction;
     for (uint16_t& f : outputs) f = in.GetU16() != 0 ? 1 : 0;
+    if (IsBJHMethod())
+        BJHSummarySwitch[GetReportTypeCode() == 106 ? 0 : 1] = outputs[kOutputFlags - 1];
     tabularIntervals = in.GetU16() != 0 ? 1 : 0;
     smooth = in.GetU16() != 0 ? 1 : 0;
     const uint16_t corr = in.GetU16();

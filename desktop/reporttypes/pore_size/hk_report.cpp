@@ -363,6 +363,9 @@ bool CHKPhysicalParams::ReadOwnLayout(CInStream& in) {
 
 // ---- the report type
 
+uint16_t CHKReportType::HKSummarySwitch = 0;
+uint16_t CHKReportType::HKSummarySelected = 0;
+
 CHKReportType::CHKReportType() : CReportType(0) {
     SetDefaults();
 }
@@ -505,6 +508,13 @@ uint16_t CHKReportType::WriteData(COutStream& out) const {
 }
 
 uint16_t CHKReportType::ReadData(CInStream& in) {
+    const uint16_t read = ReadStored(in);
+    // Every read publishes the record's summary switch.
+    HKSummarySwitch = reportOutputs[3];
+    return read;
+}
+
+uint16_t CHKReportType::ReadStored(CInStream& in) {
     const uint8_t v = GetVersionByte();
     if (v == kOwnLayoutVersion || (v == 6 && IsOwnVersion6(in))) return ReadOwnLayout(in);
     if (v < 6 && !SkipOldReportHeader(in)) return 0;
