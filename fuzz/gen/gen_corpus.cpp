@@ -528,6 +528,7 @@ void UdrState() {
 namespace qvxgen {
 // gen_options.cpp
 void ReportOptions();
+void PoreOptions();
 void ReferenceTables();
 void Degas();
 void DegasCalibration();
@@ -561,6 +562,7 @@ int main(int argc, char** argv) {
     Spc();
     Documents();
     ReportOptions();
+    PoreOptions();
     ReferenceTables();
     Degas();
     DegasCalibration();
