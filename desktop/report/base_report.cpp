@@ -50,10 +50,16 @@ uint16_t CBaseReportList::ReadData(CInStream& in) {
     uint16_t count = in.GetU16();
     // Each entry takes at least its two-byte marker.
     if (!in.Ok() || count > kMaxEntries || !in.Has(2u * count)) return 0;
+    // A list its owner has built holds entries of their own kinds: stored entries of another
+    // number or place are damage, and the built entries stay, so that the owner can still read
+    // its own record back into them.
+    const bool built = !m_entries.empty();
+    if (built && count != m_entries.size()) return 0;
     m_entries.resize(count);
     for (auto& e : m_entries) {
         uint16_t marker = in.GetU16();
         if (!in.Ok()) return 0;
+        if (built && (marker == kMarkerEmpty) != (e == nullptr)) return 0;
         if (marker == kMarkerEmpty) {
             e.reset();
             continue;

@@ -310,7 +310,8 @@ uint16_t CReportOptionsBase::ReadData(CInStream& in) {
     uint16_t count = 0;
     uint16_t codes[kMaxSelected] = {};
     CStr description, title, logoFile(GetDefaultLogoFile());
-    uint16_t smooth = 0, reserved = 0, showTitle = 1, showLogo = 0;
+    // The oldest form stores no header settings: the header shows its title and the logo.
+    uint16_t smooth = 0, reserved = 0, showTitle = 1, showLogo = 1;
     double logoHeight = DBitmapHeight::Formatter().GetDefault();
     double logoWidth = DBitmapWidth::Formatter().GetDefault();
     if (!in.Get(count)) return 0;

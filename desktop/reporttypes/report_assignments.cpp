@@ -36,6 +36,17 @@ public:
         if (!target) target = std::make_unique<CReportRangeTarget>(*type);
         return target.get();
     }
+    void SettleStoredValues() override {
+        const CReportListBase& list = *GetReportList();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CReportType* type = m_options.FindReportType(list.GetAt(i));
+            if (!type) continue;
+            COutStream out;
+            type->Write(out);
+            CInStream in(out.Bytes());
+            type->Read(in);
+        }
+    }
 
 private:
     const CReportOptionsBase& m_options;

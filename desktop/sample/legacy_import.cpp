@@ -426,6 +426,7 @@ bool CGasAdsSample::ImportOldFile(CStr& errors, const CFileSpec& source) {
     cd.RecalculateWithReportOptions();
     // The old records flagged the points each report used.
     SyncCollectedReportAssignments(true);
+    SettleImportedReportOptions();
     return true;
 }
 
@@ -454,6 +455,7 @@ bool CGasAdsSample::ImportHishFile(CStr& errors, const CFileSpec& source) {
     if (conditions) file->ImportPart(*conditions, errors);
     m_collected->ImportHish(*file);
     if (CCoordSubset* reports = GetPart(kSubsetReportOptions)) file->ImportPart(*reports, errors);
+    SettleImportedReportOptions();
     SetSampleState(kStateEntered);
     return true;
 }

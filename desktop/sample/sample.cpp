@@ -717,6 +717,12 @@ void CGasAdsSample::ConvertOlderCollectedData(uint16_t freeSpaceOption) {
     if (v < 7 && freeSpaceOption == 5) m_collected->AddAmbientGasBeforeVersion7();
 }
 
+void CGasAdsSample::SettleImportedReportOptions() {
+    auto view = MakeReportAssignmentOptions(
+        dynamic_cast<const IReportOptionsLink*>(GetPart(kSubsetReportOptions)));
+    if (view) view->SettleStoredValues();
+}
+
 bool CGasAdsSample::SyncCollectedReportAssignments(bool force) {
     if (!m_collected) return false;
     CGasCollPressTable& table = m_collected->GetPressureTable();

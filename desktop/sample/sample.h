@@ -255,6 +255,10 @@ public:
     // record older than version 2, or whatever its version with `force` (after an import).
     // False when nothing was done.
     bool SyncCollectedReportAssignments(bool force);
+    // After an import from an older program's file: every report type's options are settled to
+    // what their readers take back, so that the values the conversion gave are the ones the
+    // first save writes and every later open reads.
+    void SettleImportedReportOptions();
 
     CStr GetSampleDescription() const override;
     CStr GetMethodText() const override;

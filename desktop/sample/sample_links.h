@@ -79,6 +79,10 @@ public:
     virtual const CReportListBase* GetReportList() const = 0;
     // The report type of the code, owned by this view; null when the options have none.
     virtual IReportRangeTarget* FindReportType(uint16_t code) = 0;
+    // Each report type's options are written and read back once, so that what an import put
+    // into them is what their readers take (a value a reader replaces is replaced now, not at
+    // the next open, which would change the sample on its next save).
+    virtual void SettleStoredValues() {}
 };
 using ReportAssignmentOptionsMaker =
     std::function<std::unique_ptr<IReportAssignmentOptions>(const IReportOptionsLink&)>;

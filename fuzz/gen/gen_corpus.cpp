@@ -528,6 +528,7 @@ void UdrState() {
 namespace qvxgen {
 // gen_options.cpp
 void ReportOptions();
+void PoreOptions();
 void ReferenceTables();
 void Degas();
 void DegasCalibration();
@@ -563,6 +564,7 @@ int main(int argc, char** argv) {
     Spc();
     Documents();
     ReportOptions();
+    PoreOptions();
     ReferenceTables();
     Degas();
     DegasCalibration();

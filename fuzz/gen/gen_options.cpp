@@ -13,6 +13,7 @@
 #include "desktop/records/subset_file.h"
 #include "desktop/reporttypes/isotherm/hoa_list_file.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/reporttypes/shared/thickness_equation.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
@@ -49,6 +50,22 @@ void ReportOptions() {
         Put("report_options", SeedName(entries[i].typeName),
             Cat({U8(static_cast<uint8_t>(i)), Written([&](COutStream& o) { type->Write(o); })}));
     }
+}
+
+// The pore-size options alone: the first byte picks BJH adsorption, BJH desorption,
+// Dollimore-Heal adsorption, Dollimore-Heal desorption or Horvath-Kawazoe.
+void PoreOptions() {
+    const std::pair<const char*, std::unique_ptr<CReportType>> types[] = {
+        {"BJHAdReportType", std::make_unique<CBJHAdReportType>()},
+        {"BJHDesReportType", std::make_unique<CBJHDesReportType>()},
+        {"DHAdReportType", std::make_unique<CDHAdReportType>()},
+        {"DHDesReportType", std::make_unique<CDHDesReportType>()},
+        {"HKReportType", std::make_unique<CHKReportType>()},
+    };
+    for (size_t i = 0; i < std::size(types); ++i)
+        Put("pore_options", types[i].first,
+            Cat({U8(static_cast<uint8_t>(i)),
+                 Written([&](COutStream& o) { types[i].second->Write(o); })}));
 }
 
 void HoaList() {

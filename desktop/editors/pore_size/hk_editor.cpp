@@ -158,7 +158,7 @@ int CHKAdsOptionsEditor::OnAdsorbentSelected(zEvent*) {
     if (sel < 0) return 0;
     const int row = m_adsorbents->GetItemData(sel);
     if (row < 0 || row >= static_cast<int>(m_params.adsorbents.size())) return 0;
-    m_params.adsorbents[static_cast<size_t>(m_current)] = m_adsorbent;
+    m_params.AdsorbentRow(static_cast<size_t>(m_current)) = m_adsorbent;
     m_current = row;
     m_adsorbent = m_params.adsorbents[static_cast<size_t>(row)];
     RefreshFields();
@@ -183,7 +183,7 @@ bool CHKAdsOptionsEditor::OnApply() {
         if (FieldAt(i)->IsModified() && !FieldAt(i)->Commit()) return false;
     if (!CMessageFormDlg::OnApply()) return false;
     m_params.selectedAdsorbent = static_cast<uint16_t>(m_current);
-    m_params.adsorbents[static_cast<size_t>(m_current)] = m_adsorbent;
+    m_params.AdsorbentRow(static_cast<size_t>(m_current)) = m_adsorbent;
     m_params.StoreAdsorptive(m_adsorptive);
     m_params.adsorptiveName = m_adsorptive.mnemonic;
     return true;

@@ -139,8 +139,8 @@ std::vector<uint8_t> OlderForm(uint8_t version, uint16_t sub, const std::vector<
     out.PutU16(1);       // smoothed
     out.PutU16(0xBEEF);  // reserved: ignored
     if (sub >= 1) {
-        out.PutU16(0);
-        out.PutU16(1);
+        out.PutU16(0);  // title not shown
+        out.PutU16(0);  // logo not shown
         if (sub == 1)
             WriteFixedAnsiText(out, CStr(u"/logos/old.emf"), 256);
         else
@@ -201,10 +201,12 @@ TEST(ReportOptions, OlderFormsReadWithTheirFieldForms) {
         const char16_t* logoFile;
         double logoHeight;
     };
+    // The oldest form stores no header settings: title and logo are shown, the logo the
+    // program's own.
     const SCase cases[] = {
-        {2, 0, false, u"qvxlogo.emf", 0.25},  // no sub-version stored: the oldest form
-        {3, 0, false, u"qvxlogo.emf", 0.25},  {3, 1, true, u"/logos/old.emf", 0.5},
-        {3, 2, true, u"/logos/old.emf", 0.5}, {4, 3, true, u"/logos/old.emf", 0.5},
+        {2, 0, true, u"qvxlogo.emf", 0.25},  // no sub-version stored: the oldest form
+        {3, 0, true, u"qvxlogo.emf", 0.25},    {3, 1, false, u"/logos/old.emf", 0.5},
+        {3, 2, false, u"/logos/old.emf", 0.5}, {4, 3, false, u"/logos/old.emf", 0.5},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "version " << int(c.version) << " sub " << c.sub);
@@ -218,6 +220,7 @@ TEST(ReportOptions, OlderFormsReadWithTheirFieldForms) {
         EXPECT_EQ(o.GetHeaderTitle(), CStr(u"Old title"));
         EXPECT_TRUE(o.IsIsothermSmoothed());
         EXPECT_EQ(o.IsLogoShown(), c.showLogo);
+        EXPECT_EQ(o.IsHeaderTitleShown(), c.showLogo) << "stored along with the logo's";
         EXPECT_EQ(o.GetLogoFile(), CStr(c.logoFile));
         EXPECT_DOUBLE_EQ(o.GetLogoHeight(), c.logoHeight);
         EXPECT_EQ(o.GetOverlayFile(0), CStr(u"/data/over.smp"));

@@ -289,6 +289,13 @@ CBJHBaseReportType::CBJHBaseReportType(CCoordSubset* parent) : CReportType(paren
     SetDefaults();
 }
 
+std::array<uint16_t, 2> CBJHBaseReportType::BJHSummarySwitch{};
+std::array<uint16_t, 2> CBJHBaseReportType::BJHSummarySelected{};
+
+void CBJHBaseReportType::SetSummaryFlag(bool on) {
+    BJHSummarySelected.fill(on ? 1 : 0);
+}
+
 void CBJHBaseReportType::SetDefaults() {
     thicknessCurve = qvx::CThicknessFunction::eHarkinsJura;
     halsey = HalseyEquation();
@@ -340,12 +347,19 @@ void TakeDiameters(double low, double high, double& minimum, double& maximum) {
     }
 }
 
-// An empty range (low equal to high) is what an imported older sample whose points this report
-// did not use stores: it reads back as it was written.
-void TakePressureRange(const CPressureRange& range, CPressureRange& into) {
-    if (std::isfinite(range.GetLow()) && std::isfinite(range.GetHigh()) && range.GetLow() >= 0 &&
-        range.GetHigh() >= range.GetLow())
-        into.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
+// A factor that is no number is no factor: it reads as 0, which the calculation takes for none,
+// and is saved so.
+void SettleAdsorbateValues(AdsParameters& adsorbates) {
+    for (size_t e = 0; e < AdsParameters::kEntryCount; ++e) {
+        AdsData& a = adsorbates.At(e);
+        if (!std::isfinite(a.m_value0)) a.m_value0 = 0;
+        if (!std::isfinite(a.m_value1)) a.m_value1 = 0;
+    }
+}
+
+// The stored word: 0 from the largest pores down, any other value from the smallest up.
+uint16_t CumulativeOrder(uint16_t stored) {
+    return stored != 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -405,6 +419,7 @@ uint16_t CBJHBaseReportType::ReadData(CInStream& in) {
         if (std::isfinite(fraction) && fraction >= 0 && fraction <= 1) poreFraction = fraction;
     }
     for (uint16_t& f : outputs) f = in.GetU16() != 0 ? 1 : 0;
+    if (bjh) BJHSummarySwitch[GetReportTypeCode() == 106 ? 0 : 1] = outputs[kOutputFlags - 1];
     tabularIntervals = in.GetU16() != 0 ? 1 : 0;
     if (!bjh || v >= 2) smooth = in.GetU16() != 0 ? 1 : 0;
     correction = qvx::CBJHCalc::eFaas;
@@ -412,7 +427,7 @@ uint16_t CBJHBaseReportType::ReadData(CInStream& in) {
         const uint16_t corr = in.GetU16();
         if (corr <= qvx::CBJHCalc::eFaas) correction = corr;
     }
-    cumulativeOrder = v >= (bjh ? 6 : 2) ? in.GetU16() : uint16_t{0};
+    cumulativeOrder = v >= (bjh ? 6 : 2) ? CumulativeOrder(in.GetU16()) : uint16_t{0};
     if (!in.Ok()) return 0;
     CFixedPoreTable table;
     if (!table.Read(in)) return 0;
@@ -421,6 +436,7 @@ uint16_t CBJHBaseReportType::ReadData(CInStream& in) {
     if (std::all_of(sizes.begin(), sizes.end(), [](double d) { return std::isfinite(d) && d > 0; }))
         fixedPoreSizes = sizes;
     if (!adsorbates.Read(in)) return 0;
+    SettleAdsorbateValues(adsorbates);
     if (!ReadColumnRecord(in, columns)) return 0;
     for (SBJHPlot& p : plots)
         if (!ReadPlotRecord(in, p)) return 0;
@@ -428,7 +444,7 @@ uint16_t CBJHBaseReportType::ReadData(CInStream& in) {
     if (!bjh || v >= 3) {
         CPressureRange range;
         if (!range.Read(in)) return 0;
-        TakePressureRange(range, pressureRange);
+        psd::TakeStoredRange(range, pressureRange);
     } else {
         pressureRange.Set(0.1, 0.995, 1);
     }
@@ -453,11 +469,13 @@ uint16_t CBJHBaseReportType::ReadOwnLayout(CInStream& in) {
     TakeDiameters(low, high, minDiameter, maxDiameter);
     if (std::isfinite(fraction) && fraction >= 0 && fraction <= 1) poreFraction = fraction;
     for (uint16_t& f : outputs) f = in.GetU16() != 0 ? 1 : 0;
+    if (IsBJHMethod())
+        BJHSummarySwitch[GetReportTypeCode() == 106 ? 0 : 1] = outputs[kOutputFlags - 1];
     tabularIntervals = in.GetU16() != 0 ? 1 : 0;
     smooth = in.GetU16() != 0 ? 1 : 0;
     const uint16_t corr = in.GetU16();
     correction = corr <= qvx::CBJHCalc::eFaas ? corr : uint16_t{qvx::CBJHCalc::eFaas};
-    cumulativeOrder = in.GetU16();
+    cumulativeOrder = CumulativeOrder(in.GetU16());
     const uint16_t n = in.GetU16();
     if (!in.Ok() || n > 1000) return 0;
     std::vector<double> sizes;
@@ -484,7 +502,7 @@ uint16_t CBJHBaseReportType::ReadOwnLayout(CInStream& in) {
     for (size_t i = 0; i < plots.size(); ++i) ReadOwnPlot(in, plots[i], i);
     CPressureRange range;
     if (!range.Read(in)) return 0;
-    TakePressureRange(range, pressureRange);
+    psd::TakeStoredRange(range, pressureRange);
     return in.Ok() ? 1 : 0;
 }
 

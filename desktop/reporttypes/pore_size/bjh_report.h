@@ -202,6 +202,8 @@ public:
                                            CReportDataItemBase* after) override;
     // The BJH leaves convert the report settings of older sample files; Dollimore-Heal has none.
     std::unique_ptr<COldReportConverter> CreateOldConverter() override;
+    // The report side of the program-wide BJH summary switches, for both branches.
+    void SetSummaryFlag(bool on) override;
 
     bool DoPlotReport(GADList& dataSets, int count) override;
     // One interactive editor: the options beside the distribution, where the range is picked.
@@ -265,6 +267,10 @@ public:
     uint16_t smooth = 0;
     uint16_t correction = qvx::CBJHCalc::eFaas;
     uint16_t cumulativeOrder = 0;  // 0: from the largest pores down
+    // The program-wide summary switches of the BJH branches ([0] adsorption, [1] desorption):
+    // the options side is the output flag 7 of the last BJH record read of that branch, the
+    // report side is set by SetSummaryFlag. The Dollimore-Heal records set neither.
+    static std::array<uint16_t, 2> BJHSummarySwitch, BJHSummarySelected;
     // Kept falling from the largest size, as the pore-table form edits them.
     std::vector<double> fixedPoreSizes;
     // Per adsorptive: value 0 its property factor (the Kelvin constant A, angstrom).

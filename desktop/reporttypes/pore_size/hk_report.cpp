@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <sstream>
 
@@ -42,12 +43,22 @@ const SPhysParameter& Nitrogen() {
     return set;
 }
 
+// A name of this program's own earlier layout: a length and narrow bytes. A name that is not
+// UTF-8 is taken in the narrow code page once here, so that a save writes back the name as it
+// was read.
 bool ReadName(CInStream& in, std::string& name) {
     const uint16_t n = in.GetU16();
-    if (!in.Ok() || n > kMaxName) return false;
-    std::string s;
-    for (uint16_t i = 0; i < n; ++i) s.push_back(static_cast<char>(in.GetU8()));
-    name = s;
+    if (!in.Ok() || n > kMaxName || !in.Has(n)) return false;
+    const char* p = reinterpret_cast<const char*>(in.Current());
+    // A stored text ends at its first zero byte.
+    const std::string bytes(p, strnlen(p, n));
+    CStr text = CStr::FromUtf8(bytes);
+    if (text.ToUtf8() != bytes) {
+        CInStream narrow(in.Current(), n);
+        text.ReadAscii(narrow, static_cast<int>(n));
+    }
+    in.Skip(n);
+    name = text.ToUtf8();
     return in.Ok();
 }
 
@@ -146,6 +157,10 @@ void CHKPhysicalParams::SetDefaults() {
     adsorptives[2] = {"CO2", {3.23, 2.77, 5.45e14, 2.7e-24, 5e-29}};
     selectedAdsorbent = 2;  // "Carbon-Graphite (Ross/Olivier)"
     adsorptiveName = "N2";
+}
+
+SPhysParameter& CHKPhysicalParams::AdsorbentRow(size_t index) {
+    return index < adsorbents.size() ? adsorbents[index] : adsorbentDefault;
 }
 
 const SPhysParameter& CHKPhysicalParams::GetAdsorbent(int index) const {
@@ -306,8 +321,9 @@ bool CHKPhysicalParams::Read(CInStream& in) {
         } else {
             ok = ReadOldName(in, adsorptiveName);
         }
+        // A selection past the table is kept as stored: it chooses the table's default row.
         const uint16_t selected = in.GetU16();
-        if (ok && in.Ok() && selected < adsorbents.size()) selectedAdsorbent = selected;
+        if (ok && in.Ok()) selectedAdsorbent = selected;
         if (ok && in.Ok()) ReadPhysTable(in, adsorbents, adsorbentDefault);
     }
     if (ok && in.Ok()) ReadPhysTable(in, adsorptives, adsorptiveDefault);
@@ -326,8 +342,7 @@ size_t CHKPhysicalParams::GetDataSize() const {
 
 bool CHKPhysicalParams::ReadOwnLayout(CInStream& in) {
     if (!ReadName(in, adsorptiveName)) return false;
-    const uint16_t selected = in.GetU16();
-    if (selected < adsorbents.size()) selectedAdsorbent = selected;
+    selectedAdsorbent = in.GetU16();
     for (auto* table : {&adsorbents, &adsorptives})
         for (SPhysParameter& p : *table) {
             std::string name;
@@ -347,6 +362,9 @@ bool CHKPhysicalParams::ReadOwnLayout(CInStream& in) {
 }
 
 // ---- the report type
+
+uint16_t CHKReportType::HKSummarySwitch = 0;
+uint16_t CHKReportType::HKSummarySelected = 0;
 
 CHKReportType::CHKReportType() : CReportType(0) {
     SetDefaults();
@@ -421,16 +439,41 @@ bool ReadHkPlot(CInStream& in, qvx::CPlotData& plot, uint16_t& overlay, uint16_t
     return true;
 }
 
+// Whether a physical-parameter set of the published form, with its version byte, follows.
+bool SkipPublishedSet(CInStream& in) {
+    const uint8_t version = in.GetU8();
+    if (!in.Ok() || version == 0 || version > kPhysParameterVersion) return false;
+    CStr name;
+    const bool named = version >= 2 ? name.Read(in) : in.Skip(kOldNameBytes);
+    return named && in.Skip(5 * sizeof(double));
+}
+
+bool SkipPublishedTable(CInStream& in) {
+    if (in.GetU8() != kPhysTableVersion || in.GetU16() != 8) return false;
+    in.GetU16();
+    for (int row = 0; row < 9 && in.Ok(); ++row)
+        if (!SkipPublishedSet(in)) return false;
+    return in.Ok();
+}
+
 // Version 6 of this program's own earlier layout put the adsorptive's name as a u16 length
 // right after the sixth field; the published layout puts the physical parameters' version byte
-// there, followed by the tagged name (version 3) or a narrow name.
+// there, followed by the tagged name (version 3) or a narrow name of 41 bytes. A version byte of
+// 1 or 2 followed by a zero byte is either an empty narrow name or the length of a short one:
+// the whole published record decides.
 bool IsOwnVersion6(const CInStream& in) {
     constexpr size_t kFieldsBytes = 24;
     if (!in.Has(kFieldsBytes + 2)) return false;
     const uint8_t* p = in.Current() + kFieldsBytes;
     if (p[0] == CHKPhysicalParams::kVersion && p[1] == CStr::kTag) return false;
     if ((p[0] == 1 || p[0] == 2) && p[1] != 0) return false;
-    return p[1] == 0;
+    if (p[1] != 0) return false;
+    if (p[0] != 1 && p[0] != 2) return true;
+    CInStream probe = in;
+    probe.Skip(kFieldsBytes + 1 + kOldNameBytes);
+    const bool adsorbents =
+        p[0] == 2 ? probe.Skip(2) && SkipPublishedTable(probe) : SkipPublishedSet(probe);
+    return !(adsorbents && SkipPublishedTable(probe));
 }
 
 }  // namespace
@@ -465,6 +508,13 @@ uint16_t CHKReportType::WriteData(COutStream& out) const {
 }
 
 uint16_t CHKReportType::ReadData(CInStream& in) {
+    const uint16_t read = ReadStored(in);
+    // Every read publishes the record's summary switch.
+    HKSummarySwitch = reportOutputs[3];
+    return read;
+}
+
+uint16_t CHKReportType::ReadStored(CInStream& in) {
     const uint8_t v = GetVersionByte();
     if (v == kOwnLayoutVersion || (v == 6 && IsOwnVersion6(in))) return ReadOwnLayout(in);
     if (v < 6 && !SkipOldReportHeader(in)) return 0;
@@ -480,7 +530,10 @@ uint16_t CHKReportType::ReadData(CInStream& in) {
         for (size_t k = 0; ok && k < plotOptions.size(); ++k)
             ok = ReadHkPlot(in, plotOptions[k], plotOverlay[k], plotQuantity[k]);
         enteredIP = 1;
-        if (std::isfinite(ip) && ip > 0) enteredIPValue = ip * 1e-43;
+        // What is kept is what the later layouts store, and what their reader takes back: a
+        // value that underflows to 0 in the conversion is no parameter.
+        const double entered = ip * 1e-43;
+        if (std::isfinite(entered) && entered > 0) enteredIPValue = entered;
         poreGeometry = qvx::CHKCalc::eSlit;
         applyChenYang = 0;
         physParams.SetDefaults();
@@ -534,10 +587,7 @@ uint16_t CHKReportType::ReadData(CInStream& in) {
     } else {
         CPressureRange range;
         if (!range.Read(in)) return 0;
-        // An empty range (low equal to high): an imported older sample's, read back as written.
-        if (std::isfinite(range.GetLow()) && std::isfinite(range.GetHigh()) &&
-            range.GetHigh() >= range.GetLow())
-            pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
+        psd::TakeStoredRange(range, pressureRange);
     }
     if (v > 3 && in.Ok()) smoothDerivative = in.GetU16() != 0 ? 1 : 0;
     return in.Ok() ? 1 : 0;
@@ -563,11 +613,7 @@ uint16_t CHKReportType::ReadOwnLayout(CInStream& in) {
     }
     CPressureRange range;
     if (!range.Read(in)) return 0;
-    // An empty range (low equal to high) is what an imported older sample whose points this
-    // report did not use stores: it reads back as it was written.
-    if (std::isfinite(range.GetLow()) && std::isfinite(range.GetHigh()) &&
-        range.GetHigh() >= range.GetLow())
-        pressureRange.Set(range.GetLow(), range.GetHigh(), range.GetFlag());
+    psd::TakeStoredRange(range, pressureRange);
     smoothDerivative = in.GetU16() != 0 ? 1 : 0;
     // The own version 6 has no plot options: the plots keep what they had.
     if (GetVersionByte() >= kOwnLayoutVersion) {
@@ -1045,12 +1091,9 @@ CReportDataItemBase* CHKReportType::AddOptionsSection(CReportTypeData& page, CRe
     t.AddBlankRow();
     AddParameterRows(t, kTxtHkAdsorptive,
                      physParams.FindAdsorptive(CStr::FromUtf8(physParams.adsorptiveName)), entered);
-    if (entered) {
-        char value[32];
-        std::snprintf(value, sizeof value, "%.4g", enteredIPValue);
-        t.AddRow(Text(kTxtHkOptInteraction),
-                 CStr::FromUtf8(value) + CStr(u" ") + Text(kTxtHkInteractionUnit));
-    }
+    if (entered)
+        t.AddFormattedRow(Text(kTxtHkOptInteraction), DHKEnteredIP(enteredIPValue),
+                          Text(kTxtHkInteractionUnit));
     t.AddBlankRow();
     // A plot is named by the quantity it draws.
     const auto plotLabel = [this](size_t plot) {

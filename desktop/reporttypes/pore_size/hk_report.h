@@ -126,6 +126,8 @@ public:
     void SetDefaults();
     // The chosen adsorbent for a negative index, else that row (the default set past the end).
     const SPhysParameter& GetAdsorbent(int index = -1) const;
+    // The adsorbent row at that index for changing it; the default row past the end.
+    SPhysParameter& AdsorbentRow(size_t index);
     // The adsorptive set of that name (case-insensitive), or the built-in nitrogen set.
     const SPhysParameter& FindAdsorptive(const CStr& name) const;
     // The row of the adsorptive of that name (case-insensitive), -1 when none.
@@ -219,6 +221,10 @@ public:
 
     // The report settings of the second old sample-file layout; the others carry none.
     std::unique_ptr<COldReportConverter> CreateOldConverter() override;
+    void SetSummaryFlag(bool on) override { HKSummarySelected = on ? 1 : 0; }
+    // The program-wide HK summary switches: the options side is reportOutputs[3] of the last
+    // record read, the report side is set by SetSummaryFlag.
+    static uint16_t HKSummarySwitch, HKSummarySelected;
 
     bool DoPlotReport(GADList& dataSets, int count) override;
     // One interactive editor: the options beside a live graph of the first plot.
@@ -311,6 +317,7 @@ public:
     uint16_t smoothDerivative = 0;
 
 private:
+    uint16_t ReadStored(CInStream& in);
     uint16_t ReadOwnLayout(CInStream& in);
     CReportDataItemBase* AddTabular(CReportTypeData& section, CReportModel& model,
                                     GADList& dataSets, CReportDataItemBase* after);

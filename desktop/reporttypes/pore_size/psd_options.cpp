@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -15,6 +16,17 @@
 #include "desktop/reporttypes/surface_area/sa_values.h"
 
 namespace psd {
+
+bool TakeStoredRange(const CPressureRange& read, CPressureRange& into) {
+    // The largest absolute pressure a report range takes, mmHg.
+    constexpr double kLargestAbsolute = 1000.0;
+    const double low = read.GetLow(), high = read.GetHigh();
+    const double top = read.IsAbsolute() ? kLargestAbsolute : 1.0;
+    if (!std::isfinite(low) || !std::isfinite(high) || low < 0 || high < low || high > top)
+        return false;
+    into.Set(low, high, read.GetFlag());
+    return true;
+}
 
 CRSGraphCurveData* AddPointsCurve(CReportModel& model, CReportGraphData& graph, const CStr& title,
                                   const std::vector<double>& xs, const std::vector<double>& ys,

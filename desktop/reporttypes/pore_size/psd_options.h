@@ -13,6 +13,7 @@
 #include "desktop/reporttypes/surface_area/sa_values.h"
 
 class CReportType;
+class CPressureRange;
 class CReportGraphData;
 class CRSGraphCurveData;
 class CUnitsTypeList;
@@ -25,6 +26,12 @@ class QWidget;
 class CStr;
 
 namespace psd {
+
+// A stored pressure range of the pore-size options: taken into `into` when its bounds are
+// finite, ordered and within 0-1 for a relative range (0-1000 mmHg for an absolute one); an
+// empty range at the upper bound is what an imported older sample whose points the report did
+// not use stores. Anything else is refused and `into` keeps what it had.
+bool TakeStoredRange(const CPressureRange& read, CPressureRange& into);
 
 // Names of adsorptives match without regard to case ("n2" is "N2").
 bool SameName(const std::string& a, const std::string& b);

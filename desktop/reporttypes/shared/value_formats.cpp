@@ -44,6 +44,8 @@ QVX_DEFINE_REPORT_VALUE_CLASS(DHKParamMagSuscept, (1e-30, 9.99e-28, 1e-29, Repor
                                                    ReportScientific(10, 3)))
 QVX_DEFINE_REPORT_VALUE_CLASS(DHKParamPolar, (1e-25, 9.99e-23, 1e-24, ReportScientific(10, 3),
                                               ReportScientific(10, 3)))
+QVX_DEFINE_REPORT_VALUE_CLASS(DHKEnteredIP, (1e-46, 9.99e-40, 1e-43, ReportScientific(10, 3),
+                                             ReportScientific(10, 3)))
 
 QVX_DEFINE_REPORT_VALUE_CLASS(DVolumeAdsErr,
                               (-10000.0, 10000.0, 0.0, FixedFormat(10, 5), FixedFormat(0, 5),

@@ -18,6 +18,8 @@ QVX_DECLARE_VALUE_CLASS(DPressureAbsHigh, double)
 QVX_DECLARE_VALUE_CLASS(DHKParamDensity, double)
 QVX_DECLARE_VALUE_CLASS(DHKParamMagSuscept, double)
 QVX_DECLARE_VALUE_CLASS(DHKParamPolar, double)
+// The interaction parameter of the Horvath-Kawazoe method when the analyst enters it.
+QVX_DECLARE_VALUE_CLASS(DHKEnteredIP, double)
 
 // The values the pore-size, isotherm and DFT reports show: a deviation of the quantity adsorbed
 // (negative as well), molecular diameters and pore widths (3 decimals for the Horvath-Kawazoe

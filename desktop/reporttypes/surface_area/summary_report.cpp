@@ -677,6 +677,18 @@ void CSummaryReportType::TakeItemsFromReportFlags() {
         Dub::RadushkevichSummarySwitch != 0 && Dub::RadushkevichSummarySelected != 0 ? 1 : 0;
     daSurfaceArea = daPoreVolume =
         Dub::AstakhovSummarySwitch != 0 && Dub::AstakhovSummarySelected != 0 ? 1 : 0;
+    // The BJH branches each by their own switches; the Dollimore-Heal records keep no
+    // program-wide switch, so their items stay.
+    const auto bjh = [](size_t branch) -> uint16_t {
+        return CBJHBaseReportType::BJHSummarySwitch[branch] != 0 &&
+                       CBJHBaseReportType::BJHSummarySelected[branch] != 0
+                   ? 1
+                   : 0;
+    };
+    bjhAdsSurfaceArea = bjhAdsPoreVolume = bjhAdsPoreWidth = bjh(0);
+    bjhDesSurfaceArea = bjhDesPoreVolume = bjhDesPoreWidth = bjh(1);
+    hkPoreVolume = hkPoreWidth =
+        CHKReportType::HKSummarySwitch != 0 && CHKReportType::HKSummarySelected != 0 ? 1 : 0;
 }
 
 // ---- the summary's own values

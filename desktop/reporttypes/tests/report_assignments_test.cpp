@@ -4,25 +4,34 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
+#include "desktop/conditions/method_wizard.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/subset_file.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/report_sample_hooks.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
+#include "desktop/reporttypes/isotherm/dft_subreports.h"
 #include "desktop/reporttypes/report_catalogue.h"
+#include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
+#include "desktop/reporttypes/surface_area/t_plot_report.h"
+#include "desktop/sample/legacy_record.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/tests/legacy_record_builder.h"
 #include "desktop/sample/tests/sample_test_support.h"
 
 namespace {
 
-// The collected data's record with bytes made by hand.
-class CHandMadeCollected : public CFileMMI {
+// A record with bytes made by hand (after its version byte).
+class CHandMadeRecord : public CFileMMI {
 public:
-    explicit CHandMadeCollected(std::vector<uint8_t> bytes)
-        : CFileMMI(nullptr), m_bytes(std::move(bytes)) {}
-    uint16_t GetSubsetId() const override { return CGasAdsCollectedData::kSubsetId; }
-    uint8_t GetVersion() const override { return CGasAdsCollectedData::kVersion; }
+    CHandMadeRecord(uint16_t id, uint8_t version, std::vector<uint8_t> bytes)
+        : CFileMMI(nullptr), m_id(id), m_version(version), m_bytes(std::move(bytes)) {}
+    uint16_t GetSubsetId() const override { return m_id; }
+    uint8_t GetVersion() const override { return m_version; }
     void SetDefaults() override {}
     uint32_t GetDataSize() const override { return static_cast<uint32_t>(1 + m_bytes.size()); }
     uint16_t ReadData(CInStream&) override { return 1; }
@@ -32,6 +41,8 @@ public:
     }
 
 private:
+    uint16_t m_id;
+    uint8_t m_version;
     std::vector<uint8_t> m_bytes;
 };
 
@@ -92,7 +103,8 @@ TEST(CollectedReportAssignments, AnOlderSampleOpensWithBetsRangeFromThePointsItU
     }
     {
         CSubsetFile file(nullptr, fileSpec, SHubKey{}, kOpenOrCreate);
-        CHandMadeCollected older(std::vector<uint8_t>(collected.begin() + 1, collected.end()));
+        CHandMadeRecord older(CGasAdsCollectedData::kSubsetId, CGasAdsCollectedData::kVersion,
+                              std::vector<uint8_t>(collected.begin() + 1, collected.end()));
         ASSERT_NE(file.WriteSubset(&older), 0);
         file.Commit();
     }
@@ -142,4 +154,122 @@ TEST(CollectedReportAssignments, AnOlderSampleOpensWithBetsRangeFromThePointsItU
     EXPECT_EQ(again.GetCollectedData()->GetPressureTable().GetVersionByte(),
               CGasCollPressTable::kVersion);
     check(again, false);
+}
+
+// A report-options file chosen for a sample whose DFT surface-energy record marks its third
+// sub-report (a graph) as absent cannot be read: the sample's options, the DFT ones included,
+// stay as they were (they once came back as the defaults, the graph lost).
+TEST(ChosenReportOptions, ADamagedFileLeavesTheSamplesDftOptionsAsTheyWere) {
+    rtest::CScratchDir dir;
+    CFileManager manager{CStr(u"6573")};
+    RegisterReportTypeCatalogue(false);
+    struct SClearParts {
+        ~SClearParts() { ClearSamplePartFactories(); }
+    } clearParts;
+    CGasAdsSample sample(&manager, CFileSpec(CStr::FromUtf8(dir.File("s.smp"))), kAccessExclusive);
+    ASSERT_NE(sample.Create(CFileSpec()), 0);
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    auto* energy = dynamic_cast<CDFTReportType*>(options->FindReportType(119));
+    ASSERT_NE(energy, nullptr);
+    ASSERT_NE(energy->subReports.GetAt(1), nullptr);
+    energy->subReports.GetAt(1)->selected = 0;
+    energy->pressureRange.Set(0.01, 0.5, 1);
+    const std::vector<uint8_t> before = stest::WriteRecord(*energy);
+
+    // The record as written, the third sub-report's marker saying "none": the list's count
+    // follows the regularization, the model and the pressure range, each entry its marker.
+    std::vector<uint8_t> damaged = before;
+    const size_t count =
+        1 + energy->regularization.GetDataSize() + energy->modelSpec.GetDataSize() + 19 + 1;
+    ASSERT_EQ(damaged[count], energy->subReports.GetCount());
+    const size_t marker = count + 2 + (2 + energy->subReports.GetAt(0)->GetDataSize()) +
+                          (2 + energy->subReports.GetAt(1)->GetDataSize());
+    ASSERT_EQ(damaged[marker], 0) << "present";
+    damaged[marker] = 1;
+    const CFileSpec chosen(CStr::FromUtf8(dir.File("damaged.rpo")));
+    {
+        CReportOptionsBase other;
+        other.SetDescription(CStr(u"Other"));
+        CSubsetFile f(nullptr, chosen, SHubKey{}, kOpenOrCreate);
+        ASSERT_NE(f.WriteSubset(&other), 0);
+        CHandMadeRecord record(energy->GetSubsetId(), damaged[0],
+                               std::vector<uint8_t>(damaged.begin() + 1, damaged.end()));
+        ASSERT_NE(f.WriteSubset(&record), 0);
+        f.Commit();
+    }
+    EXPECT_FALSE(options->OpenChosenFile(chosen));
+    EXPECT_EQ(stest::WriteRecord(*energy), before);
+    EXPECT_EQ(energy->subReports.GetAt(1)->selected, 0);
+    EXPECT_NE(dynamic_cast<CDFTResultGraph*>(energy->subReports.GetAt(2)), nullptr);
+}
+
+// A sample imported from an older program's record and saved opens to the same report options:
+// what the conversion gives (a summary switch stored as a signed byte of -1, a t-plot correction
+// of 0 where the reader takes none) is settled at the import, not replaced at the next open.
+TEST(OlderRecordImport, TheReportOptionsOpenAsTheImportSavedThem) {
+    rtest::CScratchDir dir;
+    CFileManager manager{CStr(u"6573")};
+    RegisterReportTypeCatalogue(false);
+    RegisterReportSampleHooks();
+    struct SClear {
+        ~SClear() {
+            RegisterLegacyPartsImporter({});
+            RegisterForeignIsothermReader({});
+            RegisterInteractiveEditorOpener({});
+            RegisterMethodReportSetup({});
+            ClearSamplePartFactories();
+        }
+    } clear;
+    // An "SI" record of a complete analysis: three targets, the report block at 202 whose
+    // BET summary byte (33) is -1 and whose t-plot correction (103) is 0.
+    constexpr size_t kConditionsAt = 656, kBlockAt = 202;
+    CRecordBuilder b(kSiRecordSize);
+    b.r[0] = 3;
+    b.F32(0xC1, 1.0f);
+    b.U16(kConditionsAt + 29, 15);
+    b.F32(kConditionsAt + 42, 750.0f);
+    b.U16(kConditionsAt + 87, 3);
+    b.U16(1746, 3);
+    for (int i = 0; i < 3; ++i)
+        b.F32(kConditionsAt + 89 + 4 * static_cast<size_t>(i), 75.0f * static_cast<float>(i + 1));
+    b.r[kBlockAt + 33] = 0xFF;
+    b.F32(kBlockAt + 103, 0.0f);
+    std::filesystem::create_directories(dir.File("data"));
+    rtest::WriteAll(dir.File("data/SI0001.DAT"), b.r);
+
+    const CFileSpec target(CStr::FromUtf8(dir.File("imported.smp")));
+    std::vector<std::vector<uint8_t>> imported;
+    auto records = [](CGasAdsSample& s) {
+        auto* options = dynamic_cast<CReportOptionsBase*>(s.GetPart(kSubsetReportOptions));
+        std::vector<std::vector<uint8_t>> all;
+        if (!options) return all;
+        for (int i = 0; i < options->GetReportList().GetCount(); ++i)
+            all.push_back(stest::WriteRecord(*options->GetReportList().GetTypeAt(i)));
+        return all;
+    };
+    {
+        CGasAdsSample s(&manager, target, kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        CStr errors;
+        ASSERT_TRUE(s.ImportOldFile(errors, CFileSpec(CStr::FromUtf8(dir.File("data/SI0001.DAT")))))
+            << errors.ToUtf8();
+        auto* options = dynamic_cast<CReportOptionsBase*>(s.GetPart(kSubsetReportOptions));
+        ASSERT_NE(options, nullptr);
+        auto* bet = dynamic_cast<CBETReportType*>(options->FindReportType(kCodeBet));
+        ASSERT_NE(bet, nullptr);
+        EXPECT_EQ(bet->outputs[CBETReportType::kOutSummary], 1);
+        auto* tplot = dynamic_cast<CTPlotReportType*>(options->FindReportType(kTPlot));
+        ASSERT_NE(tplot, nullptr);
+        EXPECT_EQ(tplot->correction, 1.0);
+        imported = records(s);
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    CGasAdsSample reopened(&manager, target, kAccessExclusive);
+    const std::vector<std::vector<uint8_t>> read = records(reopened);
+    ASSERT_EQ(read.size(), imported.size());
+    auto* options = dynamic_cast<CReportOptionsBase*>(reopened.GetPart(kSubsetReportOptions));
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i], imported[i])
+            << options->GetReportList().GetTypeAt(static_cast<int>(i))->GetClassName().ToUtf8();
 }

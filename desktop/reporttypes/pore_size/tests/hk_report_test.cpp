@@ -1078,4 +1078,25 @@ TEST(HKOptionsListing, APlotsFixedYRangeCarriesItsUnit) {
     EXPECT_TRUE(ranges[1].ends_with(u" cm³/g·nm")) << CStr(ranges[1]).ToUtf8();
 }
 
+// An entered interaction parameter is listed in scientific notation with three decimals, with
+// its unit, like the value the options form edits.
+TEST(HKOptionsListing, TheEnteredInteractionParameterShowsThreeDecimals) {
+    CHKReportType hk;
+    hk.enteredIP = 1;
+    hk.enteredIPValue = 2.84e-43;
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"Options"));
+    hk.AddOptionsSection(*section, model, CExportOptions(), nullptr);
+    satest::SCells cells;
+    int rows = 0, columns = 0;
+    section->ExportCells(cells, rows, columns);
+    const std::u16string label = CStr::CStrFromResource(kTxtHkOptInteraction).Text();
+    const auto at = std::find(cells.texts.begin(), cells.texts.end(), label);
+    ASSERT_TRUE(at != cells.texts.end() && at + 1 != cells.texts.end()) << CStr(cells.all).ToUtf8();
+    // Right-aligned in a field of 10 characters.
+    const std::u16string expected =
+        u" 2.840e-43 " + CStr::CStrFromResource(kTxtHkInteractionUnit).Text();
+    EXPECT_EQ(CStr(*(at + 1)).ToUtf8(), CStr(expected).ToUtf8());
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "desktop/reporttypes/pore_size/bjh_report.h"
@@ -66,7 +67,14 @@ const SBjhCase kBjhCases[] = {
     {121, 8, true, true, true, true, true, true, true, false},
 };
 
-std::vector<uint8_t> MakeBjhRecord(const SBjhCase& c) {
+// Stored values a test changes; the defaults are those the reading test expects.
+struct SBjhStored {
+    double rangeLow = 0.05, rangeHigh = 0.9;
+    uint16_t cumulative = 1;
+    double nitrogenFactor = 9.0;
+};
+
+std::vector<uint8_t> MakeBjhRecord(const SBjhCase& c, const SBjhStored& stored = {}) {
     COutStream out;
     out.PutU8(c.version);
     if (c.version < 8) PutOldHeader(out);
@@ -94,14 +102,14 @@ std::vector<uint8_t> MakeBjhRecord(const SBjhCase& c) {
     out.PutU16(0);  // tabular report at the fixed pore sizes
     if (c.smooth) out.PutU16(0);
     if (c.correction) out.PutU16(qvx::CBJHCalc::eKrukJaroniecSayari);
-    if (c.cumulative) out.PutU16(1);
+    if (c.cumulative) out.PutU16(stored.cumulative);
     CFixedPoreTable sizes;
     sizes.Clear();
     for (double d : {300.0, 100.0, 20.0}) sizes.Append(CFixedPoreData(d));
     sizes.Write(out);
     AdsParameters ads;
     ads.SetDefaults();
-    ads.At(0) = AdsData(CStr(u"N2"), 9.0, 0);
+    ads.At(0) = AdsData(CStr(u"N2"), stored.nitrogenFactor, 0);
     ads.At(2) = AdsData(CStr(u"Kr"), 12.5, 1);
     ads.Write(out);
     out.PutU8(1);
@@ -112,7 +120,7 @@ std::vector<uint8_t> MakeBjhRecord(const SBjhCase& c) {
         out.PutU16(p == 3 ? 1 : 0);  // linear x axis
         out.PutU16(types[p]);
     }
-    if (c.range) CPressureRange(0.05, 0.9, 1).Write(out);
+    if (c.range) CPressureRange(stored.rangeLow, stored.rangeHigh, 1).Write(out);
     if (c.oldTypes)
         for (int t : {0, 3, 1, 6, 2, 5, 4, 0}) out.PutU16(static_cast<uint16_t>(t));
     return out.Take();
@@ -208,7 +216,7 @@ TEST(StoredBjhOptions, WritesTheCurrentFormAndReadsItBack) {
 }
 
 // The layout this program wrote as version 9 before it wrote the published form.
-TEST(StoredBjhOptions, TheProgramsOwnEarlierLayoutKeepsReading) {
+std::vector<uint8_t> MakeOwnBjhRecord(uint16_t cumulative = 1, double rangeHigh = 0.95) {
     COutStream out;
     out.PutU8(9);
     out.PutU16(qvx::CThicknessFunction::eCarbonBlack);
@@ -216,7 +224,8 @@ TEST(StoredBjhOptions, TheProgramsOwnEarlierLayoutKeepsReading) {
     for (size_t e = 0; e < 6; ++e) fresh.EquationAt(e).Write(out);
     for (double v : {30.0, 2000.0, 0.5}) out.PutF64(v);
     for (int i = 0; i < 8; ++i) out.PutU16(static_cast<uint16_t>(i == 4 ? 1 : 0));
-    for (int v : {1, 1, 0, 1}) out.PutU16(static_cast<uint16_t>(v));
+    for (int v : {1, 1, 0}) out.PutU16(static_cast<uint16_t>(v));
+    out.PutU16(cumulative);
     out.PutU16(2);
     out.PutF64(400);
     out.PutF64(40);
@@ -230,9 +239,14 @@ TEST(StoredBjhOptions, TheProgramsOwnEarlierLayoutKeepsReading) {
         for (int v : {1, 1, p == 5 ? 8 : 0, 0, 2 + p}) out.PutU16(static_cast<uint16_t>(v));
         for (double v : {17.0, 3000.0, 0.0, 1.0}) out.PutF64(v);
     }
-    CPressureRange(0.2, 0.95, 1).Write(out);
+    CPressureRange(0.2, rangeHigh, 1).Write(out);
+    return out.Take();
+}
+
+TEST(StoredBjhOptions, TheProgramsOwnEarlierLayoutKeepsReading) {
+    const std::vector<uint8_t> bytes = MakeOwnBjhRecord();
     CBJHAdReportType t;
-    CInStream in(out.Bytes());
+    CInStream in(bytes);
     ASSERT_NE(t.Read(in), 0);
     EXPECT_EQ(t.thicknessCurve, qvx::CThicknessFunction::eCarbonBlack);
     EXPECT_EQ(t.minDiameter, 30);
@@ -275,7 +289,79 @@ TEST(StoredBjhOptions, DamagedRecordsAreRefused) {
     }
 }
 
+// Written back, a record gives the bytes it was read from or, for a value the reader settled,
+// the bytes of the settled value; read again, it writes the same bytes.
+// `again` is a record of the same type to read the save into.
+std::vector<uint8_t> SavedTwice(const CBaseDataContainer& t, CBaseDataContainer& again) {
+    COutStream once;
+    t.Write(once);
+    CInStream in(once.Bytes());
+    EXPECT_NE(again.Read(in), 0);
+    COutStream twice;
+    again.Write(twice);
+    EXPECT_EQ(twice.Bytes(), once.Bytes()) << "a second save changes the record";
+    return once.Take();
+}
+
+// Values no reader should keep: a relative range past 1 or below 0, a factor that is no number,
+// a cumulative-order word other than 0 or 1. The range is refused (the record keeps its
+// default), the factor reads as none and the order as "from the smallest up".
+TEST(StoredBjhOptions, ValuesOutsideTheirRangesAreSettledAtRead) {
+    struct SCase {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint16_t code;
+    };
+    const SBjhStored wide{0.2, 9e135, 512, std::nan("")};
+    const SBjhStored negative{-0.5, 0.5, 98, std::numeric_limits<double>::infinity()};
+    const SCase cases[] = {
+        {"BJH version 8", MakeBjhRecord(kBjhCases[7], wide), 107},
+        {"BJH version 6", MakeBjhRecord(kBjhCases[5], negative), 106},
+        {"Dollimore-Heal version 2", MakeBjhRecord(kBjhCases[9], wide), 121},
+        {"Dollimore-Heal version 8", MakeBjhRecord(kBjhCases[13], negative), 121},
+        {"own version 9", MakeOwnBjhRecord(512, 9e135), 106},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = MakeBjhType(c.code);
+        CInStream in(c.bytes);
+        ASSERT_NE(t->Read(in), 0);
+        EXPECT_EQ(t->pressureRange.GetLow(), 0.1) << "the default range stays";
+        EXPECT_EQ(t->pressureRange.GetHigh(), 0.995);
+        EXPECT_EQ(t->cumulativeOrder, 1);
+        for (const AdsData& a : t->adsorbates.Entries()) {
+            EXPECT_TRUE(std::isfinite(a.m_value0)) << a.m_name.ToUtf8();
+            EXPECT_TRUE(std::isfinite(a.m_value1)) << a.m_name.ToUtf8();
+        }
+        const std::vector<uint8_t> saved = SavedTwice(*t, *MakeBjhType(c.code));
+        auto back = MakeBjhType(c.code);
+        CInStream again(saved);
+        ASSERT_NE(back->Read(again), 0);
+        EXPECT_EQ(back->pressureRange.GetHigh(), 0.995);
+        EXPECT_EQ(back->cumulativeOrder, 1);
+    }
+    // A stored absolute range keeps its bounds up to the largest absolute pressure.
+    auto t = MakeBjhType(106);
+    const std::vector<uint8_t> past = MakeBjhRecord(kBjhCases[7], {5, 1000});
+    CInStream in(past);
+    ASSERT_NE(t->Read(in), 0);
+    EXPECT_EQ(t->pressureRange.GetHigh(), 0.995) << "a relative range past 1 is refused";
+    COutStream out;
+    t->pressureRange.Set(5, 1000, 0);
+    t->Write(out);
+    auto back = MakeBjhType(106);
+    CInStream absolute(out.Bytes());
+    ASSERT_NE(back->Read(absolute), 0);
+    EXPECT_EQ(back->pressureRange.GetHigh(), 1000);
+    EXPECT_TRUE(back->pressureRange.IsAbsolute());
+}
+
 // ---- Horvath-Kawazoe
+
+std::vector<uint8_t> SavedTwice(const CHKReportType& t) {
+    CHKReportType again;
+    return SavedTwice(t, again);
+}
 
 void PutNarrowName(COutStream& out, const std::string& name) {
     out.PutFixedText(name, 41);
@@ -303,12 +389,12 @@ void PutPhysTable(COutStream& out, uint8_t rowVersion, const std::vector<std::st
 
 // The physical parameters in a stored version: 3 tagged name; 2 narrow name; 1 narrow name and
 // one adsorbent set in place of the adsorbent table.
-void PutPhysParams(COutStream& out, uint8_t version) {
+void PutPhysParams(COutStream& out, uint8_t version, const std::string& name = "Ar") {
     out.PutU8(version);
     if (version >= 3)
-        CStr(u"Ar").Write(out);
+        CStr::FromUtf8(name).Write(out);
     else
-        PutNarrowName(out, "Ar");
+        PutNarrowName(out, name);
     if (version >= 2) {
         out.PutU16(4);
         PutPhysTable(out, version >= 3 ? 2 : 1, {"Solid A", "Solid B", "Solid C", "Solid D", "Z"},
@@ -330,12 +416,13 @@ const SHkCase kHkCases[] = {
     {4, 2, true, true, true},    {5, 2, false, true, true},   {6, 3, false, true, true},
 };
 
-std::vector<uint8_t> MakeHkRecord(const SHkCase& c) {
+std::vector<uint8_t> MakeHkRecord(const SHkCase& c, const std::string& adsorptive = "Ar",
+                                  double ip = 2.5) {
     COutStream out;
     out.PutU8(c.version);
     if (c.version < 6) PutOldHeader(out);
     if (c.version == 1) {
-        for (double v : {3.3, 2.8, 2.5}) out.PutF64(v);
+        for (double v : {3.3, 2.8, ip}) out.PutF64(v);
         for (int o : {1, 0, 1, 1}) out.PutU16(static_cast<uint16_t>(o));
         out.PutU16(0);
     } else {
@@ -345,7 +432,7 @@ std::vector<uint8_t> MakeHkRecord(const SHkCase& c) {
         out.PutF64(4.5e-43);
         out.PutU16(qvx::CHKCalc::eCylinder);
         out.PutU16(1);
-        PutPhysParams(out, c.physVersion);
+        PutPhysParams(out, c.physVersion, adsorptive);
     }
     out.PutU8(1);
     for (int col : {1, 2, 4, 6, 0, 3}) out.PutU16(static_cast<uint16_t>(col));
@@ -422,6 +509,89 @@ TEST(StoredHkOptions, EveryOlderVersionReadsToItsValues) {
     }
 }
 
+// Physical parameters of version 1 or 2 whose adsorptive name is empty start with the version
+// byte and a zero byte, as a short name of this program's own earlier layout does: the record
+// still reads as the published layout it is.
+TEST(StoredHkOptions, AnEmptyAdsorptiveNameInOlderParametersReadsAsPublished) {
+    for (const SHkCase& c : {SHkCase{6, 1, false, true, true}, SHkCase{6, 2, false, true, true},
+                             SHkCase{5, 2, false, true, true}}) {
+        SCOPED_TRACE("version " + std::to_string(c.version) + ", parameters " +
+                     std::to_string(c.physVersion));
+        const std::vector<uint8_t> bytes = MakeHkRecord(c, "");
+        CHKReportType t;
+        CInStream in(bytes);
+        ASSERT_NE(t.Read(in), 0);
+        EXPECT_TRUE(in.AtEnd());
+        EXPECT_EQ(t.physParams.adsorptiveName, "");
+        EXPECT_EQ(t.poreGeometry, qvx::CHKCalc::eCylinder);
+        EXPECT_EQ(t.enteredIPValue, 4.5e-43);
+        EXPECT_EQ(t.physParams.FindAdsorptive(CStr(u"kr")).values.diameterAngstrom, 3.52);
+        EXPECT_EQ(t.physParams.GetAdsorbent().mnemonic,
+                  c.physVersion == 1 ? "Carbon-Graphite (Ross/Olivier)" : "Z");
+        EXPECT_EQ(t.pressureRange.GetHigh(), 0.15);
+    }
+}
+
+// A stored adsorbent selection past the table's eight rows chooses the table's default row,
+// and is saved as it was read.
+TEST(StoredHkOptions, ASelectionPastTheTableChoosesTheDefaultRow) {
+    std::vector<uint8_t> bytes = MakeHkRecord(kHkCases[5]);
+    // The selection follows the version byte and the tagged name "Ar" of the parameters.
+    const size_t selection = 1 + 24 + 1 + CStr(u"Ar").GetStreamSize();
+    ASSERT_EQ(bytes[selection], 4);
+    bytes[selection] = 9;
+    CHKReportType t;
+    CInStream in(bytes);
+    ASSERT_NE(t.Read(in), 0);
+    EXPECT_EQ(t.physParams.selectedAdsorbent, 9);
+    // The default row as the table stores it.
+    EXPECT_EQ(t.physParams.GetAdsorbent().mnemonic, "");
+    EXPECT_EQ(t.physParams.GetAdsorbent().values.diameterAngstrom, 2.0);
+    EXPECT_EQ(t.physParams.GetAdsorbent().values.zeroEnergyDiameterAngstrom, 1.7);
+    const std::vector<uint8_t> saved = SavedTwice(t);
+    EXPECT_EQ(saved[selection], 9);
+}
+
+// A relative range outside 0-1 is refused; an entered parameter of the first layout that comes
+// to 0 once in units of 1 is no parameter: both keep the defaults, and are saved so.
+TEST(StoredHkOptions, ValuesNoReaderTakesAreNotKept) {
+    struct SCase {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<SCase> cases;
+    cases.push_back({"negative low end", MakeHkRecord(kHkCases[5])});
+    cases.push_back({"high end past 1", MakeHkRecord(kHkCases[4])});
+    const size_t range = cases[0].bytes.size() - 19 - 2;
+    COutStream negative;
+    CPressureRange(-0.25, 0.15, 1).Write(negative);
+    std::copy(negative.Bytes().begin(), negative.Bytes().end(), cases[0].bytes.begin() + range);
+    COutStream wide;
+    CPressureRange(1e-6, 9e135, 1).Write(wide);
+    std::copy(wide.Bytes().begin(), wide.Bytes().end(), cases[1].bytes.end() - 19 - 2);
+    cases.push_back({"parameter underflowing", MakeHkRecord(kHkCases[0], "Ar", 1e-300)});
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CHKReportType t;
+        CInStream in(c.bytes);
+        ASSERT_NE(t.Read(in), 0);
+        const CHKReportType defaults;
+        if (c.bytes[0] >= 3) {
+            EXPECT_EQ(t.pressureRange.GetLow(), defaults.pressureRange.GetLow());
+            EXPECT_EQ(t.pressureRange.GetHigh(), defaults.pressureRange.GetHigh());
+        } else {
+            EXPECT_EQ(t.enteredIP, 1);
+            EXPECT_EQ(t.enteredIPValue, defaults.enteredIPValue);
+        }
+        const std::vector<uint8_t> saved = SavedTwice(t);
+        CHKReportType back;
+        CInStream again(saved);
+        ASSERT_NE(back.Read(again), 0);
+        EXPECT_EQ(back.enteredIPValue, t.enteredIPValue);
+        EXPECT_EQ(back.pressureRange.GetLow(), t.pressureRange.GetLow());
+    }
+}
+
 TEST(StoredHkOptions, OldPlotKindsAndQuantitiesOutOfRange) {
     // Kinds 2 and 1 give dV/dw and the cumulative volume; a kind of 0 the cumulative volume.
     for (auto [k0, k1, q0, q1] : {std::array<uint16_t, 4>{2, 1, 3, 2}, {0, 2, 2, 3}}) {
@@ -477,7 +647,7 @@ TEST(StoredHkOptions, WritesTheCurrentFormAndReadsItBack) {
 
 // The two layouts this program wrote before the published form: version 7 with the plot options
 // after the smoothing switch, and version 6 without them; names as a length and narrow bytes.
-std::vector<uint8_t> MakeOwnHkRecord(uint8_t version) {
+std::vector<uint8_t> MakeOwnHkRecord(uint8_t version, const std::string& adsorptive = "CO2") {
     COutStream out;
     out.PutU8(version);
     for (int o : {1, 1, 0, 1}) out.PutU16(static_cast<uint16_t>(o));
@@ -490,7 +660,7 @@ std::vector<uint8_t> MakeOwnHkRecord(uint8_t version) {
         out.PutU16(static_cast<uint16_t>(n.size()));
         for (char ch : n) out.PutU8(static_cast<uint8_t>(ch));
     };
-    name("CO2");
+    name(adsorptive);
     out.PutU16(1);
     CHKPhysicalParams defaults;
     for (const auto* table : {&defaults.adsorbents, &defaults.adsorptives})
@@ -535,6 +705,25 @@ TEST(StoredHkOptions, TheProgramsOwnEarlierLayoutsKeepReading) {
         EXPECT_EQ(t.plotOptions[0].m_yMax,
                   version == 7 ? 5 : CHKReportType().plotOptions[0].m_yMax);
         EXPECT_EQ(t.plotOverlay[0], version == 7 ? CHKReportType::SlitModel : 0);
+    }
+}
+
+// Names of that layout are narrow bytes: one that is not UTF-8 is read in the narrow code page,
+// one that holds a zero byte ends there, so that the first save writes the name as read and
+// the second the same bytes (a name of one zero byte once came back 4 bytes shorter).
+TEST(StoredHkOptions, OwnLayoutNamesAreSavedAsRead) {
+    struct SCase {
+        std::string stored, read;
+    };
+    for (const SCase& c : {SCase{"Kr\xC5", "Kr\xC3\x85"}, SCase{std::string(1, '\0'), ""},
+                           SCase{std::string("Xe\0Q", 4), "Xe"}}) {
+        SCOPED_TRACE(c.read);
+        const std::vector<uint8_t> bytes = MakeOwnHkRecord(7, c.stored);
+        CHKReportType t;
+        CInStream in(bytes);
+        ASSERT_NE(t.Read(in), 0);
+        EXPECT_EQ(t.physParams.adsorptiveName, c.read);
+        SavedTwice(t);
     }
 }
 

@@ -176,6 +176,32 @@ TEST_F(SummaryMicropores, TheHorvathKawazoeTableShowsTheLargestVolumeAndItsPress
     EXPECT_FALSE(Page(0).Has(CStr(label)));
 }
 
+// Taken from the report types' flags, the Horvath-Kawazoe table shows only when the HK record,
+// as read, includes it in the summary and the report options say the report runs.
+TEST_F(SummaryMicropores, TheHorvathKawazoeIncludeSwitchDecidesItsTableWhenTakenFromTheReport) {
+    CHKReportType* hk = Add<CHKReportType>();
+    SetRelative({1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 0.05}, {50, 70, 90, 110, 130, 150});
+    struct SCase {
+        uint16_t stored, selected;
+        bool shown;
+    };
+    for (const SCase c : {SCase{0, 1, false}, SCase{1, 0, false}, SCase{1, 1, true}}) {
+        SCOPED_TRACE(c.stored * 10 + c.selected);
+        CHKReportType record;
+        record.reportOutputs[3] = c.stored;
+        COutStream out;
+        record.Write(out);
+        CInStream in(out.Bytes());
+        ASSERT_EQ(hk->Read(in), 1);
+        hk->SetSummaryFlag(c.selected != 0);
+        summary->TakeItemsFromReportFlags();
+        const SCells page = Page(0);
+        EXPECT_EQ(page.Has(T(kTxtSummaryHk)), c.shown) << CStr(page.all).ToUtf8();
+        EXPECT_EQ(page.Has(T(kTxtSummaryHkWidth)), c.shown);
+    }
+    CHKReportType::HKSummarySwitch = CHKReportType::HKSummarySelected = 0;
+}
+
 TEST_F(SummaryMicropores, PassFailTestsReadTheMicroporeResults) {
     struct SCase {
         uint16_t resultType;

@@ -143,6 +143,43 @@ TEST_F(SummaryPoreSize, ItemsSwitchedOffOrAReportThatCannotCalculateLeaveTheirRo
     EXPECT_TRUE(page.Has(T(6161))) << "nothing to show";
 }
 
+// Taken from the report types' flags (as an older summary or options record is read), each BJH
+// branch is listed only when its record, as read, includes it in the summary and the report
+// options say the report runs; the Dollimore-Heal records have no such switch and their rows
+// stay as the summary's items have them.
+TEST_F(SummaryPoreSize, TheBjhIncludeSwitchesDecideTheirRowsWhenTakenFromTheReports) {
+    SetGeneratedBranches();
+    CBJHBaseReportType* ads = Add<CBJHAdReportType>();
+    CBJHBaseReportType* des = Add<CBJHDesReportType>();
+    CBJHBaseReportType* dh = Add<CDHAdReportType>();
+    struct SCase {
+        uint16_t adsStored, desStored, dhStored, selected;
+    };
+    for (const SCase c :
+         {SCase{1, 0, 0, 1}, SCase{0, 1, 1, 1}, SCase{1, 1, 0, 0}, SCase{0, 0, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.adsStored << c.desStored << c.dhStored << c.selected);
+        for (auto [type, stored] : {std::pair{ads, c.adsStored}, std::pair{des, c.desStored},
+                                    std::pair{dh, c.dhStored}}) {
+            type->outputs[CBJHBaseReportType::kOutputFlags - 1] = stored;
+            COutStream out;
+            type->Write(out);
+            CInStream in(out.Bytes());
+            ASSERT_NE(type->Read(in), 0);
+            type->SetSummaryFlag(c.selected != 0);
+        }
+        summary->TakeItemsFromReportFlags();
+        const SCells page = Page(0);
+        const std::string all = CStr(page.all).ToUtf8();
+        for (unsigned id : {kTxtSummaryBjhAdsArea, kTxtSummaryBjhAdsVolume})
+            EXPECT_EQ(page.Has(T(id)), c.adsStored && c.selected) << id << ": " << all;
+        for (unsigned id : {kTxtSummaryBjhDesArea, kTxtSummaryBjhDesVolume})
+            EXPECT_EQ(page.Has(T(id)), c.desStored && c.selected) << id << ": " << all;
+        EXPECT_TRUE(page.Has(T(kTxtSummaryDhAdsArea))) << all;
+    }
+    CBJHBaseReportType::BJHSummarySwitch.fill(0);
+    CBJHBaseReportType::BJHSummarySelected.fill(0);
+}
+
 TEST_F(SummaryPoreSize, PassFailTestsReadTheDistributions) {
     SetGeneratedBranches();
     CSummaryPassFail& t = summary->passFail[0];
