@@ -151,7 +151,10 @@ void CDFTModelSpecEdit::FillModelChoices() {
         m_model->addItem(DftQ(kTxtNoModelChoice));
         m_model->setCurrentIndex(0);
     } else if (current < 0) {
-        m_model->setCurrentIndex(-1);
+        // Options that name no model yet are calculated with the first model made for the
+        // sample's gas and temperature: the box shows that one rather than nothing. A named model
+        // that is not in the list stays unselected.
+        m_model->setCurrentIndex(m_identity.identifier.empty() ? 0 : -1);
     }
 }
 
