@@ -446,7 +446,8 @@ void CContainer::PlaceChild(CContainer* child) {
             p->x() < 30 ? QPoint(p->width() - c->width() + 30, 30) : QPoint(-30, 30);
     }
     QPoint at = p->pos() + child->m_childOffset;
-    if (const QWidget* area = c->isWindow() ? nullptr : c->parentWidget()) {
+    const QWidget* area = c->isWindow() ? nullptr : c->parentWidget();
+    if (area && !area->size().isEmpty()) {
         // A child that would stick out of the main window's area is moved back into it, so that
         // its buttons stay in reach; one larger than the area keeps its top left corner in view.
         at.setX(std::max(0, std::min(at.x(), area->width() - c->width())));
