@@ -445,7 +445,15 @@ void CContainer::PlaceChild(CContainer* child) {
         child->m_childOffset =
             p->x() < 30 ? QPoint(p->width() - c->width() + 30, 30) : QPoint(-30, 30);
     }
-    c->move(p->pos() + child->m_childOffset);
+    QPoint at = p->pos() + child->m_childOffset;
+    const QWidget* area = c->isWindow() ? nullptr : c->parentWidget();
+    if (area && !area->size().isEmpty()) {
+        // A child that would stick out of the main window's area is moved back into it, so that
+        // its buttons stay in reach; one larger than the area keeps its top left corner in view.
+        at.setX(std::max(0, std::min(at.x(), area->width() - c->width())));
+        at.setY(std::max(0, std::min(at.y(), area->height() - c->height())));
+    }
+    c->move(at);
 }
 
 void CContainer::OnSized(int type, int cx, int cy) {

@@ -151,7 +151,8 @@ void CDFTModelSpecEdit::FillModelChoices() {
         m_model->addItem(DftQ(kTxtNoModelChoice));
         m_model->setCurrentIndex(0);
     } else if (current < 0) {
-        m_model->setCurrentIndex(-1);
+        // A named model that is not in the list stays unselected.
+        m_model->setCurrentIndex(m_showFallback && m_identity.identifier.empty() ? 0 : -1);
     }
 }
 
@@ -213,6 +214,7 @@ CDFTReportEditor::CDFTReportEditor(QWidget* parent, CDFTReportType& report, bool
     m_model = std::make_unique<CDFTModelSpecEdit>(report.modelSpec, type, geometry, model,
                                                   report.IsDualModel());
     if (m_sample) DftOfferModelsFor(*m_model, *m_sample);
+    if (!report.IsDualModel()) m_model->ShowFallbackWhenUnnamed();
     m_model->onChanged = [this] { ModelSpecChanged(); };
     // The geometry is a choice of the pore-size report only.
     geometry->setVisible(report.HasPoreDistribution() && !report.IsDualModel());

@@ -36,6 +36,13 @@ public:
     void OnModelChosen();
     // The last model of the list that matches the stored model identity; -1 when none.
     int FindCurrentModel() const;
+    // A DFT report whose options name no model is calculated with the first model made for the
+    // sample's gas and temperature: its form shows that one rather than nothing. (A script's
+    // model control has no such fallback and keeps the box empty until a model is chosen.)
+    void ShowFallbackWhenUnnamed() {
+        m_showFallback = true;
+        FillModelChoices();
+    }
     std::function<void()> onChanged;
 
 private:
@@ -46,6 +53,7 @@ private:
     bool m_onlyKind2;
     double m_temperature = -1;
     std::string m_gas;
+    bool m_showFallback = false;
 };
 
 // How the DFT options form tells of its changes: each entry does what the change means for the

@@ -28,7 +28,10 @@ QString Text(unsigned id) {
 }
 
 // The form of the options: the BJH forms have the correction group, the adsorption forms the
-// pore fraction (hidden again for BJH desorption, whose form shares the adsorption layout).
+// pore fraction (hidden again for BJH desorption, whose form shares the adsorption layout). The
+// calculation's choices stand on the left, how the results are cumulated and reported on the
+// right, so that the form fits the main window's area at its first size with its buttons in
+// reach.
 std::vector<SDlgItem> OptionsItems(bool bjh, bool fractionControls) {
     std::vector<SDlgItem> items = {
         DlgItem(9400, ECtlKind::Static, "Thickness curve:", 0, 0, 2),
@@ -46,14 +49,14 @@ std::vector<SDlgItem> OptionsItems(bool bjh, bool fractionControls) {
         DlgItem(kCtlBjhHigh, ECtlKind::Edit, "", 8, 1),
         DlgItem(kCtlBjhHighUnits, ECtlKind::Static, "", 8, 2),
         DlgItem(kCtlBjhSmooth, ECtlKind::Check, "Smoothed derivatives", 10, 0, 2),
-        DlgItem(9401, ECtlKind::Static, "Cumulation:", 14, 0),
-        DlgItem(kCtlBjhCumulation + 0, ECtlKind::Radio, "From the largest pores", 15, 0, 2),
-        DlgItem(kCtlBjhCumulation + 1, ECtlKind::Radio, "From the smallest pores", 16, 0, 2),
-        DlgItem(9402, ECtlKind::Static, "Outputs:", 17, 0),
-        DlgItem(kCtlBjhOutputs, ECtlKind::CheckList, "", 18, 0, 2, 4),
-        DlgItem(kCtlBjhEditOutput, ECtlKind::Button, "Edit...", 18, 2),
-        DlgItem(kCtlBjhPressures, ECtlKind::Button, "Pressures...", 19, 2),
-        DlgItem(kCtlBjhAdsorbate, ECtlKind::Button, "Adsorbate...", 20, 2),
+        DlgItem(9401, ECtlKind::Static, "Cumulation:", 4, 3),
+        DlgItem(kCtlBjhCumulation + 0, ECtlKind::Radio, "From the largest pores", 5, 3, 2),
+        DlgItem(kCtlBjhCumulation + 1, ECtlKind::Radio, "From the smallest pores", 6, 3, 2),
+        DlgItem(9402, ECtlKind::Static, "Outputs:", 7, 3),
+        DlgItem(kCtlBjhOutputs, ECtlKind::CheckList, "", 8, 3, 2, 4),
+        DlgItem(kCtlBjhEditOutput, ECtlKind::Button, "Edit...", 8, 5),
+        DlgItem(kCtlBjhPressures, ECtlKind::Button, "Pressures...", 9, 5),
+        DlgItem(kCtlBjhAdsorbate, ECtlKind::Button, "Adsorbate...", 10, 5),
     };
     if (fractionControls) {
         items.push_back(DlgItem(kCtlBjhFractionLabel, ECtlKind::Static,
@@ -61,11 +64,11 @@ std::vector<SDlgItem> OptionsItems(bool bjh, bool fractionControls) {
         items.push_back(DlgItem(kCtlBjhFraction, ECtlKind::Edit, "", 9, 1));
     }
     if (bjh) {
-        items.push_back(DlgItem(9403, ECtlKind::Static, "Correction:", 11, 0));
-        items.push_back(DlgItem(kCtlBjhCorrection + 0, ECtlKind::Radio, "Standard", 11, 1, 2));
+        items.push_back(DlgItem(9403, ECtlKind::Static, "Correction:", 0, 3));
+        items.push_back(DlgItem(kCtlBjhCorrection + 0, ECtlKind::Radio, "Standard", 1, 3, 2));
         items.push_back(
-            DlgItem(kCtlBjhCorrection + 1, ECtlKind::Radio, "Kruk-Jaroniec-Sayari", 12, 1, 2));
-        items.push_back(DlgItem(kCtlBjhCorrection + 2, ECtlKind::Radio, "Faas", 13, 1, 2));
+            DlgItem(kCtlBjhCorrection + 1, ECtlKind::Radio, "Kruk-Jaroniec-Sayari", 2, 3, 2));
+        items.push_back(DlgItem(kCtlBjhCorrection + 2, ECtlKind::Radio, "Faas", 3, 3, 2));
     }
     return items;
 }
@@ -108,6 +111,12 @@ const CUnitsType& PlotUnitType(uint16_t code) {
 
 bool CaptionNamesPoreUnit(uint16_t code) {
     return code == 3 || code == 4 || code == 6 || code == 7;
+}
+
+// Pore sizes are kept in angstrom of diameter; they are typed and shown as the report shows
+// them: in the length unit, as a radius, diameter or width by the pore-dimension unit.
+CUnitsTypeList PoreSizeUnits() {
+    return CUnitsTypeList::Combine(SmallLength_T::Instance(), BJHPoreDim_T::Instance());
 }
 
 QString PoreUnitName() {
@@ -157,10 +166,10 @@ CBJHEditor::CBJHEditor(unsigned templateId, CContainer* container, CBJHBaseRepor
         const CUnitsType& pore = BJHPoreDim_T::Instance();
         auto* low =
             new CMMNumericEditField<double>(kCtlBjhLow, &m_type.minDiameter, 0, kCtlBjhLowUnits,
-                                            FixedFormat(9, 3), 1.0, 99999.8, &pore);
+                                            FixedFormat(9, 3), 1.0, 99999.8, PoreSizeUnits());
         auto* high =
             new CMMNumericEditField<double>(kCtlBjhHigh, &m_type.maxDiameter, 0, kCtlBjhHighUnits,
-                                            FixedFormat(9, 3), 11.1, 99999.9, &pore);
+                                            FixedFormat(9, 3), 11.1, 99999.9, PoreSizeUnits());
         AddField(low);
         AddField(high);
         new CMMMinMaxSubEditor(this, low, high, 0.0);
@@ -348,12 +357,11 @@ CBJHPlotEditor::CBJHPlotEditor(CContainer* container, int plot, CBJHEditor& owne
     AddField(m_overlay);
     m_overlay->Subscribe(kEvSelChanged, this, &CBJHPlotEditor::OnOverlayChanged);
 
-    const CUnitsType& pore = BJHPoreDim_T::Instance();
     auto* xAuto = new CRecordCheck(kCtlPlotXAuto, &p.xAuto);
     auto* xLow = new CMMNumericEditField<double>(kCtlPlotXLow, &p.xLow, kCtlPlotXLabel, 0,
-                                                 FixedFormat(5, 1), 10, 10000, &pore);
+                                                 FixedFormat(5, 1), 10, 10000, PoreSizeUnits());
     auto* xHigh = new CMMNumericEditField<double>(kCtlPlotXHigh, &p.xHigh, 0, kCtlPlotXUnits,
-                                                  FixedFormat(5, 1), 10, 10000, &pore);
+                                                  FixedFormat(5, 1), 10, 10000, PoreSizeUnits());
     AddField(xAuto);
     AddField(xLow);
     AddField(xHigh);

@@ -56,7 +56,22 @@ void CBJHInteractiveEditor::BuildGraph(int position, CReportModel& model, CRepor
     const bool cumulative = position == kCumulative;
     graph.SetTitle(m_type.GetColumnTitle(cumulative ? CBJHBaseReportType::kColCumVolume
                                                     : CBJHBaseReportType::kColDvDlog));
-    graph.AddAxis(0, 1, m_type.GetColumnTitle(CBJHBaseReportType::kColAverage));
+    // Pore sizes span decades: the width axis is logarithmic, as on the report's plots, unless
+    // the report's plot of this distribution asks for a linear one, which starts at zero.
+    const uint16_t plotted = cumulative ? 2 : 4;
+    bool linear = false;
+    for (const SBJHPlot& plot : m_type.plots)
+        if (plot.plotType == plotted) {
+            linear = plot.linearX != 0;
+            break;
+        }
+    CRSGraphAxisData* widthAxis =
+        graph.AddAxis(0, 1, m_type.GetColumnTitle(CBJHBaseReportType::kColAverage));
+    widthAxis->m_options[0] = linear ? 1 : 0;
+    if (linear) {
+        widthAxis->m_options[1] = 0;
+        widthAxis->m_storedMin = 0;
+    }
     graph.AddAxis(2, 2,
                   m_type.GetColumnTitle(cumulative ? CBJHBaseReportType::kColCumVolume
                                                    : CBJHBaseReportType::kColDvDlog));

@@ -129,6 +129,13 @@ CTPlotInteractiveEditor::CTPlotInteractiveEditor(QWidget* parent, CTPlotReportTy
          tf.ToDisplayUnits(type.thicknessHigh));
 }
 
+void CTPlotInteractiveEditor::OnUnitsChanged() {
+    const TFormatter<double>& tf = DThickness::Formatter();
+    SetPickRange(kPlot, tf.ToDisplayUnits(m_tplot.thicknessLow),
+                 tf.ToDisplayUnits(m_tplot.thicknessHigh));
+    CFitRangeEditor::OnUnitsChanged();
+}
+
 CStr CTPlotInteractiveEditor::PlotTitle() const {
     return sa::Text(kTxtTPlotGraph);
 }

@@ -75,6 +75,11 @@ public:
     CTPlotInteractiveEditor(QWidget* parent, CTPlotReportType& type,
                             std::shared_ptr<GADList> dataSets);
 
+    // The picker holds its ends in display units: a new length unit puts the stored range back
+    // on it before the plot is drawn in that unit, or a drag of one end would store the other
+    // end read in the old unit.
+    void OnUnitsChanged() override;
+
 protected:
     CStr PlotTitle() const override;
     CStr XTitle() const override;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/editors/tests/report_window_support.h"
@@ -19,6 +20,8 @@
 #include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
+#include "desktop/viewer/graph_axis_view.h"
+#include "desktop/viewer/graph_win.h"
 #include "desktop/viewer/report_frame.h"
 
 namespace {
@@ -109,6 +112,34 @@ TEST(BjhReportWindow, ASamplesTwoBranchIsothermShowsItsBjhDesorptionPages) {
     const QImage shot = frame->grab().toImage();
     EXPECT_EQ(shot.size(), frame->size());
     if (const char* out = std::getenv("QVX_BJH_SHOT")) shot.save(QString::fromUtf8(out));
+
+    // The dV/dlog(D) plot as drawn: pore sizes span decades, so its width axis is logarithmic
+    // (a linear axis to the largest pores presses a peak of small pores against its left edge),
+    // and the peak of the generated pores around 60 A lies on it.
+    for (int t = 0; t < tabs->count(); ++t)
+        if (CStr::FromQString(tabs->tabText(t)) == bjh->GetOutputTitle(3)) tabs->setCurrentIndex(t);
+    QApplication::processEvents();
+    CReportGraphWin* plot = nullptr;
+    for (QWidget* w : frame->findChildren<QWidget*>())
+        if (auto* graph = dynamic_cast<CReportGraphWin*>(w); graph && graph->isVisible())
+            plot = graph;
+    ASSERT_NE(plot, nullptr) << "the plot page draws its graph";
+    plot->grab();
+    CRSGraphAxisView *x = nullptr, *y = nullptr;
+    ASSERT_TRUE(plot->GetXYAxisViews(x, y));
+    EXPECT_TRUE(x->IsLog());
+    const CRSGraphCurveData* curve = plot->Graph() ? plot->Graph()->GetCurve(0) : nullptr;
+    ASSERT_TRUE(curve && curve->GetColumn(0) && curve->GetColumn(1));
+    const std::vector<double>& widths = curve->GetColumn(0)->GetNumbers();
+    const std::vector<double>& density = curve->GetColumn(1)->GetNumbers();
+    ASSERT_FALSE(density.empty());
+    const double peak = widths[static_cast<size_t>(
+        std::max_element(density.begin(), density.end()) - density.begin())];
+    const double sixtyAngstrom = DPoreSize::Formatter().ToDisplayUnits(60);
+    EXPECT_NEAR(peak, sixtyAngstrom, sixtyAngstrom / 3) << "the generated pores";
+    bool inside = false;
+    x->ValueToPixelChecked(peak, inside);
+    EXPECT_TRUE(inside);
     delete frame;
 }
 

@@ -770,8 +770,13 @@ void CDFTReportType::AddModelRows(COptionTableBuilder& t, const qvx::CDFTCalc& c
         t.AddRow(CStr(), Text(kTxtDftReferenceModelLine) + Utf8(dualModelSpec.identifier));
     }
     t.AddRow(CStr(), FormatText(kTxtDftSmoothingLine, {CDFTRegularization::EditText(c.m_lambda)}));
-    t.AddRow(CStr(), FormatText(kTxtDftDeviationLine, {Number(u"%.5f", c.GetFitRms()),
-                                                       DVolumeAds::Formatter().GetUnitsText()}));
+    t.AddRow(CStr(), GetDeviationLine(c));
+}
+
+CStr CDFTReportType::GetDeviationLine(const qvx::CDFTCalc& c) {
+    // The fit works in cm3/g STP; the line names the analyst's unit, so it shows the value in it.
+    const TFormatter<double>& f = DVolumeAdsErr::Formatter();
+    return FormatText(kTxtDftDeviationLine, {f.FormatEditText(c.GetFitRms()), f.GetUnitsText()});
 }
 
 CReportDataItemBase* CDFTReportType::AddPoreSummary(CReportTypeData& section, CReportModel& model,

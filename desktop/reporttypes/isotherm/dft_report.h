@@ -167,6 +167,8 @@ public:
 
     // The rows that describe the model and the fit, for the result tables.
     void AddModelRows(COptionTableBuilder& table, const qvx::CDFTCalc& calc) const;
+    // "Standard deviation of fit" with the fit's deviation in the analyst's quantity unit.
+    static CStr GetDeviationLine(const qvx::CDFTCalc& calc);
     // The totals table of the pore-size reports, and the total of the surface-energy report.
     CReportDataItemBase* AddPoreSummary(CReportTypeData& section, CReportModel& model,
                                         CReportDataItemBase* after, const qvx::CDFTCalc& calc,

@@ -19,7 +19,6 @@
 #include "desktop/reporttypes/surface_area/sa_values.h"
 
 using dft::FormatText;
-using dft::Number;
 using sa::kLeft;
 using sa::kRight;
 using sa::Text;
@@ -250,7 +249,9 @@ CReportDataItemBase* CDFTIsothermTable::AddItems(CDFTReportType& type, GADList&,
     CReportDataItemBase* last = head.GetTable();
     CTabularTableBuilder t = CTabularTableBuilder::ConstructAfter(
         &section, last, 5, Text(kTxtIsothermFitTable), kLeft, kRight, model);
-    const CStr quantity = DVolumeAds::Formatter().GetUnitsText();
+    // The fit's quantities are cm3/g STP; the columns show them in the unit their titles name.
+    const TFormatter<double>& q = DVolumeAds::Formatter();
+    const CStr quantity = q.GetUnitsText();
     t.AddColumn(0, FormatText(kTxtColPressure, {CStr(u"P/Po")}));
     t.AddColumn(1, FormatText(kTxtColMeasured, {quantity}));
     t.AddColumn(2, FormatText(kTxtColFitted, {quantity}));
@@ -258,9 +259,9 @@ CReportDataItemBase* CDFTIsothermTable::AddItems(CDFTReportType& type, GADList&,
     t.AddColumn(4, Text(kTxtColRelError));
     for (size_t i = 0; i < c.m_fitMeasured.size(); ++i) {
         t.AddNumber(0, i < c.m_fitPressures.size() ? c.m_fitPressures[i] : 0);
-        t.AddNumber(1, c.m_fitMeasured[i]);
-        t.AddNumber(2, i < c.m_fitValues.size() ? c.m_fitValues[i] : 0);
-        t.AddNumber(3, c.GetFitDifference(i));
+        t.AddNumber(1, q.ToDisplayUnits(c.m_fitMeasured[i]));
+        t.AddNumber(2, q.ToDisplayUnits(i < c.m_fitValues.size() ? c.m_fitValues[i] : 0));
+        t.AddNumber(3, DVolumeAdsErr::Formatter().ToDisplayUnits(c.GetFitDifference(i)));
         t.AddNumber(4, c.GetRelativeDeviation(i));
     }
     t.FitHeight();
@@ -606,7 +607,7 @@ CReportDataItemBase* CDFTGoodnessOfFitGraph::AddItems(CDFTReportType& type, GADL
         graph->ClearAttachments();
     graph->SetTitle(Text(kTxtGoodnessTitle));
     const CStr units = DVolumeAds::Formatter().GetUnitsText();
-    graph->SetSubtitle(FormatText(kTxtDftDeviationLine, {Number(u"%.5f", c.GetFitRms()), units}));
+    graph->SetSubtitle(CDFTReportType::GetDeviationLine(c));
     graph->m_graphFlags = 2;
     const CStr xTitle = FormatText(kTxtPressureAxis, {CStr(u"P/Po")});
     const CStr yTitle = FormatText(kTxtQuantityAxis, {units});
@@ -625,6 +626,11 @@ CReportDataItemBase* CDFTGoodnessOfFitGraph::AddItems(CDFTReportType& type, GADL
                                                v.begin() + static_cast<long>(to))
                          : std::vector<double>();
     };
+    // The fit's quantities are cm3/g STP; the y axis names the analyst's unit.
+    auto shown = [](std::vector<double> v) {
+        for (double& x : v) x = DVolumeAds::Formatter().ToDisplayUnits(x);
+        return v;
+    };
     struct SStyle {
         uint8_t graphType;
         int32_t color;
@@ -636,7 +642,8 @@ CReportDataItemBase* CDFTGoodnessOfFitGraph::AddItems(CDFTReportType& type, GADL
         const bool fitted = kind == 1 || kind == 3;
         CRSGraphCurveData* curve = graph->AddCurve(
             name, Column(model, xTitle, part(c.m_fitPressures, from, to)), 1,
-            Column(model, yTitle, part(fitted ? c.m_fitValues : c.m_fitMeasured, from, to)), 2);
+            Column(model, yTitle, shown(part(fitted ? c.m_fitValues : c.m_fitMeasured, from, to))),
+            2);
         const SStyle& s = styles[kind];
         curve->SetGraphType(s.graphType);
         curve->SetColor(s.color);
@@ -667,7 +674,9 @@ void CDFTGoodnessVsSmoothing::CurvePoints(const DFTCalcList& scan, int kind, std
     for (const auto& c : scan) {
         if (!c || c->m_lambda == 0) continue;
         x.push_back(c->m_lambda);
-        y.push_back(kind == 2 ? c->GetFitRms() : c->m_roughness);
+        // The deviation in the unit the axis names; the roughness has none.
+        y.push_back(kind == 2 ? DVolumeAdsErr::Formatter().ToDisplayUnits(c->GetFitRms())
+                              : c->m_roughness);
     }
     // A full scan calculates its user value last: draw it where it belongs on the axis.
     if (x.size() == 14) {

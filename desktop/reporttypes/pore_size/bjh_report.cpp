@@ -1384,6 +1384,9 @@ CReportDataItemBase* CBJHBaseReportType::AddPlot(int kind, CReportTypeData& sect
     CRSGraphAxisData* x =
         graph->AddAxis(0, 1, Format(kTxtBjhAxisDiameter, {BjhPoreDimension(), Units(xf)}));
     CRSGraphAxisData* y = graph->AddAxis(2, 2, GetYAxisTitle(yIndex));
+    // Pore sizes span decades: the axis is logarithmic unless the plot asks for a linear one,
+    // which starts at zero when it scales itself. A fixed range stored high to low is drawn so.
+    x->m_options[0] = o.linearX ? 1 : 0;
     if (o.xAuto) {
         x->m_options[1] = o.linearX ? 0 : 1;
         x->m_options[2] = 1;
@@ -1392,6 +1395,7 @@ CReportDataItemBase* CBJHBaseReportType::AddPlot(int kind, CReportTypeData& sect
         x->m_options[1] = x->m_options[2] = 0;
         x->m_storedMin = xf.ToDisplayUnits(std::min(o.xLow, o.xHigh));
         x->m_storedMax = xf.ToDisplayUnits(std::max(o.xLow, o.xHigh));
+        x->m_furtherBytes[0] = o.xLow > o.xHigh ? 1 : 0;
     }
     if (o.yAuto) {
         y->m_options[1] = 0;

@@ -526,12 +526,10 @@ CReportDataItemBase* CLangmuirReportType::AddPlot(CReportTypeData& section, CRep
     const TFormatter<double>& xf = DPressureAbs::Formatter();
     const TFormatter<double>& yf =
         isotherm ? DVolumeAds::Formatter() : DLangmuirTransform::Formatter();
-    CRSGraphAxisData* x =
-        graph->AddAxis(0, 1, sa::Label(kTxtLangmuirColumnPressure, xf.GetUnitsText()));
-    CRSGraphAxisData* y = graph->AddAxis(
-        2, 2,
-        isotherm ? sa::Label(kTxtLangmuirColumnQuantity, yf.GetUnitsText())
-                 : sa::Label(kTxtLangmuirColumnTransform, xf.GetUnitsText(), yf.GetUnitsText()));
+    CRSGraphAxisData* x = graph->AddAxis(0, 1, CStr(u"X-Axis"));
+    CRSGraphAxisData* y = graph->AddAxis(2, 2, CStr(u"Y-Axis"));
+    SetTransformAxisTitles(*x, *y);
+    if (isotherm) y->m_title = sa::Label(kTxtLangmuirColumnQuantity, yf.GetUnitsText());
     // The isotherm's autoscaled axes are automatic at both ends, the Langmuir plot's start at 0.
     auto scale = [isotherm](CRSGraphAxisData& axis, bool autoScale, double low, double high) {
         if (isotherm)
@@ -571,35 +569,112 @@ CReportDataItemBase* CLangmuirReportType::AddPlot(CReportTypeData& section, CRep
                                LightColor(color, 0.5));
             continue;
         }
-        // The points of the data set's own fit range on the curve, the others on its linked
-        // curve, and the fitted line. A calculation that ended early (no Langmuir report of its
-        // own, an interpolation that could not be made) has no transform to draw.
-        const auto* own =
-            dynamic_cast<const CLangmuirReportType*>(d->FindReportType(kLangmuirCode));
-        const size_t n = own ? std::min(selectedPressure.size(), result.m_transform.size()) : 0;
-        std::vector<double> fx, fy, ox, oy;
-        for (size_t k = 0; k < n; ++k) {
-            const double p = selectedPressure[k];
-            const bool fitted = own->fitLow <= p && p <= own->fitHigh;
-            (fitted ? fx : ox).push_back(xf.ToDisplayUnits(p));
-            (fitted ? fy : oy).push_back(yf.ToDisplayUnits(result.m_transform[k]));
-        }
+        const STransformPlot plot = TransformPlot(*d);
         CRSGraphCurveData* curve =
-            sa::AddPointsCurve(*graph, model, d->FormatTitle(), fx, fy, index);
+            sa::AddPointsCurve(*graph, model, d->FormatTitle(), plot.fx, plot.fy, index);
         curve->SetMarker(1);
         CRSGraphCurveData* others = sa::LinkModelCurve(
-            *curve, model, ox, oy, Text(kMsgLinkedCurveTitle), LightColor(color, 0.4));
+            *curve, model, plot.ox, plot.oy, Text(kMsgLinkedCurveTitle), LightColor(color, 0.4));
         others->SetGraphType(2);
         others->SetMarker(0);
-        // P/Q = intercept + slope P: in display units the slope scales as transform per pressure.
-        // Without a fit both are 0: the line y = 0.
-        const bool line = n >= 2 && std::fabs(result.m_slope) != std::numeric_limits<double>::max();
-        CRSGraphOverlayData* fit =
-            curve->SetFitLine(line ? yf.ToDisplayUnits(result.m_slope) / xf.ToDisplayUnits(1.0) : 0,
-                              line ? yf.ToDisplayUnits(result.m_intercept) : 0);
+        CRSGraphOverlayData* fit = curve->SetFitLine(plot.slope, plot.intercept);
         if (fit) fit->m_color = LightColor(color, 0.5);
     }
     // The pages show the primary sample's results after the overlays were drawn.
     Calculate(*dataSets.GetAt(0));
     return graph;
+}
+
+// ---- the interactive editor's Langmuir plot
+
+CLangmuirReportType::STransformPlot CLangmuirReportType::TransformPlot(const GAD& d) const {
+    // The points of the data set's own fit range, the others apart, and the fitted line. A
+    // calculation that ended early (no Langmuir report of its own, an interpolation that could
+    // not be made) has no transform to draw.
+    const TFormatter<double>& xf = DPressureAbs::Formatter();
+    const TFormatter<double>& yf = DLangmuirTransform::Formatter();
+    STransformPlot plot;
+    const auto* own = dynamic_cast<const CLangmuirReportType*>(d.FindReportType(kLangmuirCode));
+    const size_t n = own ? std::min(selectedPressure.size(), result.m_transform.size()) : 0;
+    for (size_t k = 0; k < n; ++k) {
+        const double p = selectedPressure[k];
+        const bool fitted = own->fitLow <= p && p <= own->fitHigh;
+        (fitted ? plot.fx : plot.ox).push_back(xf.ToDisplayUnits(p));
+        (fitted ? plot.fy : plot.oy).push_back(yf.ToDisplayUnits(result.m_transform[k]));
+    }
+    // P/Q = intercept + slope P: in display units the slope scales as transform per pressure.
+    // Without a fit both stay 0: the line y = 0.
+    if (n >= 2 && std::fabs(result.m_slope) != std::numeric_limits<double>::max()) {
+        plot.slope = yf.ToDisplayUnits(result.m_slope) / xf.ToDisplayUnits(1.0);
+        plot.intercept = yf.ToDisplayUnits(result.m_intercept);
+    }
+    return plot;
+}
+
+void CLangmuirReportType::SetTransformAxisTitles(CRSGraphAxisData& x, CRSGraphAxisData& y) {
+    const CStr pressure = DPressureAbs::Formatter().GetUnitsText();
+    x.m_title = sa::Label(kTxtLangmuirColumnPressure, pressure);
+    y.m_title = sa::Label(kTxtLangmuirColumnTransform, pressure,
+                          DLangmuirTransform::Formatter().GetUnitsText());
+}
+
+int CLangmuirReportType::SetupInteractiveGraph(CReportModel& model, CReportGraphData& graph,
+                                               GADList& dataSets) {
+    graph.SetTitle(Text(kTxtLangmuirPlot));
+    CRSGraphAxisData* x = graph.AddAxis(0, 1, CStr(u"X-Axis"));
+    CRSGraphAxisData* y = graph.AddAxis(2, 2, CStr(u"Y-Axis"));
+    SetTransformAxisTitles(*x, *y);
+    const SLangmuirPlot& o = langmuirPlotOptions;
+    const TFormatter<double>& xf = DPressureAbs::Formatter();
+    const TFormatter<double>& yf = DLangmuirTransform::Formatter();
+    sa::SetPlotAxisRange(*x, o.xAuto != 0, xf.ToDisplayUnits(o.xLow), xf.ToDisplayUnits(o.xHigh),
+                         false);
+    sa::SetPlotAxisRange(*y, o.yAuto != 0, yf.ToDisplayUnits(o.yLow), yf.ToDisplayUnits(o.yHigh),
+                         false);
+    const int count = std::min(GetDataSetCount(dataSets), static_cast<int>(dataSets.GetCount()));
+    for (int i = 0; i < count; ++i) {
+        const GAD* d = dataSets.GetAt(static_cast<size_t>(i));
+        AddStyledCurve(graph, model, d ? d->FormatTitle() : CStr(), 1, 2, i, 1, true, 0);
+    }
+    return count;
+}
+
+void CLangmuirReportType::FillInteractiveGraph(CReportGraphData& graph, GADList& dataSets) {
+    CRSGraphAxisData *x = nullptr, *y = nullptr;
+    for (size_t a = 0; a < graph.GetAxisCount(); ++a) {
+        CRSGraphAxisData* axis = graph.GetAxis(a);
+        if (axis && axis->m_id == 1) x = axis;
+        if (axis && axis->m_id == 2) y = axis;
+    }
+    if (x && y) SetTransformAxisTitles(*x, *y);
+    if (dataSets.GetCount() == 0) return;
+    for (size_t i = 0; i < graph.GetCurveCount() && i < dataSets.GetCount(); ++i) {
+        CRSGraphCurveData* curve = graph.GetCurve(i);
+        const GAD* d = dataSets.GetAt(i);
+        if (!curve || !d || !curve->GetColumn(0) || !curve->GetColumn(1)) continue;
+        Calculate(*d);
+        const STransformPlot plot = TransformPlot(*d);
+        curve->GetColumn(0)->SetNumbers(plot.fx);
+        curve->GetColumn(1)->SetNumbers(plot.fy);
+        if (CRSGraphCurveData* other = curve->GetLinked();
+            other && other->GetColumn(0) && other->GetColumn(1)) {
+            other->GetColumn(0)->SetNumbers(plot.ox);
+            other->GetColumn(1)->SetNumbers(plot.oy);
+        }
+        // A new line keeps the look the old one was given.
+        const CRSGraphOverlayData* was = curve->GetFitLine();
+        const int32_t colour = was ? was->m_color : LightColor(curve->m_color, 0.4);
+        const int32_t style = was ? was->m_styleNumber : 0;
+        if (CRSGraphOverlayData* fit = curve->SetFitLine(plot.slope, plot.intercept)) {
+            fit->m_color = colour;
+            fit->m_styleNumber = style;
+        }
+    }
+    // The results the editor shows are the sample's, not those of the overlay drawn last.
+    Calculate(*dataSets.GetAt(0));
+}
+
+void CLangmuirReportType::AddInteractiveResults(COptionTableBuilder& table, GADList& dataSets) {
+    if (const GAD* sample = dataSets.GetAt(0)) Calculate(*sample);
+    AddResultRows(table);
 }

@@ -93,6 +93,15 @@ public:
     // The results of the last calculation as rows of a table (the results page and the
     // interactive editor), or the row that says why there are none.
     void AddResultRows(COptionTableBuilder& table) const;
+    // The interactive editor's Langmuir plot: a curve for each data set drawn (the overlay
+    // samples too while overlays are on), each with its points outside its own fit range on a
+    // linked curve and its fit line, on axes scaled as the Langmuir plot's options say. Setup
+    // answers the number of data sets drawn; filling calculates each of them and ends with the
+    // sample's results, which the editor's results page shows.
+    int SetupInteractiveGraph(CReportModel& model, CReportGraphData& graph, GADList& dataSets);
+    void FillInteractiveGraph(CReportGraphData& graph, GADList& dataSets);
+    // The editor's results: the sample's, calculated anew (the run before drew the overlays).
+    void AddInteractiveResults(COptionTableBuilder& table, GADList& dataSets);
     // The range editor on the Langmuir plot, when the program registered it.
     int GetInteractiveGraphCount() const override { return 1; }
     bool OpenInteractiveEditor(QWidget* parent, void* context, std::shared_ptr<GADList> dataSets,
@@ -138,6 +147,14 @@ public:
     std::array<bool, 26> dataSetFailed{};
 
 private:
+    // A data set's Langmuir plot from the last calculation, in display units: the points inside
+    // the data set's own fit range, the others, and the fitted line (y = 0 without one).
+    struct STransformPlot {
+        std::vector<double> fx, fy, ox, oy;
+        double slope = 0, intercept = 0;
+    };
+    STransformPlot TransformPlot(const GAD& dataSet) const;
+    static void SetTransformAxisTitles(CRSGraphAxisData& x, CRSGraphAxisData& y);
     CReportDataItemBase* AddResultsTables(CReportTypeData& section, CReportModel& model,
                                           CReportDataItemBase* after);
     CReportDataItemBase* AddPlot(CReportTypeData& section, CReportModel& model, GADList& dataSets,

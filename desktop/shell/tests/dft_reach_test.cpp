@@ -121,6 +121,43 @@ TEST_F(DftReachTest, TheDftOptionsFormChangesWhatTheReportWindowDraws) {
     Pump();
 }
 
+// The sample's options name no model yet, so its report is calculated with the one shipped
+// model of its gas: opened at the main window's first size, the options form shows that model in
+// its Model box and fits the main window with its buttons on it.
+TEST_F(DftReachTest, TheDftOptionsFormShowsTheModelTheReportIsCalculatedWith) {
+    frame->resize(1000, 700);
+    Pump();
+    const QString path = WriteSample();
+    ASSERT_FALSE(path.isEmpty());
+    CDFTPoreSizeReportType names;
+    CContainer* sample = nullptr;
+    QAbstractButton* edit = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
+    bool formSeen = false;
+    OnNextModal(
+        [&](QWidget* modal) {
+            auto* form = dynamic_cast<CDFTReportEditor*>(modal);
+            ASSERT_NE(form, nullptr);
+            formSeen = true;
+            auto* model = qobject_cast<QComboBox*>(form->Control(CDFTReportEditor::kModelChoice));
+            ASSERT_NE(model, nullptr);
+            EXPECT_EQ(model->currentText().toStdString(), qvx::MakeSlitKernel().header.identifier);
+            EXPECT_LE(form->frameGeometry().height(), frame->height());
+            EXPECT_LE(form->frameGeometry().width(), frame->width());
+            auto* buttons = form->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            EXPECT_TRUE(
+                form->rect().contains(QRect(buttons->mapTo(form, QPoint(0, 0)), buttons->size())));
+            buttons->button(QDialogButtonBox::Cancel)->click();
+        },
+        [&] { QTest::mouseClick(edit, Qt::LeftButton); });
+    ASSERT_TRUE(formSeen) << "Edit opens the DFT options form";
+    EXPECT_FALSE(sample->IsModified()) << "opening and cancelling changes nothing";
+    sample->Close(true);
+    Pump();
+}
+
 TEST_F(DftReachTest, TheCumulativeVolumePageDrawsTheImportedDistributionsBesideTheResult) {
     CDFTPoreSizeReportType names;
     int volumePage = -1;

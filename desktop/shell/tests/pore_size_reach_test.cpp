@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTabBar>
 #include <QTest>
@@ -16,6 +18,8 @@
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/app_paths.h"
+#include "desktop/core/tests/unit_choice.h"
+#include "desktop/core/units.h"
 #include "desktop/editors/pore_size/bjh_editor.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/report_options.h"
@@ -105,6 +109,49 @@ TEST_F(PoreSizeReachTest, TheBjhOptionsFormChangesWhatTheReportWindowDraws) {
     const QStringList pages = ReportPages(path);
     EXPECT_TRUE(pages.contains(smallest)) << pages.join(" | ").toStdString();
     EXPECT_FALSE(pages.contains(largest));
+    sample->Close(true);
+    Pump();
+}
+
+// At the main window's first size the BJH options form lies in the main window's area with its
+// Save and Close buttons in reach, and shows the pore-size range as the report lists it: in the
+// analyst's length unit (the stored 17 to 3000 A as 1.7 to 300 nm).
+TEST_F(PoreSizeReachTest, TheBjhOptionsFormFitsTheMainWindowAndShowsTheRangeInTheLengthUnit) {
+    const CScopedUnitChoice nm(SmallLength_T::Instance(), 0);
+    const CScopedUnitChoice width(BJHPoreDim_T::Instance(), 29);
+    frame->resize(1000, 700);
+    Pump();
+    const QString path = WriteSample();
+    ASSERT_FALSE(path.isEmpty());
+    CBJHDesReportType names;
+    CContainer* sample = nullptr;
+    CContainer* child = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOptionsForm(path, names.GetReportName().ToQString(), sample, child));
+    auto* bjh = dynamic_cast<CBJHEditor*>(child->ViewAt(0));
+    ASSERT_NE(bjh, nullptr);
+    const QRect area(QPoint(0, 0), frame->Client()->viewport()->size());
+    QWidget* outer = child->Wnd()->Outer();
+    EXPECT_TRUE(area.contains(outer->geometry()))
+        << outer->width() << "x" << outer->height() << " at " << outer->x() << "," << outer->y()
+        << " in " << area.width() << "x" << area.height();
+    for (unsigned id : {unsigned{kSaveButtonId}, unsigned{kCloseButtonId}}) {
+        auto* button = Control<QAbstractButton>(child->Wnd(), id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_TRUE(button->isVisible()) << id;
+        const QRect inArea(button->mapTo(frame->Client()->viewport(), QPoint(0, 0)),
+                           button->size());
+        EXPECT_TRUE(area.contains(inArea)) << button->text().toStdString() << " out of reach";
+    }
+    const auto shown = [&](unsigned id) {
+        auto* edit = Control<QLineEdit>(bjh->GetWnd(), id);
+        return edit ? edit->text().trimmed() : QString();
+    };
+    EXPECT_DOUBLE_EQ(shown(kCtlBjhLow).toDouble(), 1.7) << shown(kCtlBjhLow).toStdString();
+    EXPECT_DOUBLE_EQ(shown(kCtlBjhHigh).toDouble(), 300) << shown(kCtlBjhHigh).toStdString();
+    auto* units = Control<QLabel>(bjh->GetWnd(), kCtlBjhLowUnits);
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->text().toStdString(), "nm");
     sample->Close(true);
     Pump();
 }

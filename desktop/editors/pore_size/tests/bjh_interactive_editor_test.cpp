@@ -11,6 +11,7 @@
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/pore_size/psd_options.h"
 #include "desktop/reporttypes/pore_size/tests/psd_test_support.h"
+#include "desktop/viewer/graph_axis_view.h"
 #include "desktop/viewer/graph_pick_win.h"
 
 namespace {
@@ -78,6 +79,14 @@ TEST(BjhInteractiveEditor, ARangePickedOnEitherGraphIsTheReportsPoreRange) {
     ASSERT_NE(graph, nullptr);
     EXPECT_GE(graph->GetCurve(0)->GetColumn(0)->GetValueCount(), 6u)
         << "the distribution of the generated branch";
+    // Both graphs are drawn over a logarithmic width axis, as the report's plots are.
+    editor->show();
+    QApplication::processEvents();
+    for (const CReportGraphRangeWin* window : {top, bottom}) {
+        CRSGraphAxisView *x = nullptr, *y = nullptr;
+        ASSERT_TRUE(window->GetXYAxisViews(x, y));
+        EXPECT_TRUE(x->IsLog());
+    }
     const double whole = des->GetCumulativePoreVolume();
     ASSERT_GT(whole, 0);
 

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "desktop/core/tests/unit_choice.h"
 #include "desktop/editors/surface_area/fit_range_editor.h"
 #include "desktop/editors/surface_area/surface_area_editors.h"
 #include "desktop/editors/surface_area/t_plot_editor.h"
@@ -16,6 +17,8 @@
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
+#include "desktop/viewer/graph_pick_win.h"
+#include "desktop/viewer/tests/pick_drag.h"
 
 namespace {
 
@@ -54,6 +57,20 @@ protected:
             data->m_points.push_back(row);
         }
         data->SetCounts(static_cast<uint16_t>(points.size()), 0);
+    }
+    // A t-plot over q = 30 + 10 t on the Harkins-Jura curve t = (13.99 / (0.034 - log10 x))^0.5 A,
+    // with an entered area, opened in its interactive editor as the report type opens it.
+    CTPlotInteractiveEditor* OpenTPlot(CTPlotReportType*& tplot) {
+        tplot = static_cast<CTPlotReportType*>(
+            options.AddReportType(std::make_unique<CTPlotReportType>(), true));
+        tplot->areaSource = CTPlotReportType::kSourceEntered;
+        tplot->enteredArea = 300;
+        std::vector<std::pair<double, double>> points;
+        for (double x : {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.5})
+            points.push_back({x, 30 + 10 * std::sqrt(13.99 / (0.034 - std::log10(x)))});
+        SetPoints(points);
+        if (!tplot->OpenInteractiveEditor(nullptr, nullptr, sets, 0)) return nullptr;
+        return OpenedEditor<CTPlotInteractiveEditor>();
     }
     CReportOptionsBase options;
     std::shared_ptr<GADList> sets = std::make_shared<GADList>();
@@ -97,17 +114,8 @@ TEST_F(FitRangeEditors, APickedAlphaSRangeFitsItsOwnPoints) {
 }
 
 TEST_F(FitRangeEditors, APickedThicknessRangeIsStoredInTheReportsUnit) {
-    auto* tplot = static_cast<CTPlotReportType*>(
-        options.AddReportType(std::make_unique<CTPlotReportType>(), true));
-    tplot->areaSource = CTPlotReportType::kSourceEntered;
-    tplot->enteredArea = 300;
-    // q = 30 + 10 t on the Harkins-Jura curve t = (13.99 / (0.034 - log10 x))^0.5 A.
-    std::vector<std::pair<double, double>> points;
-    for (double x : {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.5})
-        points.push_back({x, 30 + 10 * std::sqrt(13.99 / (0.034 - std::log10(x)))});
-    SetPoints(points);
-    ASSERT_TRUE(tplot->OpenInteractiveEditor(nullptr, nullptr, sets, 0));
-    auto* editor = OpenedEditor<CTPlotInteractiveEditor>();
+    CTPlotReportType* tplot = nullptr;
+    auto* editor = OpenTPlot(tplot);
     ASSERT_NE(editor, nullptr);
     const TFormatter<double>& tf = DThickness::Formatter();
     // The picker works in the user's unit of thickness; the options keep angstrom.
@@ -138,6 +146,40 @@ TEST_F(FitRangeEditors, APickedThicknessRangeIsStoredInTheReportsUnit) {
     EXPECT_NEAR(tplot->thicknessLow, 4.0, 1e-9);
     EXPECT_NEAR(tplot->GetCalcResult(0).m_low, 4.0, 1e-9) << "calculated again";
     EXPECT_NE(editor->RangeWindow(), nullptr) << "the isotherm with the report's range";
+    delete editor;
+}
+
+// The picker follows a change of the length unit: after angstrom becomes nm it shows the stored
+// 3.5 - 5.0 A as 0.35 - 0.50 nm, and a drag of the low end stores that end alone, the high end
+// staying at 5.0 A (not 5.0 nm read as 50 A).
+TEST_F(FitRangeEditors, AfterTheLengthUnitChangesADraggedEndLeavesTheOtherWhereItWas) {
+    const CScopedUnitChoice angstrom(SmallLength_T::Instance(), 1);
+    CTPlotReportType* tplot = nullptr;
+    auto* editor = OpenTPlot(tplot);
+    ASSERT_NE(editor, nullptr);
+    editor->SetPickRange(CFitRangeEditor::kPlot, 3.5, 5.0);
+    editor->OnRangeChanged(CFitRangeEditor::kPlot, true, 3.5, 5.0);
+    editor->show();
+    QApplication::processEvents();
+    auto* range = dynamic_cast<CReportGraphRangeWin*>(editor->GraphWindow(CFitRangeEditor::kPlot));
+    ASSERT_NE(range, nullptr);
+    {
+        const CScopedUnitChoice nm(SmallLength_T::Instance(), 0);
+        QApplication::processEvents();
+        EXPECT_NEAR(range->Low(), 0.35, 1e-9);
+        EXPECT_NEAR(range->High(), 0.5, 1e-9);
+        const std::vector<SPickLine> lines = range->RangeLines();
+        ASSERT_EQ(lines.size(), 2u) << "both ends drawn on the plot in nm";
+        const QPoint from(lines[0].line.x1(), (lines[0].line.y1() + lines[0].line.y2()) / 2);
+        const QPoint to = from + QPoint((lines[1].line.x1() - from.x()) / 3, 0);
+        pickdrag::PressAndDrag(range, from, to);
+        QTest::mouseRelease(range, Qt::LeftButton, {}, to);
+        EXPECT_NEAR(tplot->thicknessHigh, 5.0, 1e-9) << "the end not dragged";
+        EXPECT_GT(tplot->thicknessLow, 3.5);
+        EXPECT_LT(tplot->thicknessLow, 5.0);
+        EXPECT_NEAR(tplot->thicknessLow, 10 * range->Low(), 1e-9) << "the dragged end, in A";
+        EXPECT_NEAR(tplot->GetCalcResult(0).m_high, 5.0, 1e-9) << "calculated over what is kept";
+    }
     delete editor;
 }
 

@@ -28,6 +28,28 @@ bool Shows(const CLangmuirInteractiveEditor& editor, const char16_t* text) {
     return false;
 }
 
+// Two Langmuir isotherms q = Qm b P / (1 + b P), b 0.05 per mmHg, joined at 120 mmHg: Qm `below`
+// cm3/g STP below, `above` above; nine points from 10 to 400 mmHg.
+void FillLangmuir(GAD& data, double below, double above) {
+    data.m_crossSectionNm2 = 0.162;
+    for (double p : {10.0, 20.0, 40.0, 70.0, 100.0, 150.0, 200.0, 300.0, 400.0}) {
+        CPressureData row;
+        row.ValueAt(GAD::kAbsolute) = p;
+        row.ValueAt(GAD::kRelative) = p / 760;
+        const double qm = p < 120 ? below : above;
+        row.ValueAt(GAD::kQuantity) = qm * 0.05 * p / (1 + 0.05 * p);
+        data.m_points.push_back(row);
+    }
+    data.SetCounts(9, 0);
+}
+
+CLangmuirInteractiveEditor* OpenedLangmuirEditor() {
+    CLangmuirInteractiveEditor* editor = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = dynamic_cast<CLangmuirInteractiveEditor*>(w)) editor = e;
+    return editor;
+}
+
 TEST(LangmuirInteractiveEditor, APickedPressureRangeChangesTheFitAndIsStored) {
     LangmuirEditorApp();
     CReportOptionsBase options;
@@ -37,27 +59,15 @@ TEST(LangmuirInteractiveEditor, APickedPressureRangeChangesTheFitAndIsStored) {
     auto set = std::make_unique<GAD>(nullptr, &options);
     GAD* data = set.get();
     sets->InsertAt(0, std::move(set));
-    data->m_crossSectionNm2 = 0.162;
-    // Two Langmuir isotherms q = Qm b P / (1 + b P), b 0.05 per mmHg, joined at 120 mmHg: Qm 10
-    // cm3/g STP below, 12 above. By hand the area is Qm x 6.02214e23 x 0.162e-18 / 22414:
-    // 43.5258 m2/g below and 52.2309 m2/g above.
-    for (double p : {10.0, 20.0, 40.0, 70.0, 100.0, 150.0, 200.0, 300.0, 400.0}) {
-        CPressureData row;
-        row.ValueAt(GAD::kAbsolute) = p;
-        row.ValueAt(GAD::kRelative) = p / 760;
-        const double qm = p < 120 ? 10 : 12;
-        row.ValueAt(GAD::kQuantity) = qm * 0.05 * p / (1 + 0.05 * p);
-        data->m_points.push_back(row);
-    }
-    data->SetCounts(9, 0);
+    // Qm 10 cm3/g STP below 120 mmHg, 12 above. By hand the area is
+    // Qm x 6.02214e23 x 0.162e-18 / 22414: 43.5258 m2/g below and 52.2309 m2/g above.
+    FillLangmuir(*data, 10, 12);
     langmuir->pressureRange.Set(0, 760, 0);
     langmuir->SetPressureRange(0, 110);
 
     RegisterSurfaceAreaEditors();
     ASSERT_TRUE(langmuir->OpenInteractiveEditor(nullptr, nullptr, sets, 0));
-    CLangmuirInteractiveEditor* editor = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* e = dynamic_cast<CLangmuirInteractiveEditor*>(w)) editor = e;
+    CLangmuirInteractiveEditor* editor = OpenedLangmuirEditor();
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(editor->GraphWindow(CLangmuirInteractiveEditor::kTransform), nullptr);
     EXPECT_NE(editor->RangeWindow(), nullptr) << "the isotherm with the report's range";
@@ -84,6 +94,63 @@ TEST(LangmuirInteractiveEditor, APickedPressureRangeChangesTheFitAndIsStored) {
     editor->close();
     QApplication::processEvents();
     EXPECT_EQ(langmuir->interactive, 0) << "closing the editor ends the interactive run";
+}
+
+// The editor's Langmuir plot draws what the Langmuir plot's options say: an overlay sample's
+// curve beside the sample's, each fitted over its own sample's range, and fixed axis ranges.
+// The overlay is Qm 20 throughout: P/Q = 1 / (Qm b) + P / Qm = 1 + 0.05 P, 6 at 100 mmHg.
+TEST(LangmuirInteractiveEditor, ThePlotDrawsTheOverlaysAndTheAxisRangesOfItsOptions) {
+    LangmuirEditorApp();
+    CReportOptionsBase options, overlayOptions;
+    auto* langmuir = static_cast<CLangmuirReportType*>(
+        options.AddReportType(std::make_unique<CLangmuirReportType>(), true));
+    auto* overlayLangmuir = static_cast<CLangmuirReportType*>(
+        overlayOptions.AddReportType(std::make_unique<CLangmuirReportType>(), true));
+    auto sets = std::make_shared<GADList>();
+    sets->InsertAt(0, std::make_unique<GAD>(nullptr, &options));
+    sets->InsertAt(1, std::make_unique<GAD>(nullptr, &overlayOptions));
+    FillLangmuir(*sets->GetAt(0), 10, 12);
+    FillLangmuir(*sets->GetAt(1), 20, 20);
+    langmuir->SetPressureRange(0, 110);
+    overlayLangmuir->SetPressureRange(0, 1000);
+    langmuir->EnableOverlays(true);
+    SLangmuirPlot& plotOptions = langmuir->langmuirPlotOptions;
+    plotOptions.xAuto = plotOptions.yAuto = 0;
+    plotOptions.xLow = 0;
+    plotOptions.xHigh = 500;
+    plotOptions.yLow = 0;
+    plotOptions.yHigh = 30;
+
+    RegisterSurfaceAreaEditors();
+    ASSERT_TRUE(langmuir->OpenInteractiveEditor(nullptr, nullptr, sets, 0));
+    CLangmuirInteractiveEditor* editor = OpenedLangmuirEditor();
+    ASSERT_NE(editor, nullptr);
+    const CReportGraphData* plot = editor->GraphItem(CLangmuirInteractiveEditor::kTransform);
+    ASSERT_NE(plot, nullptr);
+    ASSERT_EQ(plot->GetCurveCount(), 2u) << "the sample and the overlay sample";
+    const CRSGraphCurveData* sample = plot->GetCurve(0);
+    const CRSGraphCurveData* overlay = plot->GetCurve(1);
+    EXPECT_EQ(sample->GetColumn(0)->GetValueCount(), 5u) << "the sample's points to 110 mmHg";
+    EXPECT_EQ(overlay->GetColumn(0)->GetValueCount(), 9u) << "every point in its own range";
+    ASSERT_NE(overlay->GetLinked(), nullptr);
+    EXPECT_EQ(overlay->GetLinked()->GetColumn(0)->GetValueCount(), 0u);
+    const TFormatter<double>& pf = DPressureAbs::Formatter();
+    const TFormatter<double>& tf = DLangmuirTransform::Formatter();
+    ASSERT_NE(overlay->GetFitLine(), nullptr);
+    EXPECT_NEAR(overlay->GetFitLine()->m_curve.Evaluate(pf.ToDisplayUnits(100)),
+                tf.ToDisplayUnits(6), 1e-6);
+    EXPECT_NE(overlay->m_color, sample->m_color);
+    EXPECT_TRUE(Shows(*editor, u"43.5258")) << "the results are the sample's";
+
+    const CRSGraphAxisData* x = plot->FindAxis(1);
+    const CRSGraphAxisData* y = plot->FindAxis(2);
+    ASSERT_TRUE(x && y);
+    EXPECT_EQ(x->m_options[1] + x->m_options[2], 0) << "a fixed x range";
+    EXPECT_DOUBLE_EQ(x->m_storedMin, pf.ToDisplayUnits(0));
+    EXPECT_DOUBLE_EQ(x->m_storedMax, pf.ToDisplayUnits(500));
+    EXPECT_EQ(y->m_options[1] + y->m_options[2], 0) << "a fixed y range";
+    EXPECT_DOUBLE_EQ(y->m_storedMax, tf.ToDisplayUnits(30));
+    delete editor;
 }
 
 }  // namespace

@@ -3,7 +3,16 @@
 // with. Older forms are written byte by byte here as the files of earlier versions hold them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "desktop/core/tests/unit_choice.h"
+#include "desktop/core/units.h"
+#include "desktop/report/gas_ads_data.h"
 #include "desktop/report/param_xml_doc.h"
+#include "desktop/report/report_graph.h"
+#include "desktop/report/report_model.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 
 namespace {
@@ -297,5 +306,101 @@ TEST(DftGoodnessVsSmoothing, AFullScanDrawsItsUserValueInPlace) {
     CDFTGoodnessVsSmoothing::CurvePoints(scan, 2, x, y);
     EXPECT_EQ(x.size(), 4u);
 }
+
+// The fit pages in the analyst's unit of quantity adsorbed. A fit of two points measured at
+// 22.414 and 44.828 cm3/g STP and fitted at 22.0 and 44.0: 1 mmol of gas at STP takes 22.414 cm3,
+// so in mmol/g the points are 1 and 2, the fit 22.0 / 22.414 = 0.981529 and 1.963058, the
+// differences 0.018471 and 0.036942; the deviation of the fit is
+// sqrt((0.414^2 + 0.828^2) / 2) = 0.6545915 cm3/g STP. In umol/g every value is 1000 times that.
+struct SQuantityUnitCase {
+    int16_t code;
+    const char16_t* unit;
+    double perMmol;  // 1 mmol/g in the unit
+};
+
+class DftFitPagesInUnits : public ::testing::TestWithParam<SQuantityUnitCase> {};
+
+// A table's cells as a spreadsheet receives them: its texts, and its numbers by column from the
+// first row down.
+struct SFitTableCells : CReportSheet {
+    std::u16string texts;
+    std::map<int, std::vector<double>> columns;
+    void SetCellText(int, int, const CStr& text) override { texts += text.Text() + u"|"; }
+    void SetCellNumber(int, int column, double value) override { columns[column].push_back(value); }
+};
+
+double ShownDeviation(const CStr& line) {
+    const std::string text = line.ToUtf8();
+    const size_t colon = text.find(": ");
+    return colon == std::string::npos ? -1 : std::stod(text.substr(colon + 2));
+}
+
+TEST_P(DftFitPagesInUnits, ShowTheFitInTheUnitTheirTitlesName) {
+    const SQuantityUnitCase u = GetParam();
+    const CScopedUnitChoice quantity(GasAmountAdsorbed_T::Instance(), u.code);
+    const double k = u.perMmol;
+    auto calc = std::make_shared<qvx::CDFTCalc>(qvx::SDFTInput());
+    calc->m_fitPressures = {0.1, 0.2};
+    calc->m_fitMeasured = {22.414, 44.828};
+    calc->m_fitValues = {22.0, 44.0};
+    const DFTCalcList calcs{calc};
+    CDFTPoreSizeReportType type;
+    GADList sets;
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"DFT"));
+
+    CDFTIsothermTable table;
+    auto* items = table.AddItems(type, sets, calcs, *section, model, nullptr);
+    ASSERT_NE(items, nullptr);
+    SFitTableCells cells;
+    int rows = 0, columns = 0;
+    items->ExportCells(cells, 0, 0, rows, columns);
+    EXPECT_NE(cells.texts.find(std::u16string(u"(") + u.unit + u")"), std::u16string::npos)
+        << "the columns name the unit";
+    const std::vector<double> measured = cells.columns[1], fitted = cells.columns[2],
+                              difference = cells.columns[3];
+    ASSERT_EQ(measured.size(), 2u);
+    ASSERT_EQ(fitted.size(), 2u);
+    ASSERT_EQ(difference.size(), 2u);
+    const double tolerance = 1e-5 * k;
+    EXPECT_NEAR(measured[0], 1.0 * k, tolerance);
+    EXPECT_NEAR(measured[1], 2.0 * k, tolerance);
+    EXPECT_NEAR(fitted[0], 0.981529 * k, tolerance);
+    EXPECT_NEAR(fitted[1], 1.963058 * k, tolerance);
+    EXPECT_NEAR(difference[0], 0.018471 * k, tolerance);
+    EXPECT_NEAR(difference[1], 0.036942 * k, tolerance);
+
+    CDFTGoodnessOfFitGraph fit(true);
+    auto* graph =
+        dynamic_cast<CReportGraphData*>(fit.AddItems(type, sets, calcs, *section, model, nullptr));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->GetCurveCount(), 2u);
+    const CRSGraphAxisData* y = graph->FindAxis(2);
+    ASSERT_NE(y, nullptr);
+    EXPECT_NE(y->m_title.Text().find(u.unit), std::u16string::npos) << y->m_title.ToUtf8();
+    const std::vector<double>& drawnMeasured = graph->GetCurve(0)->GetColumn(1)->GetNumbers();
+    const std::vector<double>& drawnFit = graph->GetCurve(1)->GetColumn(1)->GetNumbers();
+    ASSERT_EQ(drawnMeasured.size(), 2u);
+    ASSERT_EQ(drawnFit.size(), 2u);
+    EXPECT_NEAR(drawnMeasured[0], 1.0 * k, tolerance);
+    EXPECT_NEAR(drawnFit[1], 1.963058 * k, tolerance);
+    ASSERT_NE(graph->GetSubtitleItem(), nullptr);
+    const CStr subtitle = graph->GetSubtitleItem()->GetText();
+    EXPECT_NE(subtitle.Text().find(u.unit), std::u16string::npos) << subtitle.ToUtf8();
+    EXPECT_NEAR(ShownDeviation(subtitle), 0.6545915 / 22.414 * k, tolerance + 1e-5)
+        << subtitle.ToUtf8();
+
+    // The smoothing sweep's deviation curve: the same fit at smoothing 0.001.
+    calc->m_lambda = 0.001;
+    std::vector<double> x, deviation;
+    CDFTGoodnessVsSmoothing::CurvePoints(calcs, 2, x, deviation);
+    ASSERT_EQ(deviation.size(), 1u);
+    EXPECT_NEAR(deviation[0], 0.6545915 / 22.414 * k, tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(QuantityUnits, DftFitPagesInUnits,
+                         ::testing::Values(SQuantityUnitCase{27, u"cm³/g STP", 22.414},
+                                           SQuantityUnitCase{26, u"mmol/g", 1.0},
+                                           SQuantityUnitCase{28, u"µmol/g", 1000.0}));
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "desktop/conditions/method_wizard.h"
 #include "desktop/core/base_units.h"
@@ -640,6 +641,48 @@ TEST_F(BJHReport, ImportedDistributionsAreDrawnOverTheVolumePlotsOnly) {
     const std::vector<double>& cumulative = page.graph->GetCurve(1)->GetColumn(1)->GetNumbers();
     ASSERT_FALSE(cumulative.empty());
     EXPECT_NEAR(*std::max_element(cumulative.begin(), cumulative.end()), 0.4, 1e-9);
+}
+
+// The width axis of a plot: logarithmic unless the plot asks for a linear one, which then starts
+// at zero when it scales itself; a fixed range stored as 500 to 20 A is drawn from 20 to 500 in
+// reverse direction.
+TEST_F(BJHReport, APlotsWidthAxisIsLogarithmicUnlessAskedAndKeepsAReversedRange) {
+    SetGenerated();
+    des->outputs = {};
+    des->outputs[1] = 1;
+    des->plots[0].plotType = 4;  // dV/dlog(D)
+    ASSERT_TRUE(des->DoPlotReport(list, 1));
+    const struct {
+        uint16_t linearX, xAuto;
+        double low, high;
+        uint8_t linearAxis, autoMin, autoMax, reversed;
+        double min, max;
+    } cases[] = {
+        {0, 1, 0, 0, 0, 1, 1, 0, 0, 0},       {1, 1, 0, 0, 1, 0, 1, 0, 0, 0},
+        {0, 0, 20, 500, 0, 0, 0, 0, 20, 500}, {0, 0, 500, 20, 0, 0, 0, 1, 20, 500},
+        {1, 0, 500, 20, 1, 0, 0, 1, 20, 500},
+    };
+    for (const auto& c : cases) {
+        SBJHPlot& plot = des->plots[0];
+        plot.linearX = c.linearX;
+        plot.xAuto = c.xAuto;
+        plot.xLow = c.low;
+        plot.xHigh = c.high;
+        SBjhPlotPage page;
+        ASSERT_NO_FATAL_FAILURE(BjhPlotPage(*des, list, page));
+        ASSERT_NE(page.graph, nullptr);
+        const CRSGraphAxisData* x = page.graph->FindAxis(1);
+        ASSERT_NE(x, nullptr);
+        const std::string at = std::to_string(c.linearX) + "/" + std::to_string(c.xAuto) + " " +
+                               std::to_string(c.low) + "-" + std::to_string(c.high);
+        EXPECT_EQ(x->m_options[0], c.linearAxis) << at;
+        EXPECT_EQ(x->m_options[1], c.autoMin) << at;
+        EXPECT_EQ(x->m_options[2], c.autoMax) << at;
+        EXPECT_EQ(x->m_furtherBytes[0], c.reversed) << at;
+        if (c.xAuto) continue;
+        EXPECT_DOUBLE_EQ(x->m_storedMin, c.min) << at;
+        EXPECT_DOUBLE_EQ(x->m_storedMax, c.max) << at;
+    }
 }
 
 // Widths and the densities per width convert as a pair: a width shown as x f comes with a
