@@ -32,7 +32,13 @@ function(qvx_tests target)
     return()
   endif()
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Every test program's main() keeps its tests to a scratch folder of their own (per-user folders
+  # and the temporary folder), also when the program is started by hand.
+  if(NOT TARGET qvx_test_main)
+    add_library(qvx_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+    target_link_libraries(qvx_test_main PUBLIC GTest::gtest)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} qvx_test_main GTest::gtest GTest::gmock)
   # The test files themselves compile without UndefinedBehaviorSanitizer's checks: at -O0 they
   # made a test batch take 1.7 times the CPU of AddressSanitizer alone (the type check on every
   # call through GoogleTest's and Qt's classes), and test files are half the build. The code under

@@ -16,8 +16,10 @@
 #include "platform/board/paths.h"
 
 CTempRoot::CTempRoot() {
-    char templ[] = "/tmp/qvx_ctrl_test_XXXXXX";
-    m_sDir = mkdtemp(templ);
+    // In the test program's temporary folder, which goes with the program whatever a test left.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvx_ctrl_test_XXXXXX";
+    m_sDir = mkdtemp(templ.data());
     qvx::board::SetRoot(m_sDir);
 }
 

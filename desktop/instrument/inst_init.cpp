@@ -88,7 +88,9 @@ void CInstInitInit6573::OnScriptStatus() {
 
 void CInstInitInit6573::NoteCalibration(unsigned messageId) {
     m_pOwner->ShowMessage(messageId);
-    CInstLog(m_pConfig).LogCalibrationEvent(CDateTime(), StringTable::Visible(messageId));
+    // The log says what the note says, the analyzer's name included.
+    CInstLog(m_pConfig).LogCalibrationEvent(
+        CDateTime(), CStr(LoadFormat(messageId) % CStr::FromUtf8(m_pOwner->GetInstName())));
 }
 
 void CInstInitInit6573::FullStatus(const CComManualTypes::SFullHardwareState& state) {

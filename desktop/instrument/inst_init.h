@@ -27,7 +27,8 @@ class CInstInit6573;
 struct SCalibrationMerge {
     // The controller's record is older: the desktop's record (below) is sent back to it.
     bool instrumentOlder = false;
-    // The desktop's record took newer values from the controller's.
+    // The desktop's record took values from the controller's (or was made from it): the user is
+    // told.
     bool updated = false;
     CComInitTypes::SCalibration record;
 };

@@ -76,6 +76,10 @@ public:
     virtual ~CReportSheet() = default;
     virtual void SetCellText(int row, int column, const CStr& text) = 0;
     virtual void SetCellNumber(int row, int column, double value) = 0;
+    // A spreadsheet computes with its cells: there a table's value shown with its unit is a
+    // number with the unit in a cell of its own, and a number is the one the table shows. Other
+    // sheets (the PDF pages' grid) take the cells as the table holds them.
+    virtual bool ComputesWithCells() const { return false; }
 };
 
 struct SReportRect {

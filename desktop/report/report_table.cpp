@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <locale>
+#include <optional>
+#include <sstream>
+#include <utility>
 
 using qvx::CByteReader;
 using qvx::CByteWriter;
@@ -498,6 +502,61 @@ void CReportTableData::WriteTableXml(pugi::xml_node parent) const {
     }
 }
 
+namespace {
+
+// The number a cell text starts with, in the C locale ("77.300", "-1.5e-3"): its value and the
+// length of its text; nothing when the text does not start with one. A number written with a
+// leading zero ("007", a serial number) is a name, not a number.
+std::optional<std::pair<double, size_t>> LeadingNumber(std::u16string_view text) {
+    std::string ascii;
+    for (char16_t c : text) {
+        if (c > 0x7F || std::isspace(static_cast<unsigned char>(c))) break;
+        ascii.push_back(static_cast<char>(c));
+    }
+    if (ascii.empty()) return std::nullopt;
+    const char* begin = ascii.c_str();
+    const char* digits = begin + ((ascii[0] == '-' || ascii[0] == '+') ? 1 : 0);
+    if (!std::isdigit(static_cast<unsigned char>(*digits)) &&
+        !(*digits == '.' && std::isdigit(static_cast<unsigned char>(digits[1]))))
+        return std::nullopt;
+    if (digits[0] == '0' && std::isdigit(static_cast<unsigned char>(digits[1])))
+        return std::nullopt;
+    std::istringstream in(ascii);
+    in.imbue(std::locale::classic());
+    double value = 0;
+    in >> value;
+    if (in.fail() || !std::isfinite(value)) return std::nullopt;
+    const size_t used = in.eof() ? ascii.size() : static_cast<size_t>(in.tellg());
+    if (used != ascii.size()) return std::nullopt;  // "12abc", "1.2.3": not a number
+    return std::make_pair(value, used);
+}
+
+}  // namespace
+
+std::optional<SCellNumber> SplitCellNumber(const CStr& text) {
+    std::u16string_view t = text.View();
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    while (!t.empty() && blank(t.front())) t.remove_prefix(1);
+    while (!t.empty() && blank(t.back())) t.remove_suffix(1);
+    const auto number = LeadingNumber(t);
+    if (!number) return std::nullopt;
+    SCellNumber cell{number->first, CStr()};
+    std::u16string_view rest = t.substr(number->second);
+    if (rest.empty()) return cell;
+    if (!blank(rest.front())) return std::nullopt;
+    while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
+    // A unit is words without numbers ("m\u00b2/g", "cm\u00b3/g STP", "mmHg"); a text that goes
+    // on with a number ("0.05 to 0.30", "99.6 \u00b1 0.1 m\u00b2/g") stays a text.
+    for (std::u16string_view word = rest; !word.empty();) {
+        const size_t end = std::min(word.find(u' '), word.size());
+        if (LeadingNumber(word.substr(0, end)) || word.front() == u'\u00b1') return std::nullopt;
+        word.remove_prefix(end);
+        while (!word.empty() && blank(word.front())) word.remove_prefix(1);
+    }
+    cell.unit = CStr(std::u16string(rest));
+    return cell;
+}
+
 void CReportTableData::ExportCells(CReportSheet& sheet, int row, int column, int& rowsOut,
                                    int& columnsOut) const {
     int r = row;
@@ -508,9 +567,28 @@ void CReportTableData::ExportCells(CReportSheet& sheet, int row, int column, int
     std::vector<const STableColumnInfo*> visible;
     for (const auto& n : m_entries.Nodes())
         if (n->Get()->IsVisible()) visible.push_back(n->Get());
+    // A spreadsheet computes with numbers: a text cell that holds a number and its unit
+    // ("99.9641 m\u00b2/g") gives the number, and the unit a cell of its own beside it. A column
+    // with such a unit takes two columns of the sheet, so the columns after it stay aligned.
+    const bool numbers = sheet.ComputesWithCells();
+    std::vector<int> at(visible.size() + 1, column);
+    for (size_t c = 0; c < visible.size(); ++c) {
+        bool units = false;
+        const CDataSetColumn* col = visible[c]->m_column;
+        if (numbers && col && col->GetKind() == CDataSetColumn::kText) {
+            for (const CStr& text : col->GetTexts()) {
+                const auto cell = SplitCellNumber(text);
+                if (cell && !cell->unit.IsEmpty()) {
+                    units = true;
+                    break;
+                }
+            }
+        }
+        at[c + 1] = at[c] + (units ? 2 : 1);
+    }
     if (m_tableFlags & kShowColumnTitles) {
         for (size_t c = 0; c < visible.size(); ++c)
-            sheet.SetCellText(r, column + static_cast<int>(c), HeadingText(visible[c]->m_title));
+            sheet.SetCellText(r, at[c], HeadingText(visible[c]->m_title));
         ++r;
     }
     for (size_t i = 0;; ++i) {
@@ -518,13 +596,27 @@ void CReportTableData::ExportCells(CReportSheet& sheet, int row, int column, int
         for (size_t c = 0; c < visible.size(); ++c) {
             const CDataSetColumn* col = visible[c]->m_column;
             if (!col) continue;
-            int cc = column + static_cast<int>(c);
+            const int cc = at[c];
             if (col->GetKind() == CDataSetColumn::kText && i < col->GetTexts().size()) {
-                sheet.SetCellText(r, cc, col->GetTexts()[i]);
+                const CStr& text = col->GetTexts()[i];
+                if (const auto cell = numbers ? SplitCellNumber(text) : std::nullopt) {
+                    sheet.SetCellNumber(r, cc, cell->number);
+                    if (!cell->unit.IsEmpty()) sheet.SetCellText(r, cc + 1, cell->unit);
+                } else {
+                    sheet.SetCellText(r, cc, text);
+                }
                 any = true;
             } else if (col->GetKind() == CDataSetColumn::kNumbers && i < col->GetNumbers().size()) {
                 double v = col->GetNumbers()[i];
-                if (!std::isnan(v)) sheet.SetCellNumber(r, cc, v);
+                if (!std::isnan(v)) {
+                    // The number the table shows, not the digits behind it (a value measured in
+                    // single precision would come out as 7.637825965881348 for 7.6378).
+                    if (const auto shown =
+                            numbers ? SplitCellNumber(visible[c]->FormatValue(v)) : std::nullopt;
+                        shown && shown->unit.IsEmpty())
+                        v = shown->number;
+                    sheet.SetCellNumber(r, cc, v);
+                }
                 any = true;
             }
         }
@@ -532,7 +624,7 @@ void CReportTableData::ExportCells(CReportSheet& sheet, int row, int column, int
         ++r;
     }
     rowsOut = r - row + 2;
-    columnsOut = static_cast<int>(visible.size());
+    columnsOut = at.back() - column;
 }
 
 void WritePaddedCell(std::map<int, std::u16string>& cache, std::u16string& out, const CStr& text,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "desktop/report/report_item.h"
@@ -173,6 +174,14 @@ private:
     CDataSetColumnList* m_columns = nullptr;
     EntryList m_entries;
 };
+
+// A cell text that holds a number, alone or followed by its unit ("77.300 K"): the number and
+// the unit (empty when there is none); nothing for any other text.
+struct SCellNumber {
+    double number;
+    CStr unit;
+};
+std::optional<SCellNumber> SplitCellNumber(const CStr& text);
 
 // Writes before-count blanks, the text and after-count blanks, taking the blank runs from a cache
 // keyed by length (the text export of tables pads every cell).

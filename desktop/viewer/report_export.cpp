@@ -12,8 +12,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <charconv>
+#include <cmath>
 #include <pugixml.hpp>
 #include <sstream>
+#include <system_error>
 #include <variant>
 
 #include "desktop/core/log.h"
@@ -50,9 +53,26 @@ bool CSpreadsheetWriter::Place(int& row, int& column) {
     return row >= 0 && column >= 0 && row <= kMaxRow && column <= kMaxColumn;
 }
 
+namespace {
+// A value measured or stored in single precision, widened to double, carries digits that were
+// never measured (7.637826 becomes 7.637825965881348): the cell gets the shortest decimal that
+// reads back as the same single-precision value. Any other value is kept whole.
+double WithoutWideningNoise(double value) {
+    if (!std::isfinite(value) || value == 0) return value;
+    const float single = static_cast<float>(value);
+    if (static_cast<double>(single) != value) return value;
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, single);
+    double shortest = value;
+    if (written.ec != std::errc() || std::from_chars(text, written.ptr, shortest).ec != std::errc())
+        return value;
+    return shortest;
+}
+}  // namespace
+
 void CSpreadsheetWriter::SetCellNumber(int row, int column, double value) {
     if (!Place(row, column)) return;
-    m_book.SetNumber(row, column, value);
+    m_book.SetNumber(row, column, WithoutWideningNoise(value));
 }
 
 void CSpreadsheetWriter::SetCellText(int row, int column, const CStr& text) {

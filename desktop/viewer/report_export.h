@@ -18,6 +18,7 @@ public:
 
     void SetCellNumber(int row, int column, double value) override;
     void SetCellText(int row, int column, const CStr& text) override;
+    bool ComputesWithCells() const override { return true; }
     void SetOrigin(int row, int column) {
         m_originRow = row;
         m_originColumn = column;

@@ -62,7 +62,12 @@ SCalibrationMerge MergeInstrumentCalibrationFile(Hub* hub, const CFileSpec& file
     CCalDat data(hub, file, hasPoTube, demo, warn);
     const bool unreadable = !existed || !data.IsOpen() || data.IsDamaged();
     SCalibrationMerge result = MergeInstrumentCalibration(data, received);
-    // The merge saves only what changed; a file that was not there is written whatever it took.
-    if (unreadable && !result.updated) data.Save();
+    if (unreadable) {
+        // The merge saves only what changed; a file that was not there is written whatever it
+        // took. The user, just told that the file could not be read (a demonstration analyzer's
+        // user is not), is told that it now holds the analyzer's calibrations.
+        if (!result.updated) data.Save();
+        if (!demo) result.updated = true;
+    }
     return result;
 }

@@ -83,7 +83,8 @@ SCalibrationMerge MergeInstrumentCalibration(CCalDat& data,
 
 // The same merge into the analyzer's calibration file, as the analyzer's start does it before the
 // calibration system opens that file: a file that was missing or could not be read (warning
-// 2275 through `warn`) is written with the controller's record, so the next start finds it.
+// 2275 through `warn`) is written with the controller's record, so the next start finds it, and
+// counts as updated, so that the user learns where the calibrations now come from.
 SCalibrationMerge MergeInstrumentCalibrationFile(Hub* hub, const CFileSpec& file, bool hasPoTube,
                                                  bool demo, const CCalDat::Warning& warn,
                                                  const CComInitTypes::SCalibration& received);

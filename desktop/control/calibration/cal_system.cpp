@@ -14,7 +14,7 @@ bool ScaleReferenceInRange(double value) {
 
 CCalSystem::CCalSystem(Hub* hub, const CFileSpec& calFile, ICalHost& host, ICalLink& link,
                        bool demo)
-    : m_rHost(host), m_rLink(link) {
+    : m_rHost(host), m_rLink(link), m_fDemo(demo) {
     m_pData = std::make_unique<CCalDat>(
         hub, calFile, host.HasPoTube(), demo,
         [this](int id, const CStr& path) { m_rHost.PostNote(id, {path.ToUtf8()}); });
@@ -31,8 +31,15 @@ void CCalSystem::Attach() {
 
 bool CCalSystem::CheckCalibrationState() {
     const bool full = m_pData->IsFullyCalibrated();
-    m_rHost.ReportCalibrationState(full);
-    return full;
+    if (full || !m_fToldUncalibrated) {
+        m_rHost.ReportCalibrationState(full);
+        m_fToldUncalibrated = !full;
+        return full;
+    }
+    // The user was told when the analyzer came up; telling again at every analysis start, while
+    // nothing changed and the run goes ahead, only buries the note. The log keeps each start.
+    if (!m_fDemo) LogEvent(kTxtNotCalibratedEntry);
+    return false;
 }
 
 bool CCalSystem::RequestCalibration() {

@@ -91,10 +91,15 @@ public:
     CCalSystem(const CCalSystem&) = delete;
     CCalSystem& operator=(const CCalSystem&) = delete;
 
+    // The instrument-log text of an analyzer that is not calibrated.
+    static constexpr int kTxtNotCalibratedEntry = 1422;
+
     // Reports the calibration state once the link is up (the analysis start does the same
     // through CheckCalibrationState).
     void Attach();
-    // The check each analysis start runs: reports whether the analyzer is fully calibrated.
+    // The check each analysis start runs: whether the analyzer is fully calibrated. The user is
+    // told that it is not once (until it has been fully calibrated again); later checks only log
+    // it.
     bool CheckCalibrationState();
 
     CCalDat& Data() { return *m_pData; }
@@ -127,6 +132,8 @@ private:
     ICalHost& m_rHost;
     ICalLink& m_rLink;
     std::unique_ptr<CCalDat> m_pData;
+    bool m_fDemo = false;
+    bool m_fToldUncalibrated = false;
     uint32_t m_ulPending = eNone;
     bool m_fAwaiting = false;  // a record was asked for the pending calibration
     CTimeOneShot m_cTimeout;

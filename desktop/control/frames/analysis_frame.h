@@ -192,6 +192,8 @@ public:
     void OnWizardChanged() override;
 
     CWizardHeader* AnalysisHeader() const { return m_pAnalysisHeader; }
+    // The run's status display at the window's foot (null before the window is made).
+    CStatusView* StatusView() const { return m_pStatus.get(); }
     CAnalysisWizardNormal& AnalysisWizard() const {
         return *static_cast<CAnalysisWizardNormal*>(Wizard());
     }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <vector>
 
 #include "desktop/control/instrument_controller.h"
 
@@ -39,4 +40,40 @@ void KeepFrameInsideArea(QWidget* window) {
     place.moveLeft(std::clamp(place.x(), 0, std::max(0, room.width() - place.width())));
     place.moveTop(std::clamp(place.y(), 0, std::max(0, room.height() - place.height())));
     if (place != window->geometry()) window->setGeometry(place);
+}
+
+void PlaceClearOfOtherFrames(QWidget* window) {
+    if (!window || window->isWindow() || window->isMinimized() || window->isMaximized()) return;
+    QWidget* area = window->parentWidget();
+    if (!area || !area->isVisible()) return;
+    std::vector<QRect> others;
+    for (QObject* child : area->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && w != window && !w->isWindow() && w->isVisible() && !w->isMinimized())
+            others.push_back(w->geometry());
+    }
+    const QRect place = window->geometry();
+    const auto clear = [&others](const QRect& r) {
+        return std::none_of(others.begin(), others.end(),
+                            [&r](const QRect& o) { return o.intersects(r); });
+    };
+    if (clear(place)) return;
+    // Places at the area's corner, beside each other window and below it.
+    std::vector<QPoint> corners = {QPoint(0, 0)};
+    for (const QRect& o : others) {
+        corners.emplace_back(o.right() + 1, o.top());
+        corners.emplace_back(o.left(), o.bottom() + 1);
+        corners.emplace_back(0, o.bottom() + 1);
+    }
+    std::sort(corners.begin(), corners.end(), [](const QPoint& a, const QPoint& b) {
+        return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+    });
+    const QRect room(QPoint(0, 0), area->size());
+    for (const QPoint& corner : corners) {
+        const QRect candidate(corner, place.size());
+        if (room.contains(candidate) && clear(candidate)) {
+            window->move(corner);
+            return;
+        }
+    }
 }

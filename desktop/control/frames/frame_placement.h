@@ -13,3 +13,7 @@ void KeepFramePlacement(CInstrumentControllerBase& controller, const QWidget* wi
 // back into it, so its title bar and buttons stay in reach (minimised and maximised windows are
 // left alone). Nothing happens for a window of its own on the desktop.
 void KeepFrameInsideArea(QWidget* window);
+// Moves a window that covers another shown window of its area to the first place, from the top
+// left, where it covers none and lies inside the area: beside or below the others. Where there is
+// no such place the window stays where it is.
+void PlaceClearOfOtherFrames(QWidget* window);

@@ -40,10 +40,13 @@ CInstrumentSimpleFrame::CInstrumentSimpleFrame(CInstrumentSimpleController& cont
     w->setWindowTitle(QString::fromStdU16String(controller.GetCaption(false).Text()));
     if (m_iPreferredWidth > 0 && m_iPreferredHeight > 0)
         w->Outer()->resize(m_iPreferredWidth, m_iPreferredHeight);
-    RestoreFramePlacement(controller, w->Outer());
+    const bool placed = RestoreFramePlacement(controller, w->Outer());
     w->show();
-    // Inside the main window's area, not past its edge.
+    // Inside the main window's area, not past its edge; a window without a place of its own opens
+    // beside or below the others (the instrument and status windows open together), not over
+    // their controls.
     KeepFrameInsideArea(w->Outer());
+    if (!placed) PlaceClearOfOtherFrames(w->Outer());
 }
 
 CInstrumentSimpleFrame::~CInstrumentSimpleFrame() {

@@ -334,15 +334,20 @@ std::array<int, CGasAdsStatusView::kColumns + 1> CGasAdsStatusView::ColumnEdges(
     const double u = row.width() / 7.0;
     for (int k = 0; k < kColumns; ++k) edges[k] = row.left() + static_cast<int>(k * u);
     edges[kColumns] = row.right() + 1;
-    // Seven equal cells while every caption fits in its cell. Long unit names in a narrow
-    // window would cut the headings: then each cell gets its caption's width and an equal share
-    // of the room left over (or, when even that is too little, a share in proportion to it).
+    // Seven equal cells while every caption and every value fits in its cell. Long unit names or
+    // a long value (a relative pressure has nine decimals) in a narrow window would be cut: then
+    // each cell gets the width of its caption or its widest value and an equal share of the room
+    // left over (or, when even that is too little, a share in proportion to it).
     const QFontMetrics metrics(GetDialogFont());
     std::array<int, kColumns> need{};
     int total = 0;
     bool fits = true;
     for (int k = 0; k < kColumns; ++k) {
-        need[k] = metrics.horizontalAdvance(Q(m_ColumnCaptions[k])) + StatusCharWidth();
+        int widest = metrics.horizontalAdvance(Q(m_ColumnCaptions[k]));
+        for (const auto& port : m_Ports)
+            widest =
+                std::max(widest, metrics.horizontalAdvance(Q(*ValueTexts(*port)[k]).trimmed()));
+        need[k] = widest + StatusCharWidth();
         total += need[k];
         fits = fits && need[k] <= edges[k + 1] - edges[k];
     }
@@ -371,10 +376,14 @@ void CGasAdsStatusView::DrawHeaderRow(CDC& dc, const QRect& row) {
             k == 0 ? DT_CENTER_ | DT_SINGLELINE_ : DT_CENTER_ | DT_VCENTER_ | DT_SINGLELINE_);
 }
 
+std::array<const CStr*, CGasAdsStatusView::kColumns> CGasAdsStatusView::ValueTexts(
+    const SPortData& port) {
+    return {&port.stepText,     &port.pointText, &port.pressureText, &port.secondPressureText,
+            &port.quantityText, &port.poText,    &port.elapsedText};
+}
+
 void CGasAdsStatusView::DrawValueRow(CDC& dc, const SPortData& port, const QRect& row) {
-    const CStr* texts[kColumns] = {&port.stepText,           &port.pointText,    &port.pressureText,
-                                   &port.secondPressureText, &port.quantityText, &port.poText,
-                                   &port.elapsedText};
+    const auto texts = ValueTexts(port);
     const auto edges = ColumnEdges(row);
     for (int k = 0; k < kColumns; ++k)
         dc.DrawText(Q(*texts[k]).trimmed(), Cell(edges, row, k),

@@ -104,6 +104,8 @@ public:
     static CStr MessageShown(const SPortData& port);
     // The left edges of the header and value rows' seven cells in a row, then the row's end.
     std::array<int, kColumns + 1> ColumnEdges(const QRect& row) const;
+    // A port's value texts in column order.
+    static std::array<const CStr*, kColumns> ValueTexts(const SPortData& port);
 
 protected:
     virtual void DrawPortNumber(CDC& dc, const SPortData& port, const QRect& box);

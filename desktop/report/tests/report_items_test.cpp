@@ -136,6 +136,72 @@ TEST(ReportTable, ExportCellsLayout) {
     EXPECT_EQ(sheet.Number(5, 1), 3);
 }
 
+// A cell text that is a number, alone or with its unit, goes to a spreadsheet as that number (its
+// unit apart); any other text, also one that goes on with more numbers, stays a text.
+TEST(ReportTable, CellTextsThatHoldANumberAndItsUnit) {
+    struct SCase {
+        const char16_t* text;
+        bool number;
+        double value;
+        const char16_t* unit;
+    } cases[] = {
+        {u"77.300 K", true, 77.3, u"K"},
+        {u"  99.9641 m\u00b2/g", true, 99.9641, u"m\u00b2/g"},
+        {u"1.0000 cm\u00b3 STP", true, 1.0, u"cm\u00b3 STP"},
+        {u"-1.5e-3", true, -0.0015, u""},
+        {u"6573", true, 6573, u""},
+        {u"007", false, 0, u""},
+        {u"0.05 to 0.30 p/p\u00b0", false, 0, u""},
+        {u"99.6414 \u00b1 0.0457 m\u00b2/g", false, 0, u""},
+        {u"17 Dec 2026 02:02:42", false, 0, u""},
+        {u"12abc", false, 0, u""},
+        {u"Seal frit", false, 0, u""},
+        {u"", false, 0, u""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(CStr(c.text).ToUtf8());
+        const auto cell = SplitCellNumber(CStr(c.text));
+        ASSERT_EQ(cell.has_value(), c.number);
+        if (!cell) continue;
+        EXPECT_EQ(cell->number, c.value);
+        EXPECT_EQ(cell->unit.Text(), std::u16string(c.unit));
+    }
+}
+
+// An option table (label, value with its unit) in a spreadsheet: the values become numbers with
+// their units in the column after them; a value column without units keeps one column.
+TEST(ReportTable, ExportCellsPutsUnitsInACellOfTheirOwn) {
+    CReportModel m;
+    CDataSetColumn* labels = m.NewColumn();
+    CDataSetColumn* values = m.NewColumn();
+    CDataSetColumn* notes = m.NewColumn();
+    for (const char* s : {"Po", "Bath temperature", "Seal:"}) labels->AddString(Utf(s));
+    for (const char* s : {"760.000 mmHg", "77.300 K", "Seal frit"}) values->AddString(Utf(s));
+    for (const char* s : {"a", "b", "c"}) notes->AddString(Utf(s));
+    CReportTableData t;
+    t.InsertColumn(0, Utf("L"), labels);
+    t.InsertColumn(1, Utf("V"), values);
+    t.InsertColumn(2, Utf("N"), notes);
+    t.SetShowTitle(false);
+    t.SetShowColumnTitles(false);
+    SRecordingSheet grid;
+    int rows = 0, cols = 0;
+    t.ExportCells(grid, 0, 0, rows, cols);
+    EXPECT_EQ(cols, 3) << "a sheet that does not compute takes the texts as they are";
+    EXPECT_EQ(grid.Text(1, 1), u"77.300 K");
+    struct SSpreadsheet : SRecordingSheet {
+        bool ComputesWithCells() const override { return true; }
+    } sheet;
+    t.ExportCells(sheet, 0, 0, rows, cols);
+    EXPECT_EQ(cols, 4);
+    EXPECT_EQ(sheet.Number(0, 1), 760.0);
+    EXPECT_EQ(sheet.Text(0, 2), u"mmHg");
+    EXPECT_EQ(sheet.Number(1, 1), 77.3);
+    EXPECT_EQ(sheet.Text(1, 2), u"K");
+    EXPECT_EQ(sheet.Text(2, 1), u"Seal frit");
+    EXPECT_EQ(sheet.Text(2, 3), u"c") << "the next column moves over the unit's";
+}
+
 TEST(ReportTable, OlderRecordsAndPlainFormatEntries) {
     // A version-16 table has no title fields and takes its name as title.
     CReportTableData t;

@@ -16,6 +16,7 @@
 #include "desktop/control/analysis_samples.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/views/gas_ads_status_view.h"
+#include "desktop/control/views/status_view.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_system.h"
@@ -32,6 +33,7 @@
 #include "desktop/shell/report_services.h"
 #include "desktop/shell/shell_container.h"
 #include "desktop/shell/shell_document.h"
+#include "desktop/ui/views.h"
 #include "linklib/comdtlnk.h"
 #include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
@@ -156,7 +158,9 @@ TEST_F(AnalyzerWindowsTest, TheWindowsOpenWithTheAnalyzerAndTheirCommandsBringTh
 }
 
 // In a main window of the default size the analyzer's windows lie inside its area: the instrument
-// and status windows, and the Start Analysis window with its Start and Cancel buttons in reach.
+// and status windows, side by side or one below the other (neither covers the other's controls),
+// and the Start Analysis window with its Start and Cancel buttons in reach; its status display
+// draws a relative pressure whole.
 // The analyzer's calibration, whose file was missing, is saved at its first start, so its
 // message does not come back at the next.
 TEST_F(AnalyzerWindowsTest, TheWindowsLieInsideADefaultMainWindowAndTheCalibrationIsSaved) {
@@ -182,6 +186,12 @@ TEST_F(AnalyzerWindowsTest, TheWindowsLieInsideADefaultMainWindowAndTheCalibrati
             << window->width() << "x" << window->height() << " in " << area.width() << "x"
             << area.height();
     }
+    const QRect instrument = WindowTitled(frame, QStringLiteral("Unit 1 Instrument"))->geometry();
+    const QRect status = WindowTitled(frame, QStringLiteral("Unit 1 Status"))->geometry();
+    EXPECT_FALSE(instrument.intersects(status))
+        << "the status window at " << status.x() << "," << status.y() << " " << status.width()
+        << "x" << status.height() << " covers the instrument window at " << instrument.x() << ","
+        << instrument.y() << " " << instrument.width() << "x" << instrument.height();
     CAnalysisControllerBase* controller = system->Controller(kModeNormal);
     ASSERT_NE(controller, nullptr);
     ASSERT_TRUE(OpenStartAnalysis(*controller, system->AnalysisServices(*controller)));
@@ -198,6 +208,19 @@ TEST_F(AnalyzerWindowsTest, TheWindowsLieInsideADefaultMainWindowAndTheCalibrati
         const QRect inArea(button->mapTo(frame.Client()->viewport(), QPoint(0, 0)), button->size());
         EXPECT_TRUE(area.contains(inArea)) << button->text().toStdString() << " out of reach";
     }
+    // The relative pressure's cell in the status display's value row, as wide as the window
+    // makes it, holds the value's nine decimals.
+    CStatusView* display = analysis->StatusView();
+    ASSERT_NE(display, nullptr);
+    display->SetSecondPressure(0, true, 0.09998888, -1);
+    const QString value = display->GetPort(0)->secondPressureText.ToQString().trimmed();
+    EXPECT_EQ(value, QStringLiteral("0.099988880"));
+    const int cw = StatusCharWidth();
+    const int rowLeft = 2 * cw + 2 * cw + cw;
+    const QRect row(rowLeft, 0, display->GetWnd()->width() - 2 * cw - rowLeft, 20);
+    const auto edges = display->ColumnEdges(row);
+    EXPECT_GE(edges[4] - edges[3], QFontMetrics(GetDialogFont()).horizontalAdvance(value))
+        << "the p/p\u00b0 value is cut in a row of " << row.width();
     analysis->Window()->Outer()->close();
     Pump();
 }

@@ -82,18 +82,23 @@ TEST(ExportCommand, WritesTextAndSpreadsheetFilesAndKeepsTheChosenFormat) {
         EXPECT_EQ(out.read(c.starts.size()).toHex().toStdString(), c.starts.toHex().toStdString());
         EXPECT_GT(out.size(), 64);
     }
-    // The spreadsheet opens in another reader with the report's labels and values side by side.
+    // The spreadsheet opens in another reader with the report's labels and values side by side:
+    // a value with a unit is a number, its unit in the cell after it.
     const SXlsReadBack back = ReadXlsBack(dir.File("alumina.XLS"));
     EXPECT_TRUE(back.error.isEmpty()) << back.error.toStdString();
     EXPECT_TRUE(back.warnings.isEmpty()) << back.warnings.toStdString();
-    const auto valueBeside = [&](const QString& label) {
+    const auto valueBeside = [&](const QString& label, int column = 1) {
         for (const auto& [at, value] : back.cells)
-            if (at.second == 0 && back.HasText(at.first, 0, label)) return back.Text(at.first, 1);
+            if (at.second == 0 && back.HasText(at.first, 0, label))
+                return back.Text(at.first, column);
         return QStringLiteral("(no row %1)").arg(label);
     };
     EXPECT_EQ(valueBeside("Instrument family:"), "6573");
-    EXPECT_EQ(valueBeside("Bath temperature"), "77.300 K");
-    EXPECT_EQ(valueBeside("Po"), "760.000 mmHg");
+    EXPECT_EQ(valueBeside("Bath temperature").toDouble(), 77.3);
+    EXPECT_EQ(valueBeside("Bath temperature", 2), "K");
+    EXPECT_EQ(valueBeside("Po"), "760");
+    EXPECT_EQ(valueBeside("Po", 2), "mmHg");
+    EXPECT_EQ(valueBeside("Seal:"), "Seal frit") << "a text stays a text";
     EXPECT_TRUE(std::any_of(back.cells.begin(), back.cells.end(), [&](const auto& cell) {
         return back.Text(cell.first.first, cell.first.second).contains(QString::fromUtf8("p°"));
     })) << "the degree sign of p° comes through";

@@ -65,9 +65,10 @@ bool TypeInFileDialog(QFileDialog* dialog, const QString& text) {
 }
 
 CScratch::CScratch() {
-    char templ[] = "/tmp/qvx-shell-XXXXXX";
-    const char* p = mkdtemp(templ);
-    m_path = QString::fromLocal8Bit(p ? p : "/tmp");
+    // In the test program's temporary folder, which goes with the program whatever a test left.
+    QByteArray templ = QDir::tempPath().toLocal8Bit() + "/qvx-shell-XXXXXX";
+    const char* p = mkdtemp(templ.data());
+    m_path = p ? QString::fromLocal8Bit(p) : QDir::tempPath();
 }
 
 CScratch::~CScratch() {

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/report/report_model.h"
 #include "desktop/viewer/graph_win.h"
@@ -124,6 +125,9 @@ TEST(ReportSaveAs, AFileThatCannotBeWrittenWarnsAndWritesNothing) {
     };
     auto sink = std::make_shared<SSink>();
     SetMessageSink(sink);
+    // The log file goes beside the program: here, into the scratch folder.
+    const CStr savedProgram = GetProgramFilePath();
+    SetProgramFilePath(CStr::FromQString(dir.filePath("6573")));
     CLogMessage::OpenLog();
     sink->texts.clear();  // what earlier tests left waiting for a log window
     auto model = std::make_shared<CReportModel>();
@@ -145,6 +149,7 @@ TEST(ReportSaveAs, AFileThatCannotBeWrittenWarnsAndWritesNothing) {
     EXPECT_TRUE(QFile::exists(answer));
     CLogger::Instance().Shutdown();
     SetMessageSink(nullptr);
+    SetProgramFilePath(savedProgram);
 }
 
 TEST(ReportFileFrame, OpensAReportFileOrSaysItHoldsNone) {

@@ -242,6 +242,22 @@ TEST_F(XlsWorkbookTest, EveryRowOfTheSheetNeedsMoreAllocationTableThanTheHeaderL
     EXPECT_EQ(back.Text(0, 1), "0.125");
 }
 
+// A value measured in single precision and widened to double goes into the sheet as the shortest
+// decimal of that single-precision value (7.637826, not 7.637825965881348); a value computed in
+// double keeps every digit.
+TEST_F(XlsWorkbookTest, AWidenedSinglePrecisionValueLosesTheDigitsItNeverHad) {
+    const QString path = dir.filePath(QStringLiteral("widened.xls"));
+    CSpreadsheetWriter writer(path);
+    writer.SetCellNumber(0, 0, static_cast<double>(7.637826f));
+    writer.SetCellNumber(1, 0, 7.637825965881349);
+    writer.SetCellNumber(2, 0, static_cast<double>(0.25f));
+    ASSERT_TRUE(writer.Finish());
+    const SXlsReadBack back = CheckedRead(path);
+    EXPECT_EQ(back.Text(0, 0), QString::number(7.637826, 'g', 17));
+    EXPECT_EQ(back.Text(1, 0), QString::number(7.637825965881349, 'g', 17));
+    EXPECT_EQ(back.Text(2, 0), "0.25");
+}
+
 TEST_F(XlsWorkbookTest, CellsPastTheLimitsWarnAndTheWarningStandsBelowTheData) {
     struct SCase {
         const char* what;

@@ -12,11 +12,14 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../analyst/analyst_driver.h"
 #include "analyzer_run.h"
+#include "desktop/core/log.h"
+#include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/viewer/report_frame.h"
@@ -124,6 +127,67 @@ TEST_F(AnalystFirstHour, FromAFreshHomeToAnAnalysisAndItsReportThroughTheProgram
     int code = -1;
     ASSERT_TRUE(analyst.Quit(code)) << failure();
     EXPECT_EQ(code, 0);
+}
+
+// The calibration notes an analyst meets, from a fresh home and at the next start, through the
+// program's own windows against the simulated analyzer, whose module has never been calibrated:
+// the missing file, that it now holds the analyzer's calibrations, and that the analyzer is not
+// calibrated, each once; nothing says the analyzer's calibrations are older, and the next start
+// only says again that it is not calibrated.
+TEST_F(AnalystFirstHour, TheCalibrationNotesOfAFreshHomeAndOfTheNextStartAgree) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start("serial SIM1\npo_tube yes\n")) << analyzer.Failure().toStdString();
+    const QString home = m_scratch.path() + "/home";
+    for (const bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "fresh home" : "next start");
+        SAnalystOptions options;
+        options.home = home;
+        options.serial = QStringLiteral("SIM1");
+        options.linkPort = analyzer.TcpPort();
+        options.discovery = QStringLiteral("127.0.0.1:%1").arg(analyzer.UdpPort());
+        CAnalystDriver analyst(options);
+        const auto failure = [&] {
+            analyzer.Keep();
+            return analyst.Failure().toStdString() + "\n" +
+                   analyzer.Logs().right(3000).toStdString();
+        };
+        ASSERT_TRUE(analyst.StartProgram()) << failure();
+        auto told = std::make_shared<CScriptedMessageSink>();
+        const auto previous = GetMessageSink();
+        SetMessageSink(told);
+        std::vector<std::string> notes;
+        const auto said = [&](const char* part) {
+            return std::count_if(notes.begin(), notes.end(), [&](const std::string& n) {
+                return n.find(part) != std::string::npos;
+            });
+        };
+        if (fresh) {
+            EXPECT_TRUE(analyst.AddAnalyzer()) << failure();
+        } else {
+            // The analyzer of the settings starts with the program.
+            EXPECT_TRUE(CAnalystDriver::WaitUntil(
+                [] { return CAnalyzerStartup::System(0) != nullptr; }, 60000))
+                << "the analyzer did not come up again: " << failure();
+        }
+        // The analyzer counts as up once its calibrations have been checked: the notes are in.
+        for (const auto& m : told->m_asked) notes.push_back(m.text.ToUtf8());
+        SetMessageSink(previous);
+        const std::string all = ::testing::PrintToString(notes);
+        EXPECT_EQ(said("is not calibrated"), 1) << all;
+        EXPECT_EQ(said("older"), 0) << all;
+        if (fresh) {
+            ASSERT_EQ(notes.size(), 3u) << all;
+            EXPECT_NE(notes[0].find("calSIM1.dat was not found"), std::string::npos) << all;
+            EXPECT_NE(notes[1].find("were taken into its calibration file"), std::string::npos)
+                << all;
+            EXPECT_NE(notes[2].find("is not calibrated"), std::string::npos) << all;
+        } else {
+            EXPECT_EQ(notes.size(), 1u) << all;
+        }
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << failure();
+        EXPECT_EQ(code, 0);
+    }
 }
 
 }  // namespace analyst_e2e

@@ -220,7 +220,8 @@ TEST_F(CalDataTest, AnalyzerStartSendsBackTheMergedRecordWhenTheControllersIsOld
 }
 
 // At the analyzer's start a missing calibration file is warned about once and written with the
-// controller's record, even one that holds nothing newer than the defaults: the next start finds
+// controller's record, even one that holds nothing newer than the defaults, and the merge says so
+// (the note that the analyzer's calibrations were taken follows the warning): the next start finds
 // the file and says nothing.
 TEST_F(CalDataTest, AStartWithoutACalibrationFileWritesItOnce) {
     CComInitTypes::SCalibration wire{};
@@ -235,6 +236,7 @@ TEST_F(CalDataTest, AStartWithoutACalibrationFileWritesItOnce) {
         const SCalibrationMerge merge =
             MergeInstrumentCalibrationFile(&manager, CalFileSpec(), true, false, warn, wire);
         EXPECT_FALSE(merge.instrumentOlder);
+        EXPECT_EQ(merge.updated, std::string(start) == "first");
         EXPECT_TRUE(std::filesystem::exists(dir.File("calS1.dat")));
         EXPECT_EQ(warnings,
                   std::string(start) == "first" ? std::vector<int>({2275}) : std::vector<int>())

@@ -171,7 +171,9 @@ private:
     CInstLog& m_log;
 };
 
-TEST(AnalyzerCalibrationState, IsReportedWhenTheCalibrationsAttachAndAtEveryAnalysisStart) {
+// The user is told once that the analyzer is not calibrated, when it comes up; each analysis start
+// on it logs the state again without telling it again, until it has been calibrated.
+TEST(AnalyzerCalibrationState, IsToldOnceAndLoggedAtEveryAnalysisStart) {
     FramesApp();
     LoadFrameTexts();
     StringTable::Merge(std::string(QVX_SOURCE_DIR) + "/desktop/instrument/texts-en-instrument.tsv");
@@ -200,13 +202,45 @@ TEST(AnalyzerCalibrationState, IsReportedWhenTheCalibrationsAttachAndAtEveryAnal
     parts.init = &init;
     parts.oper = &oper;
     parts.manual = &manual;
+    // Notes reach a scripted sink through the application log, opened in the scratch folder.
+    auto told = std::make_shared<CScriptedMessageSink>();
+    const auto previous = GetMessageSink();
+    const CStr oldProgram = GetProgramFilePath();
+    CLogger::Instance().Shutdown();
+    SetProgramFilePath(CStr::FromUtf8(dir.File("6573")));
+    SetMessageSink(told);
+    ASSERT_TRUE(CLogMessage::OpenLog());
+    const auto notCalibratedNotes = [&] {
+        int n = 0;
+        for (const auto& m : told->m_asked)
+            if (m.text.ToUtf8().find("is not calibrated") != std::string::npos) ++n;
+        return n;
+    };
     auto calibrations = std::make_unique<CAnalyzerCalibrations>(parts);
     EXPECT_EQ(entries.count, 1) << "reported when the calibrations attach";
+    EXPECT_EQ(notCalibratedNotes(), 1);
     RunCalibrationCheck(&config);  // what the start of an analysis on it runs
-    EXPECT_EQ(entries.count, 2);
+    RunCalibrationCheck(&config);
+    EXPECT_EQ(entries.count, 3) << "each start is logged";
+    EXPECT_EQ(notCalibratedNotes(), 1) << "and not told again";
+    // Calibrated in full, then reset: the user is told anew.
+    CCalRecord record = calibrations->System().Data().Record();
+    for (int i = 0; i <= 8; ++i)
+        record.SetU32(static_cast<size_t>(CCalRecord::DateOffset(i)), 1700000000u);
+    calibrations->System().Data().StoreFromInstrument(record);
+    RunCalibrationCheck(&config);
+    EXPECT_EQ(notCalibratedNotes(), 1);
+    record.SetU32(CCalRecord::eSampleScaleDate, 0);
+    calibrations->System().Data().StoreFromInstrument(record);
+    RunCalibrationCheck(&config);
+    EXPECT_EQ(notCalibratedNotes(), 2);
+    EXPECT_EQ(entries.count, 4);
+    CLogger::Instance().Shutdown();
+    SetMessageSink(previous);
+    SetProgramFilePath(oldProgram);
     calibrations.reset();
     RunCalibrationCheck(&config);
-    EXPECT_EQ(entries.count, 2) << "the check goes with the calibrations";
+    EXPECT_EQ(entries.count, 4) << "the check goes with the calibrations";
 }
 
 TEST_F(AnalyzerCalibrationsTest, TheMenuEntriesCarryTheCommandsOfTheUnitsRange) {

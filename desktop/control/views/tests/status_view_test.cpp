@@ -226,6 +226,27 @@ TEST_F(StatusViewTest, HeaderCellsAreWideEnoughForTheirHeadings) {
     }
 }
 
+// A relative pressure is shown with its nine decimals: its cell is as wide as the value in a row
+// with room for every caption and value, not only as wide as its short heading, so the value is
+// drawn whole ("0.099988880", not ".09998888").
+TEST_F(StatusViewTest, TheRelativePressureCellIsWideEnoughForItsValue) {
+    CGasAdsStatusView view(&host, 1, Qt::black, Qt::white);
+    view.SetSecondPressure(0, true, 0.09998888, -1);
+    const QString value = QStringLiteral("0.099988880");
+    ASSERT_EQ(view.GetPort(0)->secondPressureText.ToQString().trimmed(), value);
+    const QFontMetrics metrics(GetDialogFont());
+    const int valueWidth = metrics.horizontalAdvance(value);
+    int total = valueWidth;
+    for (int k = 0; k < CGasAdsStatusView::kColumns; ++k)
+        if (k != 3) total += metrics.horizontalAdvance(view.GetColumnCaption(k).ToQString());
+    for (const int width : {total + 7 * StatusCharWidth() + 10, 7 * (total + 10)}) {
+        SCOPED_TRACE(width);
+        const auto edges = view.ColumnEdges(QRect(30, 0, width, 20));
+        EXPECT_GE(edges[4] - edges[3], valueWidth) << "the p/p\u00b0 value is cut";
+        EXPECT_EQ(edges.back(), 30 + width);
+    }
+}
+
 TEST_F(StatusViewTest, ScreenshotOfTheStatusView) {
     Oper s;
     Put<uint32_t>(s, CStatusSource::kStage, 2);

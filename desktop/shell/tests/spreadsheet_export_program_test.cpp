@@ -1,0 +1,107 @@
+// A report saved as a spreadsheet from its window (Save As with the ".XLS" extension), read back
+// by a reader that shares no code with the writer.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTabBar>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/report/report_options.h"
+#include "desktop/report/report_type.h"
+#include "desktop/sample/sample.h"
+#include "desktop/sample/sample_parts.h"
+#include "desktop/viewer/report_frame.h"
+#include "desktop/viewer/tests/xls_readback.h"
+#include "program_fixture.h"
+
+namespace {
+
+class SpreadsheetExportTest : public ProgramTest {};
+
+// A sample's report saved from its window as ".XLS": the summary's values are numbers with their
+// units in the cells beside them, and the isotherm's quantities are the numbers the report shows,
+// not the digits of a single-precision value widened to double (7.637825965881348 for 7.6378).
+TEST_F(SpreadsheetExportTest, TheSheetHoldsTheNumbersTheReportShowsWithTheirUnitsApart) {
+    StartProgram();
+    const QString path = WriteNewSample(QStringLiteral("bet.SMP"), [](CGasAdsSample& sample) {
+        auto* options = PartOf<CReportOptionsBase>(sample, kSubsetReportOptions);
+        auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);
+        if (!options || !cond) return false;
+        options->SelectReport(kCodeSummary);
+        options->SelectReport(kCodeIsotherm);
+        options->SelectReport(kCodeBet);
+        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
+        cond->AdsorptivePart(320).Data().crossSectionalArea = 0.162;
+        cond->AdsorptivePart(320).Data().densityConversionFactor = 0.0015468;
+        // A BET isotherm (monolayer 22.97 cm3/g STP, C = 100), its quantities measured in single
+        // precision as the analyzer reports them.
+        std::vector<double> xs, qs;
+        for (double x : {0.05, 0.1, 0.15, 0.2, 0.25, 0.3}) {
+            xs.push_back(x);
+            qs.push_back(static_cast<float>(22.97 * 100 * x / ((1 - x) * (1 - x + 100 * x))));
+        }
+        return sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs);
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    report->resize(1100, 900);
+    Pump();
+    // What the window draws: the summary's BET area row and the isotherm's first quantity.
+    const QStringList pages = PageTitles(*report);
+    auto* tabs = report->View()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    QString areaShown;
+    QStringList drawnAll;
+    for (int t = 0; t < pages.size(); ++t) {
+        tabs->setCurrentIndex(t);
+        Pump();
+        const QStringList drawn = DrawnTableTexts(report);
+        drawnAll += drawn;
+        const auto at = drawn.indexOf(QStringLiteral("BET Surface Area:"));
+        if (at >= 0 && at + 1 < drawn.size() && areaShown.isEmpty()) areaShown = drawn[at + 1];
+    }
+    ASSERT_TRUE(areaShown.endsWith(QString::fromUtf8(" m²/g"))) << areaShown.toStdString();
+
+    const QString xls = home.File(QStringLiteral("bet.XLS"));
+    ASSERT_TRUE(report->View()->SaveToFile(CFileSpec(CStr::FromQString(xls))));
+    const SXlsReadBack back = ReadXlsBack(xls);
+    ASSERT_TRUE(back.error.isEmpty()) << back.error.toStdString();
+    const auto number = [&](int row, int column) -> std::optional<double> {
+        auto it = back.cells.find({row, column});
+        if (it == back.cells.end() || !std::holds_alternative<double>(it->second)) return {};
+        return std::get<double>(it->second);
+    };
+    bool sawArea = false, sawQuantity = false;
+    for (const auto& [cell, value] : back.cells) {
+        const auto [row, column] = cell;
+        if (back.HasText(row, column, QStringLiteral("BET Surface Area:"))) {
+            sawArea = true;
+            const auto area = number(row, column + 1);
+            ASSERT_TRUE(area) << "the area is text: " << back.Text(row, column + 1).toStdString();
+            EXPECT_EQ(*area, areaShown.section(' ', 0, 0).toDouble());
+            EXPECT_EQ(back.Text(row, column + 2), QString::fromUtf8("m²/g"));
+        }
+        // The isotherm's table (its plots' data follow it, the pressures before the quantities).
+        if (back.HasText(row, column, QString::fromUtf8("Quantity Adsorbed (cm³/g STP)")) &&
+            back.HasText(row, column - 1, QStringLiteral("Absolute Pressure (mmHg)")) &&
+            back.HasText(row, column - 2, QString::fromUtf8("Relative Pressure (p/p°)"))) {
+            sawQuantity = true;
+            // The column shows four decimals: the sheet holds that number, which the window
+            // draws.
+            const auto quantity = number(row + 1, column);
+            ASSERT_TRUE(quantity);
+            EXPECT_NEAR(*quantity * 1e4, std::round(*quantity * 1e4), 1e-6)
+                << "the sheet holds " << back.Text(row + 1, column).toStdString();
+            EXPECT_TRUE(drawnAll.contains(QString::number(*quantity, 'f', 4)))
+                << QString::number(*quantity, 'f', 4).toStdString() << " is not drawn";
+        }
+    }
+    EXPECT_TRUE(sawArea);
+    EXPECT_TRUE(sawQuantity);
+}
+
+}  // namespace
