@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -208,6 +209,67 @@ TEST_F(StartAnalysisProgramTest, ANewSampleSavedAndClosedGoesIntoThePort) {
     EXPECT_TRUE(taken()) << "the port takes the saved sample within 2 s";
     EXPECT_TRUE(window->Bar()->Button(1)->isEnabled()) << "Start can be pressed";
     EXPECT_TRUE(make->isEnabled()) << "the row is no longer locked";
+}
+
+// The Po field checks what is typed as the sample's own Po field does: a letter is refused as it
+// is typed, a Po beyond the range is marked red, the window's status line says so with the range
+// and Start is withheld; a good Po takes the mark and the message away and Start comes back.
+TEST_F(StartAnalysisProgramTest, ThePoFieldChecksWhatIsTypedWhereItIsTyped) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    const QString path =
+        WriteNewSample(QStringLiteral("POFIELD.SMP"), [](CGasAdsSample&) { return true; });
+    ASSERT_FALSE(path.isEmpty());
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+    QPushButton* start = window->Bar()->Button(1);
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(start->isEnabled());
+    auto* po = Control<QLineEdit>(window->Window()->Outer(), CSelectSamplesPage::kPo);
+    ASSERT_NE(po, nullptr);
+    ASSERT_TRUE(po->isVisible());
+    window->Window()->Outer()->activateWindow();
+    (void)QTest::qWaitForWindowActive(window->Window()->Outer()->window(), 200);
+    po->setFocus(Qt::MouseFocusReason);
+    Pump();
+    ASSERT_TRUE(po->hasFocus());
+    const QColor red(255, 0, 0);
+    const QString before = po->text();
+
+    // Letters never reach the field.
+    po->selectAll();
+    QTest::keyClicks(po, QStringLiteral("abc"));
+    Pump();
+    EXPECT_EQ(po->text(), before);
+    EXPECT_TRUE(start->isEnabled());
+
+    // Ten times Po's largest value, in the unit the field shows.
+    const TFormatter<double>& f = DPoPress::Formatter();
+    const QString tooHigh = QString::number(f.ToDisplayUnits(f.GetMaximum()) * 10, 'f', 0);
+    po->selectAll();
+    QTest::keyClicks(po, tooHigh);
+    Pump();
+    EXPECT_EQ(po->text(), tooHigh);
+    EXPECT_EQ(po->palette().color(QPalette::Base), red) << "marked where it is typed";
+    const QString said = window->StatusText();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("The value is out of range. Enter a value from ")))
+        << said.toStdString();
+    EXPECT_TRUE(
+        said.contains(QString::fromStdU16String(f.FormatEditText(f.GetMaximum()).Text()).trimmed()))
+        << said.toStdString();
+    EXPECT_FALSE(start->isEnabled());
+
+    po->selectAll();
+    QTest::keyClicks(po, QStringLiteral("700"));
+    Pump();
+    EXPECT_NE(po->palette().color(QPalette::Base), red);
+    // What stays is the hint of the range, as the sample's form gives it.
+    EXPECT_FALSE(window->StatusText().contains(QStringLiteral("out of range")))
+        << window->StatusText().toStdString();
+    EXPECT_TRUE(start->isEnabled());
 }
 
 }  // namespace
