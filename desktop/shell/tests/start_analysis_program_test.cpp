@@ -13,6 +13,7 @@
 #include "desktop/control/analysis_controller.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/frames/wizard_frame.h"
+#include "desktop/sample/collected_data.h"
 #include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "linklib/tm1shot.h"
@@ -209,6 +210,57 @@ TEST_F(StartAnalysisProgramTest, ANewSampleSavedAndClosedGoesIntoThePort) {
     EXPECT_TRUE(taken()) << "the port takes the saved sample within 2 s";
     EXPECT_TRUE(window->Bar()->Button(1)->isEnabled()) << "Start can be pressed";
     EXPECT_TRUE(make->isEnabled()) << "the row is no longer locked";
+}
+
+// Start on a sample that already holds an isotherm asks first: No keeps the window on its sample
+// page and the sample's points as they were; Yes starts the analysis.
+TEST_F(StartAnalysisProgramTest, StartOnAnAnalysedSampleAsksBeforeItsIsothermIsReplaced) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    const std::vector<double> pressures{0.05, 0.10, 0.15, 0.20, 0.25, 0.30};
+    const QString path = WriteNewSample(QStringLiteral("ANALYSED.SMP"), [&](CGasAdsSample& s) {
+        const std::vector<double> quantities(pressures.size(), 10.0);
+        return s.GetCollectedData()->ReplaceIsotherm(true, pressures, quantities);
+    });
+    ASSERT_FALSE(path.isEmpty()) << "a sample with an isotherm";
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    auto pointsOnDisk = [&] {
+        CGasAdsSample saved(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                            kAccessSharedRead);
+        return saved.GetCollectedData() ? saved.GetCollectedData()->GetPointCount() : -1;
+    };
+    ASSERT_EQ(pointsOnDisk(), static_cast<int>(pressures.size()));
+
+    struct SCase {
+        const char* name;
+        int32_t answer;
+        int expectedState;
+    };
+    const SCase cases[] = {{"No", kAnsNo, 1}, {"Yes", kAnsYes, 2}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+        ASSERT_NE(window, nullptr) << "the analysis window opens";
+        if (!controller->Wizard()->Samples().GetSample(0)) {
+            ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+        }
+        ASSERT_NE(controller->Wizard()->Samples().GetSample(0), nullptr) << AllTold().toStdString();
+        sink->m_asked.clear();
+        sink->Script({c.answer});
+        QPushButton* start = window->Bar()->Button(1);
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(start->isEnabled());
+        QTest::mouseClick(start, Qt::LeftButton);
+        Pump();
+        ASSERT_EQ(sink->m_asked.size(), 1u) << AllTold().toStdString();
+        EXPECT_TRUE(Told(QStringLiteral("already holds an isotherm"))) << AllTold().toStdString();
+        EXPECT_EQ(controller->Wizard()->GetStateId(), c.expectedState);
+        if (c.answer == kAnsNo) {
+            EXPECT_EQ(pointsOnDisk(), static_cast<int>(pressures.size()))
+                << "the isotherm stays as it was";
+        }
+    }
 }
 
 // The Po field checks what is typed as the sample's own Po field does: a letter is refused as it
