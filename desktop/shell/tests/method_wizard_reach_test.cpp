@@ -69,17 +69,6 @@ protected:
         }
         return nullptr;
     }
-    // File > Save As of the method's window under the name given.
-    void SaveMethodAs(CContainer* methodWindow, const QString& path) {
-        frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
-            return QStringList{path};
-        };
-        methodWindow->Wnd()->BringToTop();
-        Pump();
-        ASSERT_EQ(frame->GetActiveContainer(), methodWindow);
-        Menu(kCmdSaveAs);
-        ASSERT_TRUE(QFile::exists(path));
-    }
     // The method the frame opened after the wizard released it.
     CGasAdsSample* OpenedMethod() {
         for (CContainer* c : frame->OpenContainers()) {
@@ -228,7 +217,7 @@ TEST_F(MethodWizardReachTest, TheNewMethodCanBeSavedAndANewSampleChoosesIt) {
     EXPECT_TRUE(saveAs->isEnabled()) << saveAs->text().toStdString() << " is greyed";
     EXPECT_TRUE(methodWindow->IsNewRecord());
     // Saved under the name the wizard proposed.
-    ASSERT_NO_FATAL_FAILURE(SaveMethodAs(methodWindow, methodPath));
+    ASSERT_NO_FATAL_FAILURE(SaveWindowAs(methodWindow, methodPath));
     for (CContainer* c : std::vector<CContainer*>(frame->OpenContainers())) c->Close(true);
     Pump();
     ASSERT_TRUE(QFile::exists(methodPath));
@@ -283,7 +272,7 @@ TEST_F(MethodWizardReachTest, SaveAsKeepsOnlyTheSavedMethodAndANewSampleListsItO
     ASSERT_NE(methodWindow, nullptr) << "the new method opens in its window within 5 s";
 
     const QString saved = folder + QStringLiteral("/MESO.MTH");
-    ASSERT_NO_FATAL_FAILURE(SaveMethodAs(methodWindow, saved));
+    ASSERT_NO_FATAL_FAILURE(SaveWindowAs(methodWindow, saved));
     for (CContainer* c : std::vector<CContainer*>(frame->OpenContainers())) c->Close(true);
     Pump();
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.MTH")}, QDir::Files),
