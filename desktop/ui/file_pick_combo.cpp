@@ -68,8 +68,8 @@ static bool SameExtension(const QString& path, const QString& pattern) {
 }
 
 CComboAddBrowseCtrl::CComboAddBrowseCtrl(unsigned id, QString* boundName,
-                                         std::vector<QString> folders, const QString& pattern,
-                                         IFilePickSource* source)
+                                         const std::vector<QString>& folders,
+                                         const QString& pattern, IFilePickSource* source)
     : CMMComboBoxField(id),
       m_bound(boundName),
       m_browseCaption(UiText(2840)),

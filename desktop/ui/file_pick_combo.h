@@ -56,7 +56,7 @@ public:
 
 class CComboAddBrowseCtrl : public CMMComboBoxField {
 public:
-    CComboAddBrowseCtrl(unsigned id, QString* boundName, std::vector<QString> folders,
+    CComboAddBrowseCtrl(unsigned id, QString* boundName, const std::vector<QString>& folders,
                         const QString& pattern, IFilePickSource* source = nullptr);
 
     bool Attach(CMMBaseView* view) override;

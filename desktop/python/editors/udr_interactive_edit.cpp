@@ -39,7 +39,7 @@ CUDRInteractiveEdit::CUDRInteractiveEdit(QWidget* parent, ZEveZad::CUDRType& typ
     m_type.pressureRange.SetLow(range.GetLow());
     m_type.pressureRange.SetHigh(range.GetHigh());
     RebuildGraph(kIsotherm, false);
-    CInteractive::Recalculate();
+    RefillPages();
     resize(1000, 600);
 }
 
