@@ -530,6 +530,12 @@ bool CAnalysisWizardNormal::CheckStart() {
             };
         }
         in.keepSamplePo = !SameAdsorptive(*m_pSamples);
+        // The run's points take the place of the sample's: an isotherm it holds goes only when
+        // the analyst says so, before anything of the sample is changed.
+        const CGasAdsCollectedData* held = sample ? sample->GetCollectedData() : nullptr;
+        if (held && held->GetPointCount() > 0 &&
+            (!in.askYesNo || !in.askYesNo(NStartCheck::kReplacesIsotherm)))
+            return false;
         errors = CheckStartSample(sample.get(), in);
         filled = errors.IsEmpty() && sample && FillStartRecord(*sample, in, m_StartRecord);
     }

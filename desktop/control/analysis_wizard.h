@@ -65,6 +65,7 @@ constexpr unsigned kEmptyTable = 2637;
 constexpr unsigned kNoPoTube = 30037;
 constexpr unsigned kPoForAdsorptive = 30353;
 constexpr unsigned kNoTallElevator = 30034;
+constexpr unsigned kReplacesIsotherm = 30122;
 constexpr unsigned kTooManyTargets = 30115;
 constexpr unsigned kDescriptionTooLong = 30116;
 constexpr unsigned kNoConditions = 30117;

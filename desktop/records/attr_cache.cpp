@@ -433,8 +433,13 @@ int CFAttrCache::Scan(SFileList& files, const SFileAttrFilterList& filtersA,
                 if (RecordsLog::AskYesNoId(1395) != 0) break;
             }
             if (!m_owner) continue;
-            CSubsetFile* file =
-                m_owner->OpenFile(nullptr, fileSpec, kAccessNoCache, true, kOpenReadOnly);
+            CSubsetFile* file = nullptr;
+            {
+                // A damaged file is left out of the listing without a word: the listing serves
+                // another command, and the file says what is wrong when it is opened itself.
+                RecordsLog::CQuietFileErrors quiet;
+                file = m_owner->OpenFile(nullptr, fileSpec, kAccessNoCache, true, kOpenReadOnly);
+            }
             // The manager's last error is never cleared by a success: an old 13 must not
             // keep every later file out of the listing, so only the result counts.
             if (!file) continue;

@@ -63,4 +63,12 @@ CStr ErrorText(int code) {
     return CStr::FromUtf8(std::strerror(code));
 }
 
+CQuietFileErrors::CQuietFileErrors() : m_previous(&Sink()) {
+    SetSink(this);
+}
+
+CQuietFileErrors::~CQuietFileErrors() {
+    SetSink(m_previous);
+}
+
 }  // namespace RecordsLog

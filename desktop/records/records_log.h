@@ -35,6 +35,26 @@ int AskYesNoId(unsigned id);
 
 // The text of a system error number.
 CStr ErrorText(int code);
+
+// While it exists, file errors are not shown: a file read for a listing the user did not ask
+// about (the folder's files behind a drop-down list) is no reason for a message box. The file
+// tells its fault when the user opens it. Everything else still reaches the sink in use.
+class CQuietFileErrors : public IRecordsMessageSink {
+public:
+    CQuietFileErrors();
+    ~CQuietFileErrors() override;
+    CQuietFileErrors(const CQuietFileErrors&) = delete;
+    CQuietFileErrors& operator=(const CQuietFileErrors&) = delete;
+
+    void Log(const CStr& text) override { m_previous->Log(text); }
+    int ShowFileError(int, const CStr&) override { return 0; }
+    void ShowWarning(const CStr& text) override { m_previous->ShowWarning(text); }
+    void PostNoteOnce(const CStr& text) override { m_previous->PostNoteOnce(text); }
+    int AskYesNo(const CStr& text) override { return m_previous->AskYesNo(text); }
+
+private:
+    IRecordsMessageSink* m_previous;
+};
 }  // namespace RecordsLog
 
 // Program error codes of file operations (codes below 1000 are system error numbers).

@@ -659,6 +659,10 @@ bool CGasAdsSample::ApplyMethod(const CFileSpec& method, bool isDefaultMethod) {
     if (auto* info = dynamic_cast<CGasAdsSmpInfo*>(GetPart(kSubsetSampleInformation)))
         info->MethodText =
             isDefaultMethod ? CStr::CStrFromResource(kTextMethodOfDefault) : method.GetStem();
+    // The method's descriptions hold the "$" of the samples made from it: this sample's are
+    // filled with its ID, from the sample-ID settings it took with the method. A method keeps
+    // its "$".
+    if (GetSubsetId() != kSubsetMethod) ApplySampleId(CStr());
     return true;
 }
 

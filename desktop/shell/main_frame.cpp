@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -1045,6 +1046,7 @@ void CMainFrameBase::OpenWhenReleased(const CStr& path, bool asNewRecord) {
             return;
         }
         if (CContainer* container = FindOpenContainer(full); container && asNewRecord) {
+            m_provisionalFiles[container] = QFileInfo(full.ToQString()).absoluteFilePath();
             container->SetNewRecord(true);
             // Like a new sample, it waits for its first save under a name of the user's: its
             // Save As button is offered, and closing it asks.
@@ -1215,6 +1217,15 @@ void CMainFrameBase::UnregisterWindow(CContainer* container) {
     auto it = std::find(m_boxes.begin(), m_boxes.end(), container);
     if (it != m_boxes.end()) {
         m_boxes.erase(it);
+    }
+    // A file made for the window's new record that the user never saved under its name goes
+    // with the window: only what the user saves is left.
+    if (auto made = m_provisionalFiles.find(container); made != m_provisionalFiles.end()) {
+        const QString path = made->second;
+        m_provisionalFiles.erase(made);
+        if (!FindOpenContainer(CStr::FromQString(path))) {
+            QFile::remove(path);
+        }
     }
 }
 

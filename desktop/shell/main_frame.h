@@ -222,7 +222,8 @@ public:
     std::function<void(CContainer& container)> checkOpenedModel;
     // Opens the file in a container once no record of the program holds it (the new-method
     // wizard keeps its method until its window goes); `asNewRecord` marks the document as not
-    // saved under a name of the user's choosing yet.
+    // saved under a name of the user's choosing yet: its file stays only when the user saves it
+    // under that name, and goes with the window otherwise (closed unsaved, or saved elsewhere).
     void OpenWhenReleased(const CStr& path, bool asNewRecord);
     static constexpr int kReleasePollMs = 20;
     static constexpr int kReleaseWaitMs = 30000;
@@ -390,6 +391,8 @@ private:
     std::map<uint16_t, SFileType> m_fileTypes;
     std::map<uint16_t, std::map<CStr, uint16_t>> m_creatable;
     std::map<CStr, CFAttrGroup> m_newFileAttributes;
+    // The files made for new records before the user named them, by the window that shows them.
+    std::map<CContainer*, QString> m_provisionalFiles;
     CWindowPlacement m_placement;
     uint16_t m_iconId;
     std::function<void()> m_newMethodWizard;

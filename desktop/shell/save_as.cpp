@@ -248,6 +248,10 @@ int CMainFrameBase::SaveContainerAs(CContainer* container, bool reopen) {
         return kSaveAsNothing;
     }
     ForgetNewFileAttributes(target);
+    // A file made for a new record is the user's once saved under its own name.
+    const QString written = QFileInfo(target.ToQString()).absoluteFilePath();
+    std::erase_if(m_provisionalFiles,
+                  [&written](const auto& made) { return made.second == written; });
     if (CFileSpec(target).IsEqual(CFileSpec(previous))) {
         container->SetModified(false);
         container->NotifyObserversRefreshed();

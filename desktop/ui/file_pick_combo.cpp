@@ -68,8 +68,8 @@ static bool SameExtension(const QString& path, const QString& pattern) {
 }
 
 CComboAddBrowseCtrl::CComboAddBrowseCtrl(unsigned id, QString* boundName,
-                                         std::vector<QString> folders, const QString& pattern,
-                                         IFilePickSource* source)
+                                         const std::vector<QString>& folders,
+                                         const QString& pattern, IFilePickSource* source)
     : CMMComboBoxField(id),
       m_bound(boundName),
       m_browseCaption(UiText(2840)),
@@ -98,6 +98,7 @@ bool CComboAddBrowseCtrl::FoldersChanged() {
 
 int CComboAddBrowseCtrl::AddFileItem(const QString& text, const QString& path, bool select) {
     m_paths.push_back(path);
+    if (m_onItem && m_onItem(text)) select = true;
     return AddItem(text, static_cast<int>(m_paths.size()) - 1, select);
 }
 
@@ -215,8 +216,21 @@ void CFileSelectComboField::Refill(bool force) {
     ResetContent();
     m_paths.clear();
     if (m_emptyEntry) AddFileItem(m_emptyText, QString(), false);
-    if (m_listBound && m_bound && !m_bound->isEmpty()) AddFileItem(*m_bound, QString(), true);
+    const int boundAt = m_emptyEntry ? 1 : 0;
+    bool boundShown = !(m_listBound && m_bound && !m_bound->isEmpty());
+    // The bound name's path (none) keeps its place among the paths whether or not it is listed.
+    const int boundPath = static_cast<int>(m_paths.size());
+    if (!boundShown) m_paths.emplace_back();
+    // The bound name heads the list, unless a listed file already shows it ("(Default)" for a
+    // sample on the default method): that entry is selected instead, so no name shows twice.
+    m_onItem = [&](const QString& text) {
+        if (boundShown || text != *m_bound) return false;
+        boundShown = true;
+        return true;
+    };
     FillFiles();
+    m_onItem = nullptr;
+    if (!boundShown) InsertItem(boundAt, *m_bound, boundPath, true);
     AddBrowseEntry();
 }
 

@@ -56,7 +56,7 @@ public:
 
 class CComboAddBrowseCtrl : public CMMComboBoxField {
 public:
-    CComboAddBrowseCtrl(unsigned id, QString* boundName, std::vector<QString> folders,
+    CComboAddBrowseCtrl(unsigned id, QString* boundName, const std::vector<QString>& folders,
                         const QString& pattern, IFilePickSource* source = nullptr);
 
     bool Attach(CMMBaseView* view) override;
@@ -91,6 +91,8 @@ protected:
     int AddFileItem(const QString& text, const QString& path, bool select);
 
     std::vector<QString> m_paths;
+    // While a list is filled: told of each file item added; true selects it.
+    std::function<bool(const QString&)> m_onItem;
     QString* m_bound;
     QString m_browseCaption;
     QString m_pattern;

@@ -29,6 +29,8 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_tube.h"
+#include "desktop/ui/base_view.h"
+#include "desktop/ui/edit_field.h"
 #include "desktop/ui/list_fields.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -254,6 +256,30 @@ private:
     CSelectSamplesPage& m_rPage;
 };
 
+// The page's number fields as the program's forms have them: a character that cannot belong to
+// the number is refused as it is typed, a value that is not a number or lies outside the range is
+// marked red and the window's status line says which values are taken.
+class CSelectSamplesPage::CFieldView : public CMMBaseView {
+public:
+    explicit CFieldView(CSelectSamplesPage& page) : m_rPage(page) {}
+    ~CFieldView() override {
+        DetachAllFields();
+        DestroyParts();
+    }
+    CFieldView(const CFieldView&) = delete;
+    CFieldView& operator=(const CFieldView&) = delete;
+
+    QWidget* GetWnd() const override { return &m_rPage; }
+    void SetStatusText(const QString& text) override {
+        if (m_rPage.showStatus) m_rPage.showStatus(text);
+    }
+    void OnFieldInvalid(CMMField*) override { m_rPage.UpdateButton1(); }
+    void OnFieldValid(CMMField*) override { m_rPage.UpdateButton1(); }
+
+private:
+    CSelectSamplesPage& m_rPage;
+};
+
 CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
                                        CAnalysisSelectSamplesState& state,
                                        const SAnalysisFrameServices& services, QWidget* parent)
@@ -278,6 +304,11 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
     }
     for (QLineEdit* e : {m_pPo, m_pBath})
         if (e) QObject::connect(e, &QLineEdit::textEdited, this, [this] { UpdateButton1(); });
+    m_pFields = std::make_unique<CFieldView>(*this);
+    if (m_pPo) m_pFields->AddField(new CMMNumericEditField<double>(kPo, &m_Po));
+    if (m_pBath)
+        m_pFields->AddField(new CMMNumericEditField<double>(kBath, &m_dBathEntry, 0, 0,
+                                                            FixedFormat(10, 2), 0.0, 1000.0));
     if (auto* b = qobject_cast<QPushButton*>(FindControl(this, kReportDestinations)))
         QObject::connect(b, &QPushButton::clicked, this, [this] { EditReportDestinations(); });
     if (wizard.GetMode() == kModeReference) {
@@ -286,8 +317,11 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
         m_pUserDescription = edit(kUserDescription);
         if (m_pSerial) m_pSerial->setMaxLength(kSerialLength);
         if (m_pUserDescription) m_pUserDescription->setMaxLength(kUserDescriptionLength);
-        if (m_pVolume)
+        if (m_pVolume) {
             QObject::connect(m_pVolume, &QLineEdit::textEdited, this, [this] { UpdateButton1(); });
+            m_pFields->AddField(new CMMNumericEditField<double>(kVolume, &m_dVolumeEntry, 0, 0,
+                                                                FixedFormat(10, 2), 1.0, 100.0));
+        }
         auto* group = new QButtonGroup(this);
         for (int k = 0; k < 5; ++k) {
             m_aKinds[static_cast<size_t>(k)] =
@@ -341,15 +375,17 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
     m_rState.m_RefreshView = [self] {
         if (self) self->Refresh();
     };
+    m_pFields->AttachFields();
     // The reference window makes the sample of the current kind as the page opens.
     if (wizard.GetMode() == kModeReference) m_rState.CreateReferenceSample(wizard.m_iReferenceKind);
     Refresh();
 }
 
 CSelectSamplesPage::~CSelectSamplesPage() {
-    // The forms go before the host and the sample they edit.
+    // The forms go before the host and the sample they edit; the fields before their controls.
     m_pRows.reset();
     m_pTube.reset();
+    m_pFields.reset();
 }
 
 CAnalysisSamplesView* CSelectSamplesPage::PortRows() const {
@@ -397,6 +433,9 @@ void CSelectSamplesPage::Refresh() {
     if (m_pFile) m_pFile->setText(AnalysisQs(samples.GetFileSpec(0).GetFullPath()));
     if (m_pDescription)
         m_pDescription->setText(sample ? AnalysisQs(sample->GetSampleDescription()) : "");
+    m_Po.SetValue(m_rWizard.m_dPoPressure);
+    m_dBathEntry = m_rWizard.m_dBathTemperature;
+    m_dVolumeEntry = m_rWizard.m_dReferenceVolume;
     if (m_pPo) m_pPo->setText(PoText(m_rWizard.m_dPoPressure));
     if (QWidget* units = FindControl(this, kPoUnits))
         if (auto* label = qobject_cast<QLabel*>(units))
@@ -688,8 +727,13 @@ CWizardPage* CAnalysisFrame::CreateStatePage(QWidget* parent) {
     CAnalysisWizardNormal& w = AnalysisWizard();
     switch (w.GetStateId()) {
         case 1:
-            if (auto* state = dynamic_cast<CAnalysisSelectSamplesState*>(w.GetState()))
-                return new CSelectSamplesPage(w, *state, m_Services, parent);
+            if (auto* state = dynamic_cast<CAnalysisSelectSamplesState*>(w.GetState())) {
+                auto* page = new CSelectSamplesPage(w, *state, m_Services, parent);
+                page->showStatus = [this](const QString& text) {
+                    SetStatusText(CStr(text.toStdU16String()));
+                };
+                return page;
+            }
             return nullptr;
         case 2:
         case 3:

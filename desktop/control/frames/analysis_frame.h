@@ -11,6 +11,7 @@
 #include "desktop/control/frames/wizard_frame.h"
 #include "desktop/control/frames/wizard_header.h"
 #include "desktop/control/views/live_graph.h"
+#include "desktop/core/formatted_value.h"
 #include "desktop/instrument/status_sinks.h"
 
 class CManualStatusSource;
@@ -130,8 +131,12 @@ public:
     // kept on OK.
     bool EditReportDestinations();
 
+    // Where the page's fields say what is wrong with what is typed (the window's status line).
+    std::function<void(const QString&)> showStatus;
+
 private:
     class CRowsHost;
+    class CFieldView;
     void OnBrowse();
     void OnKindChosen(int kind);
     // The rows changed a port's sample: the wizard's list follows.
@@ -155,6 +160,12 @@ private:
     std::shared_ptr<CAnalysisSamplesData> m_pRowsList;
     std::unique_ptr<CAnalysisSamplesView> m_pRows;
     std::unique_ptr<CMMFormView> m_pTube;
+    // The typed numbers, checked as they are typed: the Po in the user's pressure unit, the bath
+    // temperature and the reference volume.
+    DPoPress m_Po;
+    double m_dBathEntry = 0;
+    double m_dVolumeEntry = 0;
+    std::unique_ptr<CFieldView> m_pFields;
 };
 
 // The page of states 2 and 3: the live graph of the analysis's samples.

@@ -78,6 +78,8 @@ protected:
         c.links.requests = &requests;
         c.links.analyzer = &analyzer;
         c.showError = [this](const CStr& text) { errors.push_back(text.ToUtf8()); };
+        // The analyst lets a run replace the points of the run before on the same sample.
+        c.askYesNo = [](unsigned id) { return id == NStartCheck::kReplacesIsotherm; };
         return c;
     }
     // Chooses the sample on page 1 and goes on.
@@ -694,7 +696,8 @@ TEST_F(WizardTest, TheStartCheckLeavesNoBusyCursorAndAsksWithoutIt) {
         int asked = 0;
         bool busyOverAMessage = false;
         auto ctx = Context();
-        ctx.askYesNo = [&](unsigned) {
+        ctx.askYesNo = [&](unsigned id) {
+            if (id == NStartCheck::kReplacesIsotherm) return true;
             ++asked;
             busyOverAMessage |= QGuiApplication::overrideCursor() != nullptr;
             return c.answer;

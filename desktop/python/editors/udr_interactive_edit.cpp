@@ -1,6 +1,5 @@
 #include "desktop/python/editors/udr_interactive_edit.h"
 
-#include "desktop/editors/shared/interactive_report.h"
 #include "desktop/python/udr_output.h"
 #include "desktop/python/udr_type.h"
 #include "desktop/report/gas_ads_data.h"
@@ -8,17 +7,15 @@
 
 CUDRInteractiveEdit::CUDRInteractiveEdit(QWidget* parent, ZEveZad::CUDRType& type,
                                          std::shared_ptr<GADList> dataSets, int index)
-    : QWidget(parent),
-      CInteractive(this, QSize(1000, 600)),
+    // The report runs here, once its configuration is marked as the one in the editor.
+    : CInteractiveReport(parent, type, type, std::move(dataSets), QSize(1000, 600), false),
       m_type(type),
-      m_dataSets(std::move(dataSets)),
       m_index(index) {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    if (!m_dataSets || index < 0 || index > 4) return;
+    if (!DataSets() || index < 0 || index > 4) return;
     m_open = true;
     auto state = m_type.GetGasAdsState();
     state->Configs[static_cast<size_t>(index)]->InInteractiveEdit = 1;
-    m_type.interactive = 1;
     RunReport();
     const CUDRSubReport& out = *state->SubReports[static_cast<size_t>(index)];
     const auto summary = out.GetSummary(0);
@@ -37,56 +34,54 @@ CUDRInteractiveEdit::CUDRInteractiveEdit(QWidget* parent, ZEveZad::CUDRType& typ
             ShowMessagePage(CStr::CStrFromResource(kMsgUDRNoGraph), CStr(), position);
         }
     }
-    const CPressureRange& range = state->Configs[static_cast<size_t>(index)]->PressureRange;
-    AddRangeGraph(kIsotherm, false);
-    SetPickRange(kIsotherm, range.GetLow(), range.GetHigh());
-    CInteractive::Recalculate();
+    // The picker works on the type's own range: it starts at this report's.
+    const CPressureRange& range = *Range();
+    m_type.pressureRange.SetLow(range.GetLow());
+    m_type.pressureRange.SetHigh(range.GetHigh());
+    RebuildGraph(kIsotherm, false);
+    RefillPages();
     resize(1000, 600);
 }
 
 CUDRInteractiveEdit::~CUDRInteractiveEdit() {
     if (!m_open) return;
     m_type.GetGasAdsState()->Configs[static_cast<size_t>(m_index)]->InInteractiveEdit = 0;
-    m_type.interactive = 0;
+}
+
+CPressureRange* CUDRInteractiveEdit::Range() const {
+    return &m_type.GetGasAdsState()->Configs[static_cast<size_t>(m_index)]->PressureRange;
 }
 
 void CUDRInteractiveEdit::RunReport() {
-    if (!m_dataSets) return;
-    m_type.DoPlotReport(*m_dataSets, m_type.GetDataSetCount(*m_dataSets));
+    if (DataSets()) m_type.DoPlotReport(*DataSets(), m_type.GetDataSetCount(*DataSets()));
 }
 
 void CUDRInteractiveEdit::Recalculate() {
     if (!m_open) return;
     RunReport();
-    CInteractive::Recalculate();
+    RefillPages();
 }
 
-void CUDRInteractiveEdit::ApplyRange(int index, double low, double high) {
-    if (!m_open || index != kIsotherm) return;
-    // The range is this report's own, not the report type's options.
-    CPressureRange& range =
-        m_type.GetGasAdsState()->Configs[static_cast<size_t>(m_index)]->PressureRange;
-    range.SetLow(std::min(low, high));
-    range.SetHigh(std::max(low, high));
+void CUDRInteractiveEdit::OnRangeChanged(int, bool, double, double) {
+    if (!m_open) return;
     Recalculate();
-    m_modified = true;
+    SetModified(true);
+}
+
+void CUDRInteractiveEdit::ApplyPickedRange(double low, double high,
+                                           const std::vector<uint16_t>& flags) {
+    if (!m_open) return;
+    ApplyRangeToOptions(*Range(), std::min(low, high), std::max(low, high), flags);
+}
+
+void CUDRInteractiveEdit::OnUnitsChanged() {
+    // The picker shows this report's range, which the picks change, not the type's.
+    if (m_open && RangeWindow()) RangeWindow()->SetRange(Range()->GetLow(), Range()->GetHigh());
+    CInteractive::OnAllUnitsChanged();
 }
 
 void CUDRInteractiveEdit::BuildGraph(int position, CReportModel& model, CReportGraphData& graph) {
     if (!m_open) return;
-    if (position == kIsotherm) {
-        graph.AddAxis(0, 1, CStr(u"P/Po"));
-        graph.AddAxis(2, 2, CStr(u"Quantity Adsorbed"));
-        CDataSetColumn* x = model.NewColumn();
-        CDataSetColumn* y = model.NewColumn();
-        if (CRSGraphCurveData* c = graph.AddCurve(CStr(u"Isotherm"), x, 1, y, 2)) {
-            c->SetGraphType(3);
-            c->SetColor(CReportType::GetCurveColor(0));
-            c->SetMarker(1);
-            c->Show();
-        }
-        return;
-    }
     const auto& out = *m_type.GetGasAdsState()->SubReports[static_cast<size_t>(m_index)];
     const auto g = out.GetGraph(position == kFirstGraph ? 0 : position == kSecondGraph ? 1 : -1);
     if (!g) return;
@@ -97,22 +92,6 @@ void CUDRInteractiveEdit::BuildGraph(int position, CReportModel& model, CReportG
 
 void CUDRInteractiveEdit::FillGraph(int position, CReportGraphData& graph) {
     if (!m_open) return;
-    if (position == kIsotherm) {
-        CRSGraphCurveData* c = graph.GetCurve(0);
-        const GAD* set = m_dataSets->GetAt(0);
-        if (!c || !set) return;
-        CDataSetColumn* x = c->GetColumn(0);
-        CDataSetColumn* y = c->GetColumn(1);
-        if (!x || !y) return;
-        x->Clear();
-        y->Clear();
-        for (const auto& row : set->m_points) {
-            const double p = row.ValueAt(GAD::kRelative), q = row.ValueAt(GAD::kQuantity);
-            x->AddNumbers(&p, 1);
-            y->AddNumbers(&q, 1);
-        }
-        return;
-    }
     const auto& out = *m_type.GetGasAdsState()->SubReports[static_cast<size_t>(m_index)];
     const auto g = out.GetGraph(position == kFirstGraph ? 0 : position == kSecondGraph ? 1 : -1);
     if (g) FillUDRGraphCurves(*g, graph);
@@ -125,11 +104,6 @@ void CUDRInteractiveEdit::FillResults(COptionTableBuilder& builder) {
     if (!summary) return;
     const SUDRSummary::SSection empty;
     FillUDRSummarySection(summary->sections.empty() ? empty : summary->sections[0], builder);
-}
-
-void CUDRInteractiveEdit::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    ApplyWindowPositions(LayoutWindows(width(), height()));
 }
 
 void RegisterUDRInteractiveEditor() {

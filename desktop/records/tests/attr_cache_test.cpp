@@ -161,6 +161,26 @@ TEST_F(AttrCacheTest, FiltersAndNamesThatAreNeverListed) {
     EXPECT_TRUE(exclude.empty()) << "filters B take out what they match";
 }
 
+// A file cut short is left out of the listing without a message, at every listing; opened on its
+// own it still tells what is wrong.
+TEST_F(AttrCacheTest, AFileCutShortIsLeftOutWithoutAMessage) {
+    MakeFile("whole.smp", "whole");
+    const std::vector<uint8_t> bytes = ReadAll(dir.File("whole.smp"));
+    WriteAll(dir.File("cut.smp"),
+             std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
+    for (time_t t : {1700000100, 1700000200}) {
+        TouchFolder(t);
+        const auto files = List();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].m_fileName.ToUtf8(), "whole.smp");
+        EXPECT_TRUE(sink.fileErrors.empty()) << sink.fileErrors.front().second;
+    }
+    EXPECT_EQ(manager.OpenFile(nullptr, CFileSpec(S(dir.File("cut.smp"))), kAccessNoCache, true,
+                               kOpenReadOnly),
+              nullptr);
+    EXPECT_EQ(sink.fileErrors.size(), 1u) << "opening the file itself reports it";
+}
+
 TEST_F(AttrCacheTest, CommitUpdatesTheCacheAtOnce) {
     MakeFile("a.smp", "before");
     TouchFolder(1700000100);

@@ -324,4 +324,52 @@ TEST_F(AnalystHourTest, HelpOpensTheShippedGuideAndSaysWhenNothingCanShowIt) {
     EXPECT_EQ(Told().front().find("(0)"), std::string::npos) << Told().front();
 }
 
+// A sample cut short lying in the sample folder: File > New says nothing of it, the ID the user
+// types into the new sample stays as typed and closing the new sample asks only about saving it.
+// Opening the file itself tells once what is wrong with it.
+TEST_F(AnalystHourTest, ADamagedSampleInTheFolderDisturbsNeitherNewNorTheTypedId) {
+    StartProgram();
+    const QString good =
+        WriteNewSample(QStringLiteral("whole.SMP"), [](CGasAdsSample&) { return true; });
+    ASSERT_FALSE(good.isEmpty());
+    QFile whole(good);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString samples =
+        QDir(GetFileSubsystem()->GetDirectoryInfo(1).GetBrowseLocation().ToQString())
+            .absolutePath();
+    const QString damaged = samples + QStringLiteral("/TRUNC.SMP");
+    QFile cut(damaged);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
+
+    m_sink->m_asked.clear();
+    Menu(kCmdNew);
+    ASSERT_EQ(frame->OpenContainers().size(), 1u) << ::testing::PrintToString(Told());
+    CContainer* sample = frame->OpenContainers().front();
+    auto* id = Control<QLineEdit>(sample->Wnd(), 1012);
+    ASSERT_NE(id, nullptr);
+    id->setFocus();
+    id->selectAll();
+    QTest::keyClicks(id, QStringLiteral("AUD-0042"));
+    QTest::keyClick(id, Qt::Key_Tab);
+    Pump();
+    EXPECT_TRUE(Told().empty()) << ::testing::PrintToString(Told());
+    EXPECT_EQ(id->text(), QStringLiteral("AUD-0042"));
+
+    // Closed without saving: the one question is whether to save.
+    m_sink->Script({kAnsNo});
+    Menu(kCmdClose);
+    ASSERT_EQ(Told().size(), 1u) << ::testing::PrintToString(Told());
+    EXPECT_FALSE(AnyContains(Told(), "TRUNC")) << Told().front();
+    EXPECT_TRUE(frame->OpenContainers().empty());
+
+    m_sink->m_asked.clear();
+    EXPECT_FALSE(frame->OpenFiles({damaged}));
+    Pump();
+    ASSERT_EQ(Told().size(), 1u) << ::testing::PrintToString(Told());
+    EXPECT_TRUE(AnyContains(Told(), "TRUNC.SMP")) << Told().front();
+}
+
 }  // namespace

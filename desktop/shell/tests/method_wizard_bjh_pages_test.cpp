@@ -57,7 +57,8 @@ protected:
         return nullptr;
     }
     // File > New Method: mesoporous materials, Next, every offered result ticked, Finish; the
-    // method's window is closed again and its file path handed back.
+    // method is saved under the name the wizard proposed, its window closed again and its file
+    // path handed back.
     void MakeMesoporousMethod(QString& methodPath) {
         Menu(kCmdNewMethod);
         auto* materials = Shown<QListWidget>(kCtlMaterialList);
@@ -84,8 +85,9 @@ protected:
         CContainer* methodWindow = WaitForMethodWindow();
         ASSERT_NE(methodWindow, nullptr) << "the new method opens in its window within 5 s";
         methodPath = methodWindow->GetRecord()->GetFilePath();
-        methodWindow->SetModified(false);
-        methodWindow->Close(true);
+        // Saved under the name the wizard proposed: the method stays for the samples.
+        ASSERT_NO_FATAL_FAILURE(SaveWindowAs(methodWindow, methodPath));
+        for (CContainer* c : std::vector<CContainer*>(frame->OpenContainers())) c->Close(true);
         Pump();
     }
 };

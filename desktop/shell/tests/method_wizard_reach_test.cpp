@@ -6,12 +6,16 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 
 #include "desktop/conditions/method_wizard_window.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/sample/editors/simple_sample_editor.h"
@@ -212,9 +216,11 @@ TEST_F(MethodWizardReachTest, TheNewMethodCanBeSavedAndANewSampleChoosesIt) {
     ASSERT_NE(saveAs, nullptr);
     EXPECT_TRUE(saveAs->isEnabled()) << saveAs->text().toStdString() << " is greyed";
     EXPECT_TRUE(methodWindow->IsNewRecord());
-    methodWindow->SetModified(false);
-    methodWindow->Close(true);
+    // Saved under the name the wizard proposed.
+    ASSERT_NO_FATAL_FAILURE(SaveWindowAs(methodWindow, methodPath));
+    for (CContainer* c : std::vector<CContainer*>(frame->OpenContainers())) c->Close(true);
     Pump();
+    ASSERT_TRUE(QFile::exists(methodPath));
 
     Menu(kCmdNew);
     CContainer* sampleWindow = nullptr;
@@ -247,6 +253,58 @@ TEST_F(MethodWizardReachTest, TheNewMethodCanBeSavedAndANewSampleChoosesIt) {
     cond->PressureTable.ExpandTargets(targets, adsorption);
     EXPECT_GT(adsorption, 5u) << "adsorption points up to the end rows";
     EXPECT_GT(targets.size(), adsorption) << "desorption points follow";
+}
+
+// The wizard's Finish then Save As under the user's name: only the saved method is on disk, a new
+// sample's Method list offers it once beside one "(Default)", and the new sample's ID is a
+// sample ID, not the method's file-name template, also once the sample takes the method.
+TEST_F(MethodWizardReachTest, SaveAsKeepsOnlyTheSavedMethodAndANewSampleListsItOnce) {
+    const QString folder =
+        QDir(GetFileSubsystem()->GetDirectoryInfo(1).GetBrowseLocation().ToQString())
+            .absolutePath();
+    const QStringList before = QDir(folder).entryList({QStringLiteral("*.MTH")}, QDir::Files);
+    Menu(kCmdNewMethod);
+    QWidget* wizard = nullptr;
+    ASSERT_TRUE(ToResultsPage(wizard));
+    QTest::mouseClick(Shown<QAbstractButton>(wizard, kCtlWizardNext), Qt::LeftButton);
+    Pump();
+    CContainer* methodWindow = WaitForMethodWindow();
+    ASSERT_NE(methodWindow, nullptr) << "the new method opens in its window within 5 s";
+
+    const QString saved = folder + QStringLiteral("/MESO.MTH");
+    ASSERT_NO_FATAL_FAILURE(SaveWindowAs(methodWindow, saved));
+    for (CContainer* c : std::vector<CContainer*>(frame->OpenContainers())) c->Close(true);
+    Pump();
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.MTH")}, QDir::Files),
+              before + QStringList{QStringLiteral("MESO.MTH")})
+        << "only the method the user saved";
+
+    Menu(kCmdNew);
+    CContainer* sampleWindow = nullptr;
+    for (CContainer* c : frame->OpenContainers())
+        if (c->GetRecord() && c->GetRecord()->IsSample()) sampleWindow = c;
+    ASSERT_NE(sampleWindow, nullptr) << "File > New opens a sample";
+    auto* methods = Control<QComboBox>(sampleWindow->Wnd(), kCtlSimpleMethod);
+    ASSERT_NE(methods, nullptr);
+    methods->showPopup();
+    Pump();
+    QStringList entries;
+    for (int i = 0; i < methods->count(); ++i) entries << methods->itemText(i);
+    methods->hidePopup();
+    const std::string all = entries.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(entries.filter(QStringLiteral("(Default)")).size(), 1) << all;
+    EXPECT_EQ(entries.filter(QStringLiteral("MESO"), Qt::CaseInsensitive).size(), 1) << all;
+    EXPECT_TRUE(entries.filter(QStringLiteral("NewMethod"), Qt::CaseInsensitive).isEmpty()) << all;
+    auto* id = Control<QLineEdit>(sampleWindow->Wnd(), 1012);
+    ASSERT_NE(id, nullptr);
+    // The new sample's ID, also once the sample takes the saved method.
+    for (const QString& method : {QString(), QStringLiteral("MESO")}) {
+        if (!method.isEmpty()) Choose(methods, method);
+        EXPECT_FALSE(id->text().isEmpty()) << method.toStdString();
+        EXPECT_FALSE(id->text().contains('$'))
+            << method.toStdString() << ": " << id->text().toStdString();
+    }
+    sampleWindow->SetModified(false);
 }
 
 }  // namespace

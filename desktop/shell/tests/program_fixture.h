@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -277,6 +278,18 @@ protected:
         QTest::mouseClick(save, Qt::LeftButton);
         Pump();
         EXPECT_FALSE(sample->IsModified());
+    }
+    // File > Save As of the window, the name given chosen in its selector; the file is there
+    // after.
+    void SaveWindowAs(CContainer* window, const QString& path) {
+        frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
+            return QStringList{path};
+        };
+        window->Wnd()->BringToTop();
+        Pump();
+        ASSERT_EQ(frame->GetActiveContainer(), window);
+        Menu(kCmdSaveAs);
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
     }
     // File > Reports of Samples on the file: the titles of the report window's pages.
     QStringList ReportPages(const QString& path) {

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "desktop/control/analysis_controller.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/frames/wizard_frame.h"
+#include "desktop/sample/collected_data.h"
 #include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "linklib/tm1shot.h"
@@ -208,6 +210,118 @@ TEST_F(StartAnalysisProgramTest, ANewSampleSavedAndClosedGoesIntoThePort) {
     EXPECT_TRUE(taken()) << "the port takes the saved sample within 2 s";
     EXPECT_TRUE(window->Bar()->Button(1)->isEnabled()) << "Start can be pressed";
     EXPECT_TRUE(make->isEnabled()) << "the row is no longer locked";
+}
+
+// Start on a sample that already holds an isotherm asks first: No keeps the window on its sample
+// page and the sample's points as they were; Yes starts the analysis.
+TEST_F(StartAnalysisProgramTest, StartOnAnAnalysedSampleAsksBeforeItsIsothermIsReplaced) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    const std::vector<double> pressures{0.05, 0.10, 0.15, 0.20, 0.25, 0.30};
+    const QString path = WriteNewSample(QStringLiteral("ANALYSED.SMP"), [&](CGasAdsSample& s) {
+        const std::vector<double> quantities(pressures.size(), 10.0);
+        return s.GetCollectedData()->ReplaceIsotherm(true, pressures, quantities);
+    });
+    ASSERT_FALSE(path.isEmpty()) << "a sample with an isotherm";
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    auto pointsOnDisk = [&] {
+        CGasAdsSample saved(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                            kAccessSharedRead);
+        return saved.GetCollectedData() ? saved.GetCollectedData()->GetPointCount() : -1;
+    };
+    ASSERT_EQ(pointsOnDisk(), static_cast<int>(pressures.size()));
+
+    struct SCase {
+        const char* name;
+        int32_t answer;
+        int expectedState;
+    };
+    const SCase cases[] = {{"No", kAnsNo, 1}, {"Yes", kAnsYes, 2}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+        ASSERT_NE(window, nullptr) << "the analysis window opens";
+        if (!controller->Wizard()->Samples().GetSample(0)) {
+            ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+        }
+        ASSERT_NE(controller->Wizard()->Samples().GetSample(0), nullptr) << AllTold().toStdString();
+        sink->m_asked.clear();
+        sink->Script({c.answer});
+        QPushButton* start = window->Bar()->Button(1);
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(start->isEnabled());
+        QTest::mouseClick(start, Qt::LeftButton);
+        Pump();
+        ASSERT_EQ(sink->m_asked.size(), 1u) << AllTold().toStdString();
+        EXPECT_TRUE(Told(QStringLiteral("already holds an isotherm"))) << AllTold().toStdString();
+        EXPECT_EQ(controller->Wizard()->GetStateId(), c.expectedState);
+        if (c.answer == kAnsNo) {
+            EXPECT_EQ(pointsOnDisk(), static_cast<int>(pressures.size()))
+                << "the isotherm stays as it was";
+        }
+    }
+}
+
+// The Po field checks what is typed as the sample's own Po field does: a letter is refused as it
+// is typed, a Po beyond the range is marked red, the window's status line says so with the range
+// and Start is withheld; a good Po takes the mark and the message away and Start comes back.
+TEST_F(StartAnalysisProgramTest, ThePoFieldChecksWhatIsTypedWhereItIsTyped) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    const QString path =
+        WriteNewSample(QStringLiteral("POFIELD.SMP"), [](CGasAdsSample&) { return true; });
+    ASSERT_FALSE(path.isEmpty());
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+    QPushButton* start = window->Bar()->Button(1);
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(start->isEnabled());
+    auto* po = Control<QLineEdit>(window->Window()->Outer(), CSelectSamplesPage::kPo);
+    ASSERT_NE(po, nullptr);
+    ASSERT_TRUE(po->isVisible());
+    window->Window()->Outer()->activateWindow();
+    (void)QTest::qWaitForWindowActive(window->Window()->Outer()->window(), 200);
+    po->setFocus(Qt::MouseFocusReason);
+    Pump();
+    ASSERT_TRUE(po->hasFocus());
+    const QColor red(255, 0, 0);
+    const QString before = po->text();
+
+    // Letters never reach the field.
+    po->selectAll();
+    QTest::keyClicks(po, QStringLiteral("abc"));
+    Pump();
+    EXPECT_EQ(po->text(), before);
+    EXPECT_TRUE(start->isEnabled());
+
+    // Ten times Po's largest value, in the unit the field shows.
+    const TFormatter<double>& f = DPoPress::Formatter();
+    const QString tooHigh = QString::number(f.ToDisplayUnits(f.GetMaximum()) * 10, 'f', 0);
+    po->selectAll();
+    QTest::keyClicks(po, tooHigh);
+    Pump();
+    EXPECT_EQ(po->text(), tooHigh);
+    EXPECT_EQ(po->palette().color(QPalette::Base), red) << "marked where it is typed";
+    const QString said = window->StatusText();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("The value is out of range. Enter a value from ")))
+        << said.toStdString();
+    EXPECT_TRUE(
+        said.contains(QString::fromStdU16String(f.FormatEditText(f.GetMaximum()).Text()).trimmed()))
+        << said.toStdString();
+    EXPECT_FALSE(start->isEnabled());
+
+    po->selectAll();
+    QTest::keyClicks(po, QStringLiteral("700"));
+    Pump();
+    EXPECT_NE(po->palette().color(QPalette::Base), red);
+    // What stays is the hint of the range, as the sample's form gives it.
+    EXPECT_FALSE(window->StatusText().contains(QStringLiteral("out of range")))
+        << window->StatusText().toStdString();
+    EXPECT_TRUE(start->isEnabled());
 }
 
 }  // namespace

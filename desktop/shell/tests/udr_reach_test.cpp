@@ -42,7 +42,9 @@
 #include "desktop/shell/option_keys.h"
 #include "desktop/shell/shell_container.h"
 #include "desktop/ui/container.h"
+#include "desktop/viewer/graph_pick_win.h"
 #include "desktop/viewer/report_frame.h"
+#include "desktop/viewer/tests/pick_drag.h"
 #include "program_fixture.h"
 
 namespace {
@@ -488,6 +490,128 @@ TEST_F(UDRReachTest, TheShippedExampleIsFoundWhereTheScriptDialogOpensAndDrawsIt
     EXPECT_EQ(interactive->GetIndex(), 0);
     sample->Close(true);
     Pump();
+}
+
+// A pressure range picked in a user report's form is the sample's change: closing asks to save it,
+// and the saved sample opens with the range and the point left out, as the report's script then
+// sees them.
+TEST_F(UDRReachTest, ARangePickedInAUserReportsFormIsSavedWithTheSample) {
+    ClearOptionKey(kOptionBasicReports);
+    const ZEveZad::CUDRType names;
+    const QString path = WriteNewSample("picked.SMP", [](CGasAdsSample& sample) {
+        if (!UseNitrogen(sample, 0.0015468)) return false;
+        std::vector<double> xs, qs;
+        for (int i = 1; i <= 6; ++i) {
+            xs.push_back(0.05 * i);
+            qs.push_back(UdrBetQuantity(xs.back()));
+        }
+        EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        auto* type = SelectReportType<ZEveZad::CUDRType>(sample, ZEveZad::CUDRType::kCode);
+        if (!type) return false;
+        auto state = type->GetGasAdsState();
+        state->Configs[0]->Enabled = 1;
+        state->Configs[0]->ScriptId = state->Scripts->Add(
+            CStr(u"count"), CStr(u"p, q, n, w, c, m, d = isotherm()\n"
+                                 "summary('Used')\n"
+                                 "summary.add('Range', ['Points'], [str(len(p))])\n"));
+        return true;
+    });
+    ASSERT_FALSE(path.isEmpty());
+    const QString form = names.GetTitle().ToQString() + QStringLiteral(" 1");
+    // The sample's form of the first user report, opened as the user opens it.
+    auto openForm = [&](CContainer*& sample) -> CUDRInteractiveEdit* {
+        sample = OpenWithFileOpen(path);
+        EXPECT_NE(sample, nullptr);
+        if (!sample) return nullptr;
+        auto* forms = Control<QComboBox>(sample->Wnd(), kFormSelectorId);
+        EXPECT_NE(forms, nullptr);
+        if (!forms) return nullptr;
+        Choose(forms, form);
+        auto* view = dynamic_cast<CInteractiveReportView*>(sample->GetActiveView());
+        EXPECT_NE(view, nullptr) << "the form opens";
+        return view ? dynamic_cast<CUDRInteractiveEdit*>(view->HostedEditor()) : nullptr;
+    };
+    auto usedPoints = [](CUDRInteractiveEdit& editor) {
+        const COptionTableBuilder* b = editor.ResultsBuilder();
+        return b && b->GetValueColumn() && !b->GetValueColumn()->GetTexts().empty()
+                   ? b->GetValueColumn()->GetTexts().back().ToUtf8()
+                   : std::string();
+    };
+
+    CContainer* sample = nullptr;
+    CUDRInteractiveEdit* editor = openForm(sample);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(sample->IsModified()) << "opening the form changes nothing";
+    EXPECT_EQ(usedPoints(*editor), "6");
+    CReportGraphRangeWin* range = editor->RangeWindow();
+    ASSERT_NE(range, nullptr);
+    ASSERT_TRUE(range->isVisible());
+    range->grab();
+    EXPECT_DOUBLE_EQ(range->Low(), 0.0);
+    EXPECT_DOUBLE_EQ(range->High(), 1.0);
+
+    // Each end is dragged with the mouse onto the isotherm's points: 0.05..0.30 are drawn. The
+    // window lays its axes out anew after every pick: they are looked up for each position.
+    auto at = [&](double v, double q = -1) {
+        CRSGraphAxisView *x = nullptr, *y = nullptr;
+        EXPECT_TRUE(range->GetXYAxisViews(x, y));
+        const SPlotRect& plot = range->PlotRect();
+        if (!x || !y) return QPoint();
+        bool inX = false, inY = false;
+        const int px = x->ValueToPixelChecked(v, inX);
+        const int py = q < 0 ? (plot.top + plot.bottom) / 2 : y->ValueToPixelChecked(q, inY);
+        // An end off the axis is taken at the margin beside the plot.
+        if (!inX) return QPoint(v < x->Minimum() ? plot.left - 3 : plot.right + 3, py);
+        return QPoint(px, py);
+    };
+    auto drag = [&](double from, double to, int end) {
+        const QPoint start = at(from), stop = at(to);
+        pickdrag::MoveMouse(range, start, Qt::NoButton);
+        ASSERT_EQ(range->HitTest(start), end) << "the end at " << from;
+        pickdrag::PressAndDrag(range, start, stop);
+        QTest::mouseRelease(range, Qt::LeftButton, {}, stop);
+        Pump();
+    };
+    ASSERT_NO_FATAL_FAILURE(drag(1.0, 0.27, 2));
+    ASSERT_NO_FATAL_FAILURE(drag(0.0, 0.12, 1));
+    const double low = range->Low(), high = range->High();
+    ASSERT_GT(low, 0.10);
+    ASSERT_LT(low, 0.15);
+    ASSERT_GT(high, 0.25);
+    ASSERT_LT(high, 0.30);
+    EXPECT_EQ(usedPoints(*editor), "3") << "the script ran on 0.15, 0.20 and 0.25";
+    EXPECT_TRUE(sample->IsModified()) << "the pick is a change of the sample";
+
+    // Ctrl + click on the point at 0.20 leaves it out of the report.
+    const QPoint point = at(0.20, UdrBetQuantity(0.20));
+    pickdrag::MoveMouse(range, point, Qt::NoButton);
+    QTest::mouseClick(range, Qt::LeftButton, Qt::ControlModifier, point);
+    Pump();
+    EXPECT_EQ(usedPoints(*editor), "2");
+
+    // Closing asks to save; the user says Yes.
+    m_sink->m_asked.clear();
+    m_sink->Script({kAnsYes});
+    Menu(kCmdClose);
+    EXPECT_EQ(m_sink->m_asked.size(), 1u) << "closing asks to save the pick";
+    EXPECT_TRUE(frame->OpenContainers().empty());
+
+    // Opened again: the form's picker and the script's points are those picked.
+    editor = openForm(sample);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor->RangeWindow(), nullptr);
+    EXPECT_DOUBLE_EQ(editor->RangeWindow()->Low(), low);
+    EXPECT_DOUBLE_EQ(editor->RangeWindow()->High(), high);
+    EXPECT_EQ(usedPoints(*editor), "2");
+    std::vector<uint16_t> flags;
+    const GAD* set = editor->DataSets() ? editor->DataSets()->GetAt(0) : nullptr;
+    ASSERT_NE(set, nullptr);
+    set->GetPointSelection(true, ZEveZad::CUDRType::kCode, flags);
+    EXPECT_EQ(flags, (std::vector<uint16_t>{0, 0, 0, 1, 0, 0}));
+    EXPECT_FALSE(sample->IsModified());
+    m_sink->Script({kAnsCancel});
+    Menu(kCmdClose);
+    EXPECT_TRUE(frame->OpenContainers().empty()) << "an unchanged form closes quietly";
 }
 
 }  // namespace

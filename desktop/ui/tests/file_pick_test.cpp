@@ -151,6 +151,36 @@ TEST_F(FilePickTest, MethodComboStartsWithTheDefaultMethod) {
     EXPECT_EQ(f->Paths()[1], "/prog/default.MTH");
 }
 
+// A bound name that a listed file already shows is not listed a second time: that file's entry
+// is selected (a new sample on the default method, a sample on a listed method).
+TEST_F(FilePickTest, ABoundNameThatAFileShowsIsListedOnce) {
+    struct SCase {
+        const char* name;
+        bool method;
+        QString bound;
+        QString path;
+    };
+    const SCase cases[] = {{"the default method", true, UiText(1833), "/prog/default.MTH"},
+                           {"a listed method", true, "a", "/m/a.MTH"},
+                           {"a listed file", false, "Alpha", "/m/a.MTH"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPickDlg d;
+        QString name = c.bound;
+        CFileSelectComboField* f =
+            c.method ? new CMethodCombo(kPick, &name, {"/m"}, "/prog/default.MTH", "", &src)
+                     : new CFileSelectComboField(kPick, {"/m"}, &name, "*.MTH", true, "", &src);
+        d.dlg->AddField(f);
+        ASSERT_TRUE(d.dlg->CreateModeless(nullptr));
+        const QStringList items = Items(d.Combo());
+        EXPECT_EQ(items.count(c.bound), 1) << items.join(" | ").toStdString();
+        EXPECT_EQ(d.Combo()->currentText(), c.bound);
+        QString path;
+        EXPECT_TRUE(f->TrySelectedFile(path));
+        EXPECT_EQ(path, c.path);
+    }
+}
+
 // A real folder listed by the file manager: the items are the files' cached descriptions, the
 // family filter reads the cached family, other extensions stay out, and attributes come from the
 // cache.

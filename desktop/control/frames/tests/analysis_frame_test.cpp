@@ -132,8 +132,8 @@ TEST_F(AnalysisFrameTest, TheSamplePageStartsTheRunThroughTheBar) {
     EXPECT_TRUE(file->text().endsWith(QStringLiteral("w.smp")));
     EXPECT_TRUE(BarButton(c, 1)->isEnabled());
 
-    // A Po that is not a number holds the start back until it is mended.
-    Type(page, CSelectSamplesPage::kPo, QStringLiteral("abc"));
+    // A Po beyond its range (999,999 mmHg) holds the start back until it is mended.
+    Type(page, CSelectSamplesPage::kPo, QStringLiteral("1000000"));
     EXPECT_FALSE(BarButton(c, 1)->isEnabled());
     Type(page, CSelectSamplesPage::kPo, QStringLiteral("771.5"));
     EXPECT_TRUE(BarButton(c, 1)->isEnabled());

@@ -62,11 +62,16 @@ TEST(UDRInteractiveEdit, PanesFollowTheScriptAndAPickedRangeRunsItAgain) {
         ASSERT_NE(editor.ResultsBuilder(), nullptr);
         EXPECT_EQ(editor.ResultsBuilder()->GetValueColumn()->GetTexts().back(), u"5");
 
-        editor.OnRangeChanged(CUDRInteractiveEdit::kIsotherm, true, 0.2, 0.1);
+        // The picker starts at the report's own range.
+        ASSERT_NE(editor.RangeWindow(), nullptr);
+        EXPECT_DOUBLE_EQ(editor.RangeWindow()->High(), 1.0);
+        bool told = false;
+        editor.onModified = [&told] { told = true; };
+        editor.OnRangePicked(0, true, 0.1, 0.2, {});
         EXPECT_DOUBLE_EQ(state->Configs[1]->PressureRange.GetLow(), 0.1);
         EXPECT_DOUBLE_EQ(state->Configs[1]->PressureRange.GetHigh(), 0.2);
-        EXPECT_DOUBLE_EQ(type.pressureRange.GetHigh(), 1.0) << "the type's own range stays";
-        EXPECT_TRUE(editor.IsModified());
+        EXPECT_DOUBLE_EQ(state->Configs[3]->PressureRange.GetHigh(), 1.0) << "another report's";
+        EXPECT_TRUE(told) << "the view that hosts the editor hears of the change";
         EXPECT_EQ(editor.ResultsBuilder()->GetValueColumn()->GetTexts().back(), u"3");
     }
     EXPECT_EQ(state->Configs[1]->InInteractiveEdit, 0);
