@@ -17,6 +17,11 @@ constexpr double kAtmosphere = 760.0;
 // ten seconds. The Po valve is narrow.
 constexpr double kValveCm3PerS[8] = {300.0, 200.0, 200.0, 100.0, 100.0, 300.0, 300.0, 20.0};
 constexpr double kServoCm3PerS = 8.0;
+// A new target unseats the dosing servo's valve, which snaps open before it throttles: the snap
+// passes this much room-temperature gas (cm3) per mmHg across the valve. Holding a standing
+// target it throttles smoothly. A ramp that raises the target by a few mmHg every second so
+// gains more than each step, and more the fuller the reservoir behind the servo.
+constexpr double kServoSnapCm3PerMmHg = 0.13;
 // The gas lines from the supplies' shut-off valves to the inlet valves.
 constexpr double kGasLineCm3 = 20.0;
 // A port without its tube: air comes in through the open fitting.
@@ -142,6 +147,8 @@ bool CPhysicalModel::ValveOpen(int valve) const {
 }
 
 void CPhysicalModel::SetDosingServo(bool on, int direction, unsigned counts) {
+    if (on && (!m_servoOn || direction != m_servoDirection || counts != m_servoCounts))
+        m_servoUnseated = true;
     m_servoOn = on;
     m_servoDirection = direction;
     m_servoCounts = counts;
@@ -319,9 +326,25 @@ void CPhysicalModel::Step(double dt) {
         const double target = TargetPressureOfServoCounts(m_servoCounts);
         double err = m_servoDirection == 0 ? target - ps : ps - target;
         const bool helps = m_servoDirection == 0 ? pr > ps : pr < ps;
-        if (err > 0.0 && helps)
-            Regulate(kSampleReservoir, kSamplePort, target,
-                     kServoCm3PerS * perCm3 * std::min(1.0, err / kServoBandMmHg), dt);
+        if (err > 0.0 && helps) {
+            if (m_servoUnseated) {
+                // The valve leaves its seat with a snap: a burst of gas passes before it throttles.
+                // The burst is the gas of its minimum opening for a moment, in proportion to the
+                // pressure across it, and never more than evens out reservoir and port.
+                const double kr = Capacity(kSampleReservoir);
+                const double kp = Capacity(kSamplePort);
+                const double even = (pr - ps) / (1.0 / kr + 1.0 / kp);
+                const double burst = kServoSnapCm3PerMmHg * perCm3 * (pr - ps);
+                Move(kSampleReservoir, kSamplePort,
+                     even > 0.0 ? std::min(burst, even) : std::max(burst, even));
+                ps = Pressure(kSamplePort);
+                err = m_servoDirection == 0 ? target - ps : ps - target;
+            }
+            if (err > 0.0)
+                Regulate(kSampleReservoir, kSamplePort, target,
+                         kServoCm3PerS * perCm3 * std::min(1.0, err / kServoBandMmHg), dt);
+        }
+        m_servoUnseated = false;
     }
     // Balance servo between the balance reservoir and the balance port: holds the port
     // differential (sample minus balance) at its target.

@@ -135,6 +135,7 @@ private:
     bool m_servoOn = false;
     int m_servoDirection = 1;
     unsigned m_servoCounts = 0;
+    bool m_servoUnseated = false;  // a new target or direction waits to move the valve
     bool m_balanceOn = false;
     unsigned m_balanceCounts = 33600;
     int m_elevatorMotion = 0;
