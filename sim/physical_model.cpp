@@ -10,13 +10,22 @@ constexpr double kMaxStepS = 0.05;
 constexpr double kStpK = 273.15;
 constexpr double kAtmosphere = 760.0;
 
-// Valve and servo conductances, as cm3 per second of room-temperature gas.
-constexpr double kValveCm3PerS[8] = {100.0, 80.0, 80.0, 18.0, 18.0, 20.0, 20.0, 20.0};
+// Valve and servo conductances, as cm3 per second of room-temperature gas. The inlet, reservoir
+// and port valves are wide: with 4-b and 4-s open the two reservoirs even out within seconds and
+// empty with the manifold, a second of open inlet charges the sample reservoir to several
+// hundred mmHg, and the open sample port fills manifold and Po tube to the room within its
+// ten seconds. The Po valve is narrow.
+constexpr double kValveCm3PerS[8] = {300.0, 200.0, 200.0, 100.0, 100.0, 300.0, 300.0, 20.0};
 constexpr double kServoCm3PerS = 8.0;
+// A new target unseats the dosing servo's valve, which snaps open before it throttles: the snap
+// passes this much room-temperature gas (cm3) per mmHg across the valve. Holding a standing
+// target it throttles smoothly. A ramp that raises the target by a few mmHg every second so
+// gains more than each step, and more the fuller the reservoir behind the servo.
+constexpr double kServoSnapCm3PerMmHg = 0.13;
 // The gas lines from the supplies' shut-off valves to the inlet valves.
 constexpr double kGasLineCm3 = 20.0;
 // A port without its tube: air comes in through the open fitting.
-constexpr double kOpenPortCm3PerS = 200.0;
+constexpr double kOpenPortCm3PerS = 1000.0;
 constexpr double kServoBandMmHg = 2.0;
 constexpr double kBalanceBandMmHg = 0.5;
 constexpr double kCondensationTauS = 3.0;
@@ -138,6 +147,8 @@ bool CPhysicalModel::ValveOpen(int valve) const {
 }
 
 void CPhysicalModel::SetDosingServo(bool on, int direction, unsigned counts) {
+    if (on && (!m_servoOn || direction != m_servoDirection || counts != m_servoCounts))
+        m_servoUnseated = true;
     m_servoOn = on;
     m_servoDirection = direction;
     m_servoCounts = counts;
@@ -311,13 +322,29 @@ void CPhysicalModel::Step(double dt) {
     // the error, and only when the flow would move the pressure towards its target.
     if (m_servoOn && !m_s.servoStuck) {
         double ps = Pressure(kSamplePort);
-        double pr = Pressure(kSampleReservoir);
-        double target = TargetPressureOfServoCounts(m_servoCounts);
+        const double pr = Pressure(kSampleReservoir);
+        const double target = TargetPressureOfServoCounts(m_servoCounts);
         double err = m_servoDirection == 0 ? target - ps : ps - target;
-        bool helps = m_servoDirection == 0 ? pr > ps : pr < ps;
-        if (err > 0.0 && helps)
-            Regulate(kSampleReservoir, kSamplePort, target,
-                     kServoCm3PerS * perCm3 * std::min(1.0, err / kServoBandMmHg), dt);
+        const bool helps = m_servoDirection == 0 ? pr > ps : pr < ps;
+        if (err > 0.0 && helps) {
+            if (m_servoUnseated) {
+                // The valve leaves its seat with a snap: a burst of gas passes before it throttles.
+                // The burst is the gas of its minimum opening for a moment, in proportion to the
+                // pressure across it, and never more than evens out reservoir and port.
+                const double kr = Capacity(kSampleReservoir);
+                const double kp = Capacity(kSamplePort);
+                const double even = (pr - ps) / (1.0 / kr + 1.0 / kp);
+                const double burst = kServoSnapCm3PerMmHg * perCm3 * (pr - ps);
+                Move(kSampleReservoir, kSamplePort,
+                     even > 0.0 ? std::min(burst, even) : std::max(burst, even));
+                ps = Pressure(kSamplePort);
+                err = m_servoDirection == 0 ? target - ps : ps - target;
+            }
+            if (err > 0.0)
+                Regulate(kSampleReservoir, kSamplePort, target,
+                         kServoCm3PerS * perCm3 * std::min(1.0, err / kServoBandMmHg), dt);
+        }
+        m_servoUnseated = false;
     }
     // Balance servo between the balance reservoir and the balance port: holds the port
     // differential (sample minus balance) at its target.
@@ -399,7 +426,9 @@ uint32_t CPhysicalModel::PortDifferentialCounts() {
 }
 
 uint32_t CPhysicalModel::ReservoirDifferentialCounts() {
-    double dp = Pressure(kBalanceReservoir) - Pressure(kSampleReservoir);
+    // The transducer's output bottoms out at its rated negative range, above the converter's.
+    double dp =
+        std::max(kResDiffFloorMmHg, Pressure(kBalanceReservoir) - Pressure(kSampleReservoir));
     return Counts(kResDiffZeroCounts + dp / kResDiffScale, 8.0, ETransducer::ReservoirDifferential);
 }
 

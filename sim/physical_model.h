@@ -20,6 +20,9 @@ constexpr double kPortDiffZeroCounts = 9469000.0;
 constexpr double kPortDiffScale = 1.478e-6;
 constexpr double kResDiffZeroCounts = 3200000.0;
 constexpr double kResDiffScale = 6.16e-5;
+// The reservoir differential transducer reads from -150 mmHg (balance below sample) upward; the
+// converter's zero leaves room to about -197, which the transducer never reaches.
+constexpr double kResDiffFloorMmHg = -150.0;
 constexpr double kTemperatureZeroCounts = 3372700.0;
 constexpr double kTemperatureScale = 9.574e-5;  // deg C per count
 constexpr double kServoFactor = 132.2;          // sample counts per dosing-servo count
@@ -132,6 +135,7 @@ private:
     bool m_servoOn = false;
     int m_servoDirection = 1;
     unsigned m_servoCounts = 0;
+    bool m_servoUnseated = false;  // a new target or direction waits to move the valve
     bool m_balanceOn = false;
     unsigned m_balanceCounts = 33600;
     int m_elevatorMotion = 0;

@@ -53,8 +53,11 @@ struct SScenario {
     double sampleColdVolumeCm3 = 6.0;    // the tube's part inside the bath
     double balanceWarmVolumeCm3 = 10.0;
     double balanceColdVolumeCm3 = 6.0;
-    double poWarmVolumeCm3 = 3.0;
-    double poColdVolumeCm3 = 2.0;
+    // A Po tube about a seventh of the manifold's volume: opened to the evacuated manifold it
+    // loses some 650 of its 760 mmHg at once, which the system check reads as a rate of about
+    // -3750 mmHg/min over its 10-s step and the controller's own reads around it.
+    double poWarmVolumeCm3 = 2.0;
+    double poColdVolumeCm3 = 1.4;
     // The transducers' true constants (counts at zero pressure, mmHg per count): what the
     // zero and scale calibrations must recover. The defaults are the nominal ones.
     double sampleZeroCounts = 887000.0;

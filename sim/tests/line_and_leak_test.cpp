@@ -1,6 +1,8 @@
 // The gas line test, step by step, against the simulated module: the operator shuts the supply,
 // the line is evacuated through its valve and the pressure rise of line, manifold and sample port
-// is recorded. A healthy module passes the leak-rate rows; a leak makes them fail.
+// is recorded, and the sample servo then ramps the sample port up from the reservoirs filled at the
+// regulator's pressure. A healthy module passes the leak-rate rows and the gas pressure row; a leak
+// fails the leak-rate rows and a servo that never opens the gas pressure row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,20 +122,27 @@ TEST(GasLineTest, HealthyLinesPassAndALeakFails) {
     struct Case {
         int gasValve;
         double leak;  // cm3 STP/min of air into the sample port
+        bool servoStuck;
         bool leakRowsPass;
+        bool pressureRowPasses;
     };
-    const Case cases[] = {{1, 0.0, true}, {2, 0.0, true}, {1, 0.02, false}, {2, 0.02, false}};
+    const Case cases[] = {{1, 0.0, false, true, true},
+                          {2, 0.0, false, true, true},
+                          {1, 0.02, false, false, true},
+                          {2, 0.02, false, false, true},
+                          {1, 0.0, true, true, false}};
     for (const auto& c : cases) {
-        CBench b;
-        std::string error;
-        if (c.leak > 0.0) {
-            ASSERT_TRUE(b.board.Control("leak " + std::to_string(c.leak), b.now, error)) << error;
-        }
+        SScenario s;
+        s.leakCm3StpPerMin = c.leak;
+        s.servoStuck = c.servoStuck;
+        CBench b(s);
         CGasLineTest test(b, c.gasValve);
         SGasLineResult r = test.Run();
-        // Rows 1 and 2 fail above 100 thousandths of mmHg per minute.
+        // Rows 1 and 2 fail above 100 thousandths of mmHg per minute, row 3 below 700 mmHg.
         EXPECT_EQ(r.bottleLeak <= 100.0, c.leakRowsPass) << c.gasValve << " " << r.bottleLeak;
         EXPECT_EQ(r.regulatorLeak <= 100.0, c.leakRowsPass) << c.gasValve << " " << r.regulatorLeak;
+        EXPECT_EQ(r.gasPressure >= 700.0, c.pressureRowPasses)
+            << c.gasValve << " " << r.gasPressure;
         if (std::getenv("SIM_SHOW_ROWS"))
             std::printf("gas %d leak %g: %.1f %.1f %.1f\n", c.gasValve, c.leak, r.bottleLeak,
                         r.regulatorLeak, r.gasPressure);

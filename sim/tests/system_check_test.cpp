@@ -79,15 +79,27 @@ public:
     CBench& b;
 };
 
-TEST(SystemCheck, HealthyModulePassesTheCheckRows) {
-    CBench b;
+struct SRow {
+    const char* name;
+    double value;
+    double minimum;
+    double maximum;
+    bool Passes() const { return value >= minimum && value <= maximum; }
+};
+
+// Runs the check's steps on a module of the given scenario and judges its 18 rows with the
+// check's own limits.
+std::vector<SRow> RunSystemCheck(const std::string& scenarioText) {
+    SScenario s;
+    std::string error;
+    EXPECT_TRUE(ParseScenario(scenarioText, s, error)) << error;
+    CBench b(s);
     CSystemCheck c(b);
     SSeries sc1, sc2, sc3, sc4, sc5, sc6, sc7;
     int el1 = 0, el2 = 0, el3 = 0;
     auto& m = b.board.Model();
     // The check needs no bath: the operator runs it with an empty dewar.
-    std::string error;
-    ASSERT_TRUE(b.board.Control("dewar empty", b.now, error)) << error;
+    EXPECT_TRUE(b.board.Control("dewar empty", b.now, error)) << error;
 
     c.ValveMask(0);
     b.Balance(false, 0.0);
@@ -180,49 +192,52 @@ TEST(SystemCheck, HealthyModulePassesTheCheckRows) {
     b.Wait(10);
     c.Record(sc7);
 
-    // Rows 6 (reservoir balance after the 20-s evacuation), 11 (balance servo range in the
-    // servo dose test) and 18 (Po tube expansion rate) are left out: they want the reservoir
-    // valves 4-s and 4-b fast at some steps and slow at others, which no fixed conductance gives.
-    // - Steps 15-16 fill the Po tube and, through 4-s, the sample reservoir with room air from the
-    //   open port. Row 18 wants the Po tube close to 760 mmHg after them (this model reaches
-    //   about 560, 480 by step 90), so the manifold must fill fast, and the reservoir with it.
-    // - Row 3 wants the 20-s evacuation through 4-b and 4-s to move the quantity adsorbed by only
-    //   20 to 27 (here from -33 to -5.5); row 6 wants it within 1 of zero right after, and no
-    //   reservoir valve opens in between. So the reservoir must take in little air at steps 15-16
-    //   and then give all of it up within 20 s.
-    // - Row 11 wants 4-b and 4-s to even out the two reservoirs within the 10 s of step 45 (here
-    //   116 against 64 mmHg), or the balance servo cannot bring the balance port within the port
-    //   differential transducer's 10.8 mmHg of the sample port and both points read full scale.
-    // Rows 3, 9 and 10 and the reservoir fills of the analysis sequences hold the valves where
-    // they are; the rows checked here are those that the model meets.
-    struct Row {
-        const char* name;
-        double value;
-        double minimum;
-        double maximum;
-    };
     const double inf = 1e30;
-    const Row rows[] = {
+    return {
         {"1 SC1 sample slope", sc1.Slope(0), -2000.0, -1500.0},
         {"2 SC1 balance slope", sc1.Slope(1), -35.0, -20.0},
         {"3 SC1 quantity slope", sc1.Slope(3), 60.0, 80.0},
         {"4 SC3 sample max", sc3.Max(0), -3.0, 20.0},
         {"5 SC3 balance max", sc3.Max(1), -10.0, 8.0},
+        {"6 SC3 quantity max", sc3.Max(3), -1.0, 1.0},
         {"7 SC2 sample slope", sc2.Slope(0), 2000.0, inf},
         {"8 SC2 balance slope", sc2.Slope(1), 20.0, inf},
         {"9 SC2 quantity slope", sc2.Slope(3), -100.0, -50.0},
         {"10 SC4 sample min", sc4.Min(0), 150.0, 250.0},
+        {"11 SC4 balance range", sc4.Max(1) - sc4.Min(1), 8.0, inf},
         {"12 SC5 sample min", sc5.Min(0), -3.0, 60.0},
         {"13 SC5 balance range", sc5.Max(1) - sc5.Min(1), 10.0, inf},
         {"14 SC6 sample max", sc6.Max(0), 700.0, inf},
         {"15 EL1", static_cast<double>(el1), 1.0, 1.0},
         {"16 EL2", static_cast<double>(el2), 0.0, 0.0},
         {"17 EL3", static_cast<double>(el3), 2.0, 2.0},
+        {"18 SC7 Po slope", sc7.Slope(2), -4000.0, -3500.0},
     };
-    for (const auto& r : rows) {
+}
+
+TEST(SystemCheck, HealthyModulePassesEveryRow) {
+    for (const auto& r : RunSystemCheck("")) {
         if (std::getenv("SIM_SHOW_ROWS")) std::printf("%-22s %10.3f\n", r.name, r.value);
-        EXPECT_GE(r.value, r.minimum) << r.name;
-        EXPECT_LE(r.value, r.maximum) << r.name;
+        EXPECT_TRUE(r.Passes()) << r.name << ": " << r.value;
+    }
+}
+
+// A fault that the scenarios switch on fails the row that watches it.
+TEST(SystemCheck, ASwitchedOnFaultFailsItsRow) {
+    struct Case {
+        const char* scenario;
+        int row;  // 1-based
+    };
+    const Case cases[] = {
+        {"servo_stuck yes\n", 10},       // the dosing servo never raises the sample port
+        {"stuck_valve 7 closed\n", 18},  // the Po tube never fills nor empties
+        {"stuck_valve 4 closed\n", 9},   // the sample reservoir takes no gas
+    };
+    for (const auto& c : cases) {
+        std::vector<SRow> rows = RunSystemCheck(c.scenario);
+        ASSERT_EQ(rows.size(), 18u);
+        const SRow& r = rows[c.row - 1];
+        EXPECT_FALSE(r.Passes()) << c.scenario << r.name << ": " << r.value;
     }
 }
 

@@ -1,0 +1,145 @@
+// The controller's own diagnostics run from the front panel against a healthy simulated analyzer:
+// the operator picks the test in the diagnostics menu, does what each prompt asks on the
+// simulated instrument and acknowledges it, and every judged row of the report the controller
+// publishes must pass.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analyzer_run.h"
+#include "qvx_source_dir.h"
+
+namespace e2e {
+namespace {
+
+// The system check is about nine minutes on the instrument's clock. Its rates are changes over
+// its waits, and the controller counts a wait in 0.2-s ticks, each a little late by the work done
+// in it: the sped-up clock multiplies that lateness, so a faster clock than this one stretches a
+// 23-s wait by seconds and moves the rates out of their limits.
+constexpr int kDiagnosticClockScale = 10;
+
+// What the operator does on the instrument before acknowledging a prompt, by the prompt's first
+// line (prompts without an action are only acknowledged).
+struct SPromptAction {
+    const char* firstLine;
+    const char* control;
+};
+
+class Diagnostics : public AnalyzerRun {
+protected:
+    void SetUp() override {
+        m_clockScale = kDiagnosticClockScale;
+        AnalyzerRun::SetUp();
+    }
+
+    void Boot() {
+        ASSERT_NO_FATAL_FAILURE(
+            StartSimulator(ReadFile(std::string(QVX_SOURCE_DIR) + "/sim/scenarios/healthy.txt")));
+        ASSERT_NO_FATAL_FAILURE(StartController());
+        ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen, 30000)) << ScreenText(ReadScreen());
+    }
+
+    static bool ShowsOperatorScreen(const Screen& s) { return s[1].rfind("Reload", 0) == 0; }
+
+    // Picks the test by its digit in the diagnostics menu and starts it.
+    void Start(const std::string& digit, const std::string& name) {
+        Control("key A7");
+        ASSERT_TRUE(WaitForScreen([](const Screen& s) {
+            return s[2].rfind("Diagnostic Type?", 0) == 0;
+        })) << ScreenText(ReadScreen());
+        Control("key " + digit);
+        ASSERT_TRUE(WaitForScreen([&](const Screen& s) { return s[3].rfind(name, 0) == 0; }))
+            << ScreenText(ReadScreen());
+        Control("key E");
+    }
+
+    // Answers every "[ENTER] to continue." prompt until the operator screen is back, doing the
+    // prompt's action first; returns the first lines of the prompts answered, in order.
+    std::vector<std::string> AnswerPromptsUntilDone(const std::vector<SPromptAction>& actions,
+                                                    int ms) {
+        std::vector<std::string> answered;
+        Screen last, prompt;  // the screen seen last, the prompt answered last
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        bool started = false;
+        while (std::chrono::steady_clock::now() < end) {
+            const bool changed =
+                WaitForScreen([&](const Screen& now) { return now != last; }, 2000);
+            const Screen s = last = ReadScreen();
+            if (!changed) continue;
+            started = started || !ShowsOperatorScreen(s);
+            if (started && ShowsOperatorScreen(s)) return answered;
+            // A prompt is answered once, however often the lines around it change.
+            if (s[3].rfind("[ENTER] to continue.", 0) != 0) {
+                prompt = Screen();
+                continue;
+            }
+            if (s[1] == prompt[1] && s[2] == prompt[2]) continue;
+            prompt = s;
+            for (const SPromptAction& a : actions)
+                if (s[1].rfind(a.firstLine, 0) == 0) Control(a.control);
+            answered.push_back(s[1]);
+            Control("key E");
+        }
+        ADD_FAILURE() << "the test did not end; prompts answered: " << answered.size() << "\n"
+                      << ScreenText(ReadScreen());
+        return answered;
+    }
+
+    // The page the controller published for the last test (its html folder's "recent").
+    std::string ReportPage() const {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(Root() + "/var")) {
+            if (e.is_regular_file() && e.path().filename() == "recent")
+                return ReadFile(ReadFile(e.path().string()));
+        }
+        return "";
+    }
+};
+
+// The judged rows of a report page: each row's name line ends in its verdict.
+struct SVerdicts {
+    int passed = 0;
+    std::vector<std::string> others;  // the lines of rows that did not pass
+};
+
+SVerdicts VerdictsOf(const std::string& page) {
+    SVerdicts v;
+    size_t from = 0;
+    for (size_t nl = page.find('\n'); nl != std::string::npos;
+         from = nl + 1, nl = page.find('\n', from)) {
+        std::string line = page.substr(from, nl - from);
+        line.erase(line.find_last_not_of(' ') + 1);  // the columns are padded with blanks
+        const bool named = line.find(':') != std::string::npos;
+        if (named && line.size() >= 6 && line.compare(line.size() - 6, 6, " Pass,") == 0)
+            ++v.passed;
+        else if (named && line.find(" * ") != std::string::npos && line.back() == ',')
+            v.others.push_back(line);
+    }
+    return v;
+}
+
+TEST_F(Diagnostics, TheSystemCheckPassesEveryRowOnAHealthyAnalyzer) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    // The check needs no bath: the operator runs it with the dewar empty.
+    Control("dewar empty");
+    ASSERT_NO_FATAL_FAILURE(Start("4", "System Check"));
+    const std::vector<std::string> answered = AnswerPromptsUntilDone(
+        {{"Remove sample port", "sample_tube off"}, {"Replace sample port", "sample_tube on"}},
+        150000);
+    const std::string page = ReportPage();
+    const SVerdicts v = VerdictsOf(page);
+    // Eight groups, eighteen judged rows, every one a pass.
+    EXPECT_EQ(v.passed, 18) << page;
+    EXPECT_TRUE(v.others.empty()) << page;
+    EXPECT_NE(page.find("System Operation Verification"), std::string::npos) << page;
+    // The operator was asked for the sample port tube and told when it was complete.
+    ASSERT_EQ(answered.size(), 6u) << page;
+    EXPECT_EQ(answered[3].rfind("Remove sample port", 0), 0u);
+    EXPECT_EQ(answered[4].rfind("Replace sample port", 0), 0u);
+    EXPECT_EQ(answered[5].rfind("Diagnostic Complete", 0), 0u);
+}
+
+}  // namespace
+}  // namespace e2e
