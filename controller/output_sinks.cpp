@@ -1,5 +1,6 @@
 #include "controller/output_sinks.h"
 
+#include <climits>
 #include <cstdio>
 
 #include <dirent.h>
@@ -44,7 +45,8 @@ std::vector<std::string> CPrintFilters::GetDrivers() const {
 }
 
 std::string CPrintFilters::GetCurrentDriver() const {
-    char target[64];
+    // Under a root prefix the target is as long as the prefix makes it, not just the board's path.
+    char target[PATH_MAX];
     const ssize_t n = readlink(qvx::board::BoardPath(kFilterLink).c_str(), target, sizeof target);
     // A target that fills the room may be cut: no driver name is taken from it.
     if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return "";
