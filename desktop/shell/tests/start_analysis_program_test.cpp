@@ -102,6 +102,25 @@ protected:
             if (a.text.ToQString().contains(part)) return true;
         return false;
     }
+    // The Start Analysis window with the sample in port 0 (browsed in when the port is empty),
+    // Start pressed and the question that follows answered with `answer`.
+    void PressStartAnswering(CAnalysisControllerBase& controller, const QString& path,
+                             int32_t answer) {
+        CAnalysisFrame* window = OpenStartAnalysisWindow(controller);
+        ASSERT_NE(window, nullptr) << "the analysis window opens";
+        if (!controller.Wizard()->Samples().GetSample(0)) {
+            ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+        }
+        ASSERT_NE(controller.Wizard()->Samples().GetSample(0), nullptr) << AllTold().toStdString();
+        sink->m_asked.clear();
+        sink->Script({answer});
+        QPushButton* start = window->Bar()->Button(1);
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(start->isEnabled());
+        QTest::mouseClick(start, Qt::LeftButton);
+        Pump();
+    }
+
     QString AllTold() const {
         QStringList texts;
         for (const auto& a : sink->m_asked) texts << a.text.ToQString();
@@ -143,19 +162,7 @@ TEST_F(StartAnalysisProgramTest, DesorptionWithoutTheTallElevatorStartsWhenTheAn
     const SCase cases[] = {{"No", kAnsNo, 1}, {"Yes", kAnsYes, 2}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
-        ASSERT_NE(window, nullptr) << "the analysis window opens";
-        if (!controller->Wizard()->Samples().GetSample(0)) {
-            ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
-        }
-        ASSERT_NE(controller->Wizard()->Samples().GetSample(0), nullptr) << AllTold().toStdString();
-        sink->m_asked.clear();
-        sink->Script({c.answer});
-        QPushButton* start = window->Bar()->Button(1);
-        ASSERT_NE(start, nullptr);
-        ASSERT_TRUE(start->isEnabled());
-        QTest::mouseClick(start, Qt::LeftButton);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(PressStartAnswering(*controller, path, c.answer));
         EXPECT_TRUE(Told(QStringLiteral("no tall elevator"))) << AllTold().toStdString();
         EXPECT_FALSE(Told(QStringLiteral("is not there"))) << AllTold().toStdString();
         EXPECT_EQ(controller->Wizard()->GetStateId(), c.expectedState);
@@ -240,19 +247,7 @@ TEST_F(StartAnalysisProgramTest, StartOnAnAnalysedSampleAsksBeforeItsIsothermIsR
     const SCase cases[] = {{"No", kAnsNo, 1}, {"Yes", kAnsYes, 2}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
-        ASSERT_NE(window, nullptr) << "the analysis window opens";
-        if (!controller->Wizard()->Samples().GetSample(0)) {
-            ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
-        }
-        ASSERT_NE(controller->Wizard()->Samples().GetSample(0), nullptr) << AllTold().toStdString();
-        sink->m_asked.clear();
-        sink->Script({c.answer});
-        QPushButton* start = window->Bar()->Button(1);
-        ASSERT_NE(start, nullptr);
-        ASSERT_TRUE(start->isEnabled());
-        QTest::mouseClick(start, Qt::LeftButton);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(PressStartAnswering(*controller, path, c.answer));
         ASSERT_EQ(sink->m_asked.size(), 1u) << AllTold().toStdString();
         EXPECT_TRUE(Told(QStringLiteral("already holds an isotherm"))) << AllTold().toStdString();
         EXPECT_EQ(controller->Wizard()->GetStateId(), c.expectedState);
