@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +77,7 @@ void* MakeSegment(size_t size, int& id) {
     if (id < 0) return nullptr;
     void* at = shmat(id, nullptr, 0);
     shmctl(id, IPC_RMID, nullptr);
-    if (at == reinterpret_cast<void*>(-1)) return nullptr;
+    if (reinterpret_cast<std::intptr_t>(at) == -1) return nullptr;
     return at;
 }
 

@@ -4,8 +4,9 @@
 // The same bytes taken as the reals of a data set the module measured (any bits: readings that
 // are no number too) save, and the saved file reads back to that data set: nothing is saved that
 // the next start-up refuses.
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <filesystem>
 
 #include "controller/analysis_setup.h"
@@ -18,7 +19,7 @@ namespace {
 bool Same(double a, double b) {
     if (std::isnan(a) || std::isnan(b))
         return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
 bool SameDataSet(const CCollectedData& a, const CCollectedData& b) {

@@ -4,7 +4,8 @@
 // ".QNT" quantity file keep the list's limits, and the file written from what was read reads
 // back to the same quantities, bit for bit.
 #include <algorithm>
-#include <cstring>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace {
 
 // The same value, bit for bit.
 bool Same(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
 // Whether the sample uses the quantity: a mark past the sample's marks is not set (a list

@@ -219,7 +219,7 @@ void Texts(const std::string& source) {
 }
 
 void Expander() {
-    auto seed = [](std::vector<double> numbers, const std::string& text) {
+    auto seed = [](const std::vector<double>& numbers, const std::string& text) {
         Bytes b = U8(static_cast<uint8_t>(numbers.size() * 2));
         for (double d : numbers) {
             uint64_t bits;
