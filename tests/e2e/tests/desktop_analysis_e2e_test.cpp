@@ -459,14 +459,26 @@ TEST_F(DesktopAnalysis, AMesoporousSamplesWholeIsothermReportsThePoresItWasMadeW
     const std::vector<double> mean = pores.GetAverageDiameters();
     ASSERT_EQ(bounds.size(), volumes.size() + 1);
     ASSERT_EQ(mean.size(), volumes.size());
-    double peak = 0, peakAt = 0;
+    double peak = 0;
+    size_t peakIndex = 0;
     for (size_t i = 0; i < volumes.size(); ++i) {
         const double perLog = volumes[i] / std::fabs(std::log10(bounds[i] / bounds[i + 1]));
         if (perLog > peak) {
             peak = perLog;
-            peakAt = mean[i] / 10.0;  // angstrom to nm
+            peakIndex = i;
         }
     }
+    // The pores empty in one sharp step, which the measured pressures may split between two
+    // neighbouring intervals depending on where each point lands: the peak is the volume-weighted
+    // centre (on the log scale the plot uses) of the largest interval and its neighbours.
+    double weighted = 0, weight = 0;
+    for (size_t i = peakIndex > 0 ? peakIndex - 1 : 0; i < volumes.size() && i <= peakIndex + 1;
+         ++i) {
+        weighted += volumes[i] * std::log10(mean[i] / 10.0);  // angstrom to nm
+        weight += volumes[i];
+    }
+    ASSERT_GT(weight, 0.0);
+    const double peakAt = std::pow(10.0, weighted / weight);
     std::fprintf(stderr, "BJH desorption peak at %.2f nm, cumulative volume %.4f\n", peakAt,
                  bjh->GetCumulativePoreVolume());
     EXPECT_NEAR(peakAt, scenario.mesoporeDiameterNm, 0.1 * scenario.mesoporeDiameterNm);
