@@ -35,6 +35,15 @@ public:
     std::function<void()> whileOpen;
 };
 
+// The two answers to a question at Start, and the wizard state each leaves (1 the sample page
+// still open, 2 the run started).
+struct SAnswerCase {
+    const char* name;
+    int32_t answer;
+    int expectedState;
+};
+const SAnswerCase kAnswerCases[] = {{"No", kAnsNo, 1}, {"Yes", kAnsYes, 2}};
+
 class StartAnalysisProgramTest : public ProgramTest {
 protected:
     void SetUp() override {
@@ -154,13 +163,7 @@ TEST_F(StartAnalysisProgramTest, DesorptionWithoutTheTallElevatorStartsWhenTheAn
     CAnalysisControllerBase* controller = system->Controller(kModeNormal);
     ASSERT_NE(controller, nullptr);
 
-    struct SCase {
-        const char* name;
-        int32_t answer;
-        int expectedState;
-    };
-    const SCase cases[] = {{"No", kAnsNo, 1}, {"Yes", kAnsYes, 2}};
-    for (const SCase& c : cases) {
+    for (const SAnswerCase& c : kAnswerCases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(PressStartAnswering(*controller, path, c.answer));
         EXPECT_TRUE(Told(QStringLiteral("no tall elevator"))) << AllTold().toStdString();
@@ -239,13 +242,7 @@ TEST_F(StartAnalysisProgramTest, StartOnAnAnalysedSampleAsksBeforeItsIsothermIsR
     };
     ASSERT_EQ(pointsOnDisk(), static_cast<int>(pressures.size()));
 
-    struct SCase {
-        const char* name;
-        int32_t answer;
-        int expectedState;
-    };
-    const SCase cases[] = {{"No", kAnsNo, 1}, {"Yes", kAnsYes, 2}};
-    for (const SCase& c : cases) {
+    for (const SAnswerCase& c : kAnswerCases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(PressStartAnswering(*controller, path, c.answer));
         ASSERT_EQ(sink->m_asked.size(), 1u) << AllTold().toStdString();
