@@ -450,38 +450,54 @@ TEST_F(DesktopAnalysis, AMesoporousSamplesWholeIsothermReportsThePoresItWasMadeW
     EXPECT_NEAR(tplot->GetMicroporeVolume(), scenario.microporeVolumeCm3PerG,
                 0.1 * scenario.microporeVolumeCm3PerG);
 
-    // BJH desorption: the largest dV/dlog(D) of its intervals at the mesopores' diameter, and
-    // their volume in the cumulative pore volume.
+    // BJH desorption. The scenario's mesopores are a normal distribution of diameters (mean m,
+    // spread s) and so symmetric: half their volume lies in pores wider than m, and the report's
+    // cumulative volume, read from the widest pores down and interpolated on the log scale the
+    // plot uses, reaches half of its total at m. Its dV/dlog(D) is D times the density, whose
+    // largest value lies where d/dD [D exp(-(D-m)^2 / 2s^2)] = 0, D = m/2 + sqrt(m^2/4 + s^2)
+    // (8.27 nm for 8 and 1.5): the interval holding the largest dV/dlog(D) is that one or, as the
+    // measured pressures fall, its neighbour.
     const qvx::CBJHCalc& pores = bjh->GetResult(0);
     ASSERT_EQ(pores.m_status, qvx::CBJHCalc::eComputed);
-    const std::vector<double> bounds = pores.GetBoundaryDiameters();
+    const std::vector<double> bounds = pores.GetBoundaryDiameters();  // widest first, angstrom
     const std::vector<double> volumes = pores.GetVolumeIncrements();
-    const std::vector<double> mean = pores.GetAverageDiameters();
     ASSERT_EQ(bounds.size(), volumes.size() + 1);
-    ASSERT_EQ(mean.size(), volumes.size());
-    double peak = 0;
+    double peak = 0, sum = 0;
     size_t peakIndex = 0;
     for (size_t i = 0; i < volumes.size(); ++i) {
         const double perLog = volumes[i] / std::fabs(std::log10(bounds[i] / bounds[i + 1]));
+        std::fprintf(stderr, "  BJH %.2f-%.2f nm: %.5f cm3/g, %.4f per log\n", bounds[i] / 10,
+                     bounds[i + 1] / 10, volumes[i], perLog);
         if (perLog > peak) {
             peak = perLog;
             peakIndex = i;
         }
+        sum += volumes[i];
     }
-    // The pores empty in one sharp step, which the measured pressures may split between two
-    // neighbouring intervals depending on where each point lands: the peak is the volume-weighted
-    // centre (on the log scale the plot uses) of the largest interval and its neighbours.
-    double weighted = 0, weight = 0;
-    for (size_t i = peakIndex > 0 ? peakIndex - 1 : 0; i < volumes.size() && i <= peakIndex + 1;
-         ++i) {
-        weighted += volumes[i] * std::log10(mean[i] / 10.0);  // angstrom to nm
-        weight += volumes[i];
+    ASSERT_GT(sum, 0.0);
+    double median = 0, below = 0;
+    for (size_t i = 0; i < volumes.size() && median == 0; ++i) {
+        if (below + volumes[i] >= 0.5 * sum) {
+            const double f = (0.5 * sum - below) / volumes[i];
+            median = std::pow(10.0, std::log10(bounds[i]) +
+                                        f * (std::log10(bounds[i + 1]) - std::log10(bounds[i]))) /
+                     10.0;
+        }
+        below += volumes[i];
     }
-    ASSERT_GT(weight, 0.0);
-    const double peakAt = std::pow(10.0, weighted / weight);
-    std::fprintf(stderr, "BJH desorption peak at %.2f nm, cumulative volume %.4f\n", peakAt,
+    const double m = scenario.mesoporeDiameterNm;
+    const double s = scenario.mesoporeSpreadNm;
+    const double mode = m / 2 + std::sqrt(m * m / 4 + s * s);
+    const double peakWide = bounds[peakIndex > 0 ? peakIndex - 1 : 0] / 10.0;
+    const double peakNarrow = bounds[std::min(peakIndex + 2, bounds.size() - 1)] / 10.0;
+    std::fprintf(stderr,
+                 "BJH desorption: half the volume at %.2f nm, largest dV/dlog(D) at %.2f-%.2f nm "
+                 "(with its neighbours %.2f-%.2f), cumulative volume %.4f\n",
+                 median, bounds[peakIndex] / 10, bounds[peakIndex + 1] / 10, peakWide, peakNarrow,
                  bjh->GetCumulativePoreVolume());
-    EXPECT_NEAR(peakAt, scenario.mesoporeDiameterNm, 0.1 * scenario.mesoporeDiameterNm);
+    EXPECT_NEAR(median, m, 0.05 * m);
+    EXPECT_GE(mode, peakNarrow);
+    EXPECT_LE(mode, peakWide);
     EXPECT_NEAR(bjh->GetCumulativePoreVolume(), scenario.mesoporeVolumeCm3PerG,
                 0.1 * scenario.mesoporeVolumeCm3PerG);
 
