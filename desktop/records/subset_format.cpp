@@ -280,6 +280,19 @@ void CDirectoryData::SetDamageLimit(uint64_t limit, uint16_t firstTemporaryId) {
     }
 }
 
+void CDirectoryData::SettleDamage(uint64_t size, uint16_t firstTemporaryId) {
+    std::set<uint16_t> whole;
+    for (const auto& [id, end] : m_damagedEnd) whole.insert(id);
+    for (const auto& e : m_entries) {
+        uint64_t end = static_cast<uint64_t>(e.offset) + e.length;
+        if (e.id < firstTemporaryId) end += 18;
+        if (end > size) whole.erase(e.id);
+    }
+    for (uint16_t id : whole) m_damagedEnd.erase(id);
+    for (const auto& e : m_entries)
+        if (whole.count(e.id)) m_freeList.Subtract(e.offset, BlockEnd(e, firstTemporaryId));
+}
+
 void CDirectoryData::DropFreeSpaceInUse(const SSubsetFileHeader& header,
                                         uint16_t firstTemporaryId) {
     m_freeList.Subtract(0, SSubsetFileHeader::kSize);

@@ -147,6 +147,11 @@ public:
     // The size of the file when it was opened: the entries whose blocks reach beyond it are
     // damage, counted only up to it until they are rewritten or removed.
     void SetDamageLimit(uint64_t limit, uint16_t firstTemporaryId);
+    // The file has grown to `size`: a damaged entry whose whole block it now holds reads as a
+    // record again, so its block is in use from now on, as it would be when the file is opened
+    // again; none of it is free any more.
+    void SettleDamage(uint64_t size, uint16_t firstTemporaryId);
+    bool HasDamage() const { return !m_damagedEnd.empty(); }
 
     // Stream body after the version byte. Version 1 has 60 slots; the free list is skipped when
     // the file's older layout has none.
