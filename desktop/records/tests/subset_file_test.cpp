@@ -872,6 +872,35 @@ TEST_F(SubsetFileTest, DamagedEntryLengthNeverGrowsTheFile) {
     EXPECT_EQ(ReadBlob("big.smp", 302), Pattern(10, 3));
 }
 
+// A directory that lists id 300 twice, the second entry claiming 256 MiB beyond the file:
+// rewriting the id moves the first entry and leaves the second as damaged as it was.
+TEST_F(SubsetFileTest, RewritingAnIdListedTwiceNeverGrowsTheFileToTheOtherEntrysClaim) {
+    {
+        auto f = Open("twice.smp");
+        CBlobRecord a(nullptr, 300, Pattern(100, 1)), b(nullptr, 301, Pattern(100, 2));
+        ASSERT_NE(f->WriteSubset(&a), 0);
+        ASSERT_NE(f->WriteSubset(&b), 0);
+    }
+    auto b = ReadAll(dir.File("twice.smp"));
+    const size_t entries = U32At(b, 24) + 18 + 3;
+    for (size_t e = entries; e < entries + 14100; e += 10) {
+        if (U16At(b, e) != 301) continue;
+        b[e] = 300 & 0xFF;
+        b[e + 1] = 300 >> 8;
+        for (int i = 0; i < 4; ++i) b[e + 6 + i] = static_cast<uint8_t>((1u << 28) >> (8 * i));
+    }
+    WriteAll(dir.File("twice.smp"), b);
+    {
+        auto f = Open("twice.smp");
+        for (uint8_t i = 0; i < 3; ++i) {
+            CBlobRecord a(nullptr, 300, Pattern(200, i));
+            ASSERT_NE(f->WriteSubset(&a), 0);
+        }
+    }
+    EXPECT_LT(ReadAll(dir.File("twice.smp")).size(), 200000u) << "the file did not grow";
+    EXPECT_EQ(ReadBlob("twice.smp", 300), Pattern(200, 2));
+}
+
 TEST_F(SubsetFileTest, RewritingAnEntryOverTheHeaderNeverFreesTheHeader) {
     {
         auto f = Open("hdr.smp");
