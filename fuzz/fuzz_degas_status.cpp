@@ -68,7 +68,18 @@ struct SOthers {
     std::map<uint16_t, Bytes> records;
     // Ids whose block reached past the end of the file: the file may grow over it once.
     std::set<uint16_t> pastTheEnd;
+    // The file's attributes as they read.
+    CFAttrGroup attributes;
 };
+
+// The attributes but the family and the origin family, which the first save may settle.
+std::map<uint16_t, std::u16string> Unsettled(const CFAttrGroup& group) {
+    std::map<uint16_t, std::u16string> attributes;
+    for (size_t i = 0; i < group.GetCount(); ++i)
+        if (group.GetNumberAt(i) != kAttrFamily && group.GetNumberAt(i) != kAttrOriginFamily)
+            attributes[group.GetNumberAt(i)] = group.GetValueAt(i).Text();
+    return attributes;
+}
 
 // The entries of `others` (all but the attributes record's unless `attributes`).
 std::vector<const SOthers::SEntry*> EntriesOf(const SOthers& others, bool attributes) {
@@ -93,9 +104,10 @@ bool BytesChanged(const SOthers& before, const SOthers& after, bool attributes, 
 
 // Whether a save changed what the file holds for others: a record that read changed or no
 // longer reads, a record that did not read now does (unless the file grew over its block), an
-// entry came, went or moved, or a byte of a block changed (`attributes`: the attributes record
-// counts too). The bytes that a block named beyond the end of the file may be written until
-// the file holds the whole block; those that the file held as it came never change.
+// entry came, went or moved, a byte of a block changed (`attributes`: the attributes record
+// counts too), or an attribute other than the family ones changed. The bytes that a block named
+// beyond the end of the file may be written until the file holds the whole block; those that the
+// file held as it came never change.
 const char* OthersChanged(const SOthers& input, const SOthers& before, const SOthers& after,
                           bool attributes) {
     for (const auto& [id, bytes] : before.records) {
@@ -119,6 +131,8 @@ const char* OthersChanged(const SOthers& input, const SOthers& before, const SOt
     }
     if (BytesChanged(before, after, attributes, false) || BytesChanged(input, after, false, true))
         return "a byte of a block that is not the degas control's changed";
+    if (Unsettled(before.attributes) != Unsettled(after.attributes))
+        return "an attribute of the file other than its family changed";
     return nullptr;
 }
 
@@ -149,6 +163,7 @@ SOthers Others(const std::string& path) {
         qvxfuzz::CRawRecord record(id);
         if (file.ReadFromFile(&record) != 0) others.records[id] = record.data;
     }
+    others.attributes = file.GetAttributeGroup();
     return others;
 }
 
