@@ -160,6 +160,10 @@ SOthers Others(const std::string& path) {
     }
     for (uint16_t id : file.GetSubsetIds()) {
         if (id == kSubsetDirectory || OwnedByDegas(id)) continue;
+        // Ids from the first temporary one on are segments, whose length counts their block
+        // header: their bytes are compared as the blocks above, never read as records (a record
+        // of such an id would reach 18 bytes past the block the file counts).
+        if (id >= file.GetFirstTemporaryId()) continue;
         qvxfuzz::CRawRecord record(id);
         if (file.ReadFromFile(&record) != 0) others.records[id] = record.data;
     }
