@@ -9,8 +9,11 @@
 // the file held records that could not be read. Opening the file saves the degas records once
 // (a port whose file is gone is freed then). From there on what is read is what is written:
 // opened and saved again, the degas records are the same, byte for byte (a port's conditions
-// that could not be read stay unread, never replaced by defaults), and every record of the file
-// they do not own is as the input had it.
+// that could not be read stay unread, never replaced by defaults). Nothing of the file that they
+// do not own changes, compared save by save, also while the degas control holds the file open
+// and saves it run after run: no entry comes, goes or moves, no byte of its block changes, and
+// no attribute but the family ones, which the first save may settle. A block that named more
+// than the file held may be written until the file holds all of it, and is kept from then on.
 #include <algorithm>
 #include <filesystem>
 #include <map>
