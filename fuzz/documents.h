@@ -81,24 +81,7 @@ inline std::string UpperExtension(const std::string& path) {
     return ext;
 }
 
-// A record read as the bytes it is stored as, version byte and all.
-class CRawRecord : public CFileMMI {
-public:
-    explicit CRawRecord(uint16_t id) : CFileMMI(nullptr), m_id(id) {}
-    uint16_t GetSubsetId() const override { return m_id; }
-    void SetDefaults() override { data.clear(); }
-    uint32_t GetDataSize() const override { return static_cast<uint32_t>(data.size()); }
-    uint16_t Read(CInStream& in) override { return ReadData(in); }
-    uint16_t ReadData(CInStream& in) override { return in.GetBytes(data, in.Remaining()) ? 1 : 0; }
-    uint16_t WriteData(COutStream& out) const override {
-        out.PutBytes(data.data(), data.size());
-        return 1;
-    }
-    std::vector<uint8_t> data;
-
-private:
-    uint16_t m_id;
-};
+using rtest::CRawRecord;
 
 // Every record of the file as it is stored (segments read whole), and the attributes under
 // their numbers plus kAttributeBase.

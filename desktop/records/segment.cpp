@@ -126,6 +126,7 @@ uint32_t CSubsetFile::UpdateSegmentEnd(uint16_t id, uint64_t start, uint64_t end
 
 bool CSubsetFile::StartSegmentAtEnd(uint16_t id) {
     bool ok = ApplyAndCommit([&] {
+        SettleDamagedEntries();
         CFreeList& freeList = m_dir->m_data.GetFreeList();
         uint64_t end = UsedEnd();
         // Nothing listed free may lie where the segment will grow.

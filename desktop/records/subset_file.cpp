@@ -41,6 +41,9 @@ bool ReadSubsetBlock(uint16_t id, const SSubsetFileHeader& header, const SDirect
         offset = entry.offset;
         length = entry.length;
     }
+    // No block lies in the file header, which every commit rewrites: an entry naming it is
+    // damage, never a record that changes with each save.
+    if (offset < SSubsetFileHeader::kSize) return fail(kFileErrDamaged, true);
     int64_t fileSize = file->Size();
     if (fileSize < 0 || offset + SSubsetBlockHeader::kSize > static_cast<uint64_t>(fileSize))
         return fail(kFileErrSeek, true);
@@ -363,7 +366,17 @@ uint32_t CSubsetFile::DirectoryTotalBound() const {
            8u * fl.CapacityFor(extents);
 }
 
+void CSubsetFile::SettleDamagedEntries() {
+    CDirectoryData& data = m_dir->m_data;
+    if (!data.HasDamage() || !m_file) return;
+    const int64_t size = m_file->Size();
+    if (size > 0) data.SettleDamage(static_cast<uint64_t>(size), m_firstTempId);
+}
+
 bool CSubsetFile::AllocateSpace(uint32_t size, uint32_t& offset) {
+    // A damaged entry that named space beyond the end of the file when it was opened may be
+    // whole now that the file has grown: what it reads must not be written over.
+    SettleDamagedEntries();
     offset = m_dir->m_data.GetFreeList().Allocate(size);
     if (offset == 0 && !AllocateAtEnd(size, offset)) return false;
     m_written.push_back({offset, size});
@@ -548,6 +561,7 @@ int64_t CSubsetFile::WriteRaw(uint64_t offset, const void* data, size_t size) {
 }
 
 bool CSubsetFile::CommitDirectory() {
+    SettleDamagedEntries();
     CDirectoryData& data = m_dir->m_data;
     CFreeList& freeList = data.GetFreeList();
     const bool hadDirectory = m_header.dirOffset > 0 && m_header.dirLength > 0;

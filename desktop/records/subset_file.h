@@ -214,6 +214,9 @@ private:
     bool CommitDirectory();
     // The room a directory written now may need, block header included.
     uint32_t DirectoryTotalBound() const;
+    // Makes every damaged entry whose whole block the file now holds a used block again: the
+    // file grew over what it names, and from now on those bytes are what it reads.
+    void SettleDamagedEntries();
     // End of used space, the pending space included.
     uint64_t UsedEnd() const;
     void AddPending(const SDirectoryEntry& e, bool markFreed);

@@ -219,12 +219,21 @@ bool CDirectoryData::Has(uint16_t id) const {
     return false;
 }
 
+void CDirectoryData::ForgetDamage(const SDirectoryEntry& e) {
+    for (const auto& other : m_entries)
+        if (KeyOf(other) == KeyOf(e)) return;
+    m_damagedEnd.erase(KeyOf(e));
+}
+
 bool CDirectoryData::Set(uint16_t id, uint32_t offset, uint32_t length) {
-    m_damagedEnd.erase(id);
     for (auto& e : m_entries) {
         if (e.id == id) {
+            const SDirectoryEntry old = e;
             e.offset = offset;
             e.length = length;
+            ForgetDamage(old);
+            // The block was written whole where it now lies.
+            m_damagedEnd.erase(KeyOf(e));
             return true;
         }
     }
@@ -240,12 +249,12 @@ std::set<uint16_t> CDirectoryData::GetIds() const {
 }
 
 SDirectoryEntry CDirectoryData::Remove(uint16_t id) {
-    m_damagedEnd.erase(id);
     for (size_t i = 0; i < m_entries.size(); ++i) {
         if (m_entries[i].id == id) {
             SDirectoryEntry removed = m_entries[i];
             m_entries[i] = m_entries.back();
             m_entries.pop_back();
+            ForgetDamage(removed);
             return removed;
         }
     }
@@ -263,7 +272,7 @@ uint64_t CDirectoryData::GetUsedEnd(const SSubsetFileHeader& header,
 }
 
 uint64_t CDirectoryData::BlockEnd(const SDirectoryEntry& e, uint16_t firstTemporaryId) const {
-    auto damaged = m_damagedEnd.find(e.id);
+    auto damaged = m_damagedEnd.find(KeyOf(e));
     if (damaged != m_damagedEnd.end()) return damaged->second;
     uint64_t end = static_cast<uint64_t>(e.offset) + e.length;
     if (e.id < firstTemporaryId) end += 18;
@@ -276,7 +285,21 @@ void CDirectoryData::SetDamageLimit(uint64_t limit, uint16_t firstTemporaryId) {
         uint64_t end = BlockEnd(e, firstTemporaryId);
         // A block that runs past the file, or starts beyond it, ends at the file's end: a damaged
         // entry must never push new space out beyond what the file holds.
-        if (end > limit) m_damagedEnd[e.id] = limit;
+        if (end > limit) m_damagedEnd[KeyOf(e)] = limit;
+    }
+}
+
+void CDirectoryData::SettleDamage(uint64_t size, uint16_t firstTemporaryId) {
+    for (auto it = m_damagedEnd.begin(); it != m_damagedEnd.end();) {
+        const auto [id, offset, length] = it->first;
+        const uint64_t end =
+            static_cast<uint64_t>(offset) + length + (id < firstTemporaryId ? 18 : 0);
+        if (end > size) {
+            ++it;
+            continue;
+        }
+        it = m_damagedEnd.erase(it);
+        m_freeList.Subtract(offset, end);
     }
 }
 

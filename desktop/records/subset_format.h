@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -145,8 +146,14 @@ public:
     // counted only up to that size: damage is never a reason to grow the file.
     uint64_t BlockEnd(const SDirectoryEntry& e, uint16_t firstTemporaryId) const;
     // The size of the file when it was opened: the entries whose blocks reach beyond it are
-    // damage, counted only up to it until they are rewritten or removed.
+    // damage, counted only up to it until they are rewritten or removed (each entry on its own:
+    // rewriting an id that is listed twice leaves the other entry damaged).
     void SetDamageLimit(uint64_t limit, uint16_t firstTemporaryId);
+    // The file has grown to `size`: a damaged entry whose whole block it now holds reads as a
+    // record again, so its block is in use from now on, as it would be when the file is opened
+    // again; none of it is free any more.
+    void SettleDamage(uint64_t size, uint16_t firstTemporaryId);
+    bool HasDamage() const { return !m_damagedEnd.empty(); }
 
     // Stream body after the version byte. Version 1 has 60 slots; the free list is skipped when
     // the file's older layout has none.
@@ -166,6 +173,12 @@ public:
 private:
     std::vector<SDirectoryEntry> m_entries;
     CFreeList m_freeList;
-    // Ids of damaged entries and where their blocks are taken to end.
-    std::map<uint16_t, uint64_t> m_damagedEnd;
+    // A damaged entry is known by its id, offset and length: a directory may list one id twice,
+    // and the other entry of the id is no less damaged when one is rewritten or removed.
+    using SDamageKey = std::tuple<uint16_t, uint32_t, uint32_t>;
+    static SDamageKey KeyOf(const SDirectoryEntry& e) { return {e.id, e.offset, e.length}; }
+    // Forgets the damage of `e` unless another entry is the same.
+    void ForgetDamage(const SDirectoryEntry& e);
+    // The damaged entries and where their blocks are taken to end.
+    std::map<SDamageKey, uint64_t> m_damagedEnd;
 };

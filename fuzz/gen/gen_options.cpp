@@ -226,8 +226,9 @@ void PutRecords(const std::string& path, const std::vector<CGivenRecord*>& recor
 
 // The degas unit's status file as the degas control writes it: a new unit's; one with a run
 // started on a port; one that also holds records of others (the states the program's functions
-// kept there before they had a file of their own); and the first layout of the degas samples
-// record, with evacuate/backfill conditions after the ports.
+// kept there before they had a file of their own); the first layout of the degas samples
+// record, with evacuate/backfill conditions after the ports; and that one with the diagnostics
+// record and attributes that name a family but no origin.
 void DegasStatus() {
     CFileManager manager{CStr(u"6573")};
     CFileManager* previous = GetProgramFileManager();
@@ -275,6 +276,19 @@ void DegasStatus() {
                            }));
         PutRecords(path, {&first});
         Put("degas_status", "version1", qvxfuzz::ReadFile(path));
+
+        // The diagnostics record the unit's status window keeps beside the degas records, and
+        // attributes that name a family but no origin: the first save settles the origin.
+        CGivenRecord diagnostics(1616, Cat({U8(1), U8(1), U8(1), U32(0x3727C5AC)}));
+        PutRecords(path, {&diagnostics});
+        {
+            CFileManager hub{CStr(u"6573")};
+            CSubsetFile file(&hub, CFileSpec(CStr::FromUtf8(path)), SHubKey{}, 0);
+            file.SetAttribute(kAttrFamily, CStr(u"6573"));
+            file.SetAttribute(kAttrDescription, CStr(u"Halvicon 941-0077"));
+            file.Commit();
+        }
+        Put("degas_status", "family_no_origin", qvxfuzz::ReadFile(path));
     }
     SetProgramFileManager(previous);
     fs::remove_all(folder);

@@ -872,6 +872,35 @@ TEST_F(SubsetFileTest, DamagedEntryLengthNeverGrowsTheFile) {
     EXPECT_EQ(ReadBlob("big.smp", 302), Pattern(10, 3));
 }
 
+// A directory that lists id 300 twice, the second entry claiming 256 MiB beyond the file:
+// rewriting the id moves the first entry and leaves the second as damaged as it was.
+TEST_F(SubsetFileTest, RewritingAnIdListedTwiceNeverGrowsTheFileToTheOtherEntrysClaim) {
+    {
+        auto f = Open("twice.smp");
+        CBlobRecord a(nullptr, 300, Pattern(100, 1)), b(nullptr, 301, Pattern(100, 2));
+        ASSERT_NE(f->WriteSubset(&a), 0);
+        ASSERT_NE(f->WriteSubset(&b), 0);
+    }
+    auto b = ReadAll(dir.File("twice.smp"));
+    const size_t entries = U32At(b, 24) + 18 + 3;
+    for (size_t e = entries; e < entries + 14100; e += 10) {
+        if (U16At(b, e) != 301) continue;
+        b[e] = 300 & 0xFF;
+        b[e + 1] = 300 >> 8;
+        for (int i = 0; i < 4; ++i) b[e + 6 + i] = static_cast<uint8_t>((1u << 28) >> (8 * i));
+    }
+    WriteAll(dir.File("twice.smp"), b);
+    {
+        auto f = Open("twice.smp");
+        for (uint8_t i = 0; i < 3; ++i) {
+            CBlobRecord a(nullptr, 300, Pattern(200, i));
+            ASSERT_NE(f->WriteSubset(&a), 0);
+        }
+    }
+    EXPECT_LT(ReadAll(dir.File("twice.smp")).size(), 200000u) << "the file did not grow";
+    EXPECT_EQ(ReadBlob("twice.smp", 300), Pattern(200, 2));
+}
+
 TEST_F(SubsetFileTest, RewritingAnEntryOverTheHeaderNeverFreesTheHeader) {
     {
         auto f = Open("hdr.smp");
@@ -898,6 +927,84 @@ TEST_F(SubsetFileTest, RewritingAnEntryOverTheHeaderNeverFreesTheHeader) {
     auto f = Open("hdr.smp");
     ASSERT_TRUE(f->IsOpen()) << "the header is intact";
     EXPECT_EQ(ReadBlob("hdr.smp", 300), Pattern(500, 5));
+    EXPECT_EQ(ReadBlob("hdr.smp", 301), Pattern(10, 2));
+}
+
+// A record whose block ran past the end of the file when it was opened: the saves grow the file
+// over it, and from the save that makes it whole it holds the same bytes, save after save, while
+// the file stays open and after it is opened again.
+TEST_F(SubsetFileTest, BlockRunningPastTheEndKeepsItsBytesOnceTheFileHoldsIt) {
+    uint32_t aAt = 0;
+    {
+        auto f = Open("grow.smp");
+        CBlobRecord a(nullptr, 300, Pattern(100, 1)), b(nullptr, 301, Pattern(100, 2));
+        ASSERT_NE(f->WriteSubset(&a), 0);
+        ASSERT_NE(f->WriteSubset(&b), 0);
+        aAt = f->GetDirectoryData()->Find(300).offset;
+    }
+    // Record 300 claims 20000 bytes more than the file holds, in its entry and its block header.
+    auto bytes = ReadAll(dir.File("grow.smp"));
+    const uint32_t length = static_cast<uint32_t>(bytes.size() + 20000 - aAt - 18);
+    PatchEntry(bytes, 300, aAt, length);
+    for (int i = 0; i < 4; ++i) bytes[aAt + 14 + i] = static_cast<uint8_t>(length >> (8 * i));
+    WriteAll(dir.File("grow.smp"), bytes);
+    const size_t end = aAt + 18 + length;
+    // Block 300 as the save that made it whole left it.
+    std::vector<uint8_t> whole;
+    auto save = [&](CSubsetFile& f, int times, uint8_t seed) {
+        for (int i = 0; i < times; ++i) {
+            CBlobRecord c(nullptr, static_cast<uint16_t>(302 + i % 2),
+                          Pattern(3000 + 100 * i, static_cast<uint8_t>(seed + i)));
+            ASSERT_NE(f.WriteSubset(&c), 0);
+            auto now = ReadAll(dir.File("grow.smp"));
+            if (now.size() < end) continue;
+            std::vector<uint8_t> block(now.begin() + aAt,
+                                       now.begin() + static_cast<std::ptrdiff_t>(end));
+            if (whole.empty())
+                whole = block;
+            else
+                ASSERT_TRUE(block == whole) << "save " << i << " wrote over the block";
+        }
+    };
+    {
+        auto f = Open("grow.smp");
+        save(*f, 12, 10);
+    }
+    ASSERT_FALSE(whole.empty()) << "the saves grew the file over the block";
+    {
+        auto f = Open("grow.smp");
+        save(*f, 6, 50);
+    }
+    EXPECT_EQ(ReadBlob("grow.smp", 301), Pattern(100, 2));
+    EXPECT_EQ(ReadBlob("grow.smp", 303), Pattern(3500, 55));
+}
+
+// At offset 10 the file header's modified time and directory offset read as a block header (the
+// upper half of the time its id, the offset its length): an entry naming it is damage, never a
+// record whose bytes every save rewrites.
+TEST_F(SubsetFileTest, BlockInsideTheFileHeaderNeverReads) {
+    {
+        auto f = Open("hdr.smp");
+        CBlobRecord a(nullptr, 300, Pattern(10, 1)), b(nullptr, 301, Pattern(10, 2));
+        ASSERT_NE(f->WriteSubset(&a), 0);
+        ASSERT_NE(f->WriteSubset(&b), 0);
+    }
+    auto b = ReadAll(dir.File("hdr.smp"));
+    const uint16_t id = U16At(b, 22);
+    PatchEntry(b, 300, 10, U32At(b, 24));
+    const size_t entries = U32At(b, 24) + 18 + 3;
+    for (size_t e = entries; e < entries + 14100; e += 10) {
+        if (U16At(b, e) != 300) continue;
+        b[e] = static_cast<uint8_t>(id);
+        b[e + 1] = static_cast<uint8_t>(id >> 8);
+    }
+    WriteAll(dir.File("hdr.smp"), b);
+    auto f = Open("hdr.smp", kOpenReadOnly);
+    ASSERT_TRUE(f->IsOpen());
+    ASSERT_TRUE(f->HasSubset(id));
+    CRawRecord header(id);
+    EXPECT_EQ(f->ReadFromFile(&header), 0);
+    EXPECT_EQ(f->GetLastReadError(), kFileErrDamaged);
     EXPECT_EQ(ReadBlob("hdr.smp", 301), Pattern(10, 2));
 }
 

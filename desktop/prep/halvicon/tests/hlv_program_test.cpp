@@ -1989,6 +1989,80 @@ TEST_F(HalviconProgramTest, ASampleWhoseRunWasLostWithTheClosedProgramIsDegassed
     EXPECT_TRUE(Contains(StoredLog(a), "Degas complete."));
 }
 
+// The unit's status file holds a record of others whose entry names more than the file holds
+// (record 1700, 40000 bytes past the end). The degas control keeps the file open while the unit
+// is connected and saves it at every start, end and release of a run: the saves grow the file
+// over that record, and from then on its bytes stay as they are, run after run.
+TEST_F(HalviconProgramTest, ARecordOfOthersInTheStatusFileStaysAsItIsWhileTheUnitDegasses) {
+    const CFileSpec bake = MakeConditionsFile(QStringLiteral("bake.DEG"));
+    AddUnit(QStringLiteral("DEMO-49"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    const std::string status = FindHalviconSystem(0)->GetInstConfig()->GetStatusFileSpec();
+    CloseProgram();
+    {
+        CFileManager hub{CStr(u"6573")};
+        CSubsetFile file(&hub, CFileSpec(CStr::FromUtf8(status)), SHubKey{}, 0);
+        rtest::CBlobRecord others(nullptr, 1700, std::vector<uint8_t>(50, 7));
+        ASSERT_NE(file.WriteSubset(&others), 0);
+    }
+    QFile raw(QString::fromStdString(status));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    QByteArray bytes = raw.readAll();
+    raw.close();
+    auto u32At = [&](qsizetype at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.constData() + at, 4);
+        return v;
+    };
+    const qsizetype entries = u32At(24) + 18 + 3;
+    qsizetype slot = entries;
+    while (slot < entries + 14100 &&
+           !(bytes[slot] == char(1700 & 0xFF) && bytes[slot + 1] == char(1700 >> 8)))
+        slot += 10;
+    ASSERT_LT(slot, entries + 14100);
+    const uint32_t at = u32At(slot + 2);
+    const uint32_t length = static_cast<uint32_t>(bytes.size()) - at - 18 + 40000;
+    std::memcpy(bytes.data() + slot + 6, &length, 4);
+    std::memcpy(bytes.data() + at + 14, &length, 4);
+    ASSERT_TRUE(raw.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    raw.write(bytes);
+    raw.close();
+    // The record's block as the file holds it (empty while the file does not hold all of it).
+    auto block = [&] {
+        QFile now(QString::fromStdString(status));
+        if (!now.open(QIODevice::ReadOnly)) return QByteArray();
+        const QByteArray all = now.readAll();
+        const qsizetype end = qsizetype(at) + 18 + qsizetype(length);
+        return all.size() < end ? QByteArray() : all.mid(at, end - at);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    QByteArray whole;
+    for (int round = 0; round < 2; ++round) {
+        CWizTypeSelect::CView* page = OpenDegas(*system);
+        ASSERT_NE(page, nullptr) << "round " << round;
+        ChooseWith(*page, 1, {bake});
+        ChooseWith(*page, 3, {bake});
+        DegasWindow(*system)->Bar()->Button(0)->click();
+        Pump();
+        ASSERT_TRUE(system->GetInstConfig()->IsPortInUse(1)) << "round " << round;
+        ASSERT_TRUE(AdvanceUntil(
+            [&] {
+                return !system->GetInstConfig()->IsPortInUse(1) &&
+                       !system->GetInstConfig()->IsPortInUse(3);
+            },
+            120000))
+            << "round " << round;
+        if (round == 0) {
+            whole = block();
+            ASSERT_FALSE(whole.isEmpty()) << "the saves grew the file over the record";
+        }
+    }
+    EXPECT_TRUE(block() == whole) << "the saves of the second runs wrote over the record";
+}
+
 TEST_F(HalviconProgramTest, AUnitThatIsDegassingIsNotOfferedForRemoval) {
     const CFileSpec a = MakeSample(QStringLiteral("kept.SMP"));
     const CFileSpec b = MakeSample(QStringLiteral("kept2.SMP"));
