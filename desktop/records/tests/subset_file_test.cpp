@@ -26,6 +26,15 @@ protected:
         EXPECT_NE(f->ReadFromFile(&r), 0) << "subset " << id << " unreadable";
         return r.data;
     }
+    // A new file with records 300 and 301 of `size` bytes each (patterns 1 and 2); returns where
+    // record 300's block lies.
+    uint32_t WriteTwoRecords(const std::string& name, size_t size) {
+        auto f = Open(name);
+        CBlobRecord a(nullptr, 300, Pattern(size, 1)), b(nullptr, 301, Pattern(size, 2));
+        EXPECT_NE(f->WriteSubset(&a), 0);
+        EXPECT_NE(f->WriteSubset(&b), 0);
+        return f->GetDirectoryData()->Find(300).offset;
+    }
 
     CScratchDir dir;
     CRecordingSink sink;
@@ -833,30 +842,33 @@ TEST_F(SubsetFileTest, BareFileNameOpensInTheCurrentFolder) {
 }
 
 // Patches the stored directory entry of `id`: offset and length.
-void PatchEntry(std::vector<uint8_t>& b, uint16_t id, uint32_t offset, uint32_t length) {
+// Where the directory's entry of `id` lies in the file's bytes (0 when it has none).
+size_t EntryAt(const std::vector<uint8_t>& b, uint16_t id) {
     size_t entries = U32At(b, 24) + 18 + 3;
-    for (size_t e = entries; e < entries + 14100; e += 10) {
-        if (U16At(b, e) != id) continue;
-        for (int i = 0; i < 4; ++i) {
-            b[e + 2 + i] = static_cast<uint8_t>(offset >> (8 * i));
-            b[e + 6 + i] = static_cast<uint8_t>(length >> (8 * i));
-        }
-        return;
-    }
+    for (size_t e = entries; e < entries + 14100; e += 10)
+        if (U16At(b, e) == id) return e;
     ADD_FAILURE() << "no entry " << id;
+    return 0;
+}
+
+void PatchEntry(std::vector<uint8_t>& b, uint16_t id, uint32_t offset, uint32_t length) {
+    const size_t e = EntryAt(b, id);
+    if (e == 0) return;
+    for (int i = 0; i < 4; ++i) {
+        b[e + 2 + i] = static_cast<uint8_t>(offset >> (8 * i));
+        b[e + 6 + i] = static_cast<uint8_t>(length >> (8 * i));
+    }
+}
+
+void RenameEntry(std::vector<uint8_t>& b, uint16_t id, uint16_t to) {
+    const size_t e = EntryAt(b, id);
+    if (e == 0) return;
+    b[e] = static_cast<uint8_t>(to);
+    b[e + 1] = static_cast<uint8_t>(to >> 8);
 }
 
 TEST_F(SubsetFileTest, DamagedEntryLengthNeverGrowsTheFile) {
-    uint32_t aAt = 0;
-    {
-        auto f = Open("big.smp");
-        CBlobRecord a(nullptr, 300), b(nullptr, 301);
-        a.data = Pattern(100, 1);
-        b.data = Pattern(100, 2);
-        ASSERT_NE(f->WriteSubset(&a), 0);
-        ASSERT_NE(f->WriteSubset(&b), 0);
-        aAt = f->GetDirectoryData()->Find(300).offset;
-    }
+    const uint32_t aAt = WriteTwoRecords("big.smp", 100);
     auto b = ReadAll(dir.File("big.smp"));
     PatchEntry(b, 300, aAt, 0x80000000u);
     WriteAll(dir.File("big.smp"), b);
@@ -875,20 +887,10 @@ TEST_F(SubsetFileTest, DamagedEntryLengthNeverGrowsTheFile) {
 // A directory that lists id 300 twice, the second entry claiming 256 MiB beyond the file:
 // rewriting the id moves the first entry and leaves the second as damaged as it was.
 TEST_F(SubsetFileTest, RewritingAnIdListedTwiceNeverGrowsTheFileToTheOtherEntrysClaim) {
-    {
-        auto f = Open("twice.smp");
-        CBlobRecord a(nullptr, 300, Pattern(100, 1)), b(nullptr, 301, Pattern(100, 2));
-        ASSERT_NE(f->WriteSubset(&a), 0);
-        ASSERT_NE(f->WriteSubset(&b), 0);
-    }
+    WriteTwoRecords("twice.smp", 100);
     auto b = ReadAll(dir.File("twice.smp"));
-    const size_t entries = U32At(b, 24) + 18 + 3;
-    for (size_t e = entries; e < entries + 14100; e += 10) {
-        if (U16At(b, e) != 301) continue;
-        b[e] = 300 & 0xFF;
-        b[e + 1] = 300 >> 8;
-        for (int i = 0; i < 4; ++i) b[e + 6 + i] = static_cast<uint8_t>((1u << 28) >> (8 * i));
-    }
+    PatchEntry(b, 301, U32At(b, EntryAt(b, 301) + 2), 1u << 28);
+    RenameEntry(b, 301, 300);
     WriteAll(dir.File("twice.smp"), b);
     {
         auto f = Open("twice.smp");
@@ -902,14 +904,7 @@ TEST_F(SubsetFileTest, RewritingAnIdListedTwiceNeverGrowsTheFileToTheOtherEntrys
 }
 
 TEST_F(SubsetFileTest, RewritingAnEntryOverTheHeaderNeverFreesTheHeader) {
-    {
-        auto f = Open("hdr.smp");
-        CBlobRecord a(nullptr, 300), b(nullptr, 301);
-        a.data = Pattern(10, 1);
-        b.data = Pattern(10, 2);
-        ASSERT_NE(f->WriteSubset(&a), 0);
-        ASSERT_NE(f->WriteSubset(&b), 0);
-    }
+    WriteTwoRecords("hdr.smp", 10);
     auto b = ReadAll(dir.File("hdr.smp"));
     PatchEntry(b, 300, 0, 15);
     WriteAll(dir.File("hdr.smp"), b);
@@ -934,14 +929,7 @@ TEST_F(SubsetFileTest, RewritingAnEntryOverTheHeaderNeverFreesTheHeader) {
 // over it, and from the save that makes it whole it holds the same bytes, save after save, while
 // the file stays open and after it is opened again.
 TEST_F(SubsetFileTest, BlockRunningPastTheEndKeepsItsBytesOnceTheFileHoldsIt) {
-    uint32_t aAt = 0;
-    {
-        auto f = Open("grow.smp");
-        CBlobRecord a(nullptr, 300, Pattern(100, 1)), b(nullptr, 301, Pattern(100, 2));
-        ASSERT_NE(f->WriteSubset(&a), 0);
-        ASSERT_NE(f->WriteSubset(&b), 0);
-        aAt = f->GetDirectoryData()->Find(300).offset;
-    }
+    const uint32_t aAt = WriteTwoRecords("grow.smp", 100);
     // Record 300 claims 20000 bytes more than the file holds, in its entry and its block header.
     auto bytes = ReadAll(dir.File("grow.smp"));
     const uint32_t length = static_cast<uint32_t>(bytes.size() + 20000 - aAt - 18);
@@ -983,21 +971,11 @@ TEST_F(SubsetFileTest, BlockRunningPastTheEndKeepsItsBytesOnceTheFileHoldsIt) {
 // upper half of the time its id, the offset its length): an entry naming it is damage, never a
 // record whose bytes every save rewrites.
 TEST_F(SubsetFileTest, BlockInsideTheFileHeaderNeverReads) {
-    {
-        auto f = Open("hdr.smp");
-        CBlobRecord a(nullptr, 300, Pattern(10, 1)), b(nullptr, 301, Pattern(10, 2));
-        ASSERT_NE(f->WriteSubset(&a), 0);
-        ASSERT_NE(f->WriteSubset(&b), 0);
-    }
+    WriteTwoRecords("hdr.smp", 10);
     auto b = ReadAll(dir.File("hdr.smp"));
     const uint16_t id = U16At(b, 22);
     PatchEntry(b, 300, 10, U32At(b, 24));
-    const size_t entries = U32At(b, 24) + 18 + 3;
-    for (size_t e = entries; e < entries + 14100; e += 10) {
-        if (U16At(b, e) != 300) continue;
-        b[e] = static_cast<uint8_t>(id);
-        b[e + 1] = static_cast<uint8_t>(id >> 8);
-    }
+    RenameEntry(b, 300, id);
     WriteAll(dir.File("hdr.smp"), b);
     auto f = Open("hdr.smp", kOpenReadOnly);
     ASSERT_TRUE(f->IsOpen());
