@@ -69,15 +69,11 @@ TEST_F(DftGraphFormProgram, TheCumulativeVolumeGraphsWidthRangeIsTypedInNanometr
     CDFTPoreSizeReportType names;
     constexpr int kVolumeRow = 6;  // the two tables, then the area graphs 2, 3, 9, 4, then 5
     CContainer* sample = nullptr;
-    QAbstractButton* edit = nullptr;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
     bool graphFormSeen = false;
     QString xTitle;
-    OnNextModal(
-        [&](QWidget* modal) {
-            auto* form = dynamic_cast<CDFTReportEditor*>(modal);
-            ASSERT_NE(form, nullptr) << "Edit opens the DFT options form";
+    ASSERT_NO_FATAL_FAILURE(UseModalOptionsForm<CDFTReportEditor>(
+        path, names.GetReportName().ToQString(), sample, [&](CDFTReportEditor& dft) {
+            CDFTReportEditor* form = &dft;
             auto* pages = qobject_cast<QListWidget*>(form->Control(CDFTReportEditor::kPages));
             ASSERT_NE(pages, nullptr);
             pages->setCurrentRow(kVolumeRow);
@@ -101,8 +97,7 @@ TEST_F(DftGraphFormProgram, TheCumulativeVolumeGraphsWidthRangeIsTypedInNanometr
                     qobject_cast<QPushButton*>(form->Control(CDFTReportEditor::kEditPage))->click();
                 });
             form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        },
-        [&] { QTest::mouseClick(edit, Qt::LeftButton); });
+        }));
     ASSERT_TRUE(graphFormSeen) << "the page's Edit opens the graph's form";
     EXPECT_TRUE(sample->IsModified());
     ASSERT_NO_FATAL_FAILURE(ClickSave(sample));

@@ -89,17 +89,10 @@ TEST_F(DftReachTest, TheDftOptionsFormChangesWhatTheReportWindowDraws) {
     EXPECT_TRUE(asSaved.contains(fitPage));
 
     CContainer* sample = nullptr;
-    QAbstractButton* edit = nullptr;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
-    bool formSeen = false;
-    OnNextModal(
-        [&](QWidget* modal) {
-            auto* form = dynamic_cast<CDFTReportEditor*>(modal);
-            ASSERT_NE(form, nullptr);
-            formSeen = true;
-            EXPECT_GT(form->width(), 300);
-            auto* pages = qobject_cast<QListWidget*>(form->Control(CDFTReportEditor::kPages));
+    ASSERT_NO_FATAL_FAILURE(UseModalOptionsForm<CDFTReportEditor>(
+        path, names.GetReportName().ToQString(), sample, [](CDFTReportEditor& form) {
+            EXPECT_GT(form.width(), 300);
+            auto* pages = qobject_cast<QListWidget*>(form.Control(CDFTReportEditor::kPages));
             ASSERT_NE(pages, nullptr);
             ASSERT_EQ(pages->count(), 12);
             // The isotherm fit table is switched off, as the user unticks it.
@@ -108,10 +101,8 @@ TEST_F(DftReachTest, TheDftOptionsFormChangesWhatTheReportWindowDraws) {
             QTest::mouseClick(pages->viewport(), Qt::LeftButton, {},
                               QPoint(r.left() + 8, r.center().y()));
             if (fit->checkState() == Qt::Checked) fit->setCheckState(Qt::Unchecked);
-            form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-        },
-        [&] { QTest::mouseClick(edit, Qt::LeftButton); });
-    ASSERT_TRUE(formSeen) << "Edit opens the DFT options form";
+            form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        }));
     EXPECT_TRUE(sample->IsModified());
     ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
     const QStringList pages = ReportPages(path);
@@ -131,28 +122,19 @@ TEST_F(DftReachTest, TheDftOptionsFormShowsTheModelTheReportIsCalculatedWith) {
     ASSERT_FALSE(path.isEmpty());
     CDFTPoreSizeReportType names;
     CContainer* sample = nullptr;
-    QAbstractButton* edit = nullptr;
-    ASSERT_NO_FATAL_FAILURE(
-        OpenReportForEditing(path, names.GetReportName().ToQString(), sample, edit));
-    bool formSeen = false;
-    OnNextModal(
-        [&](QWidget* modal) {
-            auto* form = dynamic_cast<CDFTReportEditor*>(modal);
-            ASSERT_NE(form, nullptr);
-            formSeen = true;
-            auto* model = qobject_cast<QComboBox*>(form->Control(CDFTReportEditor::kModelChoice));
+    ASSERT_NO_FATAL_FAILURE(UseModalOptionsForm<CDFTReportEditor>(
+        path, names.GetReportName().ToQString(), sample, [&](CDFTReportEditor& form) {
+            auto* model = qobject_cast<QComboBox*>(form.Control(CDFTReportEditor::kModelChoice));
             ASSERT_NE(model, nullptr);
             EXPECT_EQ(model->currentText().toStdString(), qvx::MakeSlitKernel().header.identifier);
-            EXPECT_LE(form->frameGeometry().height(), frame->height());
-            EXPECT_LE(form->frameGeometry().width(), frame->width());
-            auto* buttons = form->findChild<QDialogButtonBox*>();
+            EXPECT_LE(form.frameGeometry().height(), frame->height());
+            EXPECT_LE(form.frameGeometry().width(), frame->width());
+            auto* buttons = form.findChild<QDialogButtonBox*>();
             ASSERT_NE(buttons, nullptr);
             EXPECT_TRUE(
-                form->rect().contains(QRect(buttons->mapTo(form, QPoint(0, 0)), buttons->size())));
+                form.rect().contains(QRect(buttons->mapTo(&form, QPoint(0, 0)), buttons->size())));
             buttons->button(QDialogButtonBox::Cancel)->click();
-        },
-        [&] { QTest::mouseClick(edit, Qt::LeftButton); });
-    ASSERT_TRUE(formSeen) << "Edit opens the DFT options form";
+        }));
     EXPECT_FALSE(sample->IsModified()) << "opening and cancelling changes nothing";
     sample->Close(true);
     Pump();

@@ -111,10 +111,7 @@ TEST_F(MethodWizardBjhPagesTest, AMesoporousMethodsSampleReportsBothBjhBranchesW
     ASSERT_FALSE(methodPath.isEmpty());
 
     // File > New, the sample takes the method from its Method list.
-    Menu(kCmdNew);
-    CContainer* sampleWindow = nullptr;
-    for (CContainer* c : frame->OpenContainers())
-        if (c->GetRecord() && c->GetRecord()->IsSample()) sampleWindow = c;
+    CContainer* sampleWindow = NewSample();
     ASSERT_NE(sampleWindow, nullptr) << "File > New opens a sample";
     auto* methods = Control<QComboBox>(sampleWindow->Wnd(), kCtlSimpleMethod);
     ASSERT_NE(methods, nullptr) << "the sample window's Method list";

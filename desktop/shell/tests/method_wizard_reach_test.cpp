@@ -222,10 +222,7 @@ TEST_F(MethodWizardReachTest, TheNewMethodCanBeSavedAndANewSampleChoosesIt) {
     Pump();
     ASSERT_TRUE(QFile::exists(methodPath));
 
-    Menu(kCmdNew);
-    CContainer* sampleWindow = nullptr;
-    for (CContainer* c : frame->OpenContainers())
-        if (c->GetRecord() && c->GetRecord()->IsSample()) sampleWindow = c;
+    CContainer* sampleWindow = NewSample();
     ASSERT_NE(sampleWindow, nullptr) << "File > New opens a sample";
     auto* methods = Control<QComboBox>(sampleWindow->Wnd(), kCtlSimpleMethod);
     ASSERT_NE(methods, nullptr) << "the sample window's Method list";
@@ -279,10 +276,7 @@ TEST_F(MethodWizardReachTest, SaveAsKeepsOnlyTheSavedMethodAndANewSampleListsItO
               before + QStringList{QStringLiteral("MESO.MTH")})
         << "only the method the user saved";
 
-    Menu(kCmdNew);
-    CContainer* sampleWindow = nullptr;
-    for (CContainer* c : frame->OpenContainers())
-        if (c->GetRecord() && c->GetRecord()->IsSample()) sampleWindow = c;
+    CContainer* sampleWindow = NewSample();
     ASSERT_NE(sampleWindow, nullptr) << "File > New opens a sample";
     auto* methods = Control<QComboBox>(sampleWindow->Wnd(), kCtlSimpleMethod);
     ASSERT_NE(methods, nullptr);

@@ -92,6 +92,24 @@ protected:
         child = sample->GetChild(0);
         ASSERT_NE(child, nullptr);
     }
+    // The modal options form of the report named `reportName`, opened with the Edit button of
+    // the saved sample's report options page: `use` gets it while it is open and closes it.
+    template <class TForm>
+    void UseModalOptionsForm(const QString& path, const QString& reportName, CContainer*& sample,
+                             const std::function<void(TForm&)>& use) {
+        QAbstractButton* edit = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenReportForEditing(path, reportName, sample, edit));
+        bool seen = false;
+        OnNextModal(
+            [&](QWidget* modal) {
+                auto* form = dynamic_cast<TForm*>(modal);
+                ASSERT_NE(form, nullptr);
+                seen = true;
+                use(*form);
+            },
+            [&] { QTest::mouseClick(edit, Qt::LeftButton); });
+        ASSERT_TRUE(seen) << "Edit opens the options form of " << reportName.toStdString();
+    }
     // A sample's part of the type, failing the test when it has none.
     template <class T>
     static T* PartOf(CGasAdsSample& sample, uint16_t subset) {
@@ -154,6 +172,14 @@ protected:
         ASSERT_NE(action, nullptr) << command;
         action->trigger();
         Pump();
+    }
+    // File > New: the new sample's window, or null.
+    CContainer* NewSample() {
+        Menu(kCmdNew);
+        CContainer* sample = nullptr;
+        for (CContainer* c : frame->OpenContainers())
+            if (c->GetRecord() && c->GetRecord()->IsSample()) sample = c;
+        return sample;
     }
     // File > Open with the file chosen in its selector: the document's window, or null.
     CContainer* OpenWithFileOpen(const QString& path) {
