@@ -1049,6 +1049,17 @@ TEST(HKOptionsXml, ANewRecordWritesItsRangeModelAndBothParameterSets) {
 
 namespace {
 
+// The cells of the report's options section as the program lists them.
+satest::SCells OptionsCells(CHKReportType& hk) {
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(CStr(u"Options"));
+    hk.AddOptionsSection(*section, model, CExportOptions(), nullptr);
+    satest::SCells cells;
+    int rows = 0, columns = 0;
+    section->ExportCells(cells, rows, columns);
+    return cells;
+}
+
 // The options listing gives a plot's fixed y range in the unit the plot draws it in: the
 // cumulative volume in cm3/g as stored, dV/dw converted from per angstrom (as stored) to per nm,
 // the program's default length: 0.02 cm3/g/A is 10 times as much per nm, 0.2.
@@ -1061,12 +1072,7 @@ TEST(HKOptionsListing, APlotsFixedYRangeCarriesItsUnit) {
     hk.plotOptions[0].m_yMin = hk.plotOptions[1].m_yMin = 0;
     hk.plotOptions[0].m_yMax = 0.5;
     hk.plotOptions[1].m_yMax = 0.02;
-    CReportModel model;
-    CReportTypeData* section = model.AddReportType(CStr(u"Options"));
-    hk.AddOptionsSection(*section, model, CExportOptions(), nullptr);
-    satest::SCells cells;
-    int rows = 0, columns = 0;
-    section->ExportCells(cells, rows, columns);
+    const satest::SCells cells = OptionsCells(hk);
     std::vector<std::u16string> ranges;
     const std::u16string label = CStr::CStrFromResource(kTxtOptRangeY).Text();
     for (size_t i = 0; i + 1 < cells.texts.size(); ++i)
@@ -1084,12 +1090,7 @@ TEST(HKOptionsListing, TheEnteredInteractionParameterShowsThreeDecimals) {
     CHKReportType hk;
     hk.enteredIP = 1;
     hk.enteredIPValue = 2.84e-43;
-    CReportModel model;
-    CReportTypeData* section = model.AddReportType(CStr(u"Options"));
-    hk.AddOptionsSection(*section, model, CExportOptions(), nullptr);
-    satest::SCells cells;
-    int rows = 0, columns = 0;
-    section->ExportCells(cells, rows, columns);
+    const satest::SCells cells = OptionsCells(hk);
     const std::u16string label = CStr::CStrFromResource(kTxtHkOptInteraction).Text();
     const auto at = std::find(cells.texts.begin(), cells.texts.end(), label);
     ASSERT_TRUE(at != cells.texts.end() && at + 1 != cells.texts.end()) << CStr(cells.all).ToUtf8();
