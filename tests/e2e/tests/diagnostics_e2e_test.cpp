@@ -71,12 +71,15 @@ protected:
             if (!changed) continue;
             started = started || !ShowsOperatorScreen(s);
             if (started && ShowsOperatorScreen(s)) return answered;
-            // A prompt is answered once, however often the lines around it change.
+            // A prompt is answered once, however often the lines around it change: until a
+            // screen with another first line comes it is the same prompt, also where its second
+            // line changes by itself ("Approx. time left:" counts its minutes down while the key
+            // already sent waits) or a redraw is caught half done.
+            if (s[1] == prompt[1]) continue;
             if (s[3].rfind("[ENTER] to continue.", 0) != 0) {
                 prompt = Screen();
                 continue;
             }
-            if (s[1] == prompt[1] && s[2] == prompt[2]) continue;
             prompt = s;
             for (const SPromptAction& a : actions)
                 if (s[1].rfind(a.firstLine, 0) == 0) Control(a.control);
@@ -135,7 +138,10 @@ TEST_F(Diagnostics, TheSystemCheckPassesEveryRowOnAHealthyAnalyzer) {
     EXPECT_TRUE(v.others.empty()) << page;
     EXPECT_NE(page.find("System Operation Verification"), std::string::npos) << page;
     // The operator was asked for the sample port tube and told when it was complete.
-    ASSERT_EQ(answered.size(), 6u) << page;
+    std::string asked;
+    for (const std::string& a : answered) asked += a + " | ";
+    std::fprintf(stderr, "prompts answered: %s\n", asked.c_str());
+    ASSERT_EQ(answered.size(), 6u) << asked << "\n" << page;
     EXPECT_EQ(answered[3].rfind("Remove sample port", 0), 0u);
     EXPECT_EQ(answered[4].rfind("Replace sample port", 0), 0u);
     EXPECT_EQ(answered[5].rfind("Diagnostic Complete", 0), 0u);
