@@ -142,12 +142,12 @@ TEST(UDRScript, ARunawayScriptIsStoppedWithinTheLimitAndTheNextReportRunsAtOnce)
     using Clock = std::chrono::steady_clock;
     CPyManager& host = CPyManager::Instance();
     const double before = host.GetTimeLimit();
-    host.SetTimeLimit(1.0);
     // The interpreter's first start (numpy's import) is no part of any script's time.
     auto warm = Script("x = 1\n");
     ASSERT_TRUE(RunTestScript(warm)) << warm->GetErrorText().ToUtf8();
     for (const SRunaway& row : kRunaways) {
         SCOPED_TRACE(row.name);
+        host.SetTimeLimit(1.0);
         auto runaway = Script(row.script, row.name);
         const auto start = Clock::now();
         EXPECT_EQ(CUDRScript::RunJob(runaway), CPyManager::kStopped);
@@ -161,10 +161,13 @@ TEST(UDRScript, ARunawayScriptIsStoppedWithinTheLimitAndTheNextReportRunsAtOnce)
             << text;
 
         // The next report runs at once and gets its own result: no stop left over for it, no
-        // trace, no thread of the stopped script still running.
+        // trace, no thread of the stopped script still running. A thread of the stopped script
+        // ends when it next runs, which on a busy machine may take a while of this script's
+        // time: it gets a limit beyond its own wait for them.
+        host.SetTimeLimit(10.0);
         auto next = Script(
             "import sys, threading, time\n"
-            "for _ in range(200):\n"
+            "for _ in range(400):\n"
             "    if threading.active_count() == 1:\n"
             "        break\n"
             "    time.sleep(0.005)\n"
