@@ -18,6 +18,7 @@
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
+#include "desktop/reporttypes/tests/registered_catalogue.h"
 #include "desktop/sample/legacy_record.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/tests/legacy_record_builder.h"
@@ -64,10 +65,7 @@ uint32_t BitsOf(const CGasCollPressTable& t, int bit) {
 TEST(CollectedReportAssignments, AnOlderSampleOpensWithBetsRangeFromThePointsItUsed) {
     rtest::CScratchDir dir;
     CFileManager manager{CStr(u"6573")};
-    RegisterReportTypeCatalogue(false);
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
+    const SRegisteredCatalogue catalogue;
     const CFileSpec fileSpec(CStr::FromUtf8(dir.File("old.smp")));
     const double rel[] = {0.05, 0.10, 0.15, 0.20, 0.25, 0.30, 0.95, 0.80, 0.50, 0.30};
     std::vector<uint8_t> collected;
@@ -162,10 +160,7 @@ TEST(CollectedReportAssignments, AnOlderSampleOpensWithBetsRangeFromThePointsItU
 TEST(ChosenReportOptions, ADamagedFileLeavesTheSamplesDftOptionsAsTheyWere) {
     rtest::CScratchDir dir;
     CFileManager manager{CStr(u"6573")};
-    RegisterReportTypeCatalogue(false);
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
+    const SRegisteredCatalogue catalogue;
     CGasAdsSample sample(&manager, CFileSpec(CStr::FromUtf8(dir.File("s.smp"))), kAccessExclusive);
     ASSERT_NE(sample.Create(CFileSpec()), 0);
     auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));

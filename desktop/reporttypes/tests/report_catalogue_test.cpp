@@ -14,6 +14,7 @@
 #include "desktop/report/surface_area_selector.h"
 #include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
+#include "desktop/reporttypes/tests/registered_catalogue.h"
 #include "desktop/sample/sample.h"
 
 namespace {
@@ -38,10 +39,7 @@ TEST(ReportCatalogue, PrototypesFollowTheCatalogueOrder) {
 TEST(ReportCatalogue, ARegisteredCatalogueReachesEveryNewSamplesReportOptions) {
     rtest::CScratchDir dir;
     CFileManager manager{CStr(u"6573")};
-    RegisterReportTypeCatalogue(false);
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
+    const SRegisteredCatalogue catalogue;
     const size_t count = RegisteredReportTypes().size();
     ASSERT_GT(count, 0u);
     CGasAdsSample sample(&manager, CFileSpec(CStr::FromUtf8(dir.File("a.smp"))), kAccessExclusive);
@@ -96,10 +94,7 @@ TEST(ReportCatalogue, ATypeRegisteredByAnotherLibraryTakesItsEntrysPlace) {
 namespace {
 
 TEST(ReportCatalogue, TheThicknessCurveDialogGetsTheAreasOfTheSamplesReportTypes) {
-    RegisterReportTypeCatalogue(false);
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
+    const SRegisteredCatalogue catalogue;
     CReportOptionsBase options;
     for (const CReportTypeBase* p : RegisteredReportTypes())
         if (p->GetReportTypeCode() == kCodeBet)
