@@ -23,6 +23,10 @@ constexpr int kDiagnosticClockScale = 10;
 
 // What the operator does on the instrument before acknowledging a prompt, by the prompt's first
 // line (prompts without an action are only acknowledged).
+// How long a screen must stay unchanged to be taken as drawn whole (real time: the controller
+// draws a whole screen within milliseconds, a prompt stands until it is answered).
+constexpr int kSettleMs = 400;
+
 struct SPromptAction {
     const char* firstLine;
     const char* control;
@@ -54,6 +58,7 @@ protected:
         ASSERT_TRUE(WaitForScreen([&](const Screen& s) { return s[3].rfind(name, 0) == 0; }))
             << ScreenText(ReadScreen());
         Control("key E");
+        m_running = name;
     }
 
     // Answers every "[ENTER] to continue." prompt until the operator screen is back, doing the
@@ -76,7 +81,14 @@ protected:
             // line changes by itself ("Approx. time left:" counts its minutes down while the key
             // already sent waits) or a redraw is caught half done.
             if (s[1] == prompt[1]) continue;
-            if (s[3].rfind("[ENTER] to continue.", 0) != 0) {
+            // The panel is written line by line, so a screen read between two lines mixes the
+            // old screen with the new (the controller's next header over the last prompt's
+            // "[ENTER] to continue."): only a screen that stays as it is for a moment is taken
+            // as it stands.
+            if (WaitForScreen([&](const Screen& now) { return now != s; }, kSettleMs)) continue;
+            // An answered prompt gives line 1 back to the running test's name while its other
+            // lines stand until the next step draws its own: that is no prompt.
+            if (s[3].rfind("[ENTER] to continue.", 0) != 0 || s[1].rfind(m_running, 0) == 0) {
                 prompt = Screen();
                 continue;
             }
@@ -99,6 +111,8 @@ protected:
         }
         return "";
     }
+
+    std::string m_running;  // the name of the test started last, as its menu shows it
 };
 
 // The judged rows of a report page: each row's name line ends in its verdict.
