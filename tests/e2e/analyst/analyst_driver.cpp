@@ -255,7 +255,8 @@ void CSimulatedAnalyzer::Stop() {
 
 QString CSimulatedAnalyzer::Logs() const {
     return QStringLiteral("--- qvx_app\n") + ReadText(m_root + "/app.log") +
-           QStringLiteral("\n--- sim_analyzer\n") + ReadText(m_root + "/sim.log");
+           QStringLiteral("\n--- sim_analyzer\n") + ReadText(m_root + "/sim.log") +
+           QStringLiteral("\n--- front panel\n") + ReadText(m_root + "/screen.txt");
 }
 
 // ----- the analyst
