@@ -21,12 +21,12 @@ namespace {
 // 23-s wait by seconds and moves the rates out of their limits.
 constexpr int kDiagnosticClockScale = 10;
 
-// What the operator does on the instrument before acknowledging a prompt, by the prompt's first
-// line (prompts without an action are only acknowledged).
 // How long a screen must stay unchanged to be taken as drawn whole (real time: the controller
 // draws a whole screen within milliseconds, a prompt stands until it is answered).
 constexpr int kSettleMs = 400;
 
+// What the operator does on the instrument before acknowledging a prompt, by the prompt's first
+// line (prompts without an action are only acknowledged).
 struct SPromptAction {
     const char* firstLine;
     const char* control;
@@ -82,8 +82,7 @@ protected:
             // already sent waits) or a redraw is caught half done.
             if (s[1] == prompt[1]) continue;
             // The panel is written line by line, so a screen read between two lines mixes the
-            // old screen with the new (the controller's next header over the last prompt's
-            // "[ENTER] to continue."): only a screen that stays as it is for a moment is taken
+            // old screen with the new: only a screen that stays as it is for a moment is taken
             // as it stands.
             if (WaitForScreen([&](const Screen& now) { return now != s; }, kSettleMs)) continue;
             // An answered prompt gives line 1 back to the running test's name while its other
