@@ -40,6 +40,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "desktop/control/analysis_controller.h"
@@ -304,7 +305,7 @@ QTimer* CAnalystDriver::OnNextModal(std::function<void(QWidget*)> act, int ms) {
     auto waited = std::make_shared<QElapsedTimer>();
     waited->start();
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, waited, ms]() {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act = std::move(act), waited, ms]() {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal && waited->elapsed() < ms) return;
         timer->stop();
