@@ -47,6 +47,7 @@
 #include "desktop/control/analysis_wizard.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/instrument/dialogs/add_analyzer_dlg.h"
+#include "desktop/instrument/inst_log.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/sample/editors/port_samples_editor.h"
@@ -703,16 +704,33 @@ bool CAnalystDriver::WaitForAnalysis(int points, int ms) {
             return c && c->Wizard() && c->Wizard()->GetStateId() == 3;
         },
         ms);
-    if (!ended) return Fail(QStringLiteral("the analysis did not end; %1 points").arg(RunPoints()));
+    if (!ended)
+        return Fail(QStringLiteral("the analysis did not end; %1 points\n%2")
+                        .arg(RunPoints())
+                        .arg(InstrumentLog()));
     // The file itself, once the run has let go of it.
     WaitUntil([&] { return SamplePoints() >= points; }, 10000);
     if (SamplePoints() < points)
-        return Fail(QStringLiteral("the sample file holds %1 points, %2 expected")
+        return Fail(QStringLiteral("the sample file holds %1 points, %2 expected\n%3")
                         .arg(SamplePoints())
-                        .arg(points));
+                        .arg(points)
+                        .arg(InstrumentLog()));
     Step(QStringLiteral("analysis ended, %1 points in %2").arg(SamplePoints()).arg(m_sample));
     Pause();
     return true;
+}
+
+QString CAnalystDriver::InstrumentLog(int newest) const {
+    C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
+    if (!system || !system->GetLog()) return QStringLiteral("(no analyzer log)");
+    NInstLog::SFilter filter;
+    filter.anyCategory = true;
+    const auto entries = system->GetLog()->CreateIterator(filter, newest);
+    QStringList lines;  // newest first as read: the oldest goes first below
+    for (; entries && !entries->AtEnd(); entries->Next())
+        lines.prepend(entries->Current().text.ToQString());
+    return QStringLiteral("the analyzer's log, newest last:\n  ") +
+           lines.join(QStringLiteral("\n  "));
 }
 
 int CAnalystDriver::SamplePoints() const {

@@ -106,6 +106,8 @@ public:
     int AnalyzerPoints() const { return m_iAnalyzerPoints; }
     // The points the running analysis holds so far.
     int RunPoints() const;
+    // The newest entries of the first analyzer's log (what its Log window lists), oldest first.
+    QString InstrumentLog(int newest = 20) const;
     // The report window shown (null when none).
     CReportFrame* ReportFrame() const;
     CMainFrameBase* Frame() const;
