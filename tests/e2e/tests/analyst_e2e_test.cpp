@@ -33,23 +33,6 @@ namespace analyst_e2e {
 
 constexpr int kClockScale = 150;
 
-// The end of the program's own log in `home` (where the messages the analyst saw are written).
-std::string ProgramLogTail(const QString& home) {
-    QString text;
-    for (const QString& name : QDir(home).entryList({QStringLiteral("*.LOG")}, QDir::Files)) {
-        QFile log(home + '/' + name);
-        if (!log.open(QIODevice::ReadOnly)) continue;
-        const QByteArray bytes = log.readAll();
-        // The program writes its log in UTF-16 with a byte-order mark.
-        if (bytes.startsWith("\xff\xfe"))
-            text += QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                                       (bytes.size() - 2) / 2);
-        else
-            text += QString::fromUtf8(bytes);
-    }
-    return "--- 6573's log\n" + text.right(3000).toStdString();
-}
-
 class AnalystFirstHour : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,8 +78,7 @@ TEST_F(AnalystFirstHour, FromAFreshHomeToAnAnalysisAndItsReportThroughTheProgram
     CAnalystDriver analyst(options);
     const auto failure = [&] {
         analyzer.Keep();
-        return analyst.Failure().toStdString() + "\n" + analyzer.Logs().right(3000).toStdString() +
-               "\n" + ProgramLogTail(options.home);
+        return analyst.Failure().toStdString() + "\n" + analyzer.Logs().right(3000).toStdString();
     };
 
     ASSERT_TRUE(analyst.StartProgram()) << failure();
@@ -167,7 +149,7 @@ TEST_F(AnalystFirstHour, TheCalibrationNotesOfAFreshHomeAndOfTheNextStartAgree) 
         const auto failure = [&] {
             analyzer.Keep();
             return analyst.Failure().toStdString() + "\n" +
-                   analyzer.Logs().right(3000).toStdString() + "\n" + ProgramLogTail(options.home);
+                   analyzer.Logs().right(3000).toStdString();
         };
         ASSERT_TRUE(analyst.StartProgram()) << failure();
         auto told = std::make_shared<CScriptedMessageSink>();
