@@ -122,7 +122,11 @@ bool CAnalyzer::IsPressureStable(int n) {
         }
         const double p1 = GetSamplePressure(false).Value();
         DiagnosticPrint("%9.5f %9.5f\n", p1, p0);
-        if (p0 > 0.0 && p1 / p0 > 1.002) {
+        // Only a rise ends the check. From a start at or below zero the same 0.2 % is taken of
+        // the start's size, so that any rise from 0 counts and a reading below zero that climbs
+        // is not taken for a steady one (a ratio there would flag a fall instead).
+        const bool rose = p0 > 0.0 ? p1 / p0 > 1.002 : p1 - p0 > 0.002 * -p0;
+        if (rose) {
             m_pControl->SetServo(on, dir, target, false);
             return false;
         }

@@ -1551,6 +1551,36 @@ TEST_F(DiagnosticTrace, APressureStabilityCheckPrintsEachPassAgainstItsStart) {
     EXPECT_EQ(Printed(), "100.00000 100.00000\n100.00000 100.00000\n100.30000 100.00000\n");
 }
 
+// Only a rise of more than 0.2 % of the start ends the check, whatever the sign of the start: from
+// 0 any rise fails, and from below zero a climb fails while a fall does not. The servo is back as
+// it was either way. Each case holds its start for the first reading, then its later value.
+TEST_F(AnalyzerTest, APressureStabilityCheckFailsOnARiseFromAnyStart) {
+    struct Case {
+        double start, later;
+        bool stable;
+    };
+    const Case cases[] = {
+        {100.0, 100.0, true}, {100.0, 100.3, false}, {100.0, 99.0, true}, {0.0, 0.0, true},
+        {0.0, 0.01, false},   {0.0, -0.01, true},    {-0.5, -0.5, true},  {-0.5, -0.4, false},
+        {-0.5, -0.6, true},   {-0.5, -0.4995, true},  // 0.1 % of the start's size: within the band
+    };
+    for (const Case& c : cases) {
+        auto a = Make();
+        module.servoOn = true;
+        module.direction = eServoDirection0;
+        module.target = 42.0;
+        bool first = true;
+        module.onRead = [&] {
+            module.sample = first ? c.start : c.later;
+            first = false;
+        };
+        EXPECT_EQ(a->IsPressureStable(1), c.stable) << c.start << " -> " << c.later;
+        EXPECT_TRUE(module.servoOn) << c.start << " -> " << c.later;
+        EXPECT_EQ(module.direction, eServoDirection0);
+        EXPECT_EQ(module.target, 42.0);
+    }
+}
+
 // ---- mail ----------------------------------------------------------------------------------
 
 TEST_F(AnalyzerTest, MailGoesToOneCheckedAddressWithoutHeaderBreaks) {
