@@ -17,6 +17,13 @@ IPrinterDrivers* g_pPrinterDrivers = nullptr;
 bool Accepting(int key) {
     return key == KEY_ENTER || key == KEY_BACK || key == KEY_DONE;
 }
+
+// The entry line is padded with blanks to the display's width; a date or time is read from what
+// stands before them, or no date or time would ever read as whole.
+std::string WithoutTrailingBlanks(const std::string& line) {
+    const size_t end = line.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : line.substr(0, end + 1);
+}
 }  // namespace
 
 size_t CControllerConsole::FieldWidth() const {
@@ -310,7 +317,7 @@ EKeyCode CControllerConsole::Edit(const std::string& title, TFormattedValue<CDat
     PrepareEntry(title, value->Value().GetValueString(), readOnly);
     EKeyCode key = EntryLoop(readOnly);
     if (!Accepting(key)) return key;
-    CDate date(m_asLines[LINE_ENTRY]);
+    CDate date(WithoutTrailingBlanks(m_asLines[LINE_ENTRY]));
     if (!date.IsValid() || !date.IsInRange()) {
         SetMessageAndWait(CError(NNamedValues::EValue(3800), NNamedValues::EValue(3901), "", false),
                           5.0);
@@ -327,7 +334,7 @@ EKeyCode CControllerConsole::Edit(const std::string& title, TFormattedValue<CTim
     PrepareEntry(title, value->Value().GetValueString(true, true), readOnly);
     EKeyCode key = EntryLoop(readOnly);
     if (!Accepting(key)) return key;
-    CTime time(m_asLines[LINE_ENTRY]);
+    CTime time(WithoutTrailingBlanks(m_asLines[LINE_ENTRY]));
     if (!time.IsValid() || !time.IsInRange()) {
         SetMessageAndWait(CError(NNamedValues::EValue(3800), NNamedValues::EValue(3902), "", false),
                           5.0);

@@ -16,6 +16,7 @@
 #include "controller/setup_options.h"
 #include "fakes.h"
 #include "linklib/tmtimer.h"
+#include "platform/board/command_runner.h"
 #include "platform/board/paths.h"
 
 namespace {
@@ -499,6 +500,48 @@ TEST_F(Setup, ChoiceListsPickByDigitAndWrapOnNext) {
     EXPECT_EQ(console.Edit("T:", &c, true), KEY_ENTER);
     EXPECT_EQ(c.Value(), 4800);
     EXPECT_EQ(base.beeps, 0);
+}
+
+// The date and the time of the system options are left with ENTER or DONE, kept or retyped: the
+// entry line's padding is no part of the value. Only a retyped value sets the clock (recorded
+// here, never run).
+TEST_F(Setup, TheClockFieldsAreLeftWithEnterOrDoneKeptOrRetyped) {
+    CTempRoot root;
+    qvx::board::SetCommandMode(qvx::board::CommandMode::Record);
+    SSetupOptions& s = *SSetupOptions::Instance();
+    s.SetDefaults();
+    SSystemOptions& system = s.Group(0u).cSystem;
+    struct Case {
+        int option;
+        std::string typed;  // '.' types the field's separator
+        int end;
+        bool setsClock;
+        const char* stored;  // the value the field keeps, when typed
+    } cases[] = {
+        {2803, "", KEY_ENTER, false, nullptr},
+        {2803, "", KEY_DONE, false, nullptr},
+        {2803, "17.12.26", KEY_ENTER, true, "17/12/26"},
+        {2803, "1.3.27", KEY_DONE, true, "01/03/27"},
+        {2804, "", KEY_ENTER, false, nullptr},
+        {2804, "10.55.28", KEY_ENTER, true, "10:55:28"},
+        {2804, "9.05", KEY_DONE, true, "09:05:00"},
+    };
+    for (const Case& c : cases) {
+        qvx::board::ClearRecordedCommands();
+        base.keys.clear();
+        Type(base.keys, c.typed);
+        base.keys.push_back(c.end);
+        const COption option(V(c.option), V(2800), V(2815));
+        EXPECT_EQ(system.EditOption(&console, option, KEY_ENTER), c.end) << c.option << c.typed;
+        EXPECT_EQ(qvx::board::RecordedCommands().size(), c.setsClock ? 2u : 0u)
+            << c.option << c.typed;
+        SSystemOptions::SGlobalOptions& g = SSystemOptions::s_sGlobals;
+        if (c.stored) {
+            EXPECT_EQ(c.option == 2803 ? g.cDate.Value().GetValueString()
+                                       : g.cTime.Value().GetValueString(true, true),
+                      c.stored);
+        }
+    }
 }
 
 // ---- Option groups ----
