@@ -340,7 +340,10 @@ void CAnalysisReport::PrintSurfaceAreaReport(std::ostream& out, const SAreaResul
     block += RptText(3312) + " " +
              (bet ? RptValue(DYIntBET(r.dIntercept)) : RptValue(DYIntLangmuir(r.dIntercept))) +
              "\n";
-    block += RptText(bet ? 3313 : 3316) + " " + RptValue(DCConstant(r.dConstant)) + "\n";
+    // The BET constant is a pure number: it has no unit and moves with none. Langmuir's b is per
+    // pressure and follows the pressure unit.
+    block += RptText(bet ? 3313 : 3316) + " " +
+             (bet ? RptPlain(r.dConstant, 10, 6, "") : RptValue(DCConstant(r.dConstant))) + "\n";
     block += RptText(3314) + " " + RptValue(DMonolayerQuantity(r.dMonolayerCm3PerG)) + "\n";
     block += RptText(3315) + " " + RptValue(DCorrelationCoef(r.dCorrelation)) + "\n";
     Write(out, ReportAlignStrings(block, ':'));

@@ -210,7 +210,7 @@ TEST_F(AnalysisReport, PagedReportHasTitleBlockHeaderSectionsAndTables) {
     // The BET section with its values aligned and the area failing its limits.
     EXPECT_NE(text.find("Surface Area:            123.4567 m2/g * Fail * \n"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("C:                       100.000000 1/mmHg\n"), std::string::npos);
+    EXPECT_NE(text.find("C:                       100.000000\n"), std::string::npos) << text;
     // The isotherm table breaks onto a new page with the header and the heading again.
     EXPECT_NE(text.find(std::string(70, ' ') + "Page 2\n"), std::string::npos);
     // BJH adsorption, BJH desorption and Horvath-Kawazoe each open a page of their own, titled.
@@ -316,17 +316,22 @@ TEST_F(AnalysisReport, ContinuousReportHasNoPagesAndAnEmptySetOnlyItsText) {
 }  // namespace
 
 // The surface-area lines follow the unit settings: with mmol and kPa chosen, slope and intercept
-// are per mmol (x 22.4141), C per kPa (/ 0.13332239), Qm in mmol/g; worked by hand from the
-// fixture's 0.0433, 0.000435, 100 and 23.
+// are per mmol (x 22.4141), Langmuir's b per kPa (/ 0.13332239), Qm in mmol/g; the BET C, a pure
+// number, stays as it is and carries no unit. Worked by hand from the fixture's 0.0433, 0.000435,
+// 100, 23 and a b of 0.05 per mmHg.
 TEST_F(AnalysisReport, SurfaceAreaLinesFollowTheUnitSettings) {
     struct SUnitsBack {
         ~SUnitsBack() { SUnits::Instance().SetDefaults(); }
     } back;
+    g.sLangmuir.eReport = Choice::kYes;
+    results.sLangmuir = {true, 150.0, 0.0433, 0.000435, 0.9999, 23.0, 0.05};
     const std::string base = Print(true);
-    for (const char* line : {"Slope:                   0.043300 g/cm3 STP\n",
-                             "Y-Intercept:             0.000435 g/cm3 STP\n",
-                             "Qm:                      23.000000 cm3/g STP\n",
-                             "Correlation Coefficient: 9.9990e-01\n"})
+    for (const char* line :
+         {"Slope:                   0.043300 g/cm3 STP\n",
+          "Y-Intercept:             0.000435 g/cm3 STP\n", "C:                       100.000000\n",
+          "b:                       0.050000 1/mmHg\n",
+          "Qm:                      23.000000 cm3/g STP\n",
+          "Correlation Coefficient: 9.9990e-01\n"})
         EXPECT_NE(base.find(line), std::string::npos) << line << base;
 
     SUnits::Instance().eQuantity = NNamedValues::EValue(3001);
@@ -334,7 +339,7 @@ TEST_F(AnalysisReport, SurfaceAreaLinesFollowTheUnitSettings) {
     const std::string text = Print(true);
     for (const char* line :
          {"Slope:                   0.97053 g/mmol\n", "Y-Intercept:             0.00975 g/mmol\n",
-          "C:                       750.061561 1/kPa\n", "Qm:                      1.0261 mmol/g\n",
-          "Correlation Coefficient: 9.9990e-01\n"})
+          "C:                       100.000000\n", "b:                       0.375031 1/kPa\n",
+          "Qm:                      1.0261 mmol/g\n", "Correlation Coefficient: 9.9990e-01\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
 }
