@@ -86,6 +86,60 @@ TEST_F(Operator, ASetupGroupEditedOnThePanelIsKeptAcrossARestart) {
     EXPECT_NE(ReadFile(SetupFile()).find("\"N100-200\"\n"), std::string::npos);
 }
 
+// Every system option is reached with [ENTER] alone: the date and the time are left as they
+// are shown or as retyped, and the walk goes on to the units. A retyped date sets the clock (the
+// command is recorded, never run).
+TEST_F(Operator, TheSystemOptionsAreWalkedToTheirLastFieldWithEnter) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    Keys("A2");  // Setup
+    ASSERT_TRUE(Shows(2, "Select Setup: 0 ?")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Edit Setup")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Analysis Conditions")) << ScreenText(ReadScreen());
+    Keys("CCC");  // report options, communications, system options
+    ASSERT_TRUE(Shows(3, "System Options")) << ScreenText(ReadScreen());
+    Keys("E");
+    const char* fields[] = {"Language?",
+                            "ID for Setup 0:",
+                            "Instrument ID:",
+                            "Date (DD/MM/YY):",
+                            "Time (HH:MM:SS):",
+                            "Request Sample ID?",
+                            "Request Sample Mass?",
+                            "Request Sat. Press.?",
+                            "Request Bath Temp.?",
+                            "Request Evac. Rate?",
+                            "Volume Correction:",
+                            "Amount Ads. Unit?",
+                            "Length Unit?",
+                            "Pore Dimension?",
+                            "Pressure Unit?",
+                            "Pressure Symbol?"};
+    for (const char* field : fields) {
+        ASSERT_TRUE(Shows(2, field)) << field << "\n" << ScreenText(ReadScreen());
+        const std::string f = field;
+        if (f == "Date (DD/MM/YY):") {
+            // Kept as shown: [ENTER] leaves it; then back to it and retyped.
+            Keys("E");
+            ASSERT_TRUE(Shows(2, "Time (HH:MM:SS):")) << ScreenText(ReadScreen());
+            Keys("AE");  // back
+            ASSERT_TRUE(Shows(2, field)) << ScreenText(ReadScreen());
+            Keys("17.12.26");
+            ASSERT_TRUE(Shows(3, "17/12/26")) << ScreenText(ReadScreen());
+        }
+        Keys("E");
+    }
+    // Past the last field the walk is back at the kind of setting.
+    ASSERT_TRUE(Shows(3, "System Options")) << ScreenText(ReadScreen());
+    EXPECT_TRUE(WaitFor([&] {
+        return ReadFile(Path("/var/log/qvx_commands.log")).find("/bin/date -s @") !=
+               std::string::npos;
+    }));
+    Keys("AX");
+    EXPECT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
 TEST_F(Operator, ADamagedSetupFileIsKeptAsideAndReported) {
     const std::string damaged =
         "Setup Options Version 2\n\n# == Setup Group 0 ==\n\n\n"
