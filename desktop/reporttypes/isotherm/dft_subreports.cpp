@@ -110,6 +110,19 @@ std::vector<double> ShownWidths(const std::vector<double>& widths) {
     return out;
 }
 
+// A numeric column of a result table: right-aligned, printed in the format of the value type
+// that names it rather than the table's default of two decimals.
+void SetNumberColumn(STableColumnInfo* info, const TFormatter<double>& type) {
+    if (!info) return;
+    info->m_flags = static_cast<uint8_t>((info->m_flags | 4) & ~2);
+    CReportType::ApplyColumnFormat(*info, type.GetDisplayFormat());
+}
+
+std::vector<double> Shown(std::vector<double> v, const TFormatter<double>& type) {
+    for (double& x : v) x = type.ToDisplayUnits(x);
+    return v;
+}
+
 std::vector<double> PerShownWidth(std::vector<double> v) {
     const CUnitsTypeList units = CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance());
     for (double& x : v) x = CBaseUnits::Instance().ConvertToDisplay(x, units);
@@ -196,35 +209,47 @@ CReportDataItemBase* CDFTPoreResultTable::AddItems(CDFTReportType& type, GADList
             t.AddColumn(at, CStr());
             continue;
         }
-        t.AddColumn(at, names[col] + suffix[col]);
+        STableColumnInfo* info = t.AddColumn(at, names[col] + suffix[col]);
+        const TFormatter<double>& volume = DDFTPoreVolume::Formatter();
+        const TFormatter<double>& area = DDFTSurfaceArea::Formatter();
         std::vector<double> v;
         switch (col) {
             case CPoreColumns::kWidth:
+                SetNumberColumn(info, DPoreWidth::Formatter());
                 v = ShownWidths(c.m_widths);
                 break;
             case CPoreColumns::kIncVolume:
-                v = c.m_volumeIncrements;
+                SetNumberColumn(info, volume);
+                v = Shown(c.m_volumeIncrements, volume);
                 break;
             case CPoreColumns::kCumVolume:
-                v = c.m_volumeCumulative;
+                SetNumberColumn(info, volume);
+                v = Shown(c.m_volumeCumulative, volume);
                 break;
             case CPoreColumns::kVolumePerWidth:
+                // Per unit of width the values are small: the pore volume's five decimals.
+                SetNumberColumn(info, volume);
                 v = PerShownWidth(PerStep(c.m_volumeIncrements, c.m_widths, false));
                 break;
             case CPoreColumns::kVolumePerLogWidth:
-                v = PerStep(c.m_volumeIncrements, c.m_widths, true);
+                SetNumberColumn(info, volume);
+                v = Shown(PerStep(c.m_volumeIncrements, c.m_widths, true), volume);
                 break;
             case CPoreColumns::kIncArea:
-                v = c.m_areaIncrements;
+                SetNumberColumn(info, area);
+                v = Shown(c.m_areaIncrements, area);
                 break;
             case CPoreColumns::kCumArea:
-                v = c.m_areaCumulative;
+                SetNumberColumn(info, area);
+                v = Shown(c.m_areaCumulative, area);
                 break;
             case CPoreColumns::kAreaPerWidth:
+                SetNumberColumn(info, volume);
                 v = PerShownWidth(PerStep(c.m_areaIncrements, c.m_widths, false));
                 break;
             default:
-                v = PerStep(c.m_areaIncrements, c.m_widths, true);
+                SetNumberColumn(info, area);
+                v = Shown(PerStep(c.m_areaIncrements, c.m_widths, true), area);
                 break;
         }
         for (size_t i = 0; i < c.m_widths.size(); ++i) t.AddNumber(at, i < v.size() ? v[i] : 0);
@@ -250,19 +275,22 @@ CReportDataItemBase* CDFTIsothermTable::AddItems(CDFTReportType& type, GADList&,
     CTabularTableBuilder t = CTabularTableBuilder::ConstructAfter(
         &section, last, 5, Text(kTxtIsothermFitTable), kLeft, kRight, model);
     // The fit's quantities are cm3/g STP; the columns show them in the unit their titles name.
+    // The pressure column is titled in the analyst's notation of relative pressure.
+    const TFormatter<double>& p = DPressureRel::Formatter();
     const TFormatter<double>& q = DVolumeAds::Formatter();
+    const TFormatter<double>& error = DDFTVolRelError::Formatter();
     const CStr quantity = q.GetUnitsText();
-    t.AddColumn(0, FormatText(kTxtColPressure, {CStr(u"P/Po")}));
-    t.AddColumn(1, FormatText(kTxtColMeasured, {quantity}));
-    t.AddColumn(2, FormatText(kTxtColFitted, {quantity}));
-    t.AddColumn(3, FormatText(kTxtColDifference, {quantity}));
-    t.AddColumn(4, Text(kTxtColRelError));
+    SetNumberColumn(t.AddColumn(0, FormatText(kTxtColPressure, {p.GetUnitsText()})), p);
+    SetNumberColumn(t.AddColumn(1, FormatText(kTxtColMeasured, {quantity})), q);
+    SetNumberColumn(t.AddColumn(2, FormatText(kTxtColFitted, {quantity})), q);
+    SetNumberColumn(t.AddColumn(3, FormatText(kTxtColDifference, {quantity})), q);
+    SetNumberColumn(t.AddColumn(4, Text(kTxtColRelError)), error);
     for (size_t i = 0; i < c.m_fitMeasured.size(); ++i) {
-        t.AddNumber(0, i < c.m_fitPressures.size() ? c.m_fitPressures[i] : 0);
+        t.AddNumber(0, p.ToDisplayUnits(i < c.m_fitPressures.size() ? c.m_fitPressures[i] : 0));
         t.AddNumber(1, q.ToDisplayUnits(c.m_fitMeasured[i]));
         t.AddNumber(2, q.ToDisplayUnits(i < c.m_fitValues.size() ? c.m_fitValues[i] : 0));
         t.AddNumber(3, DVolumeAdsErr::Formatter().ToDisplayUnits(c.GetFitDifference(i)));
-        t.AddNumber(4, c.GetRelativeDeviation(i));
+        t.AddNumber(4, error.ToDisplayUnits(c.GetRelativeDeviation(i)));
     }
     t.FitHeight();
     return t.GetTable();
@@ -286,13 +314,17 @@ CReportDataItemBase* CDFTSurfaceEnergyResultTable::AddItems(CDFTReportType& type
     CReportDataItemBase* last = type.AddEnergySummary(section, model, head.GetTable(), c);
     CTabularTableBuilder t = CTabularTableBuilder::ConstructAfter(
         &section, last, 3, Text(kTxtDftEnergyResultTable), kLeft, kRight, model);
-    t.AddColumn(0, Text(kTxtColEnergy));
-    t.AddColumn(1, Text(kTxtColEnergyCumArea));
-    t.AddColumn(2, Text(kTxtColEnergyIncArea));
+    const TFormatter<double>& energy = DSurfaceEnergy::Formatter();
+    const TFormatter<double>& area = DDFTSurfaceArea::Formatter();
+    SetNumberColumn(t.AddColumn(0, Text(kTxtColEnergy)), energy);
+    SetNumberColumn(t.AddColumn(1, Text(kTxtColEnergyCumArea)), area);
+    SetNumberColumn(t.AddColumn(2, Text(kTxtColEnergyIncArea)), area);
     for (size_t i = 0; i < c.m_widths.size(); ++i) {
-        t.AddNumber(0, c.m_widths[i]);
-        t.AddNumber(1, i < c.m_areaCumulative.size() ? c.m_areaCumulative[i] : 0);
-        t.AddNumber(2, i < c.m_areaIncrements.size() ? c.m_areaIncrements[i] : 0);
+        t.AddNumber(0, energy.ToDisplayUnits(c.m_widths[i]));
+        t.AddNumber(1,
+                    area.ToDisplayUnits(i < c.m_areaCumulative.size() ? c.m_areaCumulative[i] : 0));
+        t.AddNumber(2,
+                    area.ToDisplayUnits(i < c.m_areaIncrements.size() ? c.m_areaIncrements[i] : 0));
     }
     t.FitHeight();
     return t.GetTable();
