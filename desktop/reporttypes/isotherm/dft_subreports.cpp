@@ -724,6 +724,10 @@ void CDFTGoodnessVsSmoothing::CurvePoints(const DFTCalcList& scan, int kind, std
     }
 }
 
+CStr CDFTGoodnessVsSmoothing::DeviationTitle() {
+    return FormatText(kTxtDeviationAxis, {DVolumeAdsErr::Formatter().GetUnitsText()});
+}
+
 void CDFTGoodnessVsSmoothing::BuildGraph(CReportModel& model, CReportGraphData& graph) const {
     graph.SetTitle(Text(kTxtVsSmoothingTitle));
     CRSGraphAxisData* x = graph.AddAxis(0, 1, Text(kTxtSmoothingAxis));
@@ -732,12 +736,10 @@ void CDFTGoodnessVsSmoothing::BuildGraph(CReportModel& model, CReportGraphData& 
     x->m_storedMin = 1e-6;
     x->m_storedMax = 10;
     x->ResetRange();
-    const CStr units = DVolumeAds::Formatter().GetUnitsText();
-    graph.AddAxis(2, 2, FormatText(kTxtDeviationAxis, {units}));
+    graph.AddAxis(2, 2, DeviationTitle());
     graph.AddAxis(3, 3, Text(kTxtRoughnessAxis));
     for (int kind = 2; kind <= 3; ++kind) {
-        const CStr yTitle =
-            kind == 2 ? FormatText(kTxtDeviationAxis, {units}) : Text(kTxtRoughnessAxis);
+        const CStr yTitle = kind == 2 ? DeviationTitle() : Text(kTxtRoughnessAxis);
         CRSGraphCurveData* curve = graph.AddCurve(
             yTitle, Column(model, Text(kTxtSmoothingAxis), {}), 1, Column(model, yTitle, {}), kind);
         curve->SetGraphType(3);
@@ -752,12 +754,22 @@ void CDFTGoodnessVsSmoothing::UpdateGraph(CReportGraphData& graph, const DFTCalc
     CWideFormat f = LoadFormat(kTxtScanCount);
     f % static_cast<int>(std::min<size_t>(scan.size(), 15)) % 15;
     graph.SetSubtitle(CStr(f));
+    // The deviation is drawn in the quantity unit in use now: its axis, its curve and the curve's
+    // column name that unit, also after the analyst changed it.
+    const CStr deviation = DeviationTitle();
+    for (size_t i = 0; i < graph.GetAxisCount(); ++i)
+        if (CRSGraphAxisData* axis = graph.GetAxis(i); axis && axis->m_id == 2)
+            axis->m_title = deviation;
     for (size_t k = 0; k < 2 && k < graph.GetCurveCount(); ++k) {
         CRSGraphCurveData* curve = graph.GetCurve(k);
         std::vector<double> x, y;
         CurvePoints(scan, static_cast<int>(k) + 2, x, y);
         if (CDataSetColumn* cx = curve->GetColumn(0)) cx->SetNumbers(x);
-        if (CDataSetColumn* cy = curve->GetColumn(1)) cy->SetNumbers(y);
+        if (CDataSetColumn* cy = curve->GetColumn(1)) {
+            cy->SetNumbers(y);
+            if (k == 0) cy->SetTitle(deviation);
+        }
+        if (k == 0) curve->SetTitle(deviation);
     }
 }
 
