@@ -123,6 +123,27 @@ std::vector<double> Shown(std::vector<double> v, const TFormatter<double>& type)
     return v;
 }
 
+// The result table gives the pore size as the analyst's pore dimension (width, radius or
+// diameter), as the BJH pages do; the kernel's widths are a slit's full width.
+CStr PoreDimensionWord() {
+    return CBaseUnits::Instance().GetUnitsText(
+        CUnitsTypeList::CUnitsTypeListOf(BJHPoreDim_T::Instance()), false);
+}
+
+std::vector<double> ShownDimensions(std::vector<double> widths) {
+    const CUnitsTypeList units =
+        CUnitsTypeList::Combine(SmallLength_T::Instance(), BJHPoreDim_T::Instance());
+    for (double& w : widths) w = CBaseUnits::Instance().ConvertToDisplay(w, units);
+    return widths;
+}
+
+std::vector<double> PerShownDimension(std::vector<double> v) {
+    const CUnitsTypeList units =
+        CUnitsTypeList::Combine(SmallLength_Inv_T::Instance(), BJHPoreDim_Inv_T::Instance());
+    for (double& x : v) x = CBaseUnits::Instance().ConvertToDisplay(x, units);
+    return v;
+}
+
 std::vector<double> PerShownWidth(std::vector<double> v) {
     const CUnitsTypeList units = CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance());
     for (double& x : v) x = CBaseUnits::Instance().ConvertToDisplay(x, units);
@@ -188,7 +209,13 @@ CReportDataItemBase* CDFTPoreResultTable::AddItems(CDFTReportType& type, GADList
     CTabularTableBuilder t = CTabularTableBuilder::ConstructAfter(
         &section, last, static_cast<uint16_t>(GetSelectedColumnCount()),
         Text(kTxtDftPoreResultTable), kLeft, kRight, model);
-    const std::vector<CStr> names = CPoreColumns::GetColumnNames();
+    std::vector<CStr> names = CPoreColumns::GetColumnNames();
+    const CStr dimension = PoreDimensionWord();
+    names[CPoreColumns::kWidth] = FormatText(kTxtWidthFormat, {dimension});
+    names[CPoreColumns::kVolumePerWidth] = FormatText(5294, {dimension});
+    names[CPoreColumns::kVolumePerLogWidth] = FormatText(5295, {dimension});
+    names[CPoreColumns::kAreaPerWidth] = FormatText(5298, {dimension});
+    names[CPoreColumns::kAreaPerLogWidth] = FormatText(5299, {dimension});
     const CStr volume = InParens(Text(kTxtCm3)), area = InParens(Text(kTxtM2));
     const CStr suffix[] = {CStr(),
                            InParens(PoreWidthUnit()),
@@ -216,7 +243,7 @@ CReportDataItemBase* CDFTPoreResultTable::AddItems(CDFTReportType& type, GADList
         switch (col) {
             case CPoreColumns::kWidth:
                 SetNumberColumn(info, DPoreWidth::Formatter());
-                v = ShownWidths(c.m_widths);
+                v = ShownDimensions(c.m_widths);
                 break;
             case CPoreColumns::kIncVolume:
                 SetNumberColumn(info, volume);
@@ -229,7 +256,7 @@ CReportDataItemBase* CDFTPoreResultTable::AddItems(CDFTReportType& type, GADList
             case CPoreColumns::kVolumePerWidth:
                 // Per unit of width the values are small: the pore volume's five decimals.
                 SetNumberColumn(info, volume);
-                v = PerShownWidth(PerStep(c.m_volumeIncrements, c.m_widths, false));
+                v = PerShownDimension(PerStep(c.m_volumeIncrements, c.m_widths, false));
                 break;
             case CPoreColumns::kVolumePerLogWidth:
                 SetNumberColumn(info, volume);
@@ -245,7 +272,7 @@ CReportDataItemBase* CDFTPoreResultTable::AddItems(CDFTReportType& type, GADList
                 break;
             case CPoreColumns::kAreaPerWidth:
                 SetNumberColumn(info, volume);
-                v = PerShownWidth(PerStep(c.m_areaIncrements, c.m_widths, false));
+                v = PerShownDimension(PerStep(c.m_areaIncrements, c.m_widths, false));
                 break;
             default:
                 SetNumberColumn(info, area);

@@ -275,6 +275,69 @@ TEST_F(DftReport, TheFitTablesPrintEachColumnToItsValueTypesPrecisionAndNotation
     }
 }
 
+// The pore result table of the pore-size and the dual-model report gives the pore size as the
+// analyst's pore dimension, as the BJH pages do: a radius is half the kernel's slit width and the
+// volume per unit of radius twice that per unit of width (by hand: nm = A / 10).
+TEST_F(DftReport, ThePoreTableFollowsThePoreDimension) {
+    struct SRestore {
+        int16_t length = CBaseUnits::Instance().GetSelectedUnit(SmallLength_T::Instance());
+        int16_t dimension = CBaseUnits::Instance().GetSelectedUnit(BJHPoreDim_T::Instance());
+        ~SRestore() {
+            CBaseUnits::Instance().SetUnit(SmallLength_T::Instance(), length);
+            CBaseUnits::Instance().SetUnit(BJHPoreDim_T::Instance(), dimension);
+        }
+    } restore;
+    CBaseUnits::Instance().SetUnit(SmallLength_T::Instance(), 0);  // nm
+    auto* dual = static_cast<CDFTDualModelReportType*>(
+        options.AddReportType(std::make_unique<CDFTDualModelReportType>(), true));
+    struct SCase {
+        int16_t code;
+        const char* word;
+        double perWidth;  // the dimension per unit of slit width
+    } cases[] = {{29, "Width", 1.0}, {30, "Radius", 0.5}, {31, "Diameter", 1.0}};
+    for (CDFTReportType* report :
+         {static_cast<CDFTReportType*>(dft), static_cast<CDFTReportType*>(dual)}) {
+        auto* table = static_cast<CDFTPoreResultTable*>(report->subReports.GetAt(0));
+        table->columns.columns = {CPoreColumns::kWidth, CPoreColumns::kVolumePerWidth, 0, 0, 0, 0};
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(std::string(c.word) + (report == dual ? " dual" : " single"));
+            CBaseUnits::Instance().SetUnit(BJHPoreDim_T::Instance(), c.code);
+            ASSERT_TRUE(report->DoPlotReport(list, 1));
+            ASSERT_FALSE(report->calcs.empty());
+            const qvx::CDFTCalc& calc = *report->calcs.front();
+            ASSERT_EQ(calc.m_error, qvx::CDFTCalc::eNoError);
+            CReportModel model;
+            CReportTypeData* section = model.AddReportType(report->GetDefaultTitle(0));
+            report->GenerateReport(0, model, *section, list, nullptr);
+            const CReportTableData* pores = nullptr;
+            for (size_t i = 0; i < section->GetItemCount(); ++i)
+                if (const auto* t = dynamic_cast<const CReportTableData*>(section->GetItem(i)))
+                    pores = t;
+            ASSERT_NE(pores, nullptr);
+            ASSERT_EQ(pores->GetColumnCount(), 2u);
+            EXPECT_EQ(pores->GetColumn(0)->m_title.ToUtf8(),
+                      std::string("Pore ") + c.word + " (nm)");
+            EXPECT_EQ(pores->GetColumn(1)->m_title.ToUtf8().rfind(std::string("dV/d") + c.word, 0),
+                      0u)
+                << pores->GetColumn(1)->m_title.ToUtf8();
+            const std::vector<double>& w = calc.m_widths;
+            ASSERT_GT(w.size(), 2u);
+            std::vector<double> sizes, perSize;
+            for (size_t i = 0; i < w.size(); ++i) {
+                sizes.push_back(w[i] / 10 * c.perWidth);
+                // The width step at row i: half the span of its neighbours, the end steps
+                // one-sided.
+                const double step = i == 0              ? w[1] - w[0]
+                                    : i + 1 == w.size() ? w[i] - w[i - 1]
+                                                        : (w[i + 1] - w[i - 1]) / 2;
+                perSize.push_back(calc.m_volumeIncrements[i] / (step / 10 * c.perWidth));
+            }
+            ExpectColumnReadsBack(*pores, 0, sizes, 3, "size");
+            ExpectColumnReadsBack(*pores, 1, perSize, 5, "dV per size");
+        }
+    }
+}
+
 TEST(DftMethodPlan, TheFirstModelWhoseNameHoldsThePlansTextBecomesTheModel) {
     dfttest::CSlitKernelModels models{testing::TempDir(), "dftplan"};
     const std::string name = qvx::MakeSlitKernel().header.identifier;
