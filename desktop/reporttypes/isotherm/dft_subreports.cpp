@@ -110,6 +110,40 @@ std::vector<double> ShownWidths(const std::vector<double>& widths) {
     return out;
 }
 
+// A numeric column of a result table: right-aligned, printed in the format of the value type
+// that names it rather than the table's default of two decimals.
+void SetNumberColumn(STableColumnInfo* info, const TFormatter<double>& type) {
+    if (!info) return;
+    info->m_flags = static_cast<uint8_t>((info->m_flags | 4) & ~2);
+    CReportType::ApplyColumnFormat(*info, type.GetDisplayFormat());
+}
+
+std::vector<double> Shown(std::vector<double> v, const TFormatter<double>& type) {
+    for (double& x : v) x = type.ToDisplayUnits(x);
+    return v;
+}
+
+// The result table gives the pore size as the analyst's pore dimension (width, radius or
+// diameter), as the BJH pages do; the kernel's widths are a slit's full width.
+CStr PoreDimensionWord() {
+    return CBaseUnits::Instance().GetUnitsText(
+        CUnitsTypeList::CUnitsTypeListOf(BJHPoreDim_T::Instance()), false);
+}
+
+std::vector<double> ShownDimensions(std::vector<double> widths) {
+    const CUnitsTypeList units =
+        CUnitsTypeList::Combine(SmallLength_T::Instance(), BJHPoreDim_T::Instance());
+    for (double& w : widths) w = CBaseUnits::Instance().ConvertToDisplay(w, units);
+    return widths;
+}
+
+std::vector<double> PerShownDimension(std::vector<double> v) {
+    const CUnitsTypeList units =
+        CUnitsTypeList::Combine(SmallLength_Inv_T::Instance(), BJHPoreDim_Inv_T::Instance());
+    for (double& x : v) x = CBaseUnits::Instance().ConvertToDisplay(x, units);
+    return v;
+}
+
 std::vector<double> PerShownWidth(std::vector<double> v) {
     const CUnitsTypeList units = CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance());
     for (double& x : v) x = CBaseUnits::Instance().ConvertToDisplay(x, units);
@@ -175,7 +209,13 @@ CReportDataItemBase* CDFTPoreResultTable::AddItems(CDFTReportType& type, GADList
     CTabularTableBuilder t = CTabularTableBuilder::ConstructAfter(
         &section, last, static_cast<uint16_t>(GetSelectedColumnCount()),
         Text(kTxtDftPoreResultTable), kLeft, kRight, model);
-    const std::vector<CStr> names = CPoreColumns::GetColumnNames();
+    std::vector<CStr> names = CPoreColumns::GetColumnNames();
+    const CStr dimension = PoreDimensionWord();
+    names[CPoreColumns::kWidth] = FormatText(kTxtWidthFormat, {dimension});
+    names[CPoreColumns::kVolumePerWidth] = FormatText(5294, {dimension});
+    names[CPoreColumns::kVolumePerLogWidth] = FormatText(5295, {dimension});
+    names[CPoreColumns::kAreaPerWidth] = FormatText(5298, {dimension});
+    names[CPoreColumns::kAreaPerLogWidth] = FormatText(5299, {dimension});
     const CStr volume = InParens(Text(kTxtCm3)), area = InParens(Text(kTxtM2));
     const CStr suffix[] = {CStr(),
                            InParens(PoreWidthUnit()),
@@ -196,35 +236,47 @@ CReportDataItemBase* CDFTPoreResultTable::AddItems(CDFTReportType& type, GADList
             t.AddColumn(at, CStr());
             continue;
         }
-        t.AddColumn(at, names[col] + suffix[col]);
+        STableColumnInfo* info = t.AddColumn(at, names[col] + suffix[col]);
+        const TFormatter<double>& volume = DDFTPoreVolume::Formatter();
+        const TFormatter<double>& area = DDFTSurfaceArea::Formatter();
         std::vector<double> v;
         switch (col) {
             case CPoreColumns::kWidth:
-                v = ShownWidths(c.m_widths);
+                SetNumberColumn(info, DPoreWidth::Formatter());
+                v = ShownDimensions(c.m_widths);
                 break;
             case CPoreColumns::kIncVolume:
-                v = c.m_volumeIncrements;
+                SetNumberColumn(info, volume);
+                v = Shown(c.m_volumeIncrements, volume);
                 break;
             case CPoreColumns::kCumVolume:
-                v = c.m_volumeCumulative;
+                SetNumberColumn(info, volume);
+                v = Shown(c.m_volumeCumulative, volume);
                 break;
             case CPoreColumns::kVolumePerWidth:
-                v = PerShownWidth(PerStep(c.m_volumeIncrements, c.m_widths, false));
+                // Per unit of width the values are small: the pore volume's five decimals.
+                SetNumberColumn(info, volume);
+                v = PerShownDimension(PerStep(c.m_volumeIncrements, c.m_widths, false));
                 break;
             case CPoreColumns::kVolumePerLogWidth:
-                v = PerStep(c.m_volumeIncrements, c.m_widths, true);
+                SetNumberColumn(info, volume);
+                v = Shown(PerStep(c.m_volumeIncrements, c.m_widths, true), volume);
                 break;
             case CPoreColumns::kIncArea:
-                v = c.m_areaIncrements;
+                SetNumberColumn(info, area);
+                v = Shown(c.m_areaIncrements, area);
                 break;
             case CPoreColumns::kCumArea:
-                v = c.m_areaCumulative;
+                SetNumberColumn(info, area);
+                v = Shown(c.m_areaCumulative, area);
                 break;
             case CPoreColumns::kAreaPerWidth:
-                v = PerShownWidth(PerStep(c.m_areaIncrements, c.m_widths, false));
+                SetNumberColumn(info, volume);
+                v = PerShownDimension(PerStep(c.m_areaIncrements, c.m_widths, false));
                 break;
             default:
-                v = PerStep(c.m_areaIncrements, c.m_widths, true);
+                SetNumberColumn(info, area);
+                v = Shown(PerStep(c.m_areaIncrements, c.m_widths, true), area);
                 break;
         }
         for (size_t i = 0; i < c.m_widths.size(); ++i) t.AddNumber(at, i < v.size() ? v[i] : 0);
@@ -250,19 +302,22 @@ CReportDataItemBase* CDFTIsothermTable::AddItems(CDFTReportType& type, GADList&,
     CTabularTableBuilder t = CTabularTableBuilder::ConstructAfter(
         &section, last, 5, Text(kTxtIsothermFitTable), kLeft, kRight, model);
     // The fit's quantities are cm3/g STP; the columns show them in the unit their titles name.
+    // The pressure column is titled in the analyst's notation of relative pressure.
+    const TFormatter<double>& p = DPressureRel::Formatter();
     const TFormatter<double>& q = DVolumeAds::Formatter();
+    const TFormatter<double>& error = DDFTVolRelError::Formatter();
     const CStr quantity = q.GetUnitsText();
-    t.AddColumn(0, FormatText(kTxtColPressure, {CStr(u"P/Po")}));
-    t.AddColumn(1, FormatText(kTxtColMeasured, {quantity}));
-    t.AddColumn(2, FormatText(kTxtColFitted, {quantity}));
-    t.AddColumn(3, FormatText(kTxtColDifference, {quantity}));
-    t.AddColumn(4, Text(kTxtColRelError));
+    SetNumberColumn(t.AddColumn(0, FormatText(kTxtColPressure, {p.GetUnitsText()})), p);
+    SetNumberColumn(t.AddColumn(1, FormatText(kTxtColMeasured, {quantity})), q);
+    SetNumberColumn(t.AddColumn(2, FormatText(kTxtColFitted, {quantity})), q);
+    SetNumberColumn(t.AddColumn(3, FormatText(kTxtColDifference, {quantity})), q);
+    SetNumberColumn(t.AddColumn(4, Text(kTxtColRelError)), error);
     for (size_t i = 0; i < c.m_fitMeasured.size(); ++i) {
-        t.AddNumber(0, i < c.m_fitPressures.size() ? c.m_fitPressures[i] : 0);
+        t.AddNumber(0, p.ToDisplayUnits(i < c.m_fitPressures.size() ? c.m_fitPressures[i] : 0));
         t.AddNumber(1, q.ToDisplayUnits(c.m_fitMeasured[i]));
         t.AddNumber(2, q.ToDisplayUnits(i < c.m_fitValues.size() ? c.m_fitValues[i] : 0));
         t.AddNumber(3, DVolumeAdsErr::Formatter().ToDisplayUnits(c.GetFitDifference(i)));
-        t.AddNumber(4, c.GetRelativeDeviation(i));
+        t.AddNumber(4, error.ToDisplayUnits(c.GetRelativeDeviation(i)));
     }
     t.FitHeight();
     return t.GetTable();
@@ -286,13 +341,17 @@ CReportDataItemBase* CDFTSurfaceEnergyResultTable::AddItems(CDFTReportType& type
     CReportDataItemBase* last = type.AddEnergySummary(section, model, head.GetTable(), c);
     CTabularTableBuilder t = CTabularTableBuilder::ConstructAfter(
         &section, last, 3, Text(kTxtDftEnergyResultTable), kLeft, kRight, model);
-    t.AddColumn(0, Text(kTxtColEnergy));
-    t.AddColumn(1, Text(kTxtColEnergyCumArea));
-    t.AddColumn(2, Text(kTxtColEnergyIncArea));
+    const TFormatter<double>& energy = DSurfaceEnergy::Formatter();
+    const TFormatter<double>& area = DDFTSurfaceArea::Formatter();
+    SetNumberColumn(t.AddColumn(0, Text(kTxtColEnergy)), energy);
+    SetNumberColumn(t.AddColumn(1, Text(kTxtColEnergyCumArea)), area);
+    SetNumberColumn(t.AddColumn(2, Text(kTxtColEnergyIncArea)), area);
     for (size_t i = 0; i < c.m_widths.size(); ++i) {
-        t.AddNumber(0, c.m_widths[i]);
-        t.AddNumber(1, i < c.m_areaCumulative.size() ? c.m_areaCumulative[i] : 0);
-        t.AddNumber(2, i < c.m_areaIncrements.size() ? c.m_areaIncrements[i] : 0);
+        t.AddNumber(0, energy.ToDisplayUnits(c.m_widths[i]));
+        t.AddNumber(1,
+                    area.ToDisplayUnits(i < c.m_areaCumulative.size() ? c.m_areaCumulative[i] : 0));
+        t.AddNumber(2,
+                    area.ToDisplayUnits(i < c.m_areaIncrements.size() ? c.m_areaIncrements[i] : 0));
     }
     t.FitHeight();
     return t.GetTable();
@@ -692,6 +751,10 @@ void CDFTGoodnessVsSmoothing::CurvePoints(const DFTCalcList& scan, int kind, std
     }
 }
 
+CStr CDFTGoodnessVsSmoothing::DeviationTitle() {
+    return FormatText(kTxtDeviationAxis, {DVolumeAdsErr::Formatter().GetUnitsText()});
+}
+
 void CDFTGoodnessVsSmoothing::BuildGraph(CReportModel& model, CReportGraphData& graph) const {
     graph.SetTitle(Text(kTxtVsSmoothingTitle));
     CRSGraphAxisData* x = graph.AddAxis(0, 1, Text(kTxtSmoothingAxis));
@@ -700,12 +763,10 @@ void CDFTGoodnessVsSmoothing::BuildGraph(CReportModel& model, CReportGraphData& 
     x->m_storedMin = 1e-6;
     x->m_storedMax = 10;
     x->ResetRange();
-    const CStr units = DVolumeAds::Formatter().GetUnitsText();
-    graph.AddAxis(2, 2, FormatText(kTxtDeviationAxis, {units}));
+    graph.AddAxis(2, 2, DeviationTitle());
     graph.AddAxis(3, 3, Text(kTxtRoughnessAxis));
     for (int kind = 2; kind <= 3; ++kind) {
-        const CStr yTitle =
-            kind == 2 ? FormatText(kTxtDeviationAxis, {units}) : Text(kTxtRoughnessAxis);
+        const CStr yTitle = kind == 2 ? DeviationTitle() : Text(kTxtRoughnessAxis);
         CRSGraphCurveData* curve = graph.AddCurve(
             yTitle, Column(model, Text(kTxtSmoothingAxis), {}), 1, Column(model, yTitle, {}), kind);
         curve->SetGraphType(3);
@@ -720,12 +781,22 @@ void CDFTGoodnessVsSmoothing::UpdateGraph(CReportGraphData& graph, const DFTCalc
     CWideFormat f = LoadFormat(kTxtScanCount);
     f % static_cast<int>(std::min<size_t>(scan.size(), 15)) % 15;
     graph.SetSubtitle(CStr(f));
+    // The deviation is drawn in the quantity unit in use now: its axis, its curve and the curve's
+    // column name that unit, also after the analyst changed it.
+    const CStr deviation = DeviationTitle();
+    for (size_t i = 0; i < graph.GetAxisCount(); ++i)
+        if (CRSGraphAxisData* axis = graph.GetAxis(i); axis && axis->m_id == 2)
+            axis->m_title = deviation;
     for (size_t k = 0; k < 2 && k < graph.GetCurveCount(); ++k) {
         CRSGraphCurveData* curve = graph.GetCurve(k);
         std::vector<double> x, y;
         CurvePoints(scan, static_cast<int>(k) + 2, x, y);
         if (CDataSetColumn* cx = curve->GetColumn(0)) cx->SetNumbers(x);
-        if (CDataSetColumn* cy = curve->GetColumn(1)) cy->SetNumbers(y);
+        if (CDataSetColumn* cy = curve->GetColumn(1)) {
+            cy->SetNumbers(y);
+            if (k == 0) cy->SetTitle(deviation);
+        }
+        if (k == 0) curve->SetTitle(deviation);
     }
 }
 

@@ -169,6 +169,8 @@ public:
     // The points of a curve (kind 2 the deviation, 3 the roughness) in drawing order.
     static void CurvePoints(const DFTCalcList& scan, int kind, std::vector<double>& x,
                             std::vector<double>& y);
+    // The deviation axis's title: the quantity unit the deviation is drawn in.
+    static CStr DeviationTitle();
 
 private:
     CDFTReportType* m_owner;

@@ -20,6 +20,7 @@
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/app_paths.h"
+#include "desktop/core/formatted_value.h"
 #include "desktop/core/interupt_func.h"
 #include "desktop/editors/isotherm/dft_interactive_editor.h"
 #include "desktop/editors/isotherm/dft_report_editor.h"
@@ -31,6 +32,7 @@
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reportdialogs/report_options_editor.h"
+#include "desktop/reporttypes/isotherm/dft_energy_kernel.h"
 #include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
 #include "desktop/sample/collected_data.h"
@@ -110,6 +112,54 @@ TEST_F(DftReachTest, TheDftOptionsFormChangesWhatTheReportWindowDraws) {
     EXPECT_FALSE(pages.contains(fitPage)) << "the page switched off is drawn no more";
     sample->Close(true);
     Pump();
+}
+
+// The fit table drawn in the report window prints the fitted relative pressures and quantities
+// to their own decimals: the kernel's 21st pressure, 10^(-7 + 6 * 20 / 36), one of the sample's
+// points, reads 0.000215443 rather than 0.00.
+TEST_F(DftReachTest, TheFitTableDrawsTheFittedPressuresToTheirOwnDecimals) {
+    const QString path = WriteSample();
+    ASSERT_FALSE(path.isEmpty());
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    CDFTPoreSizeReportType names;
+    const QStringList texts = PageTexts(*report, names.GetDefaultTitle(1).ToQString());
+    // Titled in the notation the program uses (p/p° unless the analyst chose P/Po).
+    const QString notation = DPressureRel::Formatter().GetUnitsText().ToQString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Relative Pressure (%1)").arg(notation)))
+        << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("0.000215443"))) << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("0.00")));
+}
+
+// The DFT surface-energy report of a sample with its default options: the report window draws the
+// distribution page with the shipped surface-energy model, not an error page.
+TEST_F(DftReachTest, TheSurfaceEnergyReportDrawsItsDistributionWithTheDefaultOptions) {
+    const QString path = WriteSample([](CReportOptionsBase& options) {
+        options.SelectReport(CDFTSurfaceEnergyReportType::kCode);
+        ASSERT_TRUE(options.IsSelected(CDFTSurfaceEnergyReportType::kCode));
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    const QString name = CDFTSurfaceEnergyReportType().GetReportName().ToQString();
+    const QStringList pages = PageTitles(*report);
+    const QString errorTitle = CStr::CStrFromResource(kTxtDftErrorTitle).ToQString();
+    for (const QString& page : pages)
+        EXPECT_FALSE(page.startsWith(name) && page.contains(errorTitle)) << page.toStdString();
+    const QString resultPage =
+        name + QStringLiteral(" ") + CStr::CStrFromResource(kTxtDftEnergyResultTable).ToQString();
+    const QStringList texts = PageTexts(*report, resultPage);
+    EXPECT_TRUE(texts.contains(CStr::CStrFromResource(7432).ToQString()))
+        << "the energy column: " << texts.join(" | ").toStdString();
+    EXPECT_TRUE(
+        texts.contains(QString::fromStdString(qvx::MakeEnergyKernel().header.identifier)) ||
+        texts.join(" ").contains(QString::fromStdString(qvx::MakeEnergyKernel().header.identifier)))
+        << "the model it was calculated with";
+    // The energy grid's first class, 6 kJ/mol, as the table prints it.
+    EXPECT_TRUE(texts.contains(QStringLiteral("6.00"))) << texts.join(" | ").toStdString();
+    Pump();
+    EXPECT_EQ(report->grab().toImage().size(), report->size());
 }
 
 // The sample's options name no model yet, so its report is calculated with the one shipped

@@ -342,6 +342,56 @@ TEST_F(DftInteractive, TheIsothermAxisTitlesFollowTheQuantityUnit) {
     EXPECT_TRUE(after.contains(unit)) << after.toStdString() << " names " << unit.toStdString();
 }
 
+// After the analyst changes the quantity unit (as the units dialog does: the unit set, then every
+// observer told), the sweep's deviation curve is drawn in the new unit and its axis, its curve and
+// the curve's column name that unit. mmol/g is cm3/g STP divided by 22.4141 cm3 STP per mmol.
+TEST_F(DftInteractive, TheSweepsDeviationAxisNamesTheUnitOfItsCurveAfterAUnitChange) {
+    CBaseUnits& units = CBaseUnits::Instance();
+    struct SRestore {
+        int16_t code = CBaseUnits::Instance().GetSelectedUnit(GasAmountAdsorbed_T::Instance());
+        ~SRestore() {
+            CBaseUnits::Instance().SetUnit(GasAmountAdsorbed_T::Instance(), code);
+            CBaseUnits::NotifyUnitsChanged();
+        }
+    } restore;
+    units.SetUnit(GasAmountAdsorbed_T::Instance(), 27);  // cm3/g STP
+    CBaseUnits::NotifyUnitsChanged();
+    CDFTInteractiveEditor ed(nullptr, *dft, sets);
+    ShowEditor(ed);
+    RunIdle(ed);
+    ASSERT_TRUE(dft->IsCalculationComplete(*sets));
+    CReportGraphData* sweep = ed.SmoothingGraph();
+    ASSERT_NE(sweep, nullptr);
+    ASSERT_GE(sweep->GetCurveCount(), 1u);
+    const std::vector<double> inCm3 = sweep->GetCurve(0)->GetColumn(1)->GetNumbers();
+    ASSERT_FALSE(inCm3.empty());
+
+    struct SCase {
+        int16_t code;
+        const char* unit;
+        double perCm3Stp;
+    } cases[] = {{26, "mmol/g", 1 / 22.4141}, {27, "cm³/g STP", 1.0}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.unit);
+        units.SetUnit(GasAmountAdsorbed_T::Instance(), c.code);
+        CBaseUnits::NotifyUnitsChanged();
+        RunIdle(ed);
+        QApplication::processEvents();
+        sweep = ed.SmoothingGraph();
+        ASSERT_NE(sweep, nullptr);
+        const CRSGraphAxisData* axis = sweep->FindAxis(2);
+        ASSERT_NE(axis, nullptr);
+        const std::string title = axis->m_title.ToUtf8();
+        EXPECT_NE(title.find(c.unit), std::string::npos) << title;
+        EXPECT_EQ(sweep->GetCurve(0)->GetTitle().ToUtf8(), title);
+        EXPECT_EQ(sweep->GetCurve(0)->GetColumn(1)->GetTitle().ToUtf8(), title);
+        const std::vector<double> drawn = sweep->GetCurve(0)->GetColumn(1)->GetNumbers();
+        ASSERT_EQ(drawn.size(), inCm3.size());
+        for (size_t i = 0; i < drawn.size(); ++i)
+            EXPECT_NEAR(drawn[i], inCm3[i] * c.perCm3Stp, 1e-9 + 1e-6 * inCm3[i]) << i;
+    }
+}
+
 TEST_F(DftInteractive, ANewFittedRangeStartsTheRunOver) {
     CDFTInteractiveEditor ed(nullptr, *dft, sets);
     RunIdle(ed, 3);

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "desktop/calc/dft_calc.h"
+#include "desktop/reporttypes/isotherm/dft_energy_kernel.h"
 #include "desktop/reporttypes/isotherm/dft_model_list.h"
 #include "desktop/reporttypes/isotherm/slit_kernel.h"
 
@@ -141,13 +142,18 @@ TEST(DftModelList, TheListTakesEveryModelFileOfTheFolderAndNothingElse) {
 }
 
 TEST(DftModelList, TheProgramFindsTheShippedModelBesideIt) {
-    // The build writes the shipped model into the models folder beside the programs.
+    // The build writes the shipped models, the slit-pore and the surface-energy one, into the
+    // models folder beside the programs.
     CDFTModelList list;
     const std::string programFolder =
         std::filesystem::canonical("/proc/self/exe").parent_path().string();
     ASSERT_TRUE(list.LoadFromProgramFolder(programFolder));
     qvx::SDFTModelHeader wanted = qvx::MakeSlitKernel().header;
     EXPECT_GE(list.IndexOf(wanted), 0);
+    const qvx::SDFTModelHeader energy = qvx::MakeEnergyKernel().header;
+    const int at = list.IndexOf(energy);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(list.GetModels()[static_cast<size_t>(at)].header.category, 1);
 }
 
 }  // namespace
