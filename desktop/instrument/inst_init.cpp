@@ -146,6 +146,19 @@ void CInstInit6573::StartLink() {
     layer->Discover();
 }
 
+bool CInstInit6573::IsLinkUp() const {
+    const auto* tcp = dynamic_cast<const CCommPhysicalTCP*>(m_pPhysical.get());
+    if (!tcp) return m_pPhysical != nullptr;
+    return tcp->GetState() == CCommPhysicalTCP::eConnected && m_pLink && !m_pLink->IsInitializing();
+}
+
+bool CInstInit6573::CheckLinkUp() {
+    if (IsLinkUp()) return true;
+    // A request sent now would wait unanswered until the connection is made again.
+    ShowMessage(kMsgLinkDown);
+    return false;
+}
+
 std::string CInstInit6573::GetInstName() const {
     return m_pConfig->GetName();
 }

@@ -119,6 +119,7 @@ public:
     static constexpr unsigned kMsgConnectSlow = 2371;
     static constexpr unsigned kMsgStarting = 2370;
     static constexpr unsigned kMsgStarted = 2532;
+    static constexpr unsigned kMsgLinkDown = 2377;
 
     // The link port of analyzers; tests choose their own.
     static void SetLinkPort(int port);
@@ -134,6 +135,12 @@ public:
     CInstrument* GetInstrument() const { return m_pInstrument.get(); }
     CInstInitInit6573* GetInitSequence() const { return m_pInitSeq.get(); }
     CCommPhysical* GetPhysical() const { return m_pPhysical.get(); }
+    // Whether the analyzer answers: its connection is made and the data link is through its
+    // initialisation. A simulated analyzer always answers.
+    bool IsLinkUp() const;
+    // For the analyzer's commands: true when it answers; otherwise a note says that it does not
+    // and the command should not go on.
+    bool CheckLinkUp();
 
     // CCommInstInitBase
     std::string GetInstName() const override;
