@@ -74,7 +74,9 @@ void CInstInitInit6573::RcvCalibration(const CComInitTypes::SCalibration& cal) {
         // works with its own record, and the next start offers the newer one again.
         m_Init.ReqSendCalibration(merge.record);
     }
-    if (merge.updated) NoteCalibration(kMsgDesktopCalibrationUpdated);
+    if (merge.updated)
+        NoteCalibration(merge.updatedNote ? merge.updatedNote : kMsgDesktopCalibrationUpdated,
+                        merge.file);
     m_pScript->SetInitItem(this);
     if (!m_pScript->ReqUploadStatus()) {
         m_pScript->SetInitItem(nullptr);
@@ -86,11 +88,15 @@ void CInstInitInit6573::OnScriptStatus() {
     if (!m_Manual.ReqFullStatus(this)) m_pOwner->OnInitDone(false, {}, {});
 }
 
-void CInstInitInit6573::NoteCalibration(unsigned messageId) {
-    m_pOwner->ShowMessage(messageId);
-    // The log says what the note says, the analyzer's name included.
-    CInstLog(m_pConfig).LogCalibrationEvent(
-        CDateTime(), CStr(LoadFormat(messageId) % CStr::FromUtf8(m_pOwner->GetInstName())));
+void CInstInitInit6573::NoteCalibration(unsigned messageId, const std::string& file) {
+    CWideFormat format = LoadFormat(messageId);
+    format % CStr::FromUtf8(m_pOwner->GetInstName());
+    if (!file.empty()) format % CStr::FromUtf8(file);
+    const CStr text(format);
+    // The note waits for the analyzer's calibration state, which comes once the analyzer is up:
+    // one note per analyzer at a start. The log says what the note says.
+    m_pConfig->AddCalibrationNote(text);
+    CInstLog(m_pConfig).LogCalibrationEvent(CDateTime(), text);
 }
 
 void CInstInitInit6573::FullStatus(const CComManualTypes::SFullHardwareState& state) {

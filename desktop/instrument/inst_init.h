@@ -30,6 +30,10 @@ struct SCalibrationMerge {
     // The desktop's record took values from the controller's (or was made from it): the user is
     // told.
     bool updated = false;
+    // The note that says so (0: the usual one), and the calibration file it names: a file that
+    // was not found, could not be read or could not be written has a note of its own.
+    unsigned updatedNote = 0;
+    std::string file;
     CComInitTypes::SCalibration record;
 };
 
@@ -89,7 +93,7 @@ public:
     void TimeExpired() override;
 
 private:
-    void NoteCalibration(unsigned messageId);
+    void NoteCalibration(unsigned messageId, const std::string& file = {});
 
     CComInitFE m_Init;
     CComManualFE m_Manual;

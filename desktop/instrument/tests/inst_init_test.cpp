@@ -150,8 +150,11 @@ TEST_F(InstInitTest, AnOlderControllerCalibrationIsReplacedAndBothMergesAreNoted
     EXPECT_TRUE(std::equal(desktop.data(), desktop.data() + desktop.kSize,
                            demo->InitEnd().calibration.data()))
         << "the analyzer holds the desktop's record";
-    EXPECT_EQ(messages, (std::vector<unsigned>{CInstInitInit6573::kMsgInstrumentCalibrationOlder,
-                                               CInstInitInit6573::kMsgDesktopCalibrationUpdated}));
+    // Both notes wait for the analyzer's calibration state, to go out with it as one note.
+    const std::vector<CStr>& notes = unit.Config().PendingCalibrationNotes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_NE(notes[0].ToUtf8().find("held older calibrations"), std::string::npos);
+    EXPECT_NE(notes[1].ToUtf8().find("were taken into its calibration file"), std::string::npos);
 
     CInstLog log(&unit.Config());
     NInstLog::SFilter f;
