@@ -153,10 +153,35 @@ void CInstConfigBase::EndBusy() {
     for (CInstConfigData* h : holders) h->OnBusyChanged(IsBusy());
 }
 
-void CInstConfigBase::ReportCalibrationState(CInstLog* log, bool calibrated) const {
-    if (calibrated || IsDemo()) return;
-    CLogMessage().PostNoteOnce(CStr(LoadFormat(kMsgNotCalibrated) % CStr::FromUtf8(GetTitle())));
-    if (log) log->LogCalibrationEvent(CDateTime(), CStr::CStrFromResource(kMsgNotCalibratedEntry));
+void CInstConfigBase::AddCalibrationNote(const CStr& text) {
+    m_CalibrationNotes.push_back(text);
+}
+
+void CInstConfigBase::ReportCalibrationState(CInstLog* log, bool calibrated) {
+    std::vector<CStr> parts;
+    parts.swap(m_CalibrationNotes);
+    if (!IsDemo()) {
+        const std::string told = ReadSetting(kUncalibratedNotedKey, "", true);
+        if (calibrated) {
+            // Calibrated now: the next time it is not, the user is told again.
+            if (!told.empty()) WriteSetting(kUncalibratedNotedKey, "");
+        } else {
+            if (log)
+                log->LogCalibrationEvent(CDateTime(),
+                                         CStr::CStrFromResource(kMsgNotCalibratedEntry));
+            if (told != m_Serial) {
+                parts.emplace_back(LoadFormat(kMsgNotCalibrated) % CStr::FromUtf8(GetTitle()));
+                WriteSetting(kUncalibratedNotedKey, m_Serial);
+            }
+        }
+    }
+    if (parts.empty()) return;
+    std::u16string text;
+    for (const CStr& part : parts) {
+        if (!text.empty()) text += u"\n\n";
+        text += part.Text();
+    }
+    CLogMessage().PostNoteOnce(CStr(text));
 }
 
 std::string CInstConfigBase::GetTitle() const {

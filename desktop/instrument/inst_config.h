@@ -148,11 +148,18 @@ public:
     void NotifyConfigAccepted();
     void NotifyConfigCancelled();
 
-    // An instrument that is not calibrated (and not simulated): a note of message 1421 with the
-    // title, shown once while it is open, and entry 1422 in the log's calibration category.
+    // An instrument that is not calibrated (and not a demonstration unit): entry 1422 in the
+    // log's calibration category at every report, and a note of message 1421 with the title once
+    // until its state changes, across starts of the program: its section keeps, under
+    // kUncalibratedNotedKey, the serial number it was last told about. The notes the start left
+    // about its calibration file (AddCalibrationNote) go out in the same note, so that the user
+    // gets one note per instrument at a start, or none when nothing changed.
     static constexpr unsigned kMsgNotCalibrated = 1421;
     static constexpr unsigned kMsgNotCalibratedEntry = 1422;
-    void ReportCalibrationState(CInstLog* log, bool calibrated) const;
+    static constexpr const char* kUncalibratedNotedKey = "UncalibratedNoted";
+    void ReportCalibrationState(CInstLog* log, bool calibrated);
+    void AddCalibrationNote(const CStr& text);
+    const std::vector<CStr>& PendingCalibrationNotes() const { return m_CalibrationNotes; }
 
     // The configuration dialog (the unit's command base + 3). The dialogs live in a library above
     // this one, which registers the handler at start-up; without one nothing happens.
@@ -166,6 +173,7 @@ private:
 
     uint16_t m_uiUnit;
     int32_t m_iMenuBase;
+    std::vector<CStr> m_CalibrationNotes;
     CProfileFile& m_Profile;
     std::string m_Serial, m_Model, m_Port, m_Token;
     uint32_t m_uiBackColor = 0xFFFFFF, m_uiForeColor = 0;

@@ -74,7 +74,9 @@ void CInstInitInit6573::RcvCalibration(const CComInitTypes::SCalibration& cal) {
         // works with its own record, and the next start offers the newer one again.
         m_Init.ReqSendCalibration(merge.record);
     }
-    if (merge.updated) NoteCalibration(kMsgDesktopCalibrationUpdated);
+    if (merge.updated)
+        NoteCalibration(merge.updatedNote ? merge.updatedNote : kMsgDesktopCalibrationUpdated,
+                        merge.file);
     m_pScript->SetInitItem(this);
     if (!m_pScript->ReqUploadStatus()) {
         m_pScript->SetInitItem(nullptr);
@@ -86,11 +88,15 @@ void CInstInitInit6573::OnScriptStatus() {
     if (!m_Manual.ReqFullStatus(this)) m_pOwner->OnInitDone(false, {}, {});
 }
 
-void CInstInitInit6573::NoteCalibration(unsigned messageId) {
-    m_pOwner->ShowMessage(messageId);
-    // The log says what the note says, the analyzer's name included.
-    CInstLog(m_pConfig).LogCalibrationEvent(
-        CDateTime(), CStr(LoadFormat(messageId) % CStr::FromUtf8(m_pOwner->GetInstName())));
+void CInstInitInit6573::NoteCalibration(unsigned messageId, const std::string& file) {
+    CWideFormat format = LoadFormat(messageId);
+    format % CStr::FromUtf8(m_pOwner->GetInstName());
+    if (!file.empty()) format % CStr::FromUtf8(file);
+    const CStr text(format);
+    // The note waits for the analyzer's calibration state, which comes once the analyzer is up:
+    // one note per analyzer at a start. The log says what the note says.
+    m_pConfig->AddCalibrationNote(text);
+    CInstLog(m_pConfig).LogCalibrationEvent(CDateTime(), text);
 }
 
 void CInstInitInit6573::FullStatus(const CComManualTypes::SFullHardwareState& state) {
@@ -144,6 +150,19 @@ void CInstInit6573::StartLink() {
     m_Timer.Start(kConnectNoteMs);
     CInstrumentSystemBase::ConfigureTcpLink(*m_pConfig, *layer, "6573", g_iLinkPort);
     layer->Discover();
+}
+
+bool CInstInit6573::IsLinkUp() const {
+    const auto* tcp = dynamic_cast<const CCommPhysicalTCP*>(m_pPhysical.get());
+    if (!tcp) return m_pPhysical != nullptr;
+    return tcp->GetState() == CCommPhysicalTCP::eConnected && m_pLink && !m_pLink->IsInitializing();
+}
+
+bool CInstInit6573::CheckLinkUp() {
+    if (IsLinkUp()) return true;
+    // A request sent now would wait unanswered until the connection is made again.
+    ShowMessage(kMsgLinkDown);
+    return false;
 }
 
 std::string CInstInit6573::GetInstName() const {

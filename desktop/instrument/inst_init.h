@@ -30,6 +30,10 @@ struct SCalibrationMerge {
     // The desktop's record took values from the controller's (or was made from it): the user is
     // told.
     bool updated = false;
+    // The note that says so (0: the usual one), and the calibration file it names: a file that
+    // was not found, could not be read or could not be written has a note of its own.
+    unsigned updatedNote = 0;
+    std::string file;
     CComInitTypes::SCalibration record;
 };
 
@@ -89,7 +93,7 @@ public:
     void TimeExpired() override;
 
 private:
-    void NoteCalibration(unsigned messageId);
+    void NoteCalibration(unsigned messageId, const std::string& file = {});
 
     CComInitFE m_Init;
     CComManualFE m_Manual;
@@ -119,6 +123,7 @@ public:
     static constexpr unsigned kMsgConnectSlow = 2371;
     static constexpr unsigned kMsgStarting = 2370;
     static constexpr unsigned kMsgStarted = 2532;
+    static constexpr unsigned kMsgLinkDown = 2377;
 
     // The link port of analyzers; tests choose their own.
     static void SetLinkPort(int port);
@@ -134,6 +139,12 @@ public:
     CInstrument* GetInstrument() const { return m_pInstrument.get(); }
     CInstInitInit6573* GetInitSequence() const { return m_pInitSeq.get(); }
     CCommPhysical* GetPhysical() const { return m_pPhysical.get(); }
+    // Whether the analyzer answers: its connection is made and the data link is through its
+    // initialisation. A simulated analyzer always answers.
+    bool IsLinkUp() const;
+    // For the analyzer's commands: true when it answers; otherwise a note says that it does not
+    // and the command should not go on.
+    bool CheckLinkUp();
 
     // CCommInstInitBase
     std::string GetInstName() const override;

@@ -199,7 +199,15 @@ void CCommPhysicalTCP::SetInstAddr(const std::string& model, const std::string& 
 }
 
 void CCommPhysicalTCP::ReportFailed(int reason) {
+    std::shared_ptr<bool> alive = m_pAlive;
     if (m_pNotify) m_pNotify->OnConnectFailed(this, reason);
+    if (!*alive || !m_fWasConnected || m_eState == eConnected) return;
+    // Once the analyzer has been reached the layer does not give up on it: a controller that
+    // is restarted refuses connections, or sends no answer, until it listens again. Discovery
+    // starts over after the usual wait, for as long as the layer lives.
+    m_iFatalError = 0;
+    m_eState = eDatagramFailed;
+    m_Timer.Start(kDiscoveryWaitMs);
 }
 
 void CCommPhysicalTCP::Discover() {
@@ -323,6 +331,7 @@ void CCommPhysicalTCP::OnSocketConnected() {
     CloseDiscoverySocket();
     m_iFatalError = 0;
     m_eState = eConnected;
+    m_fWasConnected = true;
     m_Timer.Start(kPollMs);
     int one = 1;
     ::setsockopt(m_iSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -1,7 +1,8 @@
 // The desktop's physical layer of the analyzer link over TCP. It makes the analyzer take its
 // configured address with a UDP discovery datagram, connects to the analyzer's link port and then
 // carries frames (a u16 little-endian length that counts itself, then one data-link packet) in
-// both directions. A lost or closed connection leads back to discovery by itself.
+// both directions. A lost or closed connection leads back to discovery by itself; once connected,
+// a failed attempt to connect again (the analyzer being restarted) is tried again too.
 //
 // Everything runs on the UI thread: socket events come from the Qt event loop (socket notifiers
 // on the connection's own descriptor), all timing from one one-shot timer of the link library (so
@@ -165,6 +166,7 @@ private:
     unsigned m_uiCount = 0;
     char* m_pRecv = nullptr;
     bool m_fClosing = false;
+    bool m_fWasConnected = false;  // reached the analyzer once: failures are retried
     int m_iCallbackDepth = 0;
 
     CTimeOneShot m_Timer;

@@ -548,14 +548,21 @@ void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
     for (CAnalysisControllerBase* c : m_Analysis) {
         const int32_t command = c->GetCommandId();
         // The command opens the analysis window, which runs the controller's command.
-        host->BindCommand(command, [this, c]() { OpenStartAnalysis(*c, AnalysisServices(*c)); });
+        host->BindCommand(command, [this, c]() {
+            if (Init().CheckLinkUp()) OpenStartAnalysis(*c, AnalysisServices(*c));
+        });
         host->BindUpdate(command,
                          [c](SInstMenuState& state) { state.enabled = c->UpdateMenuItem(); });
         m_BoundCommands.push_back(command);
     }
     // The windows' commands (the log window's replaces the base's separate log window).
     for (CInstrumentControllerBase* c : m_Windows) {
-        host->BindCommand(c->GetCommandId(), [c]() { c->OnMenuCommand(); });
+        // The instrument window drives the analyzer: it says so when the analyzer does not answer.
+        const bool drives =
+            c->GetCommandId() - GetConfig()->GetMenuIdBase() == kCmdInstrumentWindow;
+        host->BindCommand(c->GetCommandId(), [this, c, drives]() {
+            if (!drives || Init().CheckLinkUp()) c->OnMenuCommand();
+        });
         m_BoundCommands.push_back(c->GetCommandId());
     }
     for (CServiceTestController* c : m_Service) {

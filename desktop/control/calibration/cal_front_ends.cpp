@@ -59,15 +59,37 @@ SCalibrationMerge MergeInstrumentCalibrationFile(Hub* hub, const CFileSpec& file
                                                  bool demo, const CCalDat::Warning& warn,
                                                  const CComInitTypes::SCalibration& received) {
     const bool existed = file.FileExists();
-    CCalDat data(hub, file, hasPoTube, demo, warn);
+    // What went wrong with the file is said in the note about the merge, not in notes of its own.
+    bool notWritten = false;
+    const CCalDat::Warning capture = [&](int id, const CStr& path) {
+        if (id == kMsgCalFileUnreadable) return;
+        if (id == kMsgCalFileNotWritten) {
+            notWritten = true;
+            return;
+        }
+        if (warn) warn(id, path);
+    };
+    CCalDat data(hub, file, hasPoTube, demo, capture);
     const bool unreadable = !existed || !data.IsOpen() || data.IsDamaged();
     SCalibrationMerge result = MergeInstrumentCalibration(data, received);
-    if (unreadable) {
-        // The merge saves only what changed; a file that was not there is written whatever it
-        // took. The user, just told that the file could not be read (a demonstration analyzer's
-        // user is not), is told that it now holds the analyzer's calibrations.
-        if (!result.updated) data.Save();
-        if (!demo) result.updated = true;
+    // The merge saves only what changed; a file that was not there is written whatever it took.
+    if (unreadable && !result.updated) data.Save();
+    if (demo) {
+        // A demonstration analyzer's user is not told about its file.
+        return result;
+    }
+    result.file = file.GetCompactPath(54).ToUtf8();
+    if (existed && unreadable) {
+        // A file that cannot be read is replaced when the store allows it; either way the
+        // analyzer's own calibrations are the ones in use.
+        result.updated = true;
+        result.updatedNote = kMsgCalFileUnreadableNote;
+    } else if (notWritten) {
+        result.updated = true;
+        result.updatedNote = kMsgCalFileNotWritable;
+    } else if (!existed) {
+        result.updated = true;
+        result.updatedNote = kMsgCalFileNotFound;
     }
     return result;
 }

@@ -82,9 +82,17 @@ SCalibrationMerge MergeInstrumentCalibration(CCalDat& data,
                                              const CComInitTypes::SCalibration& received);
 
 // The same merge into the analyzer's calibration file, as the analyzer's start does it before the
-// calibration system opens that file: a file that was missing or could not be read (warning
-// 2275 through `warn`) is written with the controller's record, so the next start finds it, and
-// counts as updated, so that the user learns where the calibrations now come from.
+// calibration system opens that file: a file that was missing or could not be read is written
+// with the controller's record, so the next start finds it, and counts as updated, so that the
+// user learns where the calibrations now come from. The merge's note then says which it was
+// (not found, unreadable, or not writable: the file could not be written), naming the file;
+// `warn` gets no warning about the file itself. A demonstration analyzer's user is told nothing
+// about its file.
+inline constexpr unsigned kMsgCalFileUnreadable = 2275;
+inline constexpr unsigned kMsgCalFileNotWritten = 2276;
+inline constexpr unsigned kMsgCalFileNotFound = 2378;
+inline constexpr unsigned kMsgCalFileUnreadableNote = 2379;
+inline constexpr unsigned kMsgCalFileNotWritable = 2380;
 SCalibrationMerge MergeInstrumentCalibrationFile(Hub* hub, const CFileSpec& file, bool hasPoTube,
                                                  bool demo, const CCalDat::Warning& warn,
                                                  const CComInitTypes::SCalibration& received);

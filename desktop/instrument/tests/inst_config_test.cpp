@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
 
 #include "desktop/core/app_paths.h"
@@ -132,6 +133,55 @@ TEST_F(ConfigTest, AnUncalibratedRealInstrumentIsNotedOnceAndLogged) {
         }
         EXPECT_EQ(entries, c.entries);
     }
+    CLogger::Instance().Shutdown();
+    SetProgramFilePath(oldProgram);
+    SetMessageSink(nullptr);
+}
+
+// Two uncalibrated analyzers started again and again: each start that changes nothing says
+// nothing; the first says it once per analyzer, with what the start had to say about the file in
+// the same note; an analyzer that was calibrated and is no longer is told about again.
+TEST_F(ConfigTest, RestartsOfTwoUncalibratedAnalyzersNoteEachStateOnceUntilItChanges) {
+    auto sink = std::make_shared<CScriptedMessageSink>();
+    StringTable::EnsureLoaded();
+    const CStr oldProgram = GetProgramFilePath();
+    CLogger::Instance().Shutdown();
+    SetProgramFilePath(CStr::FromUtf8(dir.File("6573")));
+    SetMessageSink(sink);
+    ASSERT_TRUE(CLogMessage::OpenLog());
+    Set("Serial", "SIM1", "Unit 1");
+    Set("Serial", "SIM2", "Unit 2");
+    // One start of the program: each analyzer's calibration state as its calibration system
+    // reports it; the first start also brings the note about a missing calibration file.
+    auto start = [&](bool firstStart, std::array<bool, 2> calibrated) {
+        sink->m_asked.clear();
+        for (uint16_t unit : {1, 2}) {
+            CInstConfigBase config(unit, profile, dir.Path(), "6573");
+            if (firstStart) config.AddCalibrationNote(CStr(u"no calibration file"));
+            config.ReportCalibrationState(nullptr, calibrated[unit - 1u]);
+        }
+        std::vector<std::string> notes;
+        for (const auto& m : sink->m_asked) notes.push_back(m.text.ToUtf8());
+        return notes;
+    };
+    const std::vector<std::string> first = start(true, {false, false});
+    ASSERT_EQ(first.size(), 2u) << "one note per analyzer";
+    for (const std::string& note : first) {
+        EXPECT_NE(note.find("no calibration file"), std::string::npos) << note;
+        EXPECT_NE(note.find("is not calibrated"), std::string::npos) << note;
+        EXPECT_NE(note.find("right without calibrating"), std::string::npos) << note;
+    }
+    EXPECT_TRUE(start(false, {false, false}).empty()) << "a restart that changes nothing";
+    EXPECT_TRUE(start(false, {false, false}).empty());
+    EXPECT_TRUE(start(false, {true, false}).empty()) << "calibrated is not news";
+    const std::vector<std::string> again = start(false, {false, false});
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_NE(again[0].find("SIM1"), std::string::npos) << again[0];
+    // Another analyzer in the same place is told about as a new one.
+    Set("Serial", "SIM3", "Unit 2");
+    const std::vector<std::string> other = start(false, {false, false});
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_NE(other[0].find("SIM3"), std::string::npos) << other[0];
     CLogger::Instance().Shutdown();
     SetProgramFilePath(oldProgram);
     SetMessageSink(nullptr);

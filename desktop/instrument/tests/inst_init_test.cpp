@@ -150,8 +150,11 @@ TEST_F(InstInitTest, AnOlderControllerCalibrationIsReplacedAndBothMergesAreNoted
     EXPECT_TRUE(std::equal(desktop.data(), desktop.data() + desktop.kSize,
                            demo->InitEnd().calibration.data()))
         << "the analyzer holds the desktop's record";
-    EXPECT_EQ(messages, (std::vector<unsigned>{CInstInitInit6573::kMsgInstrumentCalibrationOlder,
-                                               CInstInitInit6573::kMsgDesktopCalibrationUpdated}));
+    // Both notes wait for the analyzer's calibration state, to go out with it as one note.
+    const std::vector<CStr>& notes = unit.Config().PendingCalibrationNotes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_NE(notes[0].ToUtf8().find("held older calibrations"), std::string::npos);
+    EXPECT_NE(notes[1].ToUtf8().find("were taken into its calibration file"), std::string::npos);
 
     CInstLog log(&unit.Config());
     NInstLog::SFilter f;
@@ -228,6 +231,56 @@ TEST_F(InstInitTest, AnAnalyzerOverTcpStartsAndIsPolledAndSurvivesADroppedConnec
     ASSERT_TRUE(RunUntil([&] { return record.oper > before + 3; }, 30000))
         << "no status after the reconnect";
     EXPECT_GE(controller.accepted, 2);
+    EXPECT_TRUE(lost.empty());
+    unit.GetInstrument()->RemoveObserver(&record);
+}
+
+TEST_F(InstInitTest, AControllerRestartedOnTheSameAddressIsLinkedAgainAndCommandsSaySoMeanwhile) {
+    FakeController controller;
+    CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", controller.UdpPort()});
+    CInstInit6573::SetLinkPort(controller.TcpPort());
+    StartupAnswers answers;
+    answers.crc = CCommCRC()(image.data(), static_cast<unsigned>(image.size()), 0);
+    answers.Attach(controller.Channel(0));
+    AnswerInit(controller);
+    Unit(1, "1234", "127.0.0.1");
+    CAnalyzerStarter starter(Factory(), hooks);
+    starter.Start(1);
+    ASSERT_TRUE(RunUntil([&] { return !started.empty(); }, 60000));
+    CInstInit6573& unit = *starter.Running()[0];
+    EXPECT_TRUE(unit.IsLinkUp());
+    InitEvents record;
+    unit.GetInstrument()->AddObserver(&record);
+    ASSERT_TRUE(RunUntil([&] { return record.oper >= 2; }, 3000));
+
+    // The controller goes away: its connection closes and nothing listens at the address, so
+    // the layer's attempts to connect again are refused for a while.
+    controller.DropClient();
+    controller.StopListening();
+    controller.Link().Reset(true);
+    const auto* tcp = dynamic_cast<const CCommPhysicalTCP*>(unit.GetPhysical());
+    ASSERT_NE(tcp, nullptr);
+    // Every attempt begins with a discovery datagram: several mean several refused connects.
+    const size_t datagrams = controller.datagrams.size();
+    ASSERT_TRUE(RunUntil([&] { return controller.datagrams.size() >= datagrams + 3; }, 30000))
+        << "the layer gave up after " << controller.datagrams.size() - datagrams
+        << " attempt(s); state " << tcp->GetState();
+    EXPECT_FALSE(unit.IsLinkUp());
+    messages.clear();
+    EXPECT_FALSE(unit.CheckLinkUp()) << "a command while the analyzer is away goes on";
+    EXPECT_EQ(messages, std::vector<unsigned>{CInstInit6573::kMsgLinkDown});
+
+    // Started again on the same address: the link is made again and polling goes on.
+    const int accepted = controller.accepted;
+    controller.Listen();
+    const int before = record.oper;
+    ASSERT_TRUE(RunUntil([&] { return record.oper > before + 3; }, 30000))
+        << "no status after the controller came back; layer state " << tcp->GetState();
+    EXPECT_EQ(controller.accepted, accepted + 1);
+    EXPECT_TRUE(unit.IsLinkUp());
+    messages.clear();
+    EXPECT_TRUE(unit.CheckLinkUp());
+    EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(lost.empty());
     unit.GetInstrument()->RemoveObserver(&record);
 }

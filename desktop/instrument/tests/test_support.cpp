@@ -61,20 +61,7 @@ FakeController::FakeController(bool raw) : m_fRaw(raw) {
         }
     });
 
-    m_iListen = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    int one = 1;
-    ::setsockopt(m_iListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_iListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(m_iListen, 4);
-    socklen_t len = sizeof addr;
-    ::getsockname(m_iListen, reinterpret_cast<sockaddr*>(&addr), &len);
-    m_uiTcpPort = ntohs(addr.sin_port);
-    m_AcceptNotifier = std::make_unique<QSocketNotifier>(m_iListen, QSocketNotifier::Read);
-    QObject::connect(m_AcceptNotifier.get(), &QSocketNotifier::activated, m_AcceptNotifier.get(),
-                     [this] { OnAccept(); });
+    Listen();
 
     if (!m_fRaw) {
         m_Phys = std::make_unique<CDemoTcpPhysical>("controller");
@@ -92,6 +79,25 @@ FakeController::~FakeController() {
     m_Channels.clear();
     m_Link.reset();
     m_Phys.reset();
+}
+
+void FakeController::Listen() {
+    if (m_iListen >= 0) return;
+    m_iListen = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    int one = 1;
+    ::setsockopt(m_iListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(m_uiTcpPort);  // 0 the first time: any free port
+    ::bind(m_iListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(m_iListen, 4);
+    socklen_t len = sizeof addr;
+    ::getsockname(m_iListen, reinterpret_cast<sockaddr*>(&addr), &len);
+    m_uiTcpPort = ntohs(addr.sin_port);
+    m_AcceptNotifier = std::make_unique<QSocketNotifier>(m_iListen, QSocketNotifier::Read);
+    QObject::connect(m_AcceptNotifier.get(), &QSocketNotifier::activated, m_AcceptNotifier.get(),
+                     [this] { OnAccept(); });
 }
 
 void FakeController::StopListening() {

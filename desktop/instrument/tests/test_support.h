@@ -110,6 +110,8 @@ public:
     void DropClient();
     // Stops listening: later connects are refused.
     void StopListening();
+    // Listens again on the same port, as a restarted controller does.
+    void Listen();
     RecordingChannel& Channel(int c) { return *m_Channels.at(static_cast<size_t>(c)); }
     CCommDataLink& Link() { return *m_Link; }
     CDemoTcpPhysical& Phys() { return *m_Phys; }

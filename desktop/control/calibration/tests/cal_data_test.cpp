@@ -219,10 +219,10 @@ TEST_F(CalDataTest, AnalyzerStartSendsBackTheMergedRecordWhenTheControllersIsOld
     EXPECT_TRUE(std::equal(sent.Bytes().begin(), sent.Bytes().end(), d->Record().Bytes().begin()));
 }
 
-// At the analyzer's start a missing calibration file is warned about once and written with the
-// controller's record, even one that holds nothing newer than the defaults, and the merge says so
-// (the note that the analyzer's calibrations were taken follows the warning): the next start finds
-// the file and says nothing.
+// At the analyzer's start a missing calibration file is written with the controller's record,
+// even one that holds nothing newer than the defaults, and the merge says so in its own note,
+// naming the file (no separate warning about the file): the next start finds the file and says
+// nothing.
 TEST_F(CalDataTest, AStartWithoutACalibrationFileWritesItOnce) {
     CComInitTypes::SCalibration wire{};
     {
@@ -235,12 +235,47 @@ TEST_F(CalDataTest, AStartWithoutACalibrationFileWritesItOnce) {
         warnings.clear();
         const SCalibrationMerge merge =
             MergeInstrumentCalibrationFile(&manager, CalFileSpec(), true, false, warn, wire);
+        const bool first = std::string(start) == "first";
         EXPECT_FALSE(merge.instrumentOlder);
-        EXPECT_EQ(merge.updated, std::string(start) == "first");
+        EXPECT_EQ(merge.updated, first);
+        EXPECT_EQ(merge.updatedNote, first ? kMsgCalFileNotFound : 0u);
         EXPECT_TRUE(std::filesystem::exists(dir.File("calS1.dat")));
-        EXPECT_EQ(warnings,
-                  std::string(start) == "first" ? std::vector<int>({2275}) : std::vector<int>())
-            << "the message of a missing file comes once";
+        EXPECT_TRUE(warnings.empty()) << "the merge's note says it";
+    }
+}
+
+// The note of a start's merge says which of the three it was, and names the file.
+TEST_F(CalDataTest, TheMergeNoteSaysWhetherTheFileWasMissingUnreadableOrNotWritable) {
+    CComInitTypes::SCalibration wire{};
+    const CCalRecord sample = Sample();
+    std::copy(sample.Bytes().begin(), sample.Bytes().end(), wire.data());
+    {
+        std::ofstream(dir.File("damaged.dat")) << "not a calibration file";
+        std::ofstream(dir.File("plain")) << "a file where a folder should be";
+    }
+    struct SCase {
+        const char* file;
+        unsigned note;
+    };
+    for (const SCase& c : {SCase{"missing.dat", kMsgCalFileNotFound},
+                           SCase{"damaged.dat", kMsgCalFileUnreadableNote},
+                           SCase{"plain/cal.dat", kMsgCalFileNotWritable}}) {
+        SCOPED_TRACE(c.file);
+        warnings.clear();
+        const CFileSpec file(S(dir.File(c.file)));
+        const SCalibrationMerge merge = MergeInstrumentCalibrationFile(
+            &manager, file, true, false, [this](int id, const CStr&) { warnings.push_back(id); },
+            wire);
+        EXPECT_TRUE(merge.updated);
+        EXPECT_EQ(merge.updatedNote, c.note);
+        EXPECT_NE(merge.file.find(std::filesystem::path(c.file).filename().string()),
+                  std::string::npos)
+            << merge.file;
+        EXPECT_TRUE(warnings.empty());
+        // A demonstration analyzer's user hears nothing about its file.
+        const SCalibrationMerge demo =
+            MergeInstrumentCalibrationFile(&manager, file, true, true, {}, wire);
+        EXPECT_EQ(demo.updatedNote, 0u);
     }
 }
 
