@@ -11,6 +11,7 @@
 #include "desktop/conditions/pressure_opt_editor.h"
 #include "desktop/conditions/pressure_table_editor.h"
 #include "desktop/conditions/pt_cond_editor.h"
+#include "desktop/core/formatted_value.h"
 #include "desktop/core/formatter.h"
 #include "desktop/gas/adsorptive_combos.h"
 #include "desktop/gas/adsorptive_editor.h"
@@ -41,13 +42,17 @@ constexpr int kAttrAdsorptiveName = 6;
 constexpr int kTextHighRelativePo = 6208;
 constexpr int kTextHighRelativeP0 = 6209;
 
-// Relative pressures show four decimals; absolute ones (stored divided by 1000) two.
+// Relative pressures show four decimals; absolute ones (stored divided by 1000) are shown in the
+// analyst's pressure unit, as the conditions' report shows them.
 const TFormatter<double>& RelativeFormatter() {
     static const TFormatter<double> f(0.0, 1.0, 1.0, FixedFormat(0, 4), FixedFormat(0, 4));
     return f;
 }
-const TFormatter<double>& AbsoluteFormatter() {
-    static const TFormatter<double> f(0.0, 1000000.0, 1000.0, FixedFormat(0, 2), FixedFormat(0, 2));
+// Families with option 7180 reach higher absolute pressures: the high absolute-pressure class's
+// range and formats (mmHg inside).
+const TFormatter<double>& HighAbsoluteFormatter() {
+    static const TFormatter<double> f(0.0, 7500.0, 760.0, FixedFormat(11, 6), FixedFormat(0, 6),
+                                      CUnitsTypeList::CUnitsTypeListOf(GasPressure_T::Instance()));
     return f;
 }
 const TFormatter<double>& IntervalFormatter() {
@@ -152,19 +157,31 @@ bool LoadConditionsFile(CGasAdsAnalysisCond& cond, const QString& path) {
 // ---- the interval grid ----
 
 CEquilIntTableEditor::CEquilIntTableEditor(CMMBaseView* view, unsigned id,
-                                           CGasAdsAnalysisEquil& record, bool absolute)
-    : CMMGridSubEditor(view, id), m_equil(record), m_absolute(absolute) {}
+                                           CGasAdsAnalysisEquil& record, bool absolute,
+                                           bool highAbsolute)
+    : CMMGridSubEditor(view, id),
+      m_equil(record),
+      m_absolute(absolute),
+      m_highAbsolute(highAbsolute) {}
+
+const TFormatter<double>& CEquilIntTableEditor::PressureFormatter() const {
+    if (!m_absolute) return RelativeFormatter();
+    return m_highAbsolute ? HighAbsoluteFormatter() : DPressureAbs::Formatter();
+}
 
 void CEquilIntTableEditor::SetupColumns() {
     SetRowLimits(1, CGasAdsAnalysisEquil::kMaxEntries);
     TruncateColumns(0);
-    const int pressureText = m_absolute ? 6352 : 6351;
-    const int pressureStatus = m_absolute ? 6213 : 6211;
-    AddColumn(UiText(pressureText), 12, UiText(pressureStatus));
+    const TFormatter<double>& pressure = PressureFormatter();
+    // The heading names the unit the pressures are shown and typed in.
+    const QString unit = pressure.GetUnitsText().ToQString();
+    const QString pressureText = unit.isEmpty() ? UiText(m_absolute ? 6352 : 6351)
+                                                : UiFormat(m_absolute ? 6300 : 6295, {unit});
+    const QString pressureStatus = UiText(m_absolute ? 6213 : 6211);
+    AddColumn(pressureText, 12, pressureStatus);
     AddColumn(UiText(6210), 10, UiText(6212));
-    m_field->SetColumnInfo(1, std::make_unique<CMMColumnInfo<double>>(
-                                  1, UiText(pressureText), UiText(pressureStatus),
-                                  m_absolute ? AbsoluteFormatter() : RelativeFormatter()));
+    m_field->SetColumnInfo(
+        1, std::make_unique<CMMColumnInfo<double>>(1, pressureText, pressureStatus, pressure));
     m_field->SetColumnInfo(2, std::make_unique<CMMColumnInfo<double>>(2, UiText(6210), UiText(6212),
                                                                       IntervalFormatter()));
     Load();
@@ -192,7 +209,7 @@ void CEquilIntTableEditor::Load() {
 
 bool CEquilIntTableEditor::ParsePressure(const QString& text, double& stored) const {
     double shown = 0;
-    if (!Parse(m_absolute ? AbsoluteFormatter() : RelativeFormatter(), text, shown)) return false;
+    if (!Parse(PressureFormatter(), text, shown)) return false;
     stored = m_absolute ? shown / 1000.0 : shown;
     return true;
 }
@@ -252,7 +269,7 @@ void CEquilIntTableEditor::SetAbsolute(bool on) {
 CGasAdsAnalysisEquilEditor::CGasAdsAnalysisEquilEditor(unsigned templateId, CContainer* container,
                                                        CGasAdsAnalysisEquil& record, Hub* hub,
                                                        const QString& filePath, bool absolute,
-                                                       bool option7178)
+                                                       bool option7178, bool highAbsolute)
     : CMMIEditor(templateId, container, &record, hub, filePath),
       m_equil(record),
       m_absolute(absolute) {
@@ -283,7 +300,7 @@ CGasAdsAnalysisEquilEditor::CGasAdsAnalysisEquilEditor(unsigned templateId, CCon
         RegisterLockField(interval, mask);
         method->EnableWhenSelected(interval, kCtlMethodEquilibrate);
     } else {
-        m_grid = new CEquilIntTableEditor(this, kCtlEquilGrid, m_equil, absolute);
+        m_grid = new CEquilIntTableEditor(this, kCtlEquilGrid, m_equil, absolute, highAbsolute);
     }
     uint16_t* timeValue =
         templateId == kEquilMethodTemplate ? &m_equil.ScanTime : &m_equil.HighPressureDelay;
@@ -877,7 +894,8 @@ bool Equilibration(CContainer* container, Editor& owner, CGasAdsAnalysisCond& co
     return Open(container, owner, templateId, [&](CContainer* page) {
         new CGasAdsAnalysisEquilEditor(templateId, page, cond.Equilibration, cond.GetHub(),
                                        NCondPages::FilePathOf(cond), cond.AbsolutePressure != 0,
-                                       cond.GetOptionFlags().IsEnabled(kOptLockMask5));
+                                       cond.GetOptionFlags().IsEnabled(kOptLockMask5),
+                                       cond.GetOptionFlags().IsEnabled(kOptAbsoluteHigh));
     });
 }
 

@@ -103,8 +103,9 @@ private:
 // pressures rise and then fall, and no two neighbours are equal.
 class CEquilIntTableEditor : public CMMGridSubEditor {
 public:
+    // `highAbsolute`: the family's absolute pressures reach the high absolute-pressure range.
     CEquilIntTableEditor(CMMBaseView* view, unsigned id, CGasAdsAnalysisEquil& record,
-                         bool absolute);
+                         bool absolute, bool highAbsolute = false);
 
     void SetupColumns() override;
     void Refresh() override { Load(); }
@@ -120,16 +121,20 @@ public:
 private:
     void FillRow(int row);
     bool ParsePressure(const QString& text, double& stored) const;
+    // Shows and reads the pressures: relative, or absolute in the analyst's pressure unit (the
+    // stored value times 1000 is in the base unit).
+    const TFormatter<double>& PressureFormatter() const;
 
     CGasAdsAnalysisEquil& m_equil;
     bool m_absolute;
+    bool m_highAbsolute;
 };
 
 class CGasAdsAnalysisEquilEditor : public CMMIEditor {
 public:
     CGasAdsAnalysisEquilEditor(unsigned templateId, CContainer* container,
                                CGasAdsAnalysisEquil& record, Hub* hub, const QString& filePath,
-                               bool absolute, bool option7178 = false);
+                               bool absolute, bool option7178 = false, bool highAbsolute = false);
     ~CGasAdsAnalysisEquilEditor() override;
 
     void SetAbsolutePressure(bool on);

@@ -346,14 +346,39 @@ bool TFormatter<T>::ParseText(const CStr& text, int* end, T& value) const {
 }
 
 template <typename T>
+double TFormatter<T>::ShownLimit(T limit, bool edit) const {
+    const CStr text = edit ? FormatEditText(limit) : FormatDisplayText(limit);
+    const ParsedNumber shown = ReadReal(CStr::FromQString(text.ToQString().trimmed()));
+    return shown.ok ? shown.value : ToDisplayUnits(limit);
+}
+
+template <typename T>
 bool TFormatter<T>::IsInRange(T value, T lo, T hi) const {
     const double v = ToDisplayUnits(value);
-    double dlo = ToDisplayUnits(lo);
-    double dhi = ToDisplayUnits(hi);
-    if (dlo > dhi) std::swap(dlo, dhi);  // a unit with a negative factor
+    double dlo = ToDisplayUnits(lo), dhi = ToDisplayUnits(hi);
+    // The range message shows the limits rounded to the edit format, a field its value rounded to
+    // the display format: a value that reads as a limit as either shows it is in range, even
+    // where the stored limit lies a rounding step inside it (a single-precision 323.15 shown as
+    // "323.15", 0.75 mmHg shown in kPa as "0.1").
+    double slo = std::min(ShownLimit(lo, true), ShownLimit(lo, false));
+    double shi = std::max(ShownLimit(hi, true), ShownLimit(hi, false));
+    if (dlo > dhi) {  // a unit with a negative factor
+        std::swap(dlo, dhi);
+        slo = std::max(ShownLimit(lo, true), ShownLimit(lo, false));
+        shi = std::min(ShownLimit(hi, true), ShownLimit(hi, false));
+        std::swap(slo, shi);
+    }
+    dlo = std::min(dlo, slo);
+    dhi = std::max(dhi, shi);
     // Relative to the numbers compared, so a value just below a limit of 0 is still outside.
     auto slack = [v](double bound) { return 1e-12 * std::max(std::fabs(bound), std::fabs(v)); };
     return v >= dlo - slack(dlo) && v <= dhi + slack(dhi);
+}
+
+template <typename T>
+T TFormatter<T>::SettleAtLimit(T value, T lo, T hi) const {
+    if (lo > hi || !IsInRange(value, lo, hi)) return value;
+    return std::clamp(value, lo, hi);
 }
 
 template <typename T>

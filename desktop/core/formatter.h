@@ -93,9 +93,17 @@ public:
     // and stored values with these: a stored value is only shown, never changed, however close
     // to a limit it lies (the clamping range rule of formatted values is for storing).
     // True when `value` lies within [lo, hi] compared in display units, inclusively; the round
-    // trip of a unit conversion does not count as outside.
+    // trip of a unit conversion does not count as outside, nor does a value that reads as a limit
+    // as the edit format shows it.
     bool IsInRange(T value, T lo, T hi) const;
     bool IsInRange(T value) const { return IsInRange(value, m_min, m_max); }
+    // A limit as a range message (edit format) or a field (display format) shows it: its text
+    // read back, in display units.
+    double ShownLimit(T limit, bool edit = true) const;
+    // A typed value that reads as a shown limit but lies a rounding step beyond the stored one is
+    // stored as the stored limit, so no reader finds it out of range; every other value is kept.
+    T SettleAtLimit(T value, T lo, T hi) const;
+    T SettleAtLimit(T value) const { return SettleAtLimit(value, m_min, m_max); }
     // New limits for a formatter of one's own (a field bound to a bare variable); inverted
     // limits are refused and the old ones kept.
     bool SetRange(T minimum, T maximum);

@@ -1,5 +1,10 @@
 #include "desktop/sample/coll_po_and_t.h"
 
+#include <string>
+
+#include "desktop/core/formatted_value.h"
+#include "desktop/sample/value_formats.h"
+
 using qvx::CPoAndT;
 
 double InterpolatePoAtTime(double minutes, const PoTable& table) {
@@ -330,4 +335,102 @@ uint16_t CGasCollPoAndT::GetEditorTemplateId(bool optionFlag21) const {
     if (IsOption(1024)) return 5222;
     if (IsOption(1044)) return 5510;
     return 5216;
+}
+
+// ---- the report page
+
+namespace {
+
+enum EPoReportText : unsigned {
+    kPoTextOptionsTitle = 6230,
+    kPoTextOption = 6231,
+    kPoTextEntered = 6232,
+    kPoTextMeanPo = 6238,
+    kPoTextAmbient = 6252,
+    kPoTextPsatGas = 6332,
+    kPoTextTemperatureFromPo = 6333,
+    kPoTextBathTemperature = 6335,
+    kPoTextTemperatureOption = 8263,
+    kPoTextPointsTitle = 6370,
+    kPoTextPointsMinutes = 6371,
+    kPoTextPointsValue = 6372,
+};
+
+// A text with the pressure unit's name where it has a place for it.
+CStr PoWithPressureUnit(unsigned id) {
+    return CStr(LoadFormat(id) % DPoPress::Formatter().GetUnitsText().ToWide());
+}
+
+CStr PoTrimmed(CStr text) {
+    text.Trim();
+    return text;
+}
+
+CStr PoWithUnits(const TFormatter<double>& f, double value) {
+    return PoTrimmed(f.FormatEditText(value)) + CStr(u" ") + f.GetUnitsText();
+}
+
+}  // namespace
+
+std::vector<SCollectedReportTable> CGasCollPoAndT::DescribeAsTable(bool shown) const {
+    std::vector<SCollectedReportTable> tables;
+    const std::shared_ptr<qvx::CPoAndT> source = CreatePoSource();
+    if (!source) return tables;
+    static constexpr unsigned kOptionTexts[] = {6232, 6330, 8260, 6236, 6235,
+                                                6331, 8259, 6234, 8261};
+    const uint16_t option = GetEffectivePoOption();
+    SCollectedReportTable t;
+    t.title = PoWithPressureUnit(kPoTextOptionsTitle);
+    t.shown = shown;
+    t.rows.emplace_back(PoWithPressureUnit(kPoTextOption),
+                        option < 9 ? CStr::CStrFromResource(kOptionTexts[option]) : CStr());
+    t.rows.emplace_back(PoWithPressureUnit(kPoTextMeanPo),
+                        PoWithUnits(DPoPress::Formatter(), source->GetMeanPo()));
+    if (option == kCalculateFromPsat)
+        t.rows.emplace_back(CStr::CStrFromResource(kPoTextPsatGas), m_psatGasName);
+    t.rows.emplace_back(CStr::CStrFromResource(kPoTextTemperatureOption),
+                        m_temperatureOption == 0 ? CStr::CStrFromResource(kPoTextEntered)
+                                                 : PoWithPressureUnit(kPoTextTemperatureFromPo));
+    t.rows.emplace_back(CStr::CStrFromResource(kPoTextBathTemperature),
+                        PoWithUnits(DBathTemp::Formatter(), source->GetAnalysisTemperature()));
+    if (IsOption(kOptUseAmbientTemperature))
+        t.rows.emplace_back(CStr::CStrFromResource(kPoTextAmbient),
+                            PoWithUnits(DAmbientTemperature::Formatter(), m_ambientTemperature));
+    tables.push_back(std::move(t));
+
+    const PoTable* points = nullptr;
+    switch (option) {
+        case kMeasureInterval:
+            if (!IsOption(kOptHidePoIntervalTable)) points = &m_interval;
+            break;
+        case kCalculateFromPsat:
+            points = &m_psat;
+            break;
+        case kMeasurePort3:
+            points = &m_port3;
+            break;
+        case kMeasureEach:
+        case kMeasureAndAdjust:
+            points = &m_eachPoint;
+            break;
+        case kMeasureOverSource:
+            points = &m_overSource;
+            break;
+        default:
+            break;
+    }
+    if (!points) return tables;
+    SCollectedReportTable p;
+    p.title = CStr::CStrFromResource(kPoTextPointsTitle);
+    p.shown = shown;
+    p.columns = {CStr(u" "), CStr::CStrFromResource(kPoTextPointsMinutes),
+                 PoWithPressureUnit(kPoTextPointsValue)};
+    const auto& items = points->Items();
+    for (size_t i = 0; i < items.size(); ++i)
+        p.grid.push_back(
+            std::vector<CStr>{CStr::FromUtf8(std::to_string(i + 1)),
+                              CStr::FromUtf8(std::to_string(items[i].m_minutes)),
+                              PoTrimmed(DPoPress::Formatter().FormatEditText(items[i].m_po))});
+    tables.push_back(std::move(p));
+    return tables;
 }

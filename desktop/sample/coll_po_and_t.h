@@ -12,6 +12,7 @@
 #include "desktop/core/subset_options.h"
 #include "desktop/gas/psat_vs_t_dc.h"
 #include "desktop/records/data_container.h"
+#include "desktop/sample/collected_report.h"
 
 // What the parts of the collected data ask of the record that owns them.
 class CCollectedPartsHost {
@@ -128,7 +129,11 @@ public:
     void AssignTables(const CGasCollPoAndT& other);
     void AssignValues(const CGasCollPoAndT& other);
     // The Po and temperature elements of the sample export, into "sampleInformation".
-    void WriteXml(pugi::xml_node sampleInformation) const;
+    void WriteXml(pugi::xml_node sampleInformation, const CStr& psatFpiFileName = CStr()) const;
+    // The collected data's report page: the options table (how Po and the temperature were
+    // obtained, the mean Po and the temperature they give), then the table of the Po points the
+    // option uses. Nothing when no Po source can be made.
+    std::vector<SCollectedReportTable> DescribeAsTable(bool shown) const;
     // Name of the saturation-pressure gas (the collected Psat adsorptive's, "N2" by default).
     CStr m_psatGasName{u"N2"};
 

@@ -176,7 +176,9 @@ public:
     void AnalyzeGasComposition();
 
     // The collected data's elements of the sample export, into "sampleInformation".
-    void WriteXml(pugi::xml_node sampleInformation);
+    // `psatFpiFileName`: the gas-property file of the saturation-pressure gas, a part of the
+    // sample beside the collected data.
+    void WriteXml(pugi::xml_node sampleInformation, const CStr& psatFpiFileName = CStr());
 
     // Report data.
     int FillReportData(CReportDataSet& data);
@@ -186,7 +188,8 @@ public:
     bool ReplaceIsotherm(bool relative, const std::vector<double>& pressures,
                          const std::vector<double>& quantities);
     // Reads an isotherm text: the header names the pressure and quantity columns; returns the
-    // number of value pairs read. `messages` receives what the user would be warned of.
+    // number of value pairs read. `messages` receives what the user would be warned of. The
+    // text's bytes are UTF-8 or Windows-1252 (only the header's "cm³/g" differs between them).
     size_t ImportIsothermText(const std::string& text, const CStr& name, CStr* messages);
 
     // The collected data's share of the record of an older sample file: identification and

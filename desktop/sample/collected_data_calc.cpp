@@ -340,6 +340,35 @@ double QuantityToCm3Stp(double v, int unit) {
 
 }  // namespace
 
+namespace {
+
+// What the import of an isotherm text warns of: a text without a valid header, or nothing
+// kept, or two and more value pairs that did not become points. Empty when all went well.
+CStr IsothermImportWarning(bool validHeader, size_t read, size_t kept, const CStr& name) {
+    const std::wstring who = name.IsEmpty() ? CStr::CStrFromResource(8128).ToWide() : name.ToWide();
+    const long long n = static_cast<long long>(read), r = static_cast<long long>(kept);
+    auto text = [](unsigned id) { return CStr::CStrFromResource(id).ToWide(); };
+    const std::wstring counts = (LoadFormat(8141) % n).str() + L"\n" +
+                                (LoadFormat(8142) % r).str() + L"\n" +
+                                (LoadFormat(8143) % (n - r)).str();
+    std::wstring out;
+    if (!validHeader || r == 0) {
+        out = (LoadFormat(8129) % who).str() + L"\n\n";
+        if (validHeader) {
+            out += text(8131) + L"\n\n" + counts + L"\n\n" + text(8146);
+        } else {
+            out += text(8132) + L"\n" + text(8133) + L"\n\n";
+            for (unsigned id = 8134; id <= 8140; ++id) out += text(id) + L"\n";
+        }
+    } else if (n - r >= 2) {
+        out = (LoadFormat(8130) % who).str() + L"\n\n" + text(8131) + L"\n\n" + counts + L"\n\n" +
+              text(8144) + L"\n" + text(8145);
+    }
+    return CStr::FromWide(out);
+}
+
+}  // namespace
+
 size_t CGasAdsCollectedData::ImportIsothermText(const std::string& text, const CStr& name,
                                                 CStr* messages) {
     const std::string lowered = Lower(text);
@@ -347,8 +376,11 @@ size_t CGasAdsCollectedData::ImportIsothermText(const std::string& text, const C
     const size_t p = FindUniqueKeyword(
         lowered, {{"Relative", kUnitRelative}, {"mmHg", 34}, {"kPa", 32}, {"mbar", 33}},
         pressureUnit);
-    const size_t q =
-        FindUniqueKeyword(lowered, {{"cm3/g", 27}, {"cm\xb3/g", 27}, {"mmol/g", 26}}, quantityUnit);
+    // "cm³/g" comes as the single Windows-1252 byte of older files, or as UTF-8 from newer files
+    // and the clipboard.
+    const size_t q = FindUniqueKeyword(
+        lowered, {{"cm3/g", 27}, {"cm\xb3/g", 27}, {"cm\xc2\xb3/g", 27}, {"mmol/g", 26}},
+        quantityUnit);
     const bool absolute = lowered.find("absolute") != std::string::npos;
     bool valid = p != std::string::npos && q != std::string::npos &&
                  absolute == (pressureUnit != kUnitRelative);
@@ -373,13 +405,7 @@ size_t CGasAdsCollectedData::ImportIsothermText(const std::string& text, const C
     const size_t n = pressures.size();
     if (valid) ReplaceIsotherm(pressureUnit == kUnitRelative, pressures, quantities);
     const size_t r = GetPointCount();
-    if (messages) {
-        messages->Empty();
-        if (!valid || r == 0 || (n >= r + 2))
-            *messages = CStr::FromUtf8(name.ToUtf8() + ": " + (valid ? "" : "no valid header; ") +
-                                       std::to_string(n) + " values read, " + std::to_string(r) +
-                                       " points kept");
-    }
+    if (messages) *messages = IsothermImportWarning(valid, n, r, name);
     return n;
 }
 

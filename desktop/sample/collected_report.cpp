@@ -178,20 +178,9 @@ std::vector<SCollectedReportTable> CollectedReportTables(CGasAdsCollectedData& d
         tables.push_back(std::move(h));
     }
     if (options.parts) {
-        // The Po the points' relative pressures were taken with, and the bath temperature.
-        SCollectedReportTable p;
-        p.title = ReportText(kTextPoAndTTitle);
-        p.shown = options.shown;
-        std::vector<double> values;
-        std::vector<uint32_t> timesMs;
-        data.GetPoAndT().GetPoPoints(values, timesMs);
-        const DPoPress po(values.empty() ? data.GetPoAndT().m_enteredPo : values.back());
-        p.rows.emplace_back(ReportText(kTextPoValue),
-                            po.FormatEdit() + CStr(u" ") + po.GetUnitsText());
-        const DBathTemp bath(data.GetAnalysisTemperature());
-        p.rows.emplace_back(ReportText(kTextAnalysisTemperature),
-                            bath.FormatEdit() + CStr(u" ") + bath.GetUnitsText());
-        tables.push_back(std::move(p));
+        // How Po and the bath temperature were obtained, and the Po points the option uses.
+        for (SCollectedReportTable& t : data.GetPoAndT().DescribeAsTable(options.shown))
+            tables.push_back(std::move(t));
         for (SCollectedReportTable& t : CollectedFreeSpaceSection(data, options.shown))
             tables.push_back(std::move(t));
     }

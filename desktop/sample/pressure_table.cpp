@@ -88,8 +88,11 @@ uint16_t CPressureTableBase::ReadData(CInStream& in) {
     OnLoaded();
     if (in.Ok()) {
         for (size_t i = 0; i < m_items.size(); ++i) {
-            if (i != 0 && m_items[i].m_startPressure == 0.0)
-                m_items[i].TakeDerivedStartPressure(m_items[i - 1].ValueAt(kColRelativePressure));
+            // A row before it without a usable relative pressure (NaN in a damaged or odd file)
+            // gives nothing to start from: the row keeps its stored 0.
+            const double before = i != 0 ? m_items[i - 1].ValueAt(kColRelativePressure) : 0.0;
+            if (i != 0 && m_items[i].m_startPressure == 0.0 && std::isfinite(before))
+                m_items[i].TakeDerivedStartPressure(before);
             // Codes of reports the list lacks, or at index 31 and later, leave no mask bit.
             m_items[i].FlagsFromReportCodes(m_reports);
         }

@@ -1,5 +1,6 @@
 #include "desktop/sample/sample.h"
 
+#include <QString>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -493,10 +494,9 @@ uint16_t CGasAdsSample::SaveParts(CSubsetFile* file) {
         CCoordSubset* part = GetPart(id);
         if (!part || !part->SaveToFile(file)) return 0;
     }
-    const std::string target = file->GetFileSpec().GetFullPath().ToUtf8();
-    const bool toMethod =
-        target.size() >= 4 && (target.compare(target.size() - 4, 4, ".MTH") == 0 ||
-                               target.compare(target.size() - 4, 4, ".mth") == 0);
+    // File masks match without regard to case: "m2.Mth" is a method as much as "m2.MTH".
+    const QString target = file->GetFileSpec().GetFullPath().ToQString();
+    const bool toMethod = target.endsWith(QStringLiteral(".MTH"), Qt::CaseInsensitive);
     if (toMethod) {
         // A method keeps no data of its own: empty collected data and state 8.
         CGasAdsCollectedData empty(nullptr, m_reports);

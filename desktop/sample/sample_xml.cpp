@@ -9,7 +9,21 @@
 #include "desktop/sample/sample_tube.h"
 #include "desktop/sample/xml_values.h"
 
-void CGasCollPoAndT::WriteXml(pugi::xml_node info) const {
+namespace {
+
+// The file name without its folder and extension; stored names may use either separator.
+std::string FileStem(const CStr& path) {
+    std::string name = path.ToUtf8();
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+}  // namespace
+
+void CGasCollPoAndT::WriteXml(pugi::xml_node info, const CStr& psatFpiFileName) const {
     const uint16_t option = GetEffectivePoOption();
     pugi::xml_node list = qvx::AppendSelectList(info, "PoType");
     struct SItem {
@@ -31,7 +45,7 @@ void CGasCollPoAndT::WriteXml(pugi::xml_node info) const {
     qvx::AppendSelectItem(temps, "entered", "Entered", m_temperatureOption == 0);
     qvx::AppendSelectItem(temps, "calculated", "Calculated from Po", m_temperatureOption == 1);
     AddStringElement(info, "psatGas", m_psatGasName.ToUtf8());
-    AddStringElement(info, "psatFpiFileName", "");
+    AddStringElement(info, "psatFpiFileName", FileStem(psatFpiFileName));
     if (!IsOption(kOptPsatFromGasTables)) {
         pugi::xml_node table = AddDataElement(info, "psatGasPsatVsT");
         for (const auto& p : m_ownPsat.Points()) {
@@ -73,7 +87,7 @@ void CGasCollFreespace::WriteXml(pugi::xml_node info) const {
     AddFloatElement(info, "portVolume", m_portVolume);
 }
 
-void CGasAdsCollectedData::WriteXml(pugi::xml_node info) {
+void CGasAdsCollectedData::WriteXml(pugi::xml_node info, const CStr& psatFpiFileName) {
     const CSubsetOptions& options = GetOptionFlags();
     AddStringElement(info, "modelID", m_modelId.ToUtf8());
     AddStringElement(info, "serialNumber", m_serialNumber.ToUtf8());
@@ -82,7 +96,7 @@ void CGasAdsCollectedData::WriteXml(pugi::xml_node info) {
         info, "useCompressibility",
         !(options.IsEnabled(kOptNonIdealFreeSpace) && m_freespace->m_useNonIdealityFactor));
     AddParamBool(info, "useFullFPI", options.IsEnabled(kOptPsatFromGasTables));
-    m_poAndT->WriteXml(info);
+    m_poAndT->WriteXml(info, psatFpiFileName);
     m_freespace->WriteXml(info);
     AddParamBool(info, "useFSCorrection", m_gasData->m_useFSCorrection != 0);
     AddFloatElement(info, "thermTransThreshold",
@@ -132,7 +146,13 @@ bool CGasAdsSample::WriteXml(std::ostream& out) {
     // The analysis adsorptive (a child of the conditions part) writes its own elements, then the
     // collected data and the report options.
     qvx::WriteSampleAdsorptiveXml(info, *this);
-    if (cd) cd->WriteXml(info);
+    if (cd) {
+        CStr psatFpi;
+        if (const auto* psat = dynamic_cast<const qvx::CAdsorptiveDataSubset*>(
+                GetPart(kSubsetCollectedPsatAdsorptive)))
+            psatFpi = psat->GetFpiFileName();
+        cd->WriteXml(info, psatFpi);
+    }
     if (const auto* reports = dynamic_cast<const ISampleXmlPart*>(GetPart(kSubsetReportOptions))) {
         CStr adsorptiveName;
         if (const CCoordSubset* conditions = GetPart(kSubsetAnalysisConditions))

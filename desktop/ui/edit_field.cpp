@@ -1,5 +1,7 @@
 #include "desktop/ui/edit_field.h"
 
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QTimer>
@@ -141,6 +143,34 @@ void CMMEditField::Show(bool show) {
     if (m_units) m_units->Show(show);
 }
 
+QString CMMEditField::Caption() const {
+    QString caption;
+    if (m_label && m_label->GetControl()) {
+        caption = ::GetWindowText(m_label->GetControl());
+    } else if (QWidget* w = GetControl(); w && w->parentWidget()) {
+        // On a form the caption is the text left of the control in its row.
+        if (auto* grid = qobject_cast<QGridLayout*>(w->parentWidget()->layout())) {
+            const int index = grid->indexOf(w);
+            int row = 0, col = 0, rowSpan = 0, colSpan = 0;
+            if (index >= 0) grid->getItemPosition(index, &row, &col, &rowSpan, &colSpan);
+            QLayoutItem* left =
+                index >= 0 && col > 0 ? grid->itemAtPosition(row, col - 1) : nullptr;
+            if (auto* label = left ? qobject_cast<QLabel*>(left->widget()) : nullptr)
+                caption = label->text();
+        }
+    }
+    caption.remove(QLatin1Char('&'));
+    caption = caption.trimmed();
+    while (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+    return caption.trimmed();
+}
+
+QString CMMEditField::NameField(const QString& message) const {
+    const QString caption = Caption();
+    if (message.isEmpty() || caption.isEmpty()) return message;
+    return UiFormat(kFieldMessageText, {caption, message});
+}
+
 void CMMEditField::SetLabelText(const QString& text) {
     if (m_label) m_label->SetText(text);
 }
@@ -234,6 +264,17 @@ int CMMNumericEditBase::LengthLimit() const {
     int n = width;
     if (m_inputClass & (kInputSigned | kInputReal)) n += 3;
     if (m_inputClass & kInputExponent) n += 8;
+    // The edit format can show more decimals than the display width holds (a small unit): the
+    // limits as the range message shows them must still fit.
+    double lo = Minimum(), hi = Maximum();
+    if (m_customRange && m_customMax >= m_customMin) {
+        lo = m_customMin;
+        hi = m_customMax;
+    }
+    for (double limit : {lo, hi}) {
+        const int shown = static_cast<int>(EditText(limit).trimmed().size());
+        if (shown <= 32) n = std::max(n, shown);
+    }
     return n;
 }
 
@@ -276,6 +317,16 @@ int CMMNumericEditBase::CheckValue() {
     return GetTextValue(v);
 }
 
+double CMMNumericEditBase::SettleAtLimit(double v) const {
+    double lo = Minimum(), hi = Maximum();
+    if (m_customRange && m_customMax >= m_customMin) {
+        lo = m_customMin;
+        hi = m_customMax;
+    }
+    if (lo > hi || !InRange(v)) return v;
+    return std::clamp(v, lo, hi);
+}
+
 void CMMNumericEditBase::LoadErrorText(int code) {
     if (code != 0 && code != kFieldRange) return CMMField::LoadErrorText(code);
     double lo = Minimum(), hi = Maximum();
@@ -283,7 +334,8 @@ void CMMNumericEditBase::LoadErrorText(int code) {
         lo = m_customMin;
         hi = m_customMax;
     }
-    m_message = UiFormat(code == 0 ? 1707 : 1703, {EditText(lo).trimmed(), EditText(hi).trimmed()});
+    m_message = NameField(
+        UiFormat(code == 0 ? 1707 : 1703, {EditText(lo).trimmed(), EditText(hi).trimmed()}));
 }
 
 void CMMNumericEditBase::Refresh() {
@@ -306,7 +358,7 @@ bool CMMNumericEditBase::Commit() {
     }
     if (!CMMField::Commit()) return false;
     if (ok) {
-        WriteBound(parsed);
+        WriteBound(SettleAtLimit(parsed));
         Refresh();
     }
     return true;
@@ -315,7 +367,7 @@ bool CMMNumericEditBase::Commit() {
 void CMMNumericEditBase::ApplyLiveValue() {
     double parsed = 0;
     if (!Parse(GetText().trimmed(), parsed)) return;
-    WriteBound(parsed);
+    WriteBound(SettleAtLimit(parsed));
     FireEvent(this, kEvCommitted, static_cast<int>(m_id));
 }
 

@@ -43,6 +43,14 @@ public:
     void Repaint();
     CMMStaticField* LabelField() const { return m_label.get(); }
     CMMStaticField* UnitsField() const { return m_units.get(); }
+    // What the user reads as the field's name: its label, else the caption left of it on its
+    // form; empty when it has none.
+    QString Caption() const;
+    // A message of the field that names it: the status bar shows the message of the field with
+    // the focus while another may be marked red, so a range alone can be read as the wrong one's.
+    QString NameField(const QString& message) const;
+    // The text that puts a field's name before its message.
+    static constexpr int kFieldMessageText = 39100;
 
 protected:
     void OnSubclassed() override;
@@ -133,6 +141,8 @@ protected:
     virtual int DisplayWidth() const = 0;
 
     bool InRange(double v) const;
+    // A typed value that reads as a shown limit is stored as the stored limit.
+    double SettleAtLimit(double v) const;
     int LengthLimit() const;
 
     bool m_owns;

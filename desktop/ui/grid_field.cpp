@@ -84,7 +84,7 @@ bool CMMNumericGridCell<T>::ValidateEdit(const QString& raw) {
         else if (rangeCheck && !fmt->IsInRange(v))
             errorCode = kCellRange;
         else {
-            value = v;
+            value = rangeCheck ? fmt->SettleAtLimit(v) : v;
             errorCode = 0;
         }
     }

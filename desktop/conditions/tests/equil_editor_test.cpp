@@ -82,3 +82,38 @@ TEST_F(EquilPageTest, TheDelayNamesTheRelativePressureUnitAndHidesWhenAbsolute) 
 }
 
 }  // namespace
+
+namespace {
+
+// Absolute pressures in the interval table are shown and typed in the analyst's pressure unit:
+// 0.76 stored is 760 mmHg, which is 101.325 kPa (1 atm, by definition of both units).
+TEST_F(EquilPageTest, AbsolutePressuresAreShownAndTakenInTheAnalystsUnit) {
+    constexpr int16_t kKilopascal = 32;
+    cond.Equilibration.Count = 3;
+    cond.Equilibration.Entries[0] = {10, 0.76};
+    cond.Equilibration.Entries[1] = {20, 0.5};
+    cond.Equilibration.Entries[2] = {20, 0.3};
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), kKilopascal);
+    auto page = Open(nullptr, true);
+    CEquilIntTableEditor* grid = page->Grid();
+    ASSERT_NE(grid, nullptr);
+    const QString shown = grid->GetCellText(0, 0);
+    EXPECT_TRUE(shown.startsWith("101.32")) << shown.toStdString();
+    EXPECT_TRUE(grid->GetCellText(-1, 0).contains("kPa")) << grid->GetCellText(-1, 0).toStdString();
+    grid->OnCellChanged(1, 0, "100");
+    EXPECT_NEAR(cond.Equilibration.Entries[1].pressure, 100.0 * 760.0 / 101.325 / 1000.0, 1e-6)
+        << "100 kPa, stored in mmHg divided by 1000";
+    // The order check reads the typed text in the same unit: the last row falls from 100 kPa, so
+    // 120 kPa would rise again (read as mmHg it would fall).
+    EXPECT_FALSE(grid->ValidateCellText(2, 0, "120"));
+    EXPECT_TRUE(grid->ValidateCellText(2, 0, "10"));
+
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34);  // mmHg
+    page->SetAbsolutePressure(true);
+    EXPECT_TRUE(grid->GetCellText(0, 0).startsWith("760.0"))
+        << grid->GetCellText(0, 0).toStdString();
+    EXPECT_TRUE(grid->GetCellText(-1, 0).contains("mmHg"))
+        << grid->GetCellText(-1, 0).toStdString();
+}
+
+}  // namespace

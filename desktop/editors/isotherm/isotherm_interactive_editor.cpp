@@ -44,10 +44,10 @@ enum EIsothermInteractiveText : unsigned {
     kTxtAdsTotalVolume = 6050,
     kTxtDesTotalVolume = 6051,
     kTxtSurfaceArea = 6151,
-    kTxtTemperatureBelowZero = 8135,
-    kTxtSmoothingFailed = 8136,
-    kTxtNoRelativePressures = 8137,
-    kTxtPaste = 8138,
+    kTxtTemperatureBelowZero = 39102,
+    kTxtSmoothingFailed = 39103,
+    kTxtNoRelativePressures = 39104,
+    kTxtPaste = 39105,
 };
 
 // Why the collected data gave no report data.
@@ -183,12 +183,14 @@ void CIsothermInteractiveEditor::BuildControls() {
                                                           QFileDialog::DontUseNativeDialog);
         QFile f(file);
         if (file.isEmpty() || !f.open(QIODevice::ReadOnly)) return;
-        if (ImportText(QString::fromUtf8(f.readAll()), CStr::FromQString(file))) AfterImport();
+        // The bytes as they are: older files are Windows-1252, newer ones UTF-8, and the reader
+        // knows the header's "cm³/g" in both; decoding one as the other would lose it.
+        if (ImportText(f.readAll().toStdString(), CStr::FromQString(file))) AfterImport();
     });
     m_pasteButton = button(kCtlPaste, IsoText(kTxtPaste));
     QObject::connect(m_pasteButton, &QPushButton::clicked, m_controls, [this] {
         const QString text = QApplication::clipboard()->text();
-        if (!text.isEmpty() && ImportText(text, CStr())) AfterImport();
+        if (!text.isEmpty() && ImportText(text.toUtf8().toStdString(), CStr())) AfterImport();
     });
 
     auto* label = new QLabel(IsoText(kTxtSampleMass), m_controls);
@@ -352,10 +354,10 @@ void CIsothermInteractiveEditor::AfterImport() {
     Recalculate();
 }
 
-bool CIsothermInteractiveEditor::ImportText(const QString& text, const CStr& name) {
+bool CIsothermInteractiveEditor::ImportText(const std::string& text, const CStr& name) {
     if (!m_collected) return false;
     CStr messages;
-    const size_t read = m_collected->ImportIsothermText(text.toStdString(), name, &messages);
+    const size_t read = m_collected->ImportIsothermText(text, name, &messages);
     if (!messages.IsEmpty()) CLogMessage().ShowWarning(messages);
     return read > 0;
 }

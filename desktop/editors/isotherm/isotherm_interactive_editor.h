@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
 
 #include "desktop/editors/shared/interactive_report.h"
 #include "desktop/sample/sample_links.h"
@@ -64,8 +65,9 @@ public:
     void OnUnitChanged(CUnitsType type, int16_t code) override;
     // The mass typed in the form goes into the sample and every quantity follows it.
     void SetSampleMass(double grams);
-    // Isotherm points in the text (a file's or the clipboard's); false when none could be read.
-    bool ImportText(const QString& text, const CStr& name);
+    // Isotherm points in the text (a file's bytes, UTF-8 or Windows-1252, or the clipboard's in
+    // UTF-8); false when none could be read.
+    bool ImportText(const std::string& text, const CStr& name);
 
     int SinglePointIndex() const { return m_singlePoint; }
     void SetSinglePointIndex(int index);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
+#include <cmath>
+#include <optional>
 
 #include "desktop/core/log.h"
 #include "desktop/sample/sample.h"
@@ -56,7 +58,81 @@ CStr FormatMass(double v) {
     return CStr::FromUtf8(buf);
 }
 
+constexpr unsigned kMsgWeighedMassOutOfRange = 39101;
+
+// The sample mass's own formatter: a mass found by weighing is checked as a typed one is.
+const TFormatter<double>& MassFormatter() {
+    static const TFormatter<double> formatter(kSampleMassMin, kSampleMassMax, kSampleMassDefault,
+                                              FixedFormat(8, 4), FixedFormat(8, 4));
+    return formatter;
+}
+
 }  // namespace
+
+// A weighing field: besides its own range, the sample mass it gives with the other weighing (as
+// that field shows it) must lie in the sample mass's range, or the weighing is refused as a typed
+// mass out of range is: red, with a message that names the mass, and never stored.
+class CWeighingField : public CMMNumericEditField<double> {
+public:
+    // `massFrom` gives the sample mass for a typed weighing; `applies` says whether the mass is
+    // weighed at all.
+    CWeighingField(unsigned id, double* value, std::function<double(double)> massFrom,
+                   std::function<bool()> applies)
+        : CMMNumericEditField<double>(id, value, 0, 0, FixedFormat(8, 4), kSampleMassMin,
+                                      kSampleMassMax),
+          m_massFrom(std::move(massFrom)),
+          m_applies(std::move(applies)) {}
+
+    int CheckValue() override {
+        double typed = 0;
+        int code = GetTextValue(typed);
+        m_badMass.reset();
+        if (code == 0 && m_applies()) {
+            const double mass = m_massFrom(typed);
+            if (!std::isfinite(mass) || !MassFormatter().IsInRange(mass)) {
+                m_badMass = mass;
+                code = kFieldRange;
+            }
+        }
+        return code;
+    }
+    void LoadErrorText(int code) override {
+        if (code != kFieldRange || !m_badMass)
+            return CMMNumericEditField<double>::LoadErrorText(code);
+        const TFormatter<double>& f = MassFormatter();
+        m_message = NameField(UiFormat(kMsgWeighedMassOutOfRange,
+                                       {f.FormatEditText(*m_badMass).ToQString().trimmed(),
+                                        f.FormatEditText(kSampleMassMin).ToQString().trimmed(),
+                                        f.FormatEditText(kSampleMassMax).ToQString().trimmed()}));
+    }
+    // The message names the mass the text gives now, not the one of the first key that was wrong.
+    void OnTextChange() override {
+        CMMNumericEditField<double>::OnTextChange();
+        if (HasError()) {
+            LoadErrorText(GetCode());
+            ShowHelpText();
+        }
+    }
+    // Checks the field again after the other weighing changed: its text may now give a mass in
+    // range, and is then stored; or the stored weighing may now give one out of range.
+    void Recheck() {
+        const int code = CheckValue();
+        if (code == 0) {
+            Validate(true, 0, true);
+            if (IsModified()) Commit();
+        } else {
+            Validate(false, code, true);
+            LoadErrorText(code);  // the mass it gives has changed, the code may not have
+            ShowHelpText();
+        }
+        Repaint();
+    }
+
+private:
+    std::function<double(double)> m_massFrom;
+    std::function<bool()> m_applies;
+    std::optional<double> m_badMass;
+};
 
 void RegisterSmpInfoTemplates() {
     std::vector<SDlgItem> sample;
@@ -137,16 +213,28 @@ CMassFieldsSubEditor::CMassFieldsSubEditor(CMMBaseView* view, CSampleMass& mass,
         AddField(mode);
         mode->Subscribe(kEvClicked, this, &CMassFieldsSubEditor::OnModeChanged);
     }
-    auto addMass = [&](unsigned id, double* value) -> CMMNumericEditField<double>* {
-        if (!onForm(id)) return nullptr;
-        auto* f = new CMMNumericEditField<double>(id, value, 0, 0, FixedFormat(8, 4),
-                                                  kSampleMassMin, kSampleMassMax);
-        AddField(f);
-        return f;
-    };
-    auto* sampleMass = addMass(m_ids.sampleMass, &m_mass.SampleMass);
-    auto* empty = addMass(m_ids.emptyTube, &m_mass.EmptyTubeMass);
-    auto* full = addMass(m_ids.tubePlusSample, &m_mass.TubePlusSampleMass);
+    CMMNumericEditField<double>* sampleMass = nullptr;
+    if (onForm(m_ids.sampleMass)) {
+        sampleMass =
+            new CMMNumericEditField<double>(m_ids.sampleMass, &m_mass.SampleMass, 0, 0,
+                                            FixedFormat(8, 4), kSampleMassMin, kSampleMassMax);
+        AddField(sampleMass);
+    }
+    auto weighed = [this] { return m_mass.MassType == CSampleMass::kMassByWeighing; };
+    if (onForm(m_ids.emptyTube)) {
+        m_empty = new CWeighingField(
+            m_ids.emptyTube, &m_mass.EmptyTubeMass,
+            [this](double empty) { return m_mass.TubePlusSampleMass - empty; }, weighed);
+        AddField(m_empty);
+    }
+    if (onForm(m_ids.tubePlusSample)) {
+        m_full = new CWeighingField(
+            m_ids.tubePlusSample, &m_mass.TubePlusSampleMass,
+            [this](double full) { return full - m_mass.EmptyTubeMass; }, weighed);
+        AddField(m_full);
+    }
+    CMMNumericEditField<double>* empty = m_empty;
+    CMMNumericEditField<double>* full = m_full;
     if (onForm(m_ids.display)) {
         m_display = new CMMStaticField(m_ids.display);
         AddField(m_display);
@@ -189,7 +277,11 @@ int CMassFieldsSubEditor::OnSampleMassChanged(zEvent*) {
     return 0;
 }
 
-int CMassFieldsSubEditor::OnWeighingChanged(zEvent*) {
+int CMassFieldsSubEditor::OnWeighingChanged(zEvent* event) {
+    // The other weighing, refused while it gave a mass out of range, may be right now (it is
+    // then stored), or the stored one may now give a mass out of range.
+    const bool fromEmpty = event && static_cast<unsigned>(event->id) == m_ids.emptyTube;
+    if (CWeighingField* other = fromEmpty ? m_full : m_empty) other->Recheck();
     m_mass.OnWeighingChanged();
     if (CMMField* f = FindField(m_ids.sampleMass)) f->Refresh();
     if (CMMField* f = FindField(m_ids.tubePlusSample)) f->Refresh();
@@ -198,6 +290,15 @@ int CMassFieldsSubEditor::OnWeighingChanged(zEvent*) {
 }
 
 int CMassFieldsSubEditor::OnModeChanged(zEvent*) {
+    // Weighings are checked against the mass they give only while the mass is weighed.
+    for (CWeighingField* f : {m_empty, m_full})
+        if (f) f->Recheck();
+    if (CMMBaseView* view = GetView()) {
+        if (view->HasErrorField())
+            view->OnFieldInvalid(nullptr);
+        else
+            view->OnFieldValid(nullptr);
+    }
     Refresh();
     return 0;
 }

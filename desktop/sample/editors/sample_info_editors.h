@@ -70,6 +70,8 @@ struct SMassControlIds {
     unsigned firstRadio = kCtlMassEntered;
 };
 
+class CWeighingField;
+
 class CMassFieldsSubEditor : public CSubEditor {
 public:
     CMassFieldsSubEditor(CMMBaseView* view, CSampleMass& mass, SMassControlIds ids = {});
@@ -86,6 +88,8 @@ private:
     SMassControlIds m_ids;
     double m_shownMass = 0;
     CMMField* m_display = nullptr;
+    CWeighingField* m_empty = nullptr;
+    CWeighingField* m_full = nullptr;
 };
 
 // The user parameters' fields: the method's full form (unused switch, prompt, value) when the

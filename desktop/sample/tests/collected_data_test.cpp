@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "desktop/core/base_units.h"
+#include "desktop/sample/collected_report.h"
+
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/subset_file.h"
@@ -361,6 +366,110 @@ TEST_F(CollectedDataTest, IsothermTextImport) {
         EXPECT_EQ(d->GetPointCount(), c.rows) << c.text;
         EXPECT_EQ(messages.IsEmpty(), c.rows != 0) << c.text;
     }
+}
+
+// The header's "cm³/g" reads the same as the single Windows-1252 byte of older files and as
+// UTF-8; the warnings say what went wrong in the language file's texts.
+TEST_F(CollectedDataTest, IsothermTextHeaderInEitherEncodingAndTheWarningsTexts) {
+    struct SCase {
+        const char* name;
+        std::string header;
+    } cases[] = {
+        {"Windows-1252", "Relative pressure\tQuantity adsorbed (cm\xb3/g STP)\n"},
+        {"UTF-8", "Relative pressure\tQuantity adsorbed (cm\xc2\xb3/g STP)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = Make();
+        CStr messages;
+        EXPECT_EQ(d->ImportIsothermText(c.header + "0.05\t10\n0.10\t12\n0.20\t14\n",
+                                        CStr(u"iso.txt"), &messages),
+                  3u);
+        EXPECT_EQ(d->GetPointCount(), 3);
+        EXPECT_TRUE(messages.IsEmpty()) << messages.ToUtf8();
+    }
+    auto text = [](unsigned id) { return CStr::CStrFromResource(id).ToUtf8(); };
+    {
+        // No header: the name, then the description of the expected form.
+        auto d = Make();
+        CStr messages;
+        EXPECT_EQ(d->ImportIsothermText("0.05 10\n", CStr(), &messages), 0u);
+        const std::string said = messages.ToUtf8();
+        EXPECT_EQ(
+            said.rfind(CStr(LoadFormat(8129) % CStr::CStrFromResource(8128).ToWide()).ToUtf8(), 0),
+            0u)
+            << said;
+        for (unsigned id = 8132; id <= 8140; ++id)
+            EXPECT_NE(said.find(text(id)), std::string::npos) << id << ": " << said;
+    }
+    {
+        // A header and no numbers: the name, the counts and what to check.
+        auto d = Make();
+        CStr messages;
+        EXPECT_EQ(d->ImportIsothermText("Relative pressure, cm3/g\nnothing here\n",
+                                        CStr(u"empty.txt"), &messages),
+                  0u);
+        const std::string said = messages.ToUtf8();
+        EXPECT_EQ(said.rfind(CStr(LoadFormat(8129) % L"empty.txt").ToUtf8(), 0), 0u) << said;
+        for (unsigned id : {8131u, 8146u})
+            EXPECT_NE(said.find(text(id)), std::string::npos) << id << ": " << said;
+        EXPECT_NE(said.find(CStr(LoadFormat(8141) % 0).ToUtf8()), std::string::npos) << said;
+        EXPECT_EQ(said.find(text(8132)), std::string::npos) << "the header was valid";
+    }
+}
+
+// The report page lists how Po and the temperature were obtained, with the mean Po in the
+// analyst's unit, then the Po points of the option. Po measured at 750 and 770 mmHg: the mean is
+// 760 mmHg, one standard atmosphere, 101.325 kPa by definition.
+TEST_F(CollectedDataTest, TheReportPageDescribesPoAndTemperatureAsATable) {
+    auto d = Make();
+    CGasCollPoAndT& po = d->GetPoAndT();
+    po.m_poOption = CGasCollPoAndT::kMeasureInterval;
+    po.m_interval.SetAt(0, 750.0, 0);
+    po.m_interval.SetAt(1, 770.0, 12);
+    po.m_temperatureOption = 0;
+    po.m_enteredTemperature = 77.35;
+    SCollectedReportOptions options;
+    options.parts = true;
+    auto text = [](unsigned id) { return CStr::CStrFromResource(id).ToUtf8(); };
+    struct Case {
+        int16_t unit;
+        const char* unitName;
+        const char* meanPo;
+    } cases[] = {{34, "mmHg", "760.000"}, {32, "kPa", "101.325"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unitName);
+        CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), c.unit);
+        const auto tables = CollectedReportTables(*d, options);
+        const auto found = std::find_if(tables.begin(), tables.end(), [](const auto& t) {
+            return t.title.ToUtf8().rfind(CStr::CStrFromResource(6230).ToUtf8().substr(0, 10), 0) ==
+                   0;
+        });
+        ASSERT_NE(found, tables.end());
+        EXPECT_NE(found->title.ToUtf8().find(c.unitName), std::string::npos)
+            << found->title.ToUtf8();
+        ASSERT_GE(found->rows.size(), 4u);
+        EXPECT_EQ(found->rows[0].second.ToUtf8(), text(6330)) << "measured at intervals";
+        EXPECT_EQ(found->rows[1].second.ToUtf8().rfind(c.meanPo, 0), 0u)
+            << found->rows[1].second.ToUtf8();
+        EXPECT_NE(found->rows[1].second.ToUtf8().find(c.unitName), std::string::npos);
+        EXPECT_EQ(found->rows[2].first.ToUtf8(), text(8263));
+        EXPECT_EQ(found->rows[2].second.ToUtf8(), text(6232));
+        EXPECT_EQ(found->rows[3].first.ToUtf8(), text(6335));
+        EXPECT_EQ(found->rows[3].second.ToUtf8().rfind("77.350", 0), 0u)
+            << found->rows[3].second.ToUtf8();
+        // The interval points follow, in the same unit.
+        const auto points = std::next(found);
+        ASSERT_NE(points, tables.end());
+        ASSERT_EQ(points->grid.size(), 2u);
+        EXPECT_EQ(points->grid[1][1].ToUtf8(), "12");
+        EXPECT_NE(points->columns[2].ToUtf8().find(c.unitName), std::string::npos);
+    }
+    CBaseUnits::Instance().ResetToDefaults();
+
+    // An option without a source adds nothing.
+    po.m_poOption = 42;
+    EXPECT_TRUE(po.DescribeAsTable(true).empty());
 }
 
 TEST(OldDates, ParseAndValidate) {

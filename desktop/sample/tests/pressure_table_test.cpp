@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "desktop/sample/pressure_table.h"
 
 namespace {
@@ -183,6 +185,32 @@ TEST(PressureTable, ReadingAndWritingBackLeavesTheStoredStartPressures) {
     ASSERT_TRUE(again.Read(in2));
     EXPECT_EQ(again.GetAt(1).GetStartPressure(), 0.05);
     EXPECT_EQ(again.GetAt(2).GetStartPressure(), 0.15);
+}
+
+TEST(PressureTable, ARowAfterOneWithoutARelativePressureKeepsItsStoredStart) {
+    // A NaN relative pressure gives the next row nothing to start from: read, saved and read
+    // again, the table keeps the bytes it was stored with.
+    CPressureTable z;
+    z.AppendSegment(0, 0.1, 0);
+    z.AppendSegment(0, 0.2, 0);
+    z.AppendSegment(0, 0.3, 0);
+    z.GetAt(0).ValueAt(kColRelativePressure) = std::nan("");
+    COutStream stored;
+    z.Write(stored);
+    CPressureTable read;
+    CInStream in(stored.Bytes());
+    ASSERT_TRUE(read.Read(in));
+    EXPECT_EQ(read.GetAt(1).GetStartPressure(), 0.0);
+    EXPECT_EQ(read.GetAt(2).GetStartPressure(), 0.2) << "a usable pressure still starts the next";
+    COutStream saved;
+    read.Write(saved);
+    EXPECT_EQ(saved.Bytes(), stored.Bytes());
+    CPressureTable again;
+    CInStream in2(saved.Bytes());
+    ASSERT_TRUE(again.Read(in2));
+    COutStream savedAgain;
+    again.Write(savedAgain);
+    EXPECT_EQ(savedAgain.Bytes(), stored.Bytes());
 }
 
 TEST(PressureTable, DamagedRowCountIsRefusedWithoutAllocating) {

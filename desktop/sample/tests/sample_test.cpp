@@ -352,6 +352,24 @@ TEST_F(SampleTest, StateOfACopyOfARunningSample) {
     EXPECT_EQ(attrs.m_group.GetAttribute(3).ToUtf8(), "1") << "points exist: complete";
 }
 
+TEST_F(SampleTest, AMethodNameInAnyCaseKeepsNoData) {
+    MakeSmallSample("src.smp", 3);
+    for (const char* name : {"m1.MTH", "m2.Mth", "m3.mtH"}) {
+        SCOPED_TRACE(name);
+        {
+            CGasAdsSample s(&manager, At("src.smp"), kAccessExclusive);
+            ASSERT_NE(s.Create(At(name)), 0);
+            EXPECT_EQ(s.GetSampleState(), kStateNoData);
+        }
+        SSubsetFileAttributes attrs(At(name));
+        EXPECT_EQ(attrs.m_group.GetAttribute(3).ToUtf8(), "8");
+        CGasAdsSample saved(&manager, At(name), kAccessSharedRead);
+        ASSERT_TRUE(saved.IsComplete());
+        EXPECT_EQ(saved.GetCollectedData()->GetPointCount(), 0)
+            << "the state says no data: the points are not kept either";
+    }
+}
+
 TEST_F(SampleTest, MethodsKeepNoDataAndCarryTheSampleIdControl) {
     MakeSmallSample("src.smp", 3);
     {

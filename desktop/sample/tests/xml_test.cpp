@@ -134,3 +134,36 @@ TEST(SampleXml, ThePartsWriteInTheirOrderAndTheReportOptionsKnowTheAdsorptive) {
     }
     ClearSamplePartFactories();
 }
+
+// The saturation-pressure gas's property file is named by its stem, as the export's readers
+// look it up.
+TEST(SampleXml, ThePsatGasNamesItsPropertyFile) {
+    SCollectedDataSettings::Set(SCollectedDataSettings{});
+    RegisterSamplePartFactory(kSubsetCollectedPsatAdsorptive, [](CCoordSubset& sample) {
+        return std::make_unique<qvx::CAdsorptiveDataSubset>(&sample, kSubsetCollectedPsatAdsorptive,
+                                                            CStr(u"N2"));
+    });
+    CScratchDir dir;
+    CRecordingSink sink;
+    CFileManager manager{S("6573")};
+    {
+        CGasAdsSample s(&manager, CFileSpec(S(dir.File("f.smp"))), kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        auto* psat =
+            dynamic_cast<qvx::CAdsorptiveDataSubset*>(s.GetPart(kSubsetCollectedPsatAdsorptive));
+        ASSERT_NE(psat, nullptr);
+        psat->Data().fpiFileName = S("C:\\Gas Data\\N2-77K.FPI");
+        std::ostringstream out;
+        ASSERT_TRUE(s.WriteXml(out));
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(out.str().c_str()));
+        EXPECT_STREQ(doc.child("root")
+                         .child("sampleInformation")
+                         .child("psatFpiFileName")
+                         .child("value")
+                         .text()
+                         .get(),
+                     "N2-77K");
+    }
+    ClearSamplePartFactories();
+}

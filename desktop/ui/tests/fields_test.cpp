@@ -289,7 +289,11 @@ TEST_F(FieldsTest, NumericFieldTypingTable) {
         EXPECT_EQ(num->GetCode(), c.code) << c.typed;
         EXPECT_DOUBLE_EQ(value, c.stored) << c.typed;
         if (c.code == kFieldRange) {
-            EXPECT_EQ(num->GetMessage(), UiFormat(1703, {"0.0000", "100.0000"})) << c.typed;
+            // Named by its label: the status bar shows it while another field may be red.
+            EXPECT_EQ(num->GetMessage(),
+                      UiFormat(CMMEditField::kFieldMessageText,
+                               {"Pressure", UiFormat(1703, {"0.0000", "100.0000"})}))
+                << c.typed;
         }
         EXPECT_EQ(num->StateColour() == QColor(255, 0, 0), c.code != 0) << c.typed;
     }
@@ -335,7 +339,8 @@ TEST_F(FieldsTest, NumericFieldFollowsUnitChangesAndRangeInDisplayedUnits) {
     CBaseUnits::Instance().SetUnit(TestPressure(), 32);
     EXPECT_EQ(e->text(), "101.325");  // a unit about 7 times smaller shows one decimal more
     EXPECT_EQ(GetWindowText(dlg->Ctl(kUnits)), "kPa");
-    EXPECT_EQ(num->GetMessage(), UiFormat(1707, {"0.000", "133.322"}));
+    EXPECT_EQ(num->GetMessage(), UiFormat(CMMEditField::kFieldMessageText,
+                                          {"Pressure", UiFormat(1707, {"0.000", "133.322"})}));
 
     FocusOn(e);
     e->selectAll();

@@ -226,6 +226,42 @@ TEST_F(IsothermInteractive, OnlyReadablePastedPointsReplaceTheIsotherm) {
     EXPECT_NEAR(FirstQuantity(), 10, 1e-9);
 }
 
+// A header that says "cm³/g" is read from a file in Windows-1252 (its single byte 0xB3) and in
+// UTF-8, and from the clipboard.
+TEST_F(IsothermInteractive, AHeaderWithCubicCentimetresImportsInEitherEncoding) {
+    Open();
+    const std::string rows = "0.05\t10\n0.10\t12\n0.15\t14\n0.20\t15\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t points;
+    } cases[] = {
+        {"Windows-1252 file", "Relative pressure\tQuantity adsorbed (cm\xb3/g STP)\n" + rows, 4},
+        {"UTF-8 file", "Relative pressure\tQuantity adsorbed (cm\xc2\xb3/g STP)\n" + rows, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sample->GetCollectedData()->ReplaceIsotherm(true, kPressures,
+                                                    std::vector<double>(kPressures.size(), 1.0));
+        sample->GetCollectedData()->NotifyObservers();
+        // As the import button does with the file's bytes.
+        ASSERT_TRUE(editor->ImportText(c.bytes, CStr(u"iso.txt")));
+        editor->AfterImport();
+        EXPECT_EQ(editor->DataSets()->GetAt(0)->m_points.size(), c.points);
+        EXPECT_NEAR(FirstQuantity(), 10, 1e-9);
+    }
+    // The clipboard holds text: its "cm³/g" is the character, whatever the file was.
+    auto* paste = Control<QPushButton>(CIsothermInteractiveEditor::kCtlPaste);
+    ASSERT_NE(paste, nullptr);
+    QApplication::clipboard()->setText(
+        QStringLiteral("Relative pressure, Quantity adsorbed (cm\u00b3/g)\n0.05 20\n0.10 22\n"));
+    editor->SetModified(false);
+    paste->click();
+    EXPECT_TRUE(editor->IsModified());
+    EXPECT_EQ(editor->DataSets()->GetAt(0)->m_points.size(), 2u);
+    EXPECT_NEAR(FirstQuantity(), 20, 1e-9);
+}
+
 TEST_F(IsothermInteractive, EveryPointLiesInsideTheAxesAndTheTickLabelsReadTheirPlaces) {
     // BET with Qm 23 cm3/g STP and C 100 from p/p0 0.05 to 0.30: by hand the last point is
     // 23 x 100 x 0.30 / (0.70 x 30.70) = 32.108 cm3/g STP, the highest of the isotherm. The first

@@ -11,9 +11,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "desktop/core/base_units.h"
+#include "desktop/core/formatted_value.h"
 #include "desktop/core/log.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
@@ -24,8 +27,13 @@
 #include "desktop/sample/sample_log.h"
 #include "desktop/sample/sample_parts.h"
 #include "desktop/sample/tests/message_capture.h"
+#include "desktop/sample/value_formats.h"
+#include "desktop/ui/container.h"
+#include "desktop/ui/coord_record.h"
+#include "desktop/ui/edit_field.h"
 #include "desktop/ui/form_dialog.h"
 #include "desktop/ui/ui_env.h"
+#include "platform/desktop/dialog_template.h"
 
 // Font configuration keeps a cache for the life of the process; it is not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
@@ -130,6 +138,94 @@ TEST_F(EditorsTest, TypingASampleMassMovesTheTubeWithSampleNotTheEmptyTube) {
     // Out of its range the typed mass is refused.
     Type(ed, kCtlSampleMass, "1000", kCtlDensity);
     EXPECT_NEAR(info.Mass.SampleMass, 0.75, 1e-9);
+}
+
+TEST_F(EditorsTest, WeighingsThatGiveNoPositiveMassAreRefusedInTheSampleWindow) {
+    const CFileSpec file = At("weighed.smp");
+    {
+        CGasAdsSample s(&manager, file, kAccessExclusive);
+        auto* info = Part<CGasAdsSmpInfo>(s, kSubsetSampleInformation);
+        ASSERT_NE(info, nullptr);
+        info->Mass.MassType = CSampleMass::kMassByWeighing;
+        info->Mass.EmptyTubeMass = 10.0;
+        info->Mass.TubePlusSampleMass = 10.25;
+        info->Mass.SampleMass = 0.25;
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    CGasAdsSample s(&manager, file, kAccessExclusive);
+    auto* info = Part<CGasAdsSmpInfo>(s, kSubsetSampleInformation);
+    ASSERT_NE(info, nullptr);
+    const std::vector<uint8_t> stored = Bytes(*info);
+    // The sample window: a container over the sample with the information's form.
+    auto* record = new CCoordSubsetRecord(s, [info](CCoordSubset&, CContainer* box) {
+        new CGasAdsSmpInfoEditor(box, *info);
+        return true;
+    });
+    auto* container = new CContainer(record, true);
+    ASSERT_TRUE(container->CreateFrame(QRect(0, 0, 700, 600)));
+    ASSERT_GE(container->ViewCount(), 1);
+    Editor& ed = *container->ViewAt(0);
+    auto* full = Control<QLineEdit>(ed, kCtlTubePlusSample);
+    ASSERT_NE(full, nullptr);
+    auto* status = ed.GetWnd()->window()->findChild<QStatusBar*>();
+    ASSERT_NE(status, nullptr);
+    const QColor red(255, 0, 0);
+
+    struct Case {
+        const char* typed;  // the tube with the sample, over an empty tube of 10 g
+        const char* mass;   // the mass they give, as the message names it
+    };
+    for (const Case& c : {Case{"9.5000", "-0.5000"}, Case{"10.0000", "0.0000"}}) {
+        SCOPED_TRACE(c.typed);
+        FocusOn(full);
+        full->selectAll();
+        QTest::keyClicks(full, c.typed);
+        Pump();
+        // Said while it is typed, in the field and in the status bar.
+        EXPECT_EQ(full->palette().color(QPalette::Base), red);
+        const QString said = status->currentMessage();
+        EXPECT_TRUE(said.contains(QString(c.mass) + " g")) << said.toStdString();
+        EXPECT_TRUE(said.contains("0.0001") && said.contains("999.9999")) << said.toStdString();
+        FocusOn(Control<QWidget>(ed, kCtlDensity));
+        EXPECT_EQ(full->palette().color(QPalette::Base), red) << "still marked after leaving";
+        EXPECT_FALSE(container->SaveButton()->IsEnabled());
+        EXPECT_NEAR(info->Mass.SampleMass, 0.25, 1e-12) << "the mass keeps its last good value";
+        container->Save(true);
+        EXPECT_EQ(Bytes(*info), stored);
+    }
+    CGasAdsSample onDisk(&manager, file, kAccessSharedRead);
+    EXPECT_NEAR(Part<CGasAdsSmpInfo>(onDisk, kSubsetSampleInformation)->Mass.SampleMass, 0.25,
+                1e-12)
+        << "nothing was saved";
+
+    // Weighings read in the other order: the empty tube first makes the mass negative for a
+    // while; the tube with the sample then puts both right.
+    Type(ed, kCtlTubePlusSample, "12.0000", kCtlDensity);
+    EXPECT_NEAR(info->Mass.SampleMass, 2.0, 1e-12);
+    Type(ed, kCtlEmptyTube, "13.0000", kCtlDensity);
+    EXPECT_EQ(Control<QLineEdit>(ed, kCtlEmptyTube)->palette().color(QPalette::Base), red);
+    EXPECT_NEAR(info->Mass.SampleMass, 2.0, 1e-12);
+    Type(ed, kCtlTubePlusSample, "13.4000", kCtlDensity);
+    EXPECT_NE(Control<QLineEdit>(ed, kCtlEmptyTube)->palette().color(QPalette::Base), red);
+    EXPECT_EQ(info->Mass.EmptyTubeMass, 13.0);
+    EXPECT_NEAR(info->Mass.SampleMass, 0.4, 1e-9);
+    EXPECT_EQ(Control<QLineEdit>(ed, kCtlSampleMass)->text().trimmed(), "0.4000");
+    EXPECT_TRUE(container->SaveButton()->IsEnabled());
+    container->SetModified(false);
+    container->CloseFrame();
+    Pump();
+}
+
+TEST_F(EditorsTest, AFieldsRangeMessageNamesTheFieldItIsAbout) {
+    CGasAdsSmpInfo info;
+    CGasAdsSmpInfoEditor ed(nullptr, info);
+    Type(ed, kCtlSampleMass, "5000", kCtlDensity);
+    const QString mass = ed.FindField(kCtlSampleMass)->GetMessage();
+    EXPECT_TRUE(mass.startsWith("Sample mass (g)")) << mass.toStdString();
+    EXPECT_TRUE(mass.contains("0.0001 to 999.9999")) << mass.toStdString();
+    const QString density = ed.FindField(kCtlDensity)->GetMessage();
+    EXPECT_TRUE(density.startsWith("Density (g/cm3)")) << density.toStdString();
+    EXPECT_TRUE(density.contains("0.000 to 99.999")) << density.toStdString();
 }
 
 TEST_F(EditorsTest, OpeningEditorsOnValuesTheyCannotShowChangesNothing) {
@@ -355,4 +451,88 @@ TEST_F(EditorsTest, TheCopyButtonTakesTheSetupOfAMethodWhileTheSampleHasNoData) 
     Control<QAbstractButton>(ed, kCtlCopySetup)->click();
     EXPECT_EQ(info->Comment.ToUtf8(), "mine");
     EXPECT_FALSE(ed.IsModified());
+}
+
+namespace {
+
+constexpr unsigned kLimitsTemplate = 59410;
+constexpr unsigned kLimitsEdit = 1001;
+constexpr unsigned kLimitsOther = 1002;
+
+struct SValueClass {
+    const char* name;
+    const TFormatter<double>& formatter;
+};
+
+}  // namespace
+
+// A range message shows each limit rounded to the field's format and unit; typing the limit as it
+// reads there is taken, and what is stored lies within the stored limits.
+TEST_F(EditorsTest, EveryValueClassTakesItsShownLimitsInEveryUnit) {
+    RegisterDialogTemplate({static_cast<int>(kLimitsTemplate),
+                            0,
+                            "Limits",
+                            {DlgItem(kLimitsEdit, ECtlKind::Edit, "", 0, 0),
+                             DlgItem(kLimitsOther, ECtlKind::Edit, "", 1, 0)}});
+    const SValueClass classes[] = {
+        {"DPressureAbs", DPressureAbs::Formatter()},
+        {"DPoPress", DPoPress::Formatter()},
+        {"DPressureRel", DPressureRel::Formatter()},
+        {"DVolumeAds", DVolumeAds::Formatter()},
+        {"DBathTemp", DBathTemp::Formatter()},
+        {"DSoakTemp", DSoakTemp::Formatter()},
+        {"DSampleMass", DSampleMass::Formatter()},
+        {"DEvacuationTime", DEvacuationTime::Formatter()},
+        {"DPressure2", DPressure2::Formatter()},
+        {"DSampleDensity", DSampleDensity::Formatter()},
+        {"DFreespaceVolume", DFreespaceVolume::Formatter()},
+        {"DQuantityDosed", DQuantityDosed::Formatter()},
+        {"DAmbientTemperature", DAmbientTemperature::Formatter()},
+        {"DPrepRampRate", DPrepRampRate::Formatter()},
+        {"DHLEvacRate", DHLEvacRate::Formatter()},
+        {"DHLUnresEvac", DHLUnresEvac::Formatter()},
+        {"DHLHoldPress", DHLHoldPress::Formatter()},
+        {"DHLVacSet", DHLVacSet::Formatter()},
+    };
+    CBaseUnits& units = CBaseUnits::Instance();
+    for (const SValueClass& c : classes) {
+        const TFormatter<double>& f = c.formatter;
+        std::vector<int16_t> codes{kNoUnitCode};
+        const CUnitsType* type = f.Units().IsEmpty() ? nullptr : f.Units().Types().front();
+        if (type && !type->IsSingleUnit()) {
+            codes.clear();
+            for (const SUnitConversion* r = type->Rows(); r->code != kEndOfUnitTable; ++r)
+                codes.push_back(r->code);
+        }
+        const int16_t chosen = type ? units.GetSelectedUnit(*type) : kNoUnitCode;
+        for (int16_t code : codes) {
+            if (type && code != kNoUnitCode) units.SetUnit(*type, code);
+            for (const bool top : {false, true}) {
+                const double limit = top ? f.GetMaximum() : f.GetMinimum();
+                const QString shown = f.FormatEditText(limit).ToQString().trimmed();
+                SCOPED_TRACE(std::string(c.name) + " unit " + std::to_string(code) + " typed " +
+                             shown.toStdString());
+                TFormattedNumeric<double> value(f);
+                auto* dlg = new CMMFormDialog(nullptr, kLimitsTemplate);
+                auto* field = new CMMNumericEditField<double>(kLimitsEdit, &value);
+                dlg->AddField(field);
+                dlg->AddField(new CMMTextEditField(kLimitsOther, nullptr, 10, 0, 0, 0));
+                ASSERT_TRUE(dlg->CreateModeless(nullptr));
+                auto* edit = qobject_cast<QLineEdit*>(FindControl(dlg->GetWnd(), kLimitsEdit));
+                ASSERT_NE(edit, nullptr);
+                FocusOn(edit);
+                edit->selectAll();
+                QTest::keyClicks(edit, shown);
+                FocusOn(FindControl(dlg->GetWnd(), kLimitsOther));
+                EXPECT_EQ(field->GetCode(), 0)
+                    << field->GetMessage().toStdString() << " shown " << edit->text().toStdString();
+                EXPECT_GE(value.GetValue(), f.GetMinimum());
+                EXPECT_LE(value.GetValue(), f.GetMaximum());
+                EXPECT_EQ(f.FormatEditText(value.GetValue()).ToQString().trimmed(), shown);
+                dlg->OnCancel();
+                Pump();
+            }
+        }
+        if (type && chosen != kNoUnitCode) units.SetUnit(*type, chosen);
+    }
 }
