@@ -71,6 +71,8 @@ volatile sig_atomic_t g_endRequested = 0;
 // that does not come back (a step blocked outside the event loop) is ended by the alarm.
 constexpr unsigned kEndLimitSeconds = 15;
 constexpr int kEndTickMs = 50;
+// A program already runs on this home but did not take the hand-over.
+constexpr int kMsgAlreadyRunningNoAnswer = 39010;
 
 void OnEndAlarm(int) {
     _exit(128 + SIGTERM);
@@ -281,6 +283,37 @@ void CBaseApp::PrepareHome() {
     CCrashHandler::SetLogFolder((m_options.home + QStringLiteral("/Log")).toStdString());
 }
 
+bool CBaseApp::AcquireInstance() {
+    StringTable::EnsureLoaded();
+    m_instance =
+        std::make_unique<CSingleInstance>(GetProgramName().ToQString(), m_options.runtimeFolder,
+                                          CSingleInstance::HomeKey(m_options.home));
+    if (m_instance->Acquire()) {
+        return true;
+    }
+    m_handedOver = m_instance->HandOver(m_options.files);
+    m_instance.reset();
+    // The log lies in the home and belongs to the first: the message goes to the user directly.
+    int messageId = 0;
+    if (!m_handedOver) {
+        messageId = kMsgAlreadyRunningNoAnswer;
+        Note(QStringLiteral("already running: no answer"));
+    } else if (!m_options.files.isEmpty()) {
+        messageId = 1000;
+        Note(QStringLiteral("already running: %1 file(s) handed over").arg(m_options.files.size()));
+    } else {
+        // The first's window comes forward: that is the whole answer.
+        Note(QStringLiteral("already running: brought forward"));
+    }
+    if (messageId != 0) {
+        if (const std::shared_ptr<CMessageSink> sink = GetMessageSink()) {
+            sink->ShowMessage(StringTable::Visible(static_cast<unsigned>(messageId)), kMsgWarning,
+                              nullptr, false);
+        }
+    }
+    return false;
+}
+
 bool CBaseApp::InitInstance() {
     // 1: the settings key.
     QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
@@ -288,6 +321,11 @@ bool CBaseApp::InitInstance() {
         SetMessageSink(std::make_shared<CConsoleMessageSink>());
     } else {
         SetMessageSink(std::make_shared<CQtMessageSink>());
+    }
+    // 7, taken first: one program per home. A second start on the same home touches nothing in
+    // it: it hands its files to the first, or only brings the first's window forward.
+    if (!AcquireInstance()) {
+        return false;
     }
     PrepareHome();
     // 4: no run-as account check in this program.
@@ -300,16 +338,6 @@ bool CBaseApp::InitInstance() {
         return Fail(0);
     }
     Note(QStringLiteral("log: %1").arg(CLogMessage::GetLogFileSpec().ToQString()));
-    // 7: one program per user; a second start hands its files to the first.
-    m_instance =
-        std::make_unique<CSingleInstance>(GetProgramName().ToQString(), m_options.runtimeFolder);
-    if (!m_instance->Acquire()) {
-        m_handedOver = m_instance->HandOver(m_options.files);
-        m_instance.reset();
-        Note(QStringLiteral("already running: %1 file(s) handed over")
-                 .arg(m_handedOver ? m_options.files.size() : 0));
-        return Fail(1000);
-    }
     // The restart registration is used once, as the system's own run-once entries are: the
     // entry that started this run (or that an ended run left) goes, and an operation that wants
     // the next restart writes it again while it runs.
@@ -417,11 +445,21 @@ bool CBaseApp::InitInstance() {
     // From here a request to end closes the main window: also while a file named on the command
     // line is opening and a message about it waits.
     WatchEndSignals();
-    // Files handed over by later starts, and the ones named on this command line.
+    // Files handed over by later starts on this home (none: this window only comes forward),
+    // and the ones named on this command line.
     m_instance->Listen([this](const QStringList& files) {
-        Note(QStringLiteral("files handed over: %1").arg(files.join(' ')));
+        if (files.isEmpty()) {
+            Note(QStringLiteral("asked to come forward"));
+        } else {
+            Note(QStringLiteral("files handed over: %1").arg(files.join(' ')));
+        }
         if (m_frame) {
-            m_frame->OpenFiles(files);
+            if (!files.isEmpty()) {
+                m_frame->OpenFiles(files);
+            }
+            if (m_frame->isMinimized()) {
+                m_frame->showNormal();
+            }
             m_frame->raise();
             m_frame->activateWindow();
         }
