@@ -73,6 +73,8 @@ constexpr unsigned kEndLimitSeconds = 15;
 constexpr int kEndTickMs = 50;
 // A program already runs on this home but did not take the hand-over.
 constexpr int kMsgAlreadyRunningNoAnswer = 39010;
+// The last run ended on a fault; its report's path.
+constexpr int kMsgEarlierCrash = 39011;
 
 void OnEndAlarm(int) {
     _exit(128 + SIGTERM);
@@ -283,6 +285,16 @@ void CBaseApp::PrepareHome() {
     CCrashHandler::SetLogFolder((m_options.home + QStringLiteral("/Log")).toStdString());
 }
 
+void CBaseApp::TellOfEarlierCrashes() {
+    // A fault could only leave its report: the user learns of it now, over the main window.
+    const std::string log = (m_options.home + QStringLiteral("/Log")).toStdString();
+    for (const std::string& report : CCrashHandler::TakeUntoldReports(log)) {
+        const QString path = QString::fromStdString(report);
+        Note(QStringLiteral("earlier crash: %1").arg(path));
+        CLogMessage().ShowWarning(CStr::FromQString(UiFormat(kMsgEarlierCrash, {path})));
+    }
+}
+
 bool CBaseApp::AcquireInstance() {
     StringTable::EnsureLoaded();
     m_instance =
@@ -476,6 +488,7 @@ bool CBaseApp::InitInstance() {
     if (!defaultsLoaded) {
         return Fail(3355, defaultSample);
     }
+    TellOfEarlierCrashes();
     Note(QStringLiteral("started: %1").arg(m_title));
     return true;
 }

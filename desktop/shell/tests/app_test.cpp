@@ -156,6 +156,41 @@ TEST(Program, ASecondStartOnAHomeInUseWritesNothingIntoIt) {
     EXPECT_TRUE(received[0].isEmpty()) << "with no file";
 }
 
+// A fault can only leave its report: the next start tells the user of it, once.
+TEST(Program, TheStartAfterACrashTellsOfItsReport) {
+    CScratch home;
+    QProcess crashing;
+    crashing.setProcessEnvironment(OffscreenEnv());
+    crashing.start(QStringLiteral(QVX_APP_PATH), {"--home", home.Path(), "--runtime", home.Path()});
+    QString out;
+    ASSERT_TRUE(WaitForOutput(crashing, out, "started:")) << out.toStdString();
+    ASSERT_GT(crashing.processId(), 0);
+    ::kill(static_cast<pid_t>(crashing.processId()), SIGSEGV);
+    ASSERT_TRUE(crashing.waitForFinished(30000)) << "the faulting program ends";
+    EXPECT_EQ(crashing.exitCode(), 1);
+    const QStringList reports = QDir(home.File("Log")).entryList(QDir::Files);
+    ASSERT_EQ(reports.size(), 1) << "the fault left its report";
+    const QString report = home.File("Log/" + reports.front());
+
+    auto start = [&](QString& err) {
+        QProcess next;
+        next.setProcessEnvironment(OffscreenEnv());
+        next.start(QStringLiteral(QVX_APP_PATH),
+                   {"--home", home.Path(), "--runtime", home.Path(), "--quit"});
+        EXPECT_TRUE(next.waitForFinished(30000)) << "the next start ends";
+        err = QString::fromLocal8Bit(next.readAllStandardError());
+        return QString::fromLocal8Bit(next.readAllStandardOutput());
+    };
+    QString err;
+    const QString next = start(err);
+    EXPECT_TRUE(next.contains("earlier crash: " + report)) << next.toStdString();
+    EXPECT_TRUE(err.contains("could not recover from") && err.contains(report))
+        << "the user is told, with the report's path: " << err.toStdString();
+    const QString third = start(err);
+    EXPECT_FALSE(third.contains("earlier crash")) << "told once: " << third.toStdString();
+    EXPECT_FALSE(err.contains("could not recover from")) << err.toStdString();
+}
+
 TEST(Program, ASecondStartHandsItsFileToTheFirst) {
     CScratch home;
     QProcess first;
