@@ -75,6 +75,8 @@ constexpr int kEndTickMs = 50;
 constexpr int kMsgAlreadyRunningNoAnswer = 39010;
 // The last run ended on a fault; its report's path.
 constexpr int kMsgEarlierCrash = 39011;
+// The title of the filter of every picture a report header draws.
+constexpr int kTxtPictureFiles = 39012;
 
 void OnEndAlarm(int) {
     _exit(128 + SIGTERM);
@@ -861,14 +863,21 @@ bool C6573App::InitSampleServices(CFileSubsystem& files) {
     spcRun.mainWindow = frame;
     spcRun.settingsFile = GetSettings().GetPath();
     spcRun.browseLogo = [frame](CStr& path) {
-        SServiceFileSelection logo;
-        logo.folder = path.IsEmpty() ? CStr() : CFileSpec(path).GetFolder();
-        logo.pattern = CStr(u"*.BMP");
-        logo.several = false;
-        logo.mustExist = true;
-        const std::vector<CStr> chosen = frame->SelectServiceFiles(logo);
-        if (chosen.empty()) return false;
-        path = chosen.front();
+        // The pictures a report header draws: enhanced metafiles and bitmaps, both at first.
+        SFileSelectorSettings settings(1);
+        settings.multipleSelection = false;
+        settings.mustExist = true;
+        CFileFilterList filters(settings);
+        filters.Clear();
+        filters.AddFileType(29);
+        filters.AddFileType(30);
+        filters.AddCombinedFilter(UiText(kTxtPictureFiles));
+        settings.filters = filters.DialogFilters();
+        const QString folder = path.IsEmpty() ? QString() : CFileSpec(path).GetFolder().ToQString();
+        const QStringList chosen = frame->RunKindSelector(
+            settings, folder.isEmpty() ? QString() : folder + QLatin1Char('/'));
+        if (chosen.isEmpty()) return false;
+        path = CStr::FromQString(chosen.front());
         return true;
     };
     // The sample list is gathered in the program's file-list selector over the data folder;
