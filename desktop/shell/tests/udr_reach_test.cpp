@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -355,6 +356,14 @@ TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserCho
     ASSERT_NE(options, nullptr) << "the file's window has the options command";
     auto* settings = Control<QAbstractButton>(container->Wnd(), kCtlUDRFileControls);
     ASSERT_NE(settings, nullptr) << "the file's window has the settings command";
+    // Before its script has run there are no settings to show: said, instead of an empty dialog.
+    m_sink->m_asked.clear();
+    QTest::mouseClick(settings, Qt::LeftButton);
+    Pump();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no empty dialog";
+    ASSERT_EQ(m_sink->m_asked.size(), 1u);
+    EXPECT_NE(m_sink->m_asked[0].text.ToQString().indexOf("no settings yet"), -1)
+        << m_sink->m_asked[0].text.ToUtf8();
 
     const QString shots = QCoreApplication::applicationDirPath() + "/../screenshots";
     QDir().mkpath(shots);
