@@ -6,6 +6,7 @@
 #include "desktop/python/udr_meta.h"
 #include "desktop/python/udr_output.h"
 #include "desktop/report/base_report.h"
+#include "desktop/report/export_options.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_options.h"
@@ -262,11 +263,13 @@ CReportDataItemBase* CUDRType::GenerateReport(int output, CReportModel& model,
 }
 
 CReportDataItemBase* CUDRType::AddOptionsSection(CReportTypeData& section, CReportModel& model,
-                                                 const CExportOptions&,
+                                                 const CExportOptions& options,
                                                  CReportDataItemBase* after) {
     CReportDataItemBase* last = after;
+    // The caller says whether the table shows its title and labels.
     COptionTableBuilder table = COptionTableBuilder::ConstructAfterFlagged(
-        true, &section, last, CStr::CStrFromResource(kMsgUDRTitle), 75, 775, model);
+        options.headings != 0, &section, last, CStr::CStrFromResource(kMsgUDRTitle), 75, 775,
+        model);
     for (size_t i = 0; i < SUDRConfig::kSlots; ++i) {
         const SUDRConfig& c = *m_state->Configs[i];
         CWideFormat f = LoadFormat(kMsgUDRSlotTitle);

@@ -114,6 +114,8 @@ bool CFAttrGroup::ReadOlderSubsetForm(CInStream& in) {
     m_table.Clear();
     for (int i = 0; i < 12; ++i) {
         uint16_t len = desc[i][1], off = desc[i][2];
+        // An empty entry ends the list whatever its offset says: no text is taken from it.
+        if (len == 0) break;
         if (len > 63 || off > 32 || len > 32 - off) {
             m_table.Clear();
             return false;

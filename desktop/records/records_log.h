@@ -75,4 +75,6 @@ enum ERecordsFileError : int {
     kFileErrLocked = 1011,
     // The block reaches beyond the end of the file, or claims more than it can hold.
     kFileErrDamaged = 1012,
+    // A record was to be stored under an id no record may have (0, or a segment's).
+    kFileErrBadRecordId = 1013,
 };

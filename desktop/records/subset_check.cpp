@@ -44,7 +44,7 @@ SSubsetCheckResult CheckSubsetFileConsistency(IRecordFile& file, uint16_t firstT
                     kSubsetDirectory});
     for (const auto& e : dir.m_data.GetEntries()) {
         uint64_t end = static_cast<uint64_t>(e.offset) + e.length;
-        if (e.id < firstTemporaryId) end += SSubsetBlockHeader::kSize;
+        if ((e.id < firstTemporaryId || e.id > kLastTemporaryId)) end += SSubsetBlockHeader::kSize;
         std::string name = "subset " + std::to_string(e.id);
         if (e.offset < SSubsetFileHeader::kSize || end > static_cast<uint64_t>(size) ||
             end < static_cast<uint64_t>(e.offset) + SSubsetBlockHeader::kSize)
@@ -55,7 +55,7 @@ SSubsetCheckResult CheckSubsetFileConsistency(IRecordFile& file, uint16_t firstT
         if (file.ReadAt(e.offset, bh, sizeof bh) != static_cast<int64_t>(sizeof bh) ||
             !block.Read(bin) || block.id != e.id)
             return Fail(name + ": its block header carries another id");
-        if (e.id < firstTemporaryId && block.length != e.length)
+        if ((e.id < firstTemporaryId || e.id > kLastTemporaryId) && block.length != e.length)
             return Fail(name + ": its block header gives another length");
         used.push_back({e.offset, end, e.id});
     }

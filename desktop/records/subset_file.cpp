@@ -38,6 +38,9 @@ bool ReadSubsetBlock(uint16_t id, const SSubsetFileHeader& header, const SDirect
         length = static_cast<uint32_t>(header.dirLength);
     } else {
         if (entry.id == 0) return fail(kFileErrNoBlock, false);
+        // Above the segments' ids no block of this format lies: an entry there came from
+        // elsewhere and is damage, whose bytes stay as they are.
+        if (entry.id > kLastTemporaryId) return fail(kFileErrDamaged, true);
         offset = entry.offset;
         length = entry.length;
     }
@@ -665,6 +668,13 @@ uint16_t CSubsetFile::WriteSubset(CFileMMI* member) {
 
 uint16_t CSubsetFile::WriteRecordBlock(CFileMMI* member) {
     uint16_t id = member->GetSubsetId();
+    // Id 0 reads as "no entry" everywhere, and from the first temporary id on a block is counted
+    // without its header, which a later write would then take as free space: no record is
+    // stored under either.
+    if (id == 0 || id >= m_firstTempId) {
+        OnSubsetFileError(kFileErrBadRecordId);
+        return 0;
+    }
     uint32_t size = member->GetDataSize();
     // The record is written into memory first: a record that fails, or writes another size than
     // it announced, never reaches the file.

@@ -5,6 +5,17 @@
 #include <cstring>
 #include <limits>
 
+#include "desktop/records/subset_file.h"
+
+namespace {
+// A block of this id is a segment's: from the file's first temporary id to the last. Every other
+// block, a record's, is counted with its 18-byte block header; so is an entry under an id that no
+// record or segment has (0, or above the segments'), which came from elsewhere and is kept whole.
+bool IsSegmentId(uint16_t id, uint16_t firstTemporaryId) {
+    return id >= firstTemporaryId && id <= kLastTemporaryId;
+}
+}  // namespace
+
 const uint8_t SSubsetFileHeader::kMagic[12] = {'^', 'v', 'Q', 'V', 'X', '#',
                                                '#', '&', '&', 'F', 'S', 0};
 const uint8_t SSubsetFileHeader::kOldMagic[12] = {0x43, 0x2B, 0x2B, 0x20, 0x49, 0x53,
@@ -275,7 +286,7 @@ uint64_t CDirectoryData::BlockEnd(const SDirectoryEntry& e, uint16_t firstTempor
     auto damaged = m_damagedEnd.find(KeyOf(e));
     if (damaged != m_damagedEnd.end()) return damaged->second;
     uint64_t end = static_cast<uint64_t>(e.offset) + e.length;
-    if (e.id < firstTemporaryId) end += 18;
+    if (!IsSegmentId(e.id, firstTemporaryId)) end += 18;
     return end;
 }
 
@@ -293,7 +304,7 @@ void CDirectoryData::SettleDamage(uint64_t size, uint16_t firstTemporaryId) {
     for (auto it = m_damagedEnd.begin(); it != m_damagedEnd.end();) {
         const auto [id, offset, length] = it->first;
         const uint64_t end =
-            static_cast<uint64_t>(offset) + length + (id < firstTemporaryId ? 18 : 0);
+            static_cast<uint64_t>(offset) + length + (IsSegmentId(id, firstTemporaryId) ? 0 : 18);
         if (end > size) {
             ++it;
             continue;

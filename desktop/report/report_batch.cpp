@@ -183,10 +183,7 @@ CReportBatchServices::EResult CReportBatchServices::Deliver(std::unique_ptr<CRep
         output(std::move(model));
         return kDone;
     }
-    if (writeFile) {
-        writeFile(std::move(model), outputFile);
-        return kDone;
-    }
+    if (writeFile) return writeFile(std::move(model), outputFile) ? kDone : kWriteFailed;
     return WriteModelFile(*model, outputFile);
 }
 

@@ -61,8 +61,9 @@ public:
     // The printer: prints a model (the shell registers it).
     std::function<void(std::unique_ptr<CReportModel>)> print;
     // A file destination of a chosen format (the shell sets it for an export): writes the model
-    // to the target file as the destination's format says. Unset, the file's extension decides.
-    std::function<void(std::unique_ptr<CReportModel>, const QString& target)> writeFile;
+    // to the target file as the destination's format says; false when the file could not be
+    // written (the result is then kWriteFailed). Unset, the file's extension decides.
+    std::function<bool(std::unique_ptr<CReportModel>, const QString& target)> writeFile;
     // The report options a sample's reports follow (the sample's own record once it holds one).
     std::function<const CReportOptionsBase*(CGasAdsSample&)> optionsOf;
     // Whether a sample's report is made from data the analyst has changed but not saved (a

@@ -72,6 +72,14 @@ bool SkipOldFileNames(CInStream& in) {
     return in.Ok();
 }
 
+// A logo size as the header can draw it: within the range the editor takes. A stored size out of
+// it (a damaged or foreign file) is settled once, where it is read: not finite or not positive
+// gives the default, any other is brought to the nearer end. The save then writes what was read.
+double SettledLogoSize(double inches, const TFormatter<double>& range) {
+    if (!std::isfinite(inches) || inches <= 0) return range.GetDefault();
+    return std::clamp(inches, range.GetMinimum(), range.GetMaximum());
+}
+
 }  // namespace
 
 const TFormatter<double>& DBitmapHeight::Formatter() {
@@ -341,8 +349,8 @@ uint16_t CReportOptionsBase::ReadData(CInStream& in) {
     m_showHeaderTitle = showTitle;
     m_showLogo = showLogo;
     m_logoFile = logoFile;
-    m_logoHeight.SetValue(logoHeight);
-    m_logoWidth.SetValue(logoWidth);
+    m_logoHeight.SetValue(SettledLogoSize(logoHeight, DBitmapHeight::Formatter()));
+    m_logoWidth.SetValue(SettledLogoSize(logoWidth, DBitmapWidth::Formatter()));
     m_overlays = overlays;
     m_hasStored = true;
     m_storedCount = count;
@@ -703,8 +711,8 @@ void CReportOptionsBase::SetOverlayFile(int i, const CStr& path) {
 
 void CReportOptionsBase::SetLogo(bool show, double width, double height, const CStr& file) {
     m_showLogo = show ? 1 : 0;
-    m_logoWidth.SetValue(width);
-    m_logoHeight.SetValue(height);
+    m_logoWidth.SetValue(SettledLogoSize(width, DBitmapWidth::Formatter()));
+    m_logoHeight.SetValue(SettledLogoSize(height, DBitmapHeight::Formatter()));
     m_logoFile = file;
 }
 

@@ -276,14 +276,22 @@ bool CROBaseEditor::OnOptionsFileChosen(const QString& path) {
     return true;
 }
 
+QStringList CROBaseEditor::LogoFileFilters() {
+    return {QStringLiteral("Pictures (*.EMF *.emf *.BMP *.bmp)"),
+            QStringLiteral("Enhanced metafiles (*.EMF *.emf)"),
+            QStringLiteral("Bitmap pictures (*.BMP *.bmp)")};
+}
+
 int CROBaseEditor::OnBrowseLogo(zEvent*) {
     QString file;
     if (chooseLogoFile) {
         file = chooseLogoFile();
     } else {
+        // Every picture the report header draws: enhanced metafiles and bitmaps, both at first.
+        const QString filters = LogoFileFilters().join(QStringLiteral(";;"));
+        QString both = LogoFileFilters().front();
         file = QFileDialog::getOpenFileName(GetWnd(), QString(), UiSettings().programFolder,
-                                            QStringLiteral("*.EMF"), nullptr,
-                                            QFileDialog::DontUseNativeDialog);
+                                            filters, &both, QFileDialog::DontUseNativeDialog);
     }
     if (file.isEmpty()) return 1;
     m_options.m_logoFile = CStr::FromQString(file);

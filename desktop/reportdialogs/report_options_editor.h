@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 
@@ -64,6 +65,8 @@ public:
     // when cancelled); replaceable so tests can answer them.
     std::function<bool(OverlayList&)> selectOverlays;
     std::function<QString()> chooseLogoFile;
+    // The filters the logo's Browse offers: every picture the report header draws first.
+    static QStringList LogoFileFilters();
 
     CMMCheckListBoxField* ReportList() const { return m_list; }
 

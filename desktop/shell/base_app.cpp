@@ -71,6 +71,12 @@ volatile sig_atomic_t g_endRequested = 0;
 // that does not come back (a step blocked outside the event loop) is ended by the alarm.
 constexpr unsigned kEndLimitSeconds = 15;
 constexpr int kEndTickMs = 50;
+// A program already runs on this home but did not take the hand-over.
+constexpr int kMsgAlreadyRunningNoAnswer = 39010;
+// The last run ended on a fault; its report's path.
+constexpr int kMsgEarlierCrash = 39011;
+// The title of the filter of every picture a report header draws.
+constexpr int kTxtPictureFiles = 39012;
 
 void OnEndAlarm(int) {
     _exit(128 + SIGTERM);
@@ -281,6 +287,47 @@ void CBaseApp::PrepareHome() {
     CCrashHandler::SetLogFolder((m_options.home + QStringLiteral("/Log")).toStdString());
 }
 
+void CBaseApp::TellOfEarlierCrashes() {
+    // A fault could only leave its report: the user learns of it now, over the main window.
+    const std::string log = (m_options.home + QStringLiteral("/Log")).toStdString();
+    for (const std::string& report : CCrashHandler::TakeUntoldReports(log)) {
+        const QString path = QString::fromStdString(report);
+        Note(QStringLiteral("earlier crash: %1").arg(path));
+        CLogMessage().ShowWarning(CStr::FromQString(UiFormat(kMsgEarlierCrash, {path})));
+    }
+}
+
+bool CBaseApp::AcquireInstance() {
+    StringTable::EnsureLoaded();
+    m_instance =
+        std::make_unique<CSingleInstance>(GetProgramName().ToQString(), m_options.runtimeFolder,
+                                          CSingleInstance::HomeKey(m_options.home));
+    if (m_instance->Acquire()) {
+        return true;
+    }
+    m_handedOver = m_instance->HandOver(m_options.files);
+    m_instance.reset();
+    // The log lies in the home and belongs to the first: the message goes to the user directly.
+    int messageId = 0;
+    if (!m_handedOver) {
+        messageId = kMsgAlreadyRunningNoAnswer;
+        Note(QStringLiteral("already running: no answer"));
+    } else if (!m_options.files.isEmpty()) {
+        messageId = 1000;
+        Note(QStringLiteral("already running: %1 file(s) handed over").arg(m_options.files.size()));
+    } else {
+        // The first's window comes forward: that is the whole answer.
+        Note(QStringLiteral("already running: brought forward"));
+    }
+    if (messageId != 0) {
+        if (const std::shared_ptr<CMessageSink> sink = GetMessageSink()) {
+            sink->ShowMessage(StringTable::Visible(static_cast<unsigned>(messageId)), kMsgWarning,
+                              nullptr, false);
+        }
+    }
+    return false;
+}
+
 bool CBaseApp::InitInstance() {
     // 1: the settings key.
     QCoreApplication::setOrganizationName(QStringLiteral("Quorvane"));
@@ -288,6 +335,11 @@ bool CBaseApp::InitInstance() {
         SetMessageSink(std::make_shared<CConsoleMessageSink>());
     } else {
         SetMessageSink(std::make_shared<CQtMessageSink>());
+    }
+    // 7, taken first: one program per home. A second start on the same home touches nothing in
+    // it: it hands its files to the first, or only brings the first's window forward.
+    if (!AcquireInstance()) {
+        return false;
     }
     PrepareHome();
     // 4: no run-as account check in this program.
@@ -300,16 +352,6 @@ bool CBaseApp::InitInstance() {
         return Fail(0);
     }
     Note(QStringLiteral("log: %1").arg(CLogMessage::GetLogFileSpec().ToQString()));
-    // 7: one program per user; a second start hands its files to the first.
-    m_instance =
-        std::make_unique<CSingleInstance>(GetProgramName().ToQString(), m_options.runtimeFolder);
-    if (!m_instance->Acquire()) {
-        m_handedOver = m_instance->HandOver(m_options.files);
-        m_instance.reset();
-        Note(QStringLiteral("already running: %1 file(s) handed over")
-                 .arg(m_handedOver ? m_options.files.size() : 0));
-        return Fail(1000);
-    }
     // The restart registration is used once, as the system's own run-once entries are: the
     // entry that started this run (or that an ended run left) goes, and an operation that wants
     // the next restart writes it again while it runs.
@@ -417,11 +459,21 @@ bool CBaseApp::InitInstance() {
     // From here a request to end closes the main window: also while a file named on the command
     // line is opening and a message about it waits.
     WatchEndSignals();
-    // Files handed over by later starts, and the ones named on this command line.
+    // Files handed over by later starts on this home (none: this window only comes forward),
+    // and the ones named on this command line.
     m_instance->Listen([this](const QStringList& files) {
-        Note(QStringLiteral("files handed over: %1").arg(files.join(' ')));
+        if (files.isEmpty()) {
+            Note(QStringLiteral("asked to come forward"));
+        } else {
+            Note(QStringLiteral("files handed over: %1").arg(files.join(' ')));
+        }
         if (m_frame) {
-            m_frame->OpenFiles(files);
+            if (!files.isEmpty()) {
+                m_frame->OpenFiles(files);
+            }
+            if (m_frame->isMinimized()) {
+                m_frame->showNormal();
+            }
             m_frame->raise();
             m_frame->activateWindow();
         }
@@ -438,6 +490,7 @@ bool CBaseApp::InitInstance() {
     if (!defaultsLoaded) {
         return Fail(3355, defaultSample);
     }
+    TellOfEarlierCrashes();
     Note(QStringLiteral("started: %1").arg(m_title));
     return true;
 }
@@ -810,14 +863,21 @@ bool C6573App::InitSampleServices(CFileSubsystem& files) {
     spcRun.mainWindow = frame;
     spcRun.settingsFile = GetSettings().GetPath();
     spcRun.browseLogo = [frame](CStr& path) {
-        SServiceFileSelection logo;
-        logo.folder = path.IsEmpty() ? CStr() : CFileSpec(path).GetFolder();
-        logo.pattern = CStr(u"*.BMP");
-        logo.several = false;
-        logo.mustExist = true;
-        const std::vector<CStr> chosen = frame->SelectServiceFiles(logo);
-        if (chosen.empty()) return false;
-        path = chosen.front();
+        // The pictures a report header draws: enhanced metafiles and bitmaps, both at first.
+        SFileSelectorSettings settings(1);
+        settings.multipleSelection = false;
+        settings.mustExist = true;
+        CFileFilterList filters(settings);
+        filters.Clear();
+        filters.AddFileType(29);
+        filters.AddFileType(30);
+        filters.AddCombinedFilter(UiText(kTxtPictureFiles));
+        settings.filters = filters.DialogFilters();
+        const QString folder = path.IsEmpty() ? QString() : CFileSpec(path).GetFolder().ToQString();
+        const QStringList chosen = frame->RunKindSelector(
+            settings, folder.isEmpty() ? QString() : folder + QLatin1Char('/'));
+        if (chosen.isEmpty()) return false;
+        path = CStr::FromQString(chosen.front());
         return true;
     };
     // The sample list is gathered in the program's file-list selector over the data folder;

@@ -140,6 +140,11 @@ protected:
     QStringList m_trace;
 
 private:
+    // The single-instance check: false when a program already runs on this home (the files are
+    // handed to it, or its window brought forward).
+    bool AcquireInstance();
+    // Tells the user of the reports faults left since the program last told of them.
+    void TellOfEarlierCrashes();
     void PrepareHome();
     // The form framework reads the administrator's restriction and the user type from its own
     // settings; they follow the file subsystem, which reads the system-wide files.

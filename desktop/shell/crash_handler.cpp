@@ -16,6 +16,9 @@ namespace {
 char g_logFolder[1024] = "";
 char g_version[128] = "";
 
+// Beside the reports, hidden: the paths of the reports the user has not been told of, one a line.
+constexpr const char* kUntoldName = ".untold";
+
 // SIGINT and SIGTERM are requests to end, not faults: the application ends in order on them.
 const int kSignals[] = {SIGABRT, SIGFPE, SIGSEGV, SIGILL, SIGBUS};
 
@@ -168,8 +171,33 @@ std::string CCrashHandler::WriteCrashReport(const char* reason) {
     backtrace_symbols_fd(frames, count, fd);
     ::fsync(fd);
     ::close(fd);
+    char untold[1300];
+    std::snprintf(untold, sizeof untold, "%s/%s", g_logFolder, kUntoldName);
+    const int note = ::open(untold, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (note >= 0) {
+        WriteText(note, path);
+        WriteText(note, "\n");
+        ::fsync(note);
+        ::close(note);
+    }
     WriteText(2, "6573: the program met an error it cannot recover from; report written to ");
     WriteText(2, path);
     WriteText(2, "\n");
     return path;
+}
+
+std::vector<std::string> CCrashHandler::TakeUntoldReports(const std::string& logFolder) {
+    std::vector<std::string> reports;
+    const std::string untold = logFolder + '/' + kUntoldName;
+    std::FILE* f = std::fopen(untold.c_str(), "r");
+    if (f == nullptr) return reports;
+    char line[1400];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        std::string path(line);
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+        if (!path.empty()) reports.push_back(path);
+    }
+    std::fclose(f);
+    ::unlink(untold.c_str());
+    return reports;
 }

@@ -1,12 +1,14 @@
 // The last word of the program when it meets a fault it cannot handle: a fatal signal, a
 // terminate call. A short text report (what happened, version, time, backtrace) goes to the "Log"
 // folder of the program's home under a name no earlier report has; never memory contents. The
-// process then ends with exit code 1.
+// process then ends with exit code 1. A window cannot be opened safely from a fault: the report
+// is noted in the folder as not yet told, and the next start tells the user of it.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 class CCrashHandler {
 public:
@@ -21,6 +23,9 @@ public:
     static void SetLogFolder(const std::string& logFolder);
     // Writes one report for the reason and answers its path (empty when none could be written).
     static std::string WriteCrashReport(const char* reason);
+    // The reports written into `logFolder` that the user has not been told of yet, oldest first;
+    // from now on they count as told.
+    static std::vector<std::string> TakeUntoldReports(const std::string& logFolder);
 };
 
 // "log_%H.%M_%B-%d-%Y" of the local time: the stem every report name begins with.

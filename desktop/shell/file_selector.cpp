@@ -30,6 +30,7 @@
 #include "desktop/records/file_type.h"
 #include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/shell/account_info.h"
+#include "desktop/shell/dir_select_edit.h"
 #include "desktop/shell/option_keys.h"
 #include "desktop/ui/ui_env.h"
 
@@ -208,19 +209,18 @@ CFileSelectorForm::CFileSelectorForm(SFileSelectorSettings& settings, CFileFilte
     auto* fields = new QFormLayout();
     m_layout->addLayout(fields);
     if (settings.showDirectoryField) {
-        m_dirField = new QLineEdit(m_folder, this);
-        m_dirField->setObjectName(QStringLiteral("c1437"));
-        // The folder can be typed or browsed for with the program's folder selector.
-        auto* browse = new QToolButton(this);
-        browse->setObjectName(QStringLiteral("c1437browse"));
-        browse->setText(QStringLiteral("..."));
-        auto* row = new QHBoxLayout();
-        row->addWidget(m_dirField, 1);
-        row->addWidget(browse);
-        fields->addRow(QStringLiteral("Folder:"), row);
-        connect(m_dirField, &QLineEdit::editingFinished, this,
-                [this]() { OnDirectoryFieldChanged(); });
-        connect(browse, &QToolButton::clicked, this, [this]() { OnBrowseDirectory(); });
+        // The folder can be typed, checked as it is typed, or browsed for with the program's
+        // folder selector.
+        m_dirText = m_folder;
+        m_dirSelect = new CDirSelectEdit(m_dirText, QStringLiteral("c1437"), this);
+        m_dirField = m_dirSelect->Edit();
+        m_dirSelect->browse = [this](const QString& from) {
+            CFileSelector browse(SFileSelectorSettings(13), QDir::cleanPath(from.trimmed()));
+            const QStringList chosen = browse.Select(this);
+            return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen.front());
+        };
+        m_dirSelect->onCommitted = [this]() { OnDirectoryFieldChanged(); };
+        fields->addRow(QStringLiteral("Folder:"), m_dirSelect);
     }
     if (settings.showFileNameField) {
         m_fileNameField = new QLineEdit(m_fileName, this);
@@ -506,23 +506,11 @@ void CFileSelectorForm::OnStatusChanged() {
 }
 
 void CFileSelectorForm::OnDirectoryFieldChanged() {
-    const QString folder = QDir::cleanPath(m_dirField->text().trimmed());
-    const bool usable = QFileInfo(folder).isDir();
-    // A folder that cannot be used shows red until it is mended.
-    m_dirField->setStyleSheet(usable ? QString() : QStringLiteral("background: #ff8080;"));
-    if (!usable || folder == m_folder) {
-        return;
-    }
+    if (!m_dirSelect || m_dirSelect->ValidateDirectory() != CDirSelectEdit::kValid) return;
+    const QString folder = m_dirSelect->TypedFolder();
+    if (folder == m_folder) return;
     m_folder = folder;
     RefreshFileList();
-}
-
-void CFileSelectorForm::OnBrowseDirectory() {
-    CFileSelector browse(SFileSelectorSettings(13), QDir::cleanPath(m_dirField->text().trimmed()));
-    const QStringList chosen = browse.Select(this);
-    if (chosen.isEmpty()) return;
-    m_dirField->setText(QDir::toNativeSeparators(chosen.front()));
-    OnDirectoryFieldChanged();
 }
 
 void CFileSelectorForm::OnFileNameFieldChanged() {
@@ -532,8 +520,9 @@ void CFileSelectorForm::OnFileNameFieldChanged() {
         const QFileInfo path(typed);
         if (QFileInfo(path.path()).isDir()) {
             m_folder = QDir::cleanPath(path.path());
-            if (m_dirField) {
-                m_dirField->setText(m_folder);
+            if (m_dirSelect) {
+                m_dirSelect->SetDirectoryText(m_folder);
+                m_dirSelect->SetModified(false);
             }
             RefreshFileList();
         }
@@ -575,8 +564,19 @@ bool CFileSelectorForm::OnOkRequested() {
 }
 
 bool CFileSelectorForm::ConfirmChoice() {
-    if (m_dirField && !QFileInfo(QDir::cleanPath(m_dirField->text().trimmed())).isDir()) {
-        return false;
+    if (m_dirSelect) {
+        // A folder that cannot be used is said, and the user mends it where it was typed.
+        if (m_dirSelect->ValidateDirectory() != CDirSelectEdit::kValid) {
+            CLogMessage().ShowWarning(CStr::FromQString(m_dirSelect->ErrorText()));
+            m_dirField->setFocus();
+            return false;
+        }
+        // A usable folder typed and not yet taken is the one the choice is made in.
+        if (m_dirSelect->TypedFolder() != m_folder) {
+            m_dirSelect->SetDirectoryText(m_dirField->text());
+            m_dirSelect->SetModified(false);
+            OnDirectoryFieldChanged();
+        }
     }
     if (m_fileNameField && m_fileNameField->text().trimmed() != m_fileName) {
         OnFileNameFieldChanged();

@@ -19,6 +19,7 @@
 
 struct CFileSelectorInfo;
 
+class CDirSelectEdit;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -48,6 +49,7 @@ public:
     QTreeWidget* List() const { return m_list; }
     QLineEdit* FileNameField() const { return m_fileNameField; }
     QLineEdit* DirectoryField() const { return m_dirField; }
+    CDirSelectEdit* DirectorySelect() const { return m_dirSelect; }
     QComboBox* StatusCombo() const { return m_status; }
     QPushButton* ActionButton() const { return m_action; }
     // The combo some kinds show for the caller's own choice (entries the caller's; -1 until one
@@ -66,7 +68,7 @@ public:
     void OnListSelectionChanged();
     virtual void OnListDoubleClick();
     void OnStatusChanged();
-    void OnBrowseDirectory();
+    // Takes the folder line's usable folder as the current one.
     void OnDirectoryFieldChanged();
     void OnFileNameFieldChanged();
     // The confirmation: false when the form stays open.
@@ -105,6 +107,8 @@ private:
     QStringList m_selected;
     std::vector<int> m_columnKeys;
     int m_sortColumn = 1;
+    QString m_dirText;
+    CDirSelectEdit* m_dirSelect = nullptr;
     QLineEdit* m_dirField = nullptr;
     QLineEdit* m_fileNameField = nullptr;
     QLineEdit* m_nameField = nullptr;

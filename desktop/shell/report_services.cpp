@@ -99,21 +99,24 @@ FileExporter CShellReportServices::MakeExporter(int textId) {
         const QString file = dest.GetFile().GetFullPath().ToQString();
         // Each page goes to the chosen destination in its chosen format (a text or spreadsheet
         // file, or the default "*.RPT" name, is not known by its extension alone); the
-        // destination reports its own write failures.
-        m_reports.writeFile = [this, dest](std::unique_ptr<CReportModel> model,
-                                           const QString& target) {
+        // destination tells the user of its own write failures.
+        bool told = false;
+        m_reports.writeFile = [this, dest, &told](std::unique_ptr<CReportModel> model,
+                                                  const QString& target) {
             CReportDest to = dest;
             to.SetFilePath(CStr::FromQString(target));
-            SendReportToDestination(frames, std::shared_ptr<CReportModel>(std::move(model)), to,
-                                    CFileSpec());
+            const bool written = SendReportToDestination(
+                frames, std::shared_ptr<CReportModel>(std::move(model)), to, CFileSpec());
+            told = told || !written;
+            return written;
         };
         QStringList skipped;
         const auto result = m_reports.ExportSamples(files, options, kind, file, &skipped);
         m_reports.writeFile = nullptr;
         if (warn) {
             for (const QString& f : skipped) warn(UiFormat(2203, {f}));
-            if (result == CReportBatchServices::kWriteFailed ||
-                result == CReportBatchServices::kUnknownFormat) {
+            if (!told && (result == CReportBatchServices::kWriteFailed ||
+                          result == CReportBatchServices::kUnknownFormat)) {
                 warn(UiFormat(2647, {file}));
             }
         }
@@ -139,10 +142,11 @@ void CShellReportServices::GenerateSampleReports(const QString& file,
         // in the file's name becoming the sample's own.
         const CReportDest to = *destination.chosen;
         const CFileSpec sample(CStr::FromQString(file));
+        // The destination tells the user when its file cannot be written.
         m_reports.writeFile = [this, to, sample](std::unique_ptr<CReportModel> model,
                                                  const QString&) {
-            SendReportToDestination(frames, std::shared_ptr<CReportModel>(std::move(model)), to,
-                                    sample);
+            return SendReportToDestination(frames, std::shared_ptr<CReportModel>(std::move(model)),
+                                           to, sample);
         };
         const auto result =
             m_reports.GenerateSampleReports(file, CReportBatchServices::kFile, QString());
@@ -150,8 +154,14 @@ void CShellReportServices::GenerateSampleReports(const QString& file,
         ReportSampleResult(result, file);
         return;
     }
-    ReportSampleResult(m_reports.GenerateSampleReports(file, destination.kind, destination.file),
-                       file);
+    const auto result = m_reports.GenerateSampleReports(file, destination.kind, destination.file);
+    ReportSampleResult(result, file);
+    // Written by the batch itself, whose writers do not tell the user.
+    if (warn && destination.kind == CReportBatchServices::kFile &&
+        (result == CReportBatchServices::kWriteFailed ||
+         result == CReportBatchServices::kUnknownFormat)) {
+        warn(UiFormat(2647, {destination.file}));
+    }
 }
 
 void CShellReportServices::ReportSampleResult(int result, const QString& file) {

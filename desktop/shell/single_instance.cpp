@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -46,9 +48,34 @@ QString CSingleInstance::DefaultRuntimeFolder() {
     return folder;
 }
 
-CSingleInstance::CSingleInstance(const QString& name, const QString& runtimeFolder)
+QString CSingleInstance::HomeKey(const QString& home) {
+    QString path = QDir::cleanPath(QFileInfo(home).absoluteFilePath());
+    // The home may not exist yet: resolve the deepest part that does and keep the rest.
+    QString rest;
+    while (!path.isEmpty() && !QFileInfo::exists(path)) {
+        const int slash = path.lastIndexOf('/');
+        if (slash <= 0) {
+            break;
+        }
+        rest.prepend(path.mid(slash));
+        path.truncate(slash);
+    }
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return (real.isEmpty() ? path : real) + rest;
+}
+
+CSingleInstance::CSingleInstance(const QString& name, const QString& runtimeFolder,
+                                 const QString& key)
     : m_folder(runtimeFolder.isEmpty() ? DefaultRuntimeFolder() : runtimeFolder),
-      m_base(QStringLiteral("QuorvaneCorporation%1ApplicationRuning").arg(name)) {}
+      m_base(QStringLiteral("QuorvaneCorporation%1ApplicationRuning").arg(name)) {
+    if (!key.isEmpty()) {
+        // A digest keeps the socket's name short whatever the key's length.
+        m_base += '-' + QString::fromLatin1(
+                            QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256)
+                                .toHex()
+                                .left(16));
+    }
+}
 
 CSingleInstance::~CSingleInstance() {
     Release();
@@ -90,7 +117,7 @@ bool CSingleInstance::Listen(const std::function<void(const QStringList&)>& onFi
                         files << QString::fromUtf8(line);
                     }
                 }
-                if (!files.isEmpty() && onFiles) {
+                if (onFiles) {
                     onFiles(files);
                 }
             });

@@ -390,6 +390,9 @@ bool CRSysView::SaveToFile(const CFileSpec& file) {
     }
     QApplication::restoreOverrideCursor();
     if (main != this) main->setEnabled(wasEnabled);
+    // Whoever sent the report here, the user learns that the file is not there.
+    if (!written)
+        CLogMessage().ShowWarning(FormatMessage(kMsgReportNotWritten, file.GetFullPath()));
     return written;
 }
 
@@ -709,14 +712,15 @@ CFileSpec ReportOutputFile(const CReportDest& destination, const CFileSpec& docu
     return out;
 }
 
-void SendReportToDestination(IReportFrameOwner* owner, std::shared_ptr<CReportModel> model,
+bool SendReportToDestination(IReportFrameOwner* owner, std::shared_ptr<CReportModel> model,
                              const CReportDest& destination, const CFileSpec& document) {
     auto* frame = new CReportFrame;
     const bool hidden = destination.kind != CReportDest::kScreen;
     if (!frame->OpenReport(owner, std::move(model), hidden)) {
         delete frame;
-        return;
+        return false;
     }
+    bool delivered = true;
     CFileSpec out = ReportOutputFile(destination, document);
     if (destination.kind == CReportDest::kPrinter) {
         if (destination.copies > 0) {
@@ -731,11 +735,11 @@ void SendReportToDestination(IReportFrameOwner* owner, std::shared_ptr<CReportMo
     } else if (destination.kind == CReportDest::kFile) {
         if (destination.fileFormat == 0 && frame->GetModel()->HasSaveNote())
             CLogMessage().PostNoteOnceId(kMsgSaveNote);
-        frame->View()->SaveToFile(out);
+        delivered = frame->View()->SaveToFile(out);
     }
     if (hidden) {
         QTimer::singleShot(0, frame, [frame] { frame->close(); });
-        return;
+        return delivered;
     }
     out.SetExtension(CStr(u".REP"));
     frame->SetReportPath(out.GetFullPath());
@@ -743,6 +747,7 @@ void SendReportToDestination(IReportFrameOwner* owner, std::shared_ptr<CReportMo
         owner->ShowReportFrame(frame);
     else
         ShowReportFrameWindow(frame);
+    return delivered;
 }
 
 CReportFrame* ShowReportModel(IReportFrameOwner* owner, std::shared_ptr<CReportModel> model,

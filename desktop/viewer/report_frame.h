@@ -56,6 +56,7 @@ enum EReportViewerIds : int {
     kCaptionOverview = 3074,
     kMsgNoReportInFile = 1568,
     kMsgReportWrittenTo = 3004,
+    kMsgReportNotWritten = 2647,
 };
 
 // The tab strip over the sections; each tab carries its section (null for the overview tab).
@@ -253,8 +254,9 @@ void ShowReportFrameWindow(QWidget* frame);
 
 // Opens a frame for the model and sends the report to the destination: the screen (the frame
 // stays open), the printer with the destination's copies, or a file in the destination's format;
-// a frame for the printer or a file stays hidden and closes itself after the output.
-void SendReportToDestination(IReportFrameOwner* owner, std::shared_ptr<CReportModel> model,
+// a frame for the printer or a file stays hidden and closes itself after the output. False when
+// the report did not open or its file could not be written (the user has been told).
+bool SendReportToDestination(IReportFrameOwner* owner, std::shared_ptr<CReportModel> model,
                              const CReportDest& destination, const CFileSpec& document);
 
 // The printer reports go to. Without a printer on the system Qt's printer writes a PDF file

@@ -15,8 +15,14 @@
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
 
+#include "desktop/core/log.h"
 #include "desktop/python/editors/udr_dft_model.h"
 #include "desktop/python/udr_type.h"
+
+namespace {
+// The report's script has declared no settings (yet).
+constexpr unsigned kMsgUDRNoSettings = 39030;
+}  // namespace
 
 CUDRControlsForm::CUDRControlsForm(CUDRControlSet& set, QFormLayout& layout, QWidget* parent,
                                    SubDialogOpener subDialog)
@@ -222,6 +228,16 @@ void CUDRControlsDialog::reject() {
 }
 
 bool EditUDRControls(QWidget* parent, ZEveZad::CUDRType& type, int slot) {
+    // The settings are those the report's script declared on its last run: none yet (no run, or
+    // a script that declares none) is said instead of an empty dialog.
+    bool any = false;
+    if (slot >= 0 && slot < 5)
+        for (const auto& set : type.GetGasAdsState()->ControlSets[static_cast<size_t>(slot)])
+            any = any || !set->OrderedControls().empty();
+    if (!any) {
+        CLogMessage().ShowWarning(CStr::CStrFromResource(kMsgUDRNoSettings));
+        return false;
+    }
     CUDRControlsDialog dialog(parent, type, slot);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -49,7 +49,7 @@ std::vector<CStr> ChooseScriptFiles(QWidget* parent, const CStr& title, int free
     QFileDialog dialog(parent, title.ToQString(), UserScriptFolder().ToQString());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(freePlaces > 1 ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("Python scripts (*.PY; *.PYW *.py *.pyw)"),
+    dialog.setNameFilters({QStringLiteral("Python scripts (*.PY *.PYW *.py *.pyw)"),
                            QStringLiteral("*.PY (*.PY *.py)"),
                            QStringLiteral("*.PYW (*.PYW *.pyw)")});
     if (dialog.exec() != QDialog::Accepted) return {};
@@ -83,13 +83,22 @@ CUDRScriptEditor::CUDRScriptEditor(QWidget* parent, CStr& name, CStr& text)
     auto update = [this] { m_ok->setEnabled(!m_name->text().trimmed().isEmpty()); };
     connect(m_name, &QLineEdit::textChanged, this, update);
     update();
+    m_shownName = m_name->text();
+    m_shownText = m_text->toPlainText();
     resize(700, 500);
 }
 
 void CUDRScriptEditor::accept() {
     if (m_name->text().trimmed().isEmpty()) return;
-    m_nameOut = CStr::FromQString(m_name->text());
-    m_textOut = CStr::FromQString(m_text->toPlainText());
+    // What the user did not change stays as stored, byte for byte.
+    if (m_name->text() != m_shownName) m_nameOut = CStr::FromQString(m_name->text());
+    const QString text = m_text->toPlainText();
+    if (text != m_shownText) {
+        // Stored as imported scripts are: every line ends in CR LF.
+        QString lines = text;
+        lines.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        m_textOut = CStr::FromQString(lines);
+    }
     QDialog::accept();
 }
 

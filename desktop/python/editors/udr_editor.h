@@ -55,6 +55,10 @@ private:
     QLineEdit* m_name;
     QPlainTextEdit* m_text;
     QPushButton* m_ok;
+    // The name and text as the fields first showed them: the editor shows a stored CR LF as one
+    // line break, so only a text the user changed is taken.
+    QString m_shownName;
+    QString m_shownText;
 };
 
 class CUDREditor : public QDialog, public CUDRScriptsChangeNotify {

@@ -13,6 +13,7 @@
 #include "desktop/python/udr_output.h"
 #include "desktop/python/udr_type.h"
 #include "desktop/records/meta.h"
+#include "desktop/report/export_options.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
@@ -270,6 +271,39 @@ TEST(UDRType, AScriptsTableGraphAndSummaryBecomeItemsOfTheReport) {
         f.type->GenerateReport(2, model, *summaries, f.sets, nullptr));
     ASSERT_TRUE(gas);
     EXPECT_EQ(gas->GetTitle(), u"Gas");
+}
+
+// The options report's table of the user reports follows the caller's show flag: its title and
+// labels are shown only when the caller shows them.
+TEST(UDRType, TheOptionsTableFollowsTheCallersShowFlag) {
+    struct SCells : CReportSheet {
+        std::u16string all;
+        void SetCellText(int, int, const CStr& text) override { all += text.Text() + u"|"; }
+        void SetCellNumber(int, int, double) override {}
+    };
+    for (const uint8_t headings : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(testing::Message() << "headings " << int(headings));
+        SFixture f;
+        auto state = f.type->GetGasAdsState();
+        state->Configs[0]->Enabled = 1;
+        state->Configs[0]->Title = CStr(u"Pores");
+        CReportModel model;
+        CReportTypeData* page = model.AddReportType(CStr(u"Options"));
+        CExportOptions options;
+        options.headings = headings;
+        auto* table = dynamic_cast<CReportTableData*>(
+            f.type->AddOptionsSection(*page, model, options, nullptr));
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ((table->GetTableFlags() & CReportTableData::kShowTitle) != 0, headings != 0);
+        SCells cells;
+        int rows = 0, columns = 0;
+        page->ExportCells(cells, rows, columns);
+        const CStr all(cells.all);
+        EXPECT_NE(all.ToUtf8().find("Pores|"), std::string::npos) << "the values are always there";
+        EXPECT_EQ(all.ToUtf8().find(CStr::CStrFromResource(1896).ToUtf8()) != std::string::npos,
+                  headings != 0)
+            << all.ToUtf8();
+    }
 }
 
 TEST(UDRType, ImportedPoreDistributionsReachTheScriptInTheirOrder) {

@@ -71,4 +71,23 @@ TEST(MiscFileAttr, OlderSubsetFormKeepsEachNumberOnce) {
     EXPECT_EQ(AttributesText(SavedAndReloaded(g)), AttributesText(g));
 }
 
+// An empty entry ends the list, whatever offset it carries: the attributes before it are the
+// file's, and the entries after it are never looked at.
+TEST(MiscFileAttr, AnEmptyOlderSubsetEntryEndsTheListWhateverItsOffset) {
+    const std::u16string pool(u"6573Kind", 8);
+    for (uint16_t offset : {uint16_t{0}, uint16_t{33}, uint16_t{500}, uint16_t{0xFFFF}}) {
+        auto bytes =
+            OlderSubsetForm({{{0, 4, 0}}, {{2, 4, 4}}, {{3, 0, offset}}, {{5, 2, 900}}}, pool);
+        CFAttrGroup g;
+        CInStream in(bytes);
+        ASSERT_TRUE(g.ReadOlderSubsetForm(in)) << "offset " << offset;
+        EXPECT_EQ(AttributesText(g), "0=6573;2=Kind;") << "offset " << offset;
+    }
+    // A text that does reach beyond the pool is still refused.
+    auto bad = OlderSubsetForm({{{0, 4, 0}}, {{2, 4, 30}}}, pool);
+    CFAttrGroup g;
+    CInStream in(bad);
+    EXPECT_FALSE(g.ReadOlderSubsetForm(in));
+}
+
 }  // namespace

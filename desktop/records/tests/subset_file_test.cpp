@@ -986,6 +986,96 @@ TEST_F(SubsetFileTest, BlockInsideTheFileHeaderNeverReads) {
     EXPECT_EQ(ReadBlob("hdr.smp", 301), Pattern(10, 2));
 }
 
+// Id 0 reads as "no entry" everywhere, and from the first temporary id on a block is counted
+// without its header: no record is stored under either, and the file stays as it was.
+TEST_F(SubsetFileTest, ARecordUnderAnIdNoRecordMayHaveIsRefused) {
+    WriteTwoRecords("ids.smp", 10);
+    const auto before = ReadAll(dir.File("ids.smp"));
+    struct SCase {
+        uint16_t firstTemporaryId;
+        uint16_t id;
+        bool stored;
+    } cases[] = {
+        {kFirstTemporaryId, 0, false},
+        {kFirstTemporaryId, 2000, false},
+        {kFirstTemporaryId, 3409, false},
+        {kFirstTemporaryId, 3410, false},
+        {kFirstTemporaryId, 65535, false},
+        {3100, 3100, false},
+        {3100, 3500, false},
+        {3100, 2500, true},
+        {kFirstTemporaryId, 1999, true},
+    };
+    for (const SCase& c : cases) {
+        sink.fileErrors.clear();
+        auto f = Open("ids.smp");
+        f->SetFirstTemporaryId(c.firstTemporaryId);
+        CBlobRecord r(nullptr, c.id, Pattern(40, 7));
+        EXPECT_EQ(f->WriteSubset(&r) != 0, c.stored) << c.id << " from " << c.firstTemporaryId;
+        if (c.stored) continue;
+        EXPECT_EQ(f->GetLastError(), kFileErrBadRecordId) << c.id;
+        EXPECT_TRUE(sink.HasFileError(kFileErrBadRecordId)) << "said: " << c.id;
+        f.reset();
+        EXPECT_EQ(ReadAll(dir.File("ids.smp")), before) << c.id << ": the file is untouched";
+    }
+}
+
+// A file from elsewhere holds a record under id 3500, above every segment's id, as its last
+// block, and one under id 0: each is damage, and writes after it never take their bytes.
+TEST_F(SubsetFileTest, AnEntryUnderAnIdNoRecordHasReadsAsDamageAndKeepsItsBytes) {
+    const uint32_t zeroAt = WriteTwoRecords("odd.smp", 100);
+    auto b = ReadAll(dir.File("odd.smp"));
+    // Record 300 becomes a record under id 0, in its entry and its block header.
+    RenameEntry(b, 300, 0);
+    b[zeroAt + 12] = 0;
+    b[zeroAt + 13] = 0;
+    // A block under id 3500 appended at the end of the file, with its entry in the directory.
+    const uint16_t odd = 3500;
+    const auto oddAt = static_cast<uint32_t>(b.size());
+    const uint32_t length = 100;
+    const uint8_t tag[12] = {'S', 'U', 'B', 'S', 'E', 'T', '3', '5', '0', '0', 0, 0};
+    b.insert(b.end(), std::begin(tag), std::end(tag));
+    for (int i = 0; i < 2; ++i) b.push_back(static_cast<uint8_t>(odd >> (8 * i)));
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(length >> (8 * i)));
+    const auto data = Pattern(length, 9);
+    b.insert(b.end(), data.begin(), data.end());
+    const size_t countAt = U32At(b, 24) + 18 + 1;
+    const uint16_t count = U16At(b, countAt);
+    const size_t slot = countAt + 2 + 10u * count;
+    for (int i = 0; i < 2; ++i) b[slot + i] = static_cast<uint8_t>(odd >> (8 * i));
+    for (int i = 0; i < 4; ++i) {
+        b[slot + 2 + i] = static_cast<uint8_t>(oddAt >> (8 * i));
+        b[slot + 6 + i] = static_cast<uint8_t>(length >> (8 * i));
+    }
+    b[countAt] = static_cast<uint8_t>(count + 1);
+    b[countAt + 1] = static_cast<uint8_t>((count + 1) >> 8);
+    WriteAll(dir.File("odd.smp"), b);
+    auto block = [&](uint32_t at) {
+        const auto now = ReadAll(dir.File("odd.smp"));
+        if (now.size() < at + 18 + length) return std::vector<uint8_t>();
+        return std::vector<uint8_t>(now.begin() + at,
+                                    now.begin() + static_cast<std::ptrdiff_t>(at + 18 + length));
+    };
+    const auto oddBytes = block(oddAt), zeroBytes = block(zeroAt);
+    ASSERT_FALSE(oddBytes.empty());
+    {
+        auto f = Open("odd.smp");
+        ASSERT_TRUE(f->IsOpen()) << "the file's other records stay readable";
+        CRawRecord raw(odd);
+        EXPECT_EQ(f->ReadFromFile(&raw), 0);
+        EXPECT_EQ(f->GetLastReadError(), kFileErrDamaged);
+        EXPECT_TRUE(sink.HasFileError(kFileErrDamaged));
+        for (uint8_t i = 0; i < 4; ++i) {
+            CBlobRecord c(nullptr, static_cast<uint16_t>(302 + i % 2), Pattern(30 + 50 * i, i));
+            ASSERT_NE(f->WriteSubset(&c), 0);
+        }
+    }
+    EXPECT_EQ(block(oddAt), oddBytes) << "no write took the block's last bytes";
+    EXPECT_EQ(block(zeroAt), zeroBytes);
+    EXPECT_EQ(ReadBlob("odd.smp", 303), Pattern(180, 3));
+    EXPECT_EQ(ReadBlob("odd.smp", 301), Pattern(100, 2));
+}
+
 TEST_F(SubsetFileTest, CurrentLayoutBytesOfTheEarlierWriterReadAndRewrite) {
     // A file as the earlier writer left it: header, the directory at 32 (one entry, one free
     // extent), a freed block and a record after it.

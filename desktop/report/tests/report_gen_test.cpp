@@ -901,12 +901,18 @@ TEST_F(ReportGenTest, BatchFileDestinationGoesToTheWriterOfItsFormat) {
     EXPECT_EQ(services.ListFiles("Files", {"/a/one.smp"}, CReportBatchServices::kFile, target),
               CReportBatchServices::kUnknownFormat);
     QString written;
+    bool writes = true;
     services.writeFile = [&](std::unique_ptr<CReportModel> m, const QString& to) {
         if (m) written = to;
+        return writes;
     };
     EXPECT_EQ(services.ListFiles("Files", {"/a/one.smp"}, CReportBatchServices::kFile, target),
               CReportBatchServices::kDone);
     EXPECT_EQ(written, target);
+    // A file the writer could not write is no report delivered.
+    writes = false;
+    EXPECT_EQ(services.ListFiles("Files", {"/a/one.smp"}, CReportBatchServices::kFile, target),
+              CReportBatchServices::kWriteFailed);
 }
 
 TEST_F(ReportGenTest, ExportWritesEachSamplesPartsAndListsTheFilesLeftOut) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sstream>
 
 #include "desktop/conditions/analysis_cond.h"
@@ -191,6 +192,55 @@ TEST(ReportOptions, NewestFormRoundTripsEveryField) {
     EXPECT_DOUBLE_EQ(b.GetLogoHeight(), 0.75);
     EXPECT_EQ(b.GetOverlayFile(24), CStr(u"/data/last.smp"));
     EXPECT_EQ(RecordBytes(b), bytes);
+}
+
+// A logo size out of what the header can draw (0.1 to 7.5 in), from a damaged or foreign file, is
+// settled where it is read; saved, it reads back as it was settled.
+TEST(ReportOptions, StoredLogoSizesOutOfRangeAreSettledOnceAtRead) {
+    CTestOptions good;
+    good.SetLogo(true, 1.5, 0.75, CStr(u"/logos/ours.emf"));
+    const std::vector<uint8_t> plain = RecordBytes(good);
+    auto bytesOf = [](double v) {
+        std::vector<uint8_t> b(sizeof v);
+        std::memcpy(b.data(), &v, sizeof v);
+        return b;
+    };
+    std::vector<uint8_t> pair = bytesOf(0.75);
+    const std::vector<uint8_t> width = bytesOf(1.5);
+    pair.insert(pair.end(), width.begin(), width.end());
+    const auto at = std::search(plain.begin(), plain.end(), pair.begin(), pair.end());
+    ASSERT_NE(at, plain.end()) << "height then width, as stored";
+    const size_t offset = static_cast<size_t>(at - plain.begin());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct SCase {
+        double height, width;
+        double settledHeight, settledWidth;
+    } cases[] = {
+        {0.005, 0.005, 0.1, 0.1},  // below the range: its lower end
+        {1e300, 8.0, 7.5, 7.5},    // above it: its upper end
+        {nan, std::numeric_limits<double>::infinity(), 0.25, 2.0},  // no size: the defaults
+        {-5, 0, 0.25, 2.0},
+        {0.1, 7.5, 0.1, 7.5},  // the ends themselves are kept
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " x " << c.width);
+        std::vector<uint8_t> bytes = plain;
+        const std::vector<uint8_t> h = bytesOf(c.height), w = bytesOf(c.width);
+        std::copy(h.begin(), h.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+        std::copy(w.begin(), w.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset + 8));
+        CTestOptions read;
+        CInStream in(bytes);
+        ASSERT_NE(read.Read(in), 0);
+        EXPECT_DOUBLE_EQ(read.GetLogoHeight(), c.settledHeight);
+        EXPECT_DOUBLE_EQ(read.GetLogoWidth(), c.settledWidth);
+        const std::vector<uint8_t> saved = RecordBytes(read);
+        CTestOptions again;
+        CInStream in2(saved);
+        ASSERT_NE(again.Read(in2), 0);
+        EXPECT_DOUBLE_EQ(again.GetLogoHeight(), c.settledHeight);
+        EXPECT_DOUBLE_EQ(again.GetLogoWidth(), c.settledWidth);
+        EXPECT_EQ(RecordBytes(again), saved) << "read again, saved again: the same record";
+    }
 }
 
 TEST(ReportOptions, OlderFormsReadWithTheirFieldForms) {

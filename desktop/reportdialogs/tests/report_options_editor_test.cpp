@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "desktop/core/log.h"
 #include "desktop/records/file_manager.h"
@@ -191,6 +193,48 @@ TEST_F(ReportOptionsEditor, LogoControlsFollowTheShowLogoBox) {
     EXPECT_TRUE(asked);
     EXPECT_TRUE(ed.IsModified());
     EXPECT_EQ(options.GetOverlayFile(0), CStr(u"/data/o.smp"));
+}
+
+// The logo's Browse offers every picture the report header draws, enhanced metafiles and bitmaps
+// both, and the file dialog starts with the filter that shows both.
+TEST_F(ReportOptionsEditor, TheLogosBrowseOffersMetafilesAndBitmaps) {
+    CReportOptionsBase options;
+    Offer(options);
+    options.m_showLogo = 1;
+    CROBaseEditor ed(kReportOptionsTemplate, nullptr, options);
+    QStringList offered;
+    QString selected;
+    bool seen = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&]() {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        watcher.stop();
+        seen = true;
+        offered = d->nameFilters();
+        selected = d->selectedNameFilter();
+        d->reject();
+    });
+    watcher.start(10);
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&]() {
+        if (auto* d = QApplication::activeModalWidget()) d->close();
+    });
+    bound.start(20000);
+    Control<QAbstractButton>(ed, kCtlBrowseLogo)->click();
+    watcher.stop();
+    bound.stop();
+    ASSERT_TRUE(seen) << "Browse opens the file dialog";
+    const auto shows = [](const QString& filter, const char* ext) {
+        return filter.contains(QString::fromLatin1(ext), Qt::CaseInsensitive);
+    };
+    EXPECT_TRUE(shows(selected, "*.EMF") && shows(selected, "*.BMP")) << selected.toStdString();
+    EXPECT_EQ(offered.filter(QStringLiteral("*.BMP")).size(), 2)
+        << offered.join('\n').toStdString();
+    EXPECT_EQ(offered.filter(QStringLiteral("*.EMF")).size(), 2)
+        << offered.join('\n').toStdString();
+    EXPECT_EQ(options.GetLogoFile(), CReportOptionsBase::GetDefaultLogoFile()) << "cancelled";
 }
 
 TEST_F(ReportOptionsEditor, AnOptionsFileLoadsItsSelectionAndOneThatDoesNotOpenChangesNothing) {

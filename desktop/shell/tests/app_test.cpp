@@ -1,5 +1,5 @@
-// The program itself: it starts and quits with a fresh home, and a second start hands its files
-// to the first.
+// The program itself: it starts and quits with a fresh home; a second start on the same home
+// hands its files to the first, and programs on two homes run side by side.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <csignal>
 
+#include "desktop/shell/single_instance.h"
 #include "shell_test_support.h"
 
 namespace {
@@ -62,13 +63,143 @@ TEST(Program, AMissingDataFolderIsReportedOnce) {
     EXPECT_EQ(text.count(home.File("gone")), 1) << text.toStdString();
 }
 
+// Reads what `program` has written so far into `out` until it holds `text`, or the program ends, or
+// 30 s pass (a sanitized start on a busy machine takes several seconds).
+bool WaitForOutput(QProcess& program, QString& out, const QString& text) {
+    for (int i = 0; i < 1500 && !out.contains(text); ++i) {
+        if (!program.waitForReadyRead(20) && program.state() == QProcess::NotRunning) {
+            out += QString::fromLocal8Bit(program.readAllStandardOutput());
+            break;
+        }
+        out += QString::fromLocal8Bit(program.readAllStandardOutput());
+    }
+    return out.contains(text);
+}
+
+// Ends a running program as a log-out would and returns the rest of what it wrote.
+QString EndProgram(QProcess& program) {
+    // A program that already ended has no id: signalling 0 would end this test's own group.
+    if (program.processId() > 0) ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    EXPECT_TRUE(program.waitForFinished(30000)) << "the program ends on a request to end";
+    return QString::fromLocal8Bit(program.readAllStandardOutput());
+}
+
+TEST(Program, ProgramsOnTwoHomesRunTogetherAndASecondStartOnOneBringsItForward) {
+    CScratch runtime;
+    CScratch homeA;
+    CScratch homeB;
+    QProcess first;
+    first.setProcessEnvironment(OffscreenEnv());
+    first.start(QStringLiteral(QVX_APP_PATH),
+                {"--home", homeA.Path(), "--runtime", runtime.Path()});
+    QString outA;
+    ASSERT_TRUE(WaitForOutput(first, outA, "started:")) << "the first home's program starts\n"
+                                                        << outA.toStdString();
+    QProcess other;
+    other.setProcessEnvironment(OffscreenEnv());
+    other.start(QStringLiteral(QVX_APP_PATH),
+                {"--home", homeB.Path(), "--runtime", runtime.Path()});
+    QString outB;
+    ASSERT_TRUE(WaitForOutput(other, outB, "started:"))
+        << "the second home's program starts while the first runs\n"
+        << outB.toStdString();
+    EXPECT_FALSE(outB.contains("already running")) << outB.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(homeB.File("6573.INI")));
+
+    // Again on the first home, under another name of the same folder, with no file: the first
+    // comes forward and nothing is said about files.
+    QProcess again;
+    again.setProcessEnvironment(OffscreenEnv());
+    again.start(QStringLiteral(QVX_APP_PATH),
+                {"--home", homeA.Path() + "/data/..", "--runtime", runtime.Path()});
+    ASSERT_TRUE(again.waitForFinished(30000)) << "the second start on the first home ends";
+    const QString outAgain = QString::fromLocal8Bit(again.readAllStandardOutput());
+    EXPECT_EQ(again.exitCode(), 0) << outAgain.toStdString();
+    EXPECT_TRUE(outAgain.contains("already running: brought forward")) << outAgain.toStdString();
+    EXPECT_FALSE(outAgain.contains("handed")) << outAgain.toStdString();
+    EXPECT_FALSE(outAgain.contains("started:")) << outAgain.toStdString();
+    EXPECT_FALSE(QString::fromLocal8Bit(again.readAllStandardError()).contains("files"));
+    EXPECT_TRUE(WaitForOutput(first, outA, "asked to come forward")) << outA.toStdString();
+    EXPECT_FALSE(outA.contains("files handed over")) << outA.toStdString();
+
+    outA += EndProgram(first);
+    outB += EndProgram(other);
+    EXPECT_TRUE(outA.contains("shut down")) << outA.toStdString();
+    EXPECT_TRUE(outB.contains("shut down")) << outB.toStdString();
+}
+
+TEST(Program, ASecondStartOnAHomeInUseWritesNothingIntoIt) {
+    TestApp();
+    CScratch runtime;
+    CScratch parent;
+    // The home the running program uses; it holds nothing yet, as a program that has just taken
+    // the lock.
+    const QString home = parent.File("home");
+    CSingleInstance running(QStringLiteral("6573"), runtime.Path(), CSingleInstance::HomeKey(home));
+    ASSERT_TRUE(running.Acquire());
+    QList<QStringList> received;
+    ASSERT_TRUE(running.Listen([&](const QStringList& files) { received << files; }));
+    QProcess second;
+    second.setProcessEnvironment(OffscreenEnv());
+    second.start(QStringLiteral(QVX_APP_PATH), {"--home", home, "--runtime", runtime.Path()});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    for (int i = 0; i < 1500 && !second.waitForFinished(20); ++i) {
+        Pump();
+    }
+    ASSERT_EQ(second.state(), QProcess::NotRunning) << "the second start ends";
+    for (int i = 0; i < 50 && received.isEmpty(); ++i) {
+        Pump();
+    }
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(home)) << "no settings file, log or folder in the home";
+    ASSERT_EQ(received.size(), 1) << "the running program was asked to come forward";
+    EXPECT_TRUE(received[0].isEmpty()) << "with no file";
+}
+
+// A fault can only leave its report: the next start tells the user of it, once.
+TEST(Program, TheStartAfterACrashTellsOfItsReport) {
+    CScratch home;
+    QProcess crashing;
+    crashing.setProcessEnvironment(OffscreenEnv());
+    crashing.start(QStringLiteral(QVX_APP_PATH), {"--home", home.Path(), "--runtime", home.Path()});
+    QString out;
+    ASSERT_TRUE(WaitForOutput(crashing, out, "started:")) << out.toStdString();
+    ASSERT_GT(crashing.processId(), 0);
+    ::kill(static_cast<pid_t>(crashing.processId()), SIGSEGV);
+    ASSERT_TRUE(crashing.waitForFinished(30000)) << "the faulting program ends";
+    EXPECT_EQ(crashing.exitCode(), 1);
+    const QStringList reports = QDir(home.File("Log")).entryList(QDir::Files);
+    ASSERT_EQ(reports.size(), 1) << "the fault left its report";
+    const QString report = home.File("Log/" + reports.front());
+
+    auto start = [&](QString& err) {
+        QProcess next;
+        next.setProcessEnvironment(OffscreenEnv());
+        next.start(QStringLiteral(QVX_APP_PATH),
+                   {"--home", home.Path(), "--runtime", home.Path(), "--quit"});
+        EXPECT_TRUE(next.waitForFinished(30000)) << "the next start ends";
+        err = QString::fromLocal8Bit(next.readAllStandardError());
+        return QString::fromLocal8Bit(next.readAllStandardOutput());
+    };
+    QString err;
+    const QString next = start(err);
+    EXPECT_TRUE(next.contains("earlier crash: " + report)) << next.toStdString();
+    EXPECT_TRUE(err.contains("could not recover from") && err.contains(report))
+        << "the user is told, with the report's path: " << err.toStdString();
+    const QString third = start(err);
+    EXPECT_FALSE(third.contains("earlier crash")) << "told once: " << third.toStdString();
+    EXPECT_FALSE(err.contains("could not recover from")) << err.toStdString();
+}
+
 TEST(Program, ASecondStartHandsItsFileToTheFirst) {
     CScratch home;
     QProcess first;
     first.setProcessEnvironment(OffscreenEnv());
     first.start(QStringLiteral(QVX_APP_PATH), {"--home", home.Path(), "--runtime", home.Path()});
     ASSERT_TRUE(first.waitForStarted(10000));
-    const QString socket = home.File("QuorvaneCorporation6573ApplicationRuning.sock");
+    const QString socket =
+        CSingleInstance(QStringLiteral("6573"), home.Path(), CSingleInstance::HomeKey(home.Path()))
+            .SocketPath();
     // A sanitized start on a busy machine takes several seconds before it listens.
     for (int i = 0; i < 1500 && !QFileInfo::exists(socket); ++i) {
         first.waitForFinished(20);  // returns at once while running: a bounded wait for the file

@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <algorithm>
 
@@ -116,5 +118,60 @@ TEST(ExportCommand, WritesTextAndSpreadsheetFilesAndKeepsTheChosenFormat) {
     EXPECT_EQ(offered, CReportDest::kSpreadsheet);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     EXPECT_TRUE(QFile::exists(dir.File("alumina.XLS")));
+    SetProgramFileManager(nullptr);
+}
+
+// An export whose file cannot be written is said to the user once, in every format. The file's
+// name is taken by a folder: that stops the superuser too, as a read-only folder would not.
+TEST(ExportCommand, AFileThatCannotBeWrittenIsSaidOnceInEveryFormat) {
+    TestApp();
+    CScratch dir;
+    CSinkScope sinks;
+    CFileManager manager{CStr(u"6573")};
+    SetProgramFileManager(&manager);
+    RegisterModelServices(dir.FileSpec("user"));
+    {
+        CGasAdsSample sample(&manager, CFileSpec(dir.FileSpec("alumina.SMP")), kAccessExclusive,
+                             nullptr, kSubsetSample);
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    CProfileFile ini(dir.FileSpec("6573.INI"));
+    CShellReportServices services(manager);
+    services.settings = &ini;
+    QStringList warnings;
+    services.warn = [&](const QString& text) { warnings << text; };
+    FileExporter exporter = services.MakeExporter(5570);
+    ASSERT_TRUE(exporter);
+    struct SCase {
+        uint16_t format;
+        const char* file;
+    } cases[] = {{CReportDest::kReportFile, "alumina.REP"},
+                 {CReportDest::kSpreadsheet, "alumina.XLS"},
+                 {CReportDest::kXml, "alumina.XML"},
+                 {CReportDest::kPdf, "alumina.PDF"},
+                 {CReportDest::kText, "alumina.TXT"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(QDir(dir.Path()).mkdir(c.file));
+        warnings.clear();
+        sinks.Sink().m_asked.clear();
+        services.exportDialogScript = [&](CMMFormDialog& d) {
+            auto* file = Control<QAbstractButton>(d, kCtlDestScreen + 2);
+            auto* folder = Control<QLineEdit>(d, kCtlDestFolder);
+            auto* format = Control<QComboBox>(d, kCtlDestFormat);
+            ASSERT_TRUE(file && folder && format);
+            file->click();
+            folder->setText(dir.Path());
+            format->setCurrentIndex(c.format);
+            emit format->activated(c.format);
+            d.OnOK();
+        };
+        EXPECT_TRUE(exporter({dir.File("alumina.SMP")}, SReportDestination{}));
+        QStringList told = warnings;
+        for (const auto& asked : sinks.Sink().m_asked) told << asked.text.ToQString();
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(told[0].contains(dir.File(c.file))) << told[0].toStdString();
+        EXPECT_TRUE(QFileInfo(dir.File(c.file)).isDir()) << "the folder is left as it was";
+    }
     SetProgramFileManager(nullptr);
 }

@@ -357,6 +357,53 @@ TEST_F(SelectorFormTest, TheFolderFieldsBrowseButtonChoosesTheFolderWhoseFilesAr
     EXPECT_EQ(Rows(form.List()), QStringList{"o.SMP"});
 }
 
+// The folder line is checked as it is typed: red with its reason while the folder cannot be used,
+// white again once mended without leaving the line; OK with a bad folder says why and stays.
+TEST_F(SelectorFormTest, TheFolderLineIsCheckedAsTypedAndOkWithABadFolderSaysWhy) {
+    CSinkScope sinks;
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("other")));
+    {
+        QFile f(dir.File("other/o.SMP"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    SFileSelectorSettings s(3);
+    CFileFilterList filters(s);
+    CFileSelectorForm form(s, filters, dir.Path(), "*.SMP", 0);
+    form.show();
+    QLineEdit* line = form.DirectoryField();
+    ASSERT_NE(line, nullptr);
+    const QColor red(255, 0, 0), white(255, 255, 255);
+    EXPECT_EQ(line->palette().color(QPalette::Base), white) << "the start folder is usable";
+    line->setFocus();
+    auto retype = [&](const QString& text) {
+        line->selectAll();
+        QTest::keyClicks(line, text);
+    };
+    retype(dir.File("missin"));
+    EXPECT_EQ(line->palette().color(QPalette::Base), red) << "red as soon as it is typed";
+    EXPECT_EQ(line->toolTip(), QStringLiteral("The folder does not exist."));
+    retype(dir.File("other"));
+    EXPECT_EQ(line->palette().color(QPalette::Base), white) << "mended without leaving the line";
+    EXPECT_TRUE(line->toolTip().isEmpty());
+    retype(dir.File("gone/deeper"));
+    EXPECT_EQ(line->palette().color(QPalette::Base), red);
+
+    sinks.Sink().m_asked.clear();
+    form.accept();
+    EXPECT_TRUE(form.isVisible()) << "OK with a bad folder keeps the form open";
+    ASSERT_EQ(sinks.Sink().m_asked.size(), 1u) << "and says why";
+    EXPECT_EQ(sinks.Sink().m_asked[0].text.ToQString(),
+              QStringLiteral("The folder does not exist."));
+    EXPECT_EQ(QDir::cleanPath(form.CurrentFolder()), QDir::cleanPath(dir.Path()));
+
+    // Mended and confirmed at once: the typed folder is the one the choice is made in.
+    retype(dir.File("other"));
+    sinks.Sink().m_asked.clear();
+    form.accept();
+    EXPECT_TRUE(sinks.Sink().m_asked.empty());
+    EXPECT_EQ(QDir::cleanPath(form.CurrentFolder()), QDir::cleanPath(dir.File("other")));
+}
+
 TEST_F(SelectorFormTest, TheSelectorRunsItsFormAndAScreenshotIsTaken) {
     QStringList chosen;
     bool flag = false;

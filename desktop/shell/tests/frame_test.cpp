@@ -303,32 +303,49 @@ TEST_F(FrameTest, OpeningAFileNeverWritesIt) {
     EXPECT_EQ(st.st_mtim.tv_nsec, mtime.tv_nsec);
 }
 
-TEST_F(FrameTest, AFailedSaveKeepsTheDocumentModifiedAndCloseAsksAgain) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "a read-only folder does not stop the superuser";
+// The document's folder turned into a plain file: nothing can be written there, whoever runs the
+// test (a read-only folder does not stop the superuser). The folder itself is kept aside and comes
+// back with Mend().
+class CFolderBlocked {
+public:
+    explicit CFolderBlocked(const QString& folder) : m_folder(folder), m_aside(folder + "-aside") {
+        EXPECT_TRUE(QDir().rename(m_folder, m_aside)) << "the folder is put aside";
+        QFile plain(m_folder);
+        EXPECT_TRUE(plain.open(QIODevice::WriteOnly)) << "a plain file takes its name";
     }
+    ~CFolderBlocked() { Mend(); }
+    void Mend() {
+        if (m_mended) return;
+        m_mended = true;
+        EXPECT_TRUE(QFile::remove(m_folder));
+        EXPECT_TRUE(QDir().rename(m_aside, m_folder)) << "the folder is back";
+    }
+
+private:
+    QString m_folder, m_aside;
+    bool m_mended = false;
+};
+
+TEST_F(FrameTest, AFailedSaveKeepsTheDocumentModifiedAndCloseAsksAgain) {
     QDir().mkpath(dir.File("ro"));
     nextChoice = {dir.File("ro/doc.SMP")};
     Command(kCmdOpen);
     CContainer* w = Only();
     ASSERT_NE(w, nullptr);
-    chmod(dir.File("ro").toLocal8Bit().constData(), 0500);
+    CFolderBlocked blocked(dir.File("ro"));
     Command(kCmdSave);
     EXPECT_TRUE(w->IsModified()) << "nothing was written";
     sinks.Sink().Script({kAnsYes});  // save? yes - and it fails again
     EXPECT_EQ(w->QueryClose(), 0);
     EXPECT_TRUE(w->IsModified());
     EXPECT_EQ(Only(), w);
-    chmod(dir.File("ro").toLocal8Bit().constData(), 0700);
+    blocked.Mend();
     sinks.Sink().Script({kAnsNo});
     Command(kCmdCloseAll);
     EXPECT_TRUE(frame->OpenContainers().empty());
 }
 
 TEST_F(FrameTest, AWindowMarkedToCloseAfterSaveClosesOnlyWhenTheSaveWorked) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "a read-only folder does not stop the superuser";
-    }
     QDir().mkpath(dir.File("ro"));
     nextChoice = {dir.File("ro/doc.SMP")};
     Command(kCmdOpen);
@@ -339,12 +356,11 @@ TEST_F(FrameTest, AWindowMarkedToCloseAfterSaveClosesOnlyWhenTheSaveWorked) {
     ASSERT_FALSE(w->IsNewRecord());
     w->SetCloseAfterSave();
     w->SetModified(true);
-    chmod(dir.File("ro").toLocal8Bit().constData(), 0500);
-    chmod(dir.File("ro/doc.SMP").toLocal8Bit().constData(), 0400);
-    Command(kCmdSave);
-    EXPECT_EQ(frame->OpenContainers().size(), 1u) << "not saved: the window stays";
-    chmod(dir.File("ro").toLocal8Bit().constData(), 0700);
-    chmod(dir.File("ro/doc.SMP").toLocal8Bit().constData(), 0600);
+    {
+        CFolderBlocked blocked(dir.File("ro"));
+        Command(kCmdSave);
+        EXPECT_EQ(frame->OpenContainers().size(), 1u) << "not saved: the window stays";
+    }
     Command(kCmdSave);
     EXPECT_TRUE(frame->OpenContainers().empty());
     EXPECT_TRUE(sinks.Sink().m_asked.size() == 1u) << "only the failed save was reported";

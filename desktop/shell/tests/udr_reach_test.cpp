@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -260,6 +261,70 @@ TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages
     Pump();
 }
 
+// OK in the Python report's options without a change leaves the sample as it was saved.
+TEST_F(UDRReachTest, OkInThePythonReportsOptionsWithoutAChangeLeavesTheSampleUnchanged) {
+    // A sample whose Python report runs a script in its first row, with a title.
+    const QString path = WriteNewSample("configured.SMP", [](CGasAdsSample& sample) {
+        if (!UseNitrogen(sample, 0.0015468)) return false;
+        auto* type = SelectReportType<ZEveZad::CUDRType>(sample, ZEveZad::CUDRType::kCode);
+        if (!type) return false;
+        auto state = type->GetGasAdsState();
+        state->Configs[0]->Enabled = 1;
+        state->Configs[0]->Title = CStr(u"Counted");
+        state->Configs[0]->ScriptId = state->Scripts->Add(
+            CStr(u"count"), CStr(u"p, q, n, w, c, m, d = isotherm()\r\n"
+                                 "summary('Used').add('Range', ['Points'], [str(n)])\r\n"));
+        return true;
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr);
+    ASSERT_FALSE(sample->IsModified()) << "opening it changes nothing";
+    CROBaseEditor* reports = ReportOptionsPage(*sample);
+    ASSERT_NE(reports, nullptr);
+    auto* list = Control<QListWidget>(reports->GetWnd(), kCtlReportList);
+    ASSERT_NE(list, nullptr);
+    const ZEveZad::CUDRType names;
+    const auto rows = list->findItems(names.GetReportName().ToQString(), Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(rows.front()).center());
+    Pump();
+    ASSERT_FALSE(sample->IsModified()) << "highlighting the row is no change";
+    auto* edit = Control<QAbstractButton>(reports->GetWnd(), kCtlEditReport);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isEnabled());
+    bool closed = false;
+    OnNextModal(
+        [&](QWidget* modal) {
+            auto* editor = dynamic_cast<CUDREditor*>(modal);
+            ASSERT_NE(editor, nullptr) << "Edit opens the Python report's options";
+            // The script looked at in its editor and left with OK, unchanged.
+            ASSERT_EQ(editor->ScriptList()->count(), 1);
+            editor->ScriptList()->setCurrentRow(0);
+            bool looked = false;
+            OnNextModal(
+                editor,
+                [&](QWidget* dialog) {
+                    auto* script = dynamic_cast<CUDRScriptEditor*>(dialog);
+                    ASSERT_NE(script, nullptr) << "Edit... opens the script's editor";
+                    script->OkButton()->click();
+                    looked = !script->isVisible();
+                },
+                [&] { editor->Button(kCtlUDREdit)->click(); });
+            EXPECT_TRUE(looked);
+            editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            closed = !editor->isVisible();
+        },
+        [&] { QTest::mouseClick(edit, Qt::LeftButton); });
+    ASSERT_TRUE(closed);
+    Pump();
+    EXPECT_FALSE(sample->IsModified()) << "OK without a change changes nothing";
+    EXPECT_EQ(sample->ChildCount(), 0);
+    sample->Close(true);
+    Pump();
+}
+
 TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserChose) {
     // File > Open under a new name makes a new user report file.
     const QString path = home.File("study.PYRPT");
@@ -291,6 +356,14 @@ TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserCho
     ASSERT_NE(options, nullptr) << "the file's window has the options command";
     auto* settings = Control<QAbstractButton>(container->Wnd(), kCtlUDRFileControls);
     ASSERT_NE(settings, nullptr) << "the file's window has the settings command";
+    // Before its script has run there are no settings to show: said, instead of an empty dialog.
+    m_sink->m_asked.clear();
+    QTest::mouseClick(settings, Qt::LeftButton);
+    Pump();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no empty dialog";
+    ASSERT_EQ(m_sink->m_asked.size(), 1u);
+    EXPECT_NE(m_sink->m_asked[0].text.ToQString().indexOf("no settings yet"), -1)
+        << m_sink->m_asked[0].text.ToUtf8();
 
     const QString shots = QCoreApplication::applicationDirPath() + "/../screenshots";
     QDir().mkpath(shots);

@@ -401,6 +401,52 @@ TEST_F(ReportFrameTest, FileDestinationsWriteTheirFormatAndCloseTheFrame) {
     EXPECT_FALSE(QFile::exists(dir.filePath("R.FOO"))) << "an extension of no format";
 }
 
+// A file that cannot be written is said to the user in every format, and the sender learns it.
+// The folder is a regular file: that stops the superuser too, as a read-only folder would not.
+TEST_F(ReportFrameTest, AFileThatCannotBeWrittenIsSaidInEveryFormat) {
+    auto model = ThreeSections();
+    QFile notAFolder(dir.filePath("plain"));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    const CFileSpec sample(CStr::FromQString(dir.filePath("S1.SMP")));
+    struct SCase {
+        uint16_t format;
+        const char16_t* written;
+    } cases[] = {{0, u"R.REP"}, {1, u"R.XLS"}, {2, u"R.XML"},
+                 {3, u"R.PDF"}, {4, u"R.TXT"}, {6, u"R.ECD"}};
+    for (const SCase& c : cases) {
+        messages->shown.clear();
+        CReportDest dest;
+        dest.kind = CReportDest::kFile;
+        dest.fileFormat = c.format;
+        dest.SetFilePath(CStr::FromQString(dir.filePath("plain")) + u"/R.REP");
+        EXPECT_FALSE(SendReportToDestination(&owner, model, dest, sample)) << c.format;
+        RunPending();
+        const CStr path = CStr::FromQString(dir.filePath("plain")) + u"/" + c.written;
+        ASSERT_EQ(messages->shown.size(), 1u) << "format " << c.format;
+        EXPECT_EQ(messages->shown[0].second, kMsgWarning);
+        // The message that the file cannot be written, naming it.
+        EXPECT_EQ(messages->shown[0].first, FormatMessage(kMsgReportNotWritten, path))
+            << messages->shown[0].first.ToUtf8();
+    }
+    // A name that is a folder of its own is no file either.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("R.TXT"));
+    messages->shown.clear();
+    CReportDest dest;
+    dest.kind = CReportDest::kFile;
+    dest.fileFormat = 4;
+    dest.SetFilePath(CStr::FromQString(dir.filePath("R.TXT")));
+    EXPECT_FALSE(SendReportToDestination(&owner, model, dest, sample));
+    RunPending();
+    EXPECT_EQ(messages->shown.size(), 1u);
+    // A file written is no news.
+    messages->shown.clear();
+    dest.SetFilePath(CStr::FromQString(dir.filePath("Good.TXT")));
+    EXPECT_TRUE(SendReportToDestination(&owner, model, dest, sample));
+    RunPending();
+    EXPECT_TRUE(messages->shown.empty());
+}
+
 TEST_F(ReportFrameTest, AScreenDestinationShowsTheFrameWithItsReportPath) {
     CReportDest dest;
     dest.kind = CReportDest::kScreen;

@@ -1,6 +1,8 @@
 // The options editor of the user-defined reports and the import of script files.
 #include <gtest/gtest.h>
 
+#include <QtGui/QTextCursor>
+
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -191,6 +193,29 @@ TEST(UDRScriptEditor, OkNeedsANameThatIsNotBlank) {
     EXPECT_EQ(name, u"   B");
     EXPECT_EQ(text, u"x = 1");
     EXPECT_TRUE(dialog.TextField()->font().fixedPitch());
+}
+
+// A script as imported keeps CR LF line ends; the editor shows each as one line break. OK without
+// a change leaves name and text as stored, byte for byte; a changed text is stored with CR LF.
+TEST(UDRScriptEditor, OkWithoutAChangeKeepsTheStoredTextAndAnEditKeepsItsLineEnds) {
+    EnsureApp();
+    const CStr storedName(u"Pores"), storedText(u"a = 1\r\nb = 2\r\n");
+    CStr name = storedName, text = storedText;
+    {
+        CUDRScriptEditor dialog(nullptr, name, text);
+        dialog.accept();
+    }
+    EXPECT_EQ(name, storedName);
+    EXPECT_EQ(text, storedText) << "unchanged: as stored";
+    {
+        CUDRScriptEditor dialog(nullptr, name, text);
+        QTextCursor end = dialog.TextField()->textCursor();
+        end.movePosition(QTextCursor::End);
+        dialog.TextField()->setTextCursor(end);
+        QTest::keyClicks(dialog.TextField(), "c = 3");
+        dialog.accept();
+    }
+    EXPECT_EQ(text, CStr(u"a = 1\r\nb = 2\r\nc = 3"));
 }
 
 }  // namespace
