@@ -120,15 +120,29 @@ const SUnitConversion kAbsTempRate[] = {
     {54, 1194, 1193, 1.0, 0.0}, {53, 1192, 1191, 1.0, 0.0}, END_ROW};
 const SUnitConversion kAbsTempInternalC[] = {
     {54, 1186, 1185, 1.0, kCelsiusOffset}, {53, 1184, 1183, 1.0, 0.0}, END_ROW};
-const SUnitConversion kGasLogAmountAdsorbed[] = {
-    {26, 1100, 1100, 1.0, 0.0}, {27, 1100, 1100, 1.0, 0.0}, {28, 1100, 1100, 1.0, 0.0}, END_ROW};
-const SUnitConversion kGasLogPressure[] = {{32, 1100, 1100, 1.0, 0.0},
-                                           {33, 1100, 1100, 1.0, 0.0},
-                                           {34, 1100, 1100, 1.0, 0.0},
-                                           {35, 1100, 1100, 1.0, 0.0},
-                                           {36, 1100, 1100, 1.0, 0.0},
-                                           {37, 1100, 1100, 1.0, 0.0},
+// A logarithm of a value moves by the logarithm of its unit's factor and names the unit it is
+// taken of: log(q x f) = log q + log f. So the logarithmic tables keep factor 1 and carry the
+// logarithm of the linear table's factor as their offset, with that table's texts. The offsets
+// are written out (not computed at start-up) so that a unit type made during static
+// initialisation never sees them unset; the unit tests compare them with the factors.
+const SUnitConversion kGasLogAmountAdsorbed[] = {{26, 1166, 1165, 1.0, -1.3505213051968645},
+                                                 {27, 1168, 1167, 1.0, 0.0},
+                                                 {28, 1251, 1250, 1.0, 1.6494786948031355},
+                                                 END_ROW};
+const SUnitConversion kGasLogPressure[] = {{32, 1137, 1138, 1.0, -0.875096876999394},
+                                           {33, 1172, 1171, 1.0, 0.124903123000606},
+                                           {34, 1139, 1140, 1.0, 0.0},
+                                           {35, 1247, 1246, 1.0, -2.8808135922807914},
+                                           {36, 1245, 1244, 1.0, -2.8750981799916397},
+                                           {37, 1114, 1115, 1.0, -1.713615900893388},
                                            END_ROW};
+const SUnitConversion kGasLnPressure[] = {{32, 1137, 1138, 1.0, -2.0149850239044484},
+                                          {33, 1172, 1171, 1.0, 0.2876000690895971},
+                                          {34, 1139, 1140, 1.0, 0.0},
+                                          {35, 1247, 1246, 1.0, -6.633318433280377},
+                                          {36, 1245, 1244, 1.0, -6.620158210143061},
+                                          {37, 1114, 1115, 1.0, -3.9457464285146773},
+                                          END_ROW};
 const SUnitConversion kGasRelativePressure[] = {
     {38, 1202, 1201, 1.0, 0.0}, {39, 1204, 1203, 1.0, 0.0}, END_ROW};
 const SUnitConversion kGasAmountAdsorbedInv[] = {{26, 1206, 1205, 22.4141, 0.0},
@@ -374,7 +388,7 @@ QVX_DEFINE_UNIT_TYPE(AbsTempRate_T, 133, kAbsTempRate, u"AbsTempRate", false, fa
 QVX_DEFINE_UNIT_TYPE(AbsTempInternalC_T, 134, kAbsTempInternalC, u"AbsTempInternalC", true, false)
 QVX_DEFINE_UNIT_TYPE(GasLogAmountAdsorbed_T, 135, kGasLogAmountAdsorbed, u"", true, false)
 QVX_DEFINE_UNIT_TYPE(GasLogPressure_T, 136, kGasLogPressure, u"", true, false)
-QVX_DEFINE_UNIT_TYPE(GasLnPressure_T, 137, kGasLogPressure, u"", true, false)
+QVX_DEFINE_UNIT_TYPE(GasLnPressure_T, 137, kGasLnPressure, u"", true, false)
 QVX_DEFINE_UNIT_TYPE(GasRelativePressure_T, 138, kGasRelativePressure, u"", true, false)
 QVX_DEFINE_UNIT_TYPE(GasAmountAdsorbedInv_T, 139, kGasAmountAdsorbedInv, u"", true, false)
 QVX_DEFINE_UNIT_TYPE(BJHPoreDim_Inv_T, 140, kBjhPoreDimInv, u"BJHPoreDim_Inv", false, false)

@@ -87,9 +87,12 @@ std::vector<Case> Cases() {
         {&AbsTemp_T::Instance(), 54, 300.0, 300.0},
         {&AbsTempRate_T::Instance(), 53, 2.0, 2.0},
         {&AbsTempInternalC_T::Instance(), 54, 26.85, 300.0},
-        {&GasLogAmountAdsorbed_T::Instance(), 26, 2.0, 2.0},
-        {&GasLogPressure_T::Instance(), 32, 2.0, 2.0},
-        {&GasLnPressure_T::Instance(), 37, 2.0, 2.0},
+        // A logarithm taken in internal units, shown as the logarithm in the chosen unit.
+        {&GasLogAmountAdsorbed_T::Instance(), 26, std::log10(2 * kStpCm3PerMmol), std::log10(2.0)},
+        {&GasLogAmountAdsorbed_T::Instance(), 28, std::log10(kStpCm3PerMmol), 3.0},
+        {&GasLogPressure_T::Instance(), 32, std::log10(760.0), std::log10(kAtmPa / 1e3)},
+        {&GasLnPressure_T::Instance(), 37, std::log(760.0), std::log(kAtmPa / kPsiPa)},
+        {&GasLnPressure_T::Instance(), 33, std::log(760.0), std::log(kAtmPa / 100.0)},
         {&GasRelativePressure_T::Instance(), 39, 0.5, 0.5},
         {&GasAmountAdsorbedInv_T::Instance(), 26, 1.0, kStpCm3PerMmol},
         {&GasAmountAdsorbedInv_T::Instance(), 28, 1.0, kStpCm3PerMmol / 1000.0},
@@ -334,4 +337,35 @@ TEST(UnitsDeathTest, RegistryIsRebuiltAfterTheLastHandle) {
     // Runs in a fresh process, where no unit type has been made yet.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RegistryLifecycleInFreshProcess(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Units, ALogarithmMovesByTheLogarithmOfItsUnitsFactorAndNamesThatUnit) {
+    struct SLog {
+        const CUnitsType* log;
+        const CUnitsType* linear;
+        double (*fn)(double);
+    };
+    const SLog logs[] = {
+        {&GasLogAmountAdsorbed_T::Instance(), &GasAmountAdsorbed_T::Instance(), std::log10},
+        {&GasLogPressure_T::Instance(), &GasPressure_T::Instance(), std::log10},
+        {&GasLnPressure_T::Instance(), &GasPressure_T::Instance(), std::log},
+    };
+    for (const SLog& l : logs) {
+        for (const SUnitConversion* r = l.linear->Rows(); r->code != kEndOfUnitTable; ++r) {
+            SCOPED_TRACE(testing::Message()
+                         << "type " << l.log->GetTypeId() << " code " << r->code);
+            // The logarithm of 50 internal units, shown in the unit, is the logarithm of 50
+            // converted to that unit.
+            const double q = 50.0;
+            EXPECT_NEAR(l.log->ConvertToUnit(l.fn(q), r->code),
+                        l.fn(l.linear->ConvertToUnit(q, r->code)), 1e-12);
+            EXPECT_NEAR(l.log->ConvertFromUnit(l.log->ConvertToUnit(1.5, r->code), r->code), 1.5,
+                        1e-12);
+            CStr logLabel, label;
+            l.log->GetUnitName(logLabel, r->code, true);
+            l.linear->GetUnitName(label, r->code, true);
+            EXPECT_FALSE(label.IsEmpty());
+            EXPECT_EQ(logLabel, label);
+        }
+    }
 }

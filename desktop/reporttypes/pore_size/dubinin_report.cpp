@@ -695,7 +695,7 @@ CStr CDubininReportType::GetColumnTitle(uint16_t code, bool radushkevich) const 
         case DUB_COL_QUANTITY:
             return sa::Label(kTxtDubHeadQuantity, DVolumeAds::Formatter().GetUnitsText());
         case DUB_COL_LOG_QUANTITY:
-            return Text(kTxtDubHeadLogQuantity);
+            return sa::Label(kTxtDubHeadLogQuantity, DubUnitLabel(GasAmountAdsorbed_T::Instance()));
         case DUB_COL_TRANSFORMED:
             return sa::Label(kTxtDubHeadTransformed,
                              DubUnitLabel(GasInvRelativePressure_T::Instance()),
@@ -819,9 +819,14 @@ CReportDataItemBase* CDubininReportType::BuildTable(bool radushkevich, CReportMo
     COptionTableBuilder rows =
         COptionTableBuilder::ConstructAfter(&section, last, CStr(), kLeft, kRight, model);
     const CStr lengthUnit = DubUnitLabel(SmallLength_T::Instance());
+    // The intercept is the logarithm of a quantity adsorbed: it follows the quantity's unit.
+    const TFormatter<double>& logQuantity = DLogVolumeAds::Formatter();
+    const CStr interceptUnit =
+        sa::Label(kTxtDubLogUnit, DubUnitLabel(GasAmountAdsorbed_T::Instance()));
     if (radushkevich) {
         rows.AddValueErrorRowRes(kTxtDubSlope, 6, r.drSlope, r.drSlopeError);
-        rows.AddValueErrorRowRes(kTxtDubIntercept, 6, r.drIntercept, r.drInterceptError);
+        rows.AddValueErrorRowRes(kTxtDubIntercept, 6, logQuantity.ToDisplayUnits(r.drIntercept),
+                                 r.drInterceptError, interceptUnit);
         rows.AddValueRowRes(kTxtDubCorrelation, 6, r.drCorrelation);
         rows.AddRangeRow(Text(kTxtDubRadushkevichRange), DPressureRel(RadushkevichLow),
                          DPressureRel(RadushkevichHigh));
@@ -837,7 +842,8 @@ CReportDataItemBase* CDubininReportType::BuildTable(bool radushkevich, CReportMo
         rows.AddValueRowRes(kTxtDubAffinity, 5, d.beta);
     } else {
         rows.AddValueErrorRowRes(kTxtDubSlope, 6, r.daSlope, r.daSlopeError);
-        rows.AddValueErrorRowRes(kTxtDubIntercept, 6, r.daIntercept, r.daInterceptError);
+        rows.AddValueErrorRowRes(kTxtDubIntercept, 6, logQuantity.ToDisplayUnits(r.daIntercept),
+                                 r.daInterceptError, interceptUnit);
         rows.AddValueRowRes(kTxtDubCorrelation, 6, r.daCorrelation);
         rows.AddRangeRow(Text(kTxtDubAstakhovRange), DPressureRel(AstakhovLow),
                          DPressureRel(AstakhovHigh));
@@ -931,7 +937,7 @@ void CDubininReportType::SetAxisTitles(CRSGraphAxisData& x, CRSGraphAxisData& y,
     x.m_title =
         sa::Label(kTxtDubAxisTransformed, DubUnitLabel(GasInvRelativePressure_T::Instance()),
                   DubNumberText("%.4g", exponent));
-    y.m_title = Text(kTxtDubAxisLogQuantity);
+    y.m_title = sa::Label(kTxtDubAxisLogQuantity, DubUnitLabel(GasAmountAdsorbed_T::Instance()));
 }
 
 void CDubininReportType::FillTransformedCurves(CRSGraphCurveData& curve, int kind, size_t i) const {

@@ -46,6 +46,7 @@ enum EDubininText : unsigned {
     kTxtDubMicroporeVolume = 5713,
     kTxtDubSlope = 5714,
     kTxtDubIntercept = 5715,
+    kTxtDubLogUnit = 7229,
     kTxtDubCorrelation = 5716,
     kTxtDubAffinity = 5717,
     kTxtDubExponentFitted = 5720,

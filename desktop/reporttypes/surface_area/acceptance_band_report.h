@@ -31,7 +31,7 @@ enum EAcceptanceBandText : unsigned {
     kTxtBandPrimaryNoPoints = 5071,
     kTxtBandOverlays = 5415,
     kTxtBandAxisPressure = 5500,
-    kTxtBandAxisQuantity = 5502,
+    kTxtBandAxisQuantity = 7223,  // "Quantity Adsorbed (%s)", a text of this library
 };
 
 class CManuIsothermReport : public sa::TReportType<CManuIsothermReport> {

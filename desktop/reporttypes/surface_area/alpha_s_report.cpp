@@ -204,14 +204,15 @@ bool CAlphaSReportType::DoPlotReport(GADList& list, int count) {
 }
 
 bool CAlphaSReportType::CalcSurfaceArea(double& area) const {
-    const TFormatter<double>& pf = DPressureRel::Formatter();
-    const TFormatter<double>& qf = DVolumeAds::Formatter();
+    // The slope is fitted in the stored unit of quantity adsorbed, so the quantity at 0.4 is
+    // taken in the same unit: the area is then the same in every display unit. (A relative
+    // pressure has no unit to convert.)
     if (samplePoints.empty() || !HasUsableLine()) return false;
     double previousP = 0, previousQ = 0, q04 = 0;
     bool reached = false;
     for (size_t i = 0; i < samplePoints.size(); ++i) {
-        const double p = pf.ToDisplayUnits(samplePoints[i].m_x);
-        const double q = qf.ToDisplayUnits(samplePoints[i].m_y);
+        const double p = samplePoints[i].m_x;
+        const double q = samplePoints[i].m_y;
         if (p >= 0.4) {
             if (p == 0.4) {
                 q04 = q;

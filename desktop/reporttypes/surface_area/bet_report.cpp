@@ -146,7 +146,6 @@ CBETReportType::CBETReportType(CCoordSubset* parent) : CReportType(parent, 0) {
 
 void CBETReportType::Construct() {
     useReportPressures = 0;
-    pendingOutputs = {true, true, true};
     errorPage = false;
     dataSetFailed.fill(false);
     calculated = false;
@@ -711,9 +710,12 @@ CReportDataItemBase* CBETReportType::GenerateReport(int output, CReportModel& mo
         PlaceItem(t, item);
         return t;
     }
+    // The page is the output's own, counted among the selected outputs after the error page: a
+    // second run with the same options (a refreshed window, Print after Screen, an overlay)
+    // makes the same pages again.
+    int index = output - (errorPage ? 1 : 0);
     for (size_t k = 0; k < 3; ++k) {
-        if (!outputs[k] || !pendingOutputs[k]) continue;
-        pendingOutputs[k] = false;
+        if (!outputs[k] || index-- != 0) continue;
         switch (k) {
             case 0:
                 return AddResultsTables(section, model, dataSets, item);

@@ -212,7 +212,6 @@ public:
     std::vector<std::shared_ptr<qvx::CNumBETCalculation>> results;
     bool errorPage = false;
     std::array<bool, kMaxDataSets> dataSetFailed{};
-    std::array<bool, 3> pendingOutputs{true, true, true};
     bool calculated = false;
 
 private:

@@ -314,6 +314,17 @@ CReportDataItemBase* CFreundlichReportType::GenerateReport(int output, CReportMo
     return graph;
 }
 
+void CFreundlichReportType::AddConstantRow(COptionTableBuilder& t) const {
+    const CStr pressureUnit = DPressureAbs::Formatter().GetUnitsText();
+    if (relativeToMonolayer)
+        t.AddValueErrorRowRes(kTxtFreundlichRelativeConstant, 4, constant, constantError,
+                              sa::Label(kTxtFreundlichRelativeConstantUnit, pressureUnit));
+    else
+        t.AddValueErrorRowRes(kTxtFreundlichConstant, 4, constant, constantError,
+                              sa::Label(kTxtFreundlichConstantUnit,
+                                        DVolumeAds::Formatter().GetUnitsText(), pressureUnit));
+}
+
 CReportDataItemBase* CFreundlichReportType::AddResultTables(CReportTypeData& section,
                                                             CReportModel& model,
                                                             CReportDataItemBase* after) {
@@ -329,11 +340,8 @@ CReportDataItemBase* CFreundlichReportType::AddResultTables(CReportTypeData& sec
             DMonolayerCapacity capacity;
             capacity.SetValue(monolayerCapacity);
             t.AddFormattedRow(Text(kTxtFreundlichMonolayer), capacity, capacity.GetUnitsText());
-            t.AddValueErrorRowRes(kTxtFreundlichRelativeConstant, 4, constant, constantError);
-        } else {
-            t.AddValueErrorRowRes(kTxtFreundlichConstant, 4, constant, constantError,
-                                  DVolumeAds::Formatter().GetUnitsText());
         }
+        AddConstantRow(t);
         t.AddValueErrorRowRes(kTxtFreundlichExponent, 4, exponent, exponentError);
         t.AddValueRowRes(kTxtFreundlichCorrelation, 6, fit.m_correlation);
     }
@@ -345,7 +353,7 @@ CReportDataItemBase* CFreundlichReportType::AddResultTables(CReportTypeData& sec
     const CStr titles[] = {sa::Label(kTxtFreundlichColumnPressure, pf.GetUnitsText()),
                            sa::Label(kTxtFreundlichColumnQuantity, qf.GetUnitsText()),
                            sa::Label(kTxtFreundlichColumnLogPressure, pf.GetUnitsText()),
-                           Text(kTxtFreundlichColumnLogQuantity)};
+                           sa::Label(kTxtFreundlichAxisLogQuantity, qf.GetUnitsText())};
     // Each column takes the edit format of its value class: the logarithm of the pressure with
     // five decimals, that of the quantity with four (the Dubinin report's quantity logarithm
     // keeps five, so its class is not the one here).

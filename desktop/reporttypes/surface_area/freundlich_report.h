@@ -25,6 +25,8 @@ enum EFreundlichText : unsigned {
     kTxtFreundlichConstant = 7216,
     kTxtFreundlichMonolayer = 7217,
     kTxtFreundlichModel = 7218,
+    kTxtFreundlichConstantUnit = 7219,
+    kTxtFreundlichRelativeConstantUnit = 7228,
     kTxtFreundlichCorrelation = 7221,
     kTxtFreundlichColumnPressure = 7222,
     kTxtFreundlichColumnQuantity = 7223,
@@ -90,6 +92,9 @@ public:
     bool HasResult() const { return fitted; }
     // K in display units (divided by the monolayer capacity when asked).
     double GetConstant() const { return constant; }
+    // The row of K (or K/Qm) of the last fit, in the units it depends on: K is the quantity
+    // adsorbed at a pressure of one pressure unit (the results page and the summary report).
+    void AddConstantRow(COptionTableBuilder& table) const;
     bool DoPlotReport(GADList& dataSets, int count) override;
 
     // The validation checks; each true when it fails, with a row when a table is given.

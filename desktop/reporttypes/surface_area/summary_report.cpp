@@ -1103,12 +1103,17 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
     // Average pore widths.
     {
         std::vector<std::pair<CStr, CStr>> rows;
+        // 4V/A is the diameter of a cylinder; a radius is half of it.
+        const bool radius =
+            CBaseUnits::Instance().GetSelectedUnit(BJHPoreDim_T::Instance()) == kPoreRadiusUnit;
+        const CStr dimensionText = Text(radius ? kTxtSummaryRadiusBasis : kTxtSummaryDiameterBasis);
         if (averagePoreWidth &&
             CalcAveragePoreWidths(dataSets, betCalculated ? bet : nullptr, nullptr, langmuir)) {
+            // The value follows the pore dimension, and so does its label.
             auto add = [&](bool shown, unsigned id, double width) {
                 if (!shown) return;
                 CWideFormat f = LoadFormat(id);
-                f % averageWidthBasis.ToWide();
+                f % dimensionWord.ToWide() % dimensionText.ToWide() % averageWidthBasis.ToWide();
                 rows.emplace_back(CStr(f), WithUnit(CPoreWidth(width)));
             };
             add(adsAverageWidthValid && adsTotalPoreVolumeValue > 0, kTxtAdsAverageWidth,
@@ -1116,10 +1121,6 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
             add(desAverageWidthValid && desTotalPoreVolumeValue > 0, kTxtDesAverageWidth,
                 desAverageWidthValue);
         }
-        // 4V/A is the diameter of a cylinder; a radius is half of it.
-        const bool radius =
-            CBaseUnits::Instance().GetSelectedUnit(BJHPoreDim_T::Instance()) == kPoreRadiusUnit;
-        const CStr dimensionText = Text(radius ? kTxtSummaryRadiusBasis : kTxtSummaryDiameterBasis);
         for (const SPoreSource& p : poreSources) {
             if (!p.width || !p.type) continue;
             CWideFormat f = LoadFormat(p.widthLabel);
@@ -1132,9 +1133,7 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
     if (freundlichType && freundlichType->HasResult()) {
         COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
             &section, last, Text(kTxtSummaryFreundlich), kLeft, kRight, model);
-        t.AddValueErrorRowRes(kTxtFreundlichConstant, 4, freundlichType->constant,
-                              freundlichType->constantError,
-                              DVolumeAds::Formatter().GetUnitsText());
+        freundlichType->AddConstantRow(t);
         t.AddValueErrorRowRes(kTxtFreundlichExponent, 4, freundlichType->exponent,
                               freundlichType->exponentError);
         t.AddBlankRow();
@@ -1143,10 +1142,7 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
     if (temkinType && temkinType->HasResult()) {
         COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
             &section, last, Text(kTxtSummaryTemkin), kLeft, kRight, model);
-        t.AddValueErrorRowRes(kTxtTemkinResult, 6, temkinType->GetTemkinResult(),
-                              temkinType->GetTemkinResultError());
-        t.AddValueErrorRowRes(kTxtTemkinConstant, 4, temkinType->GetEquilibriumConstant(),
-                              temkinType->GetEquilibriumConstantError());
+        temkinType->AddResultRows(t);
         t.AddBlankRow();
         t.FitHeight();
     }
@@ -1201,7 +1197,9 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
                 t.AddRow(CStr(f), WithUnit(DPoreVolume(hk->GetPoreVolume())));
             }
             if (hkPoreWidth)
-                t.AddRow(Text(kTxtSummaryHkWidth), WithUnit(CPoreWidth(hk->GetPoreWidth())));
+                // A slit width, as the Horvath-Kawazoe page shows it: the pore dimension of the
+                // cylinder models (width, diameter, radius) does not apply to it.
+                t.AddRow(Text(kTxtSummaryHkWidth), WithUnit(DPoreWidth3(hk->GetPoreWidth())));
             t.AddBlankRow();
             t.FitHeight();
         }

@@ -183,9 +183,12 @@ bool CTemkinReportType::FitTemkin(double temperatureK) {
         resultError /= dq;
     }
     const double ad = qf.ToDisplayUnits(a) - bd * TemkinLnShift();
-    const double sad = qf.ToDisplayUnits(fit.m_interceptError);
     constant = std::exp(ad / bd);
-    constantError = std::hypot(constant * ad * sbd / (bd * bd), constant * sad / bd);
+    // The relative error of K is that of A/B, which no unit changes: it is taken from the fit
+    // itself, so that the error moves with K from one pressure unit to another. (The intercept
+    // against the logarithm of another pressure unit has another error, which display(σA) is
+    // not.)
+    constantError = constant * std::hypot(a * fit.m_slopeError / (b * b), fit.m_interceptError / b);
     if (!std::isfinite(constant)) {
         // exp(A/B) beyond the doubles: no constant to show.
         result = resultError = constant = constantError = 0;
@@ -317,6 +320,25 @@ CReportDataItemBase* CTemkinReportType::GenerateReport(int output, CReportModel&
     return graph;
 }
 
+void CTemkinReportType::AddResultRows(COptionTableBuilder& t) const {
+    const TFormatter<double>& qf = DVolumeAds::Formatter();
+    if (useMonolayer && useHeat)
+        t.AddValueErrorRowRes(kTxtTemkinResultRatio, 4, result, resultError);
+    else if (useMonolayer)
+        t.AddValueErrorRowRes(kTxtTemkinResultHeat, 4, result, resultError,
+                              Text(kTxtTemkinHeatUnit));
+    else if (useHeat)
+        t.AddValueErrorRowRes(kTxtTemkinResultInverse, 6, result, resultError,
+                              DInverseVolume::Formatter().GetUnitsText());
+    else
+        t.AddValueErrorRowRes(kTxtTemkinResult, 6, result, resultError,
+                              sa::Label(kTxtTemkinResultUnit, qf.GetUnitsText()));
+    // K multiplies a pressure (K P has no unit): it is per pressure unit, as the intercept is
+    // taken against the logarithm of the pressure in the display unit.
+    t.AddValueErrorRowRes(kTxtTemkinConstant, 4, constant, constantError,
+                          DInversePressure::Formatter().GetUnitsText());
+}
+
 CReportDataItemBase* CTemkinReportType::AddResultsPage(CReportTypeData& section,
                                                        CReportModel& model,
                                                        CReportDataItemBase* after) {
@@ -335,19 +357,7 @@ CReportDataItemBase* CTemkinReportType::AddResultsPage(CReportTypeData& section,
         heat.SetValue(heatOfAdsorption);
         if (useMonolayer) t.AddFormattedRow(Text(kTxtTemkinMonolayer), qm, qm.GetUnitsText());
         if (useHeat) t.AddFormattedRow(Text(kTxtTemkinHeat), heat, Text(kTxtTemkinHeatUnit));
-        if (useMonolayer && useHeat)
-            t.AddValueErrorRowRes(kTxtTemkinResultRatio, 4, result, resultError);
-        else if (useMonolayer)
-            t.AddValueErrorRowRes(kTxtTemkinResultHeat, 4, result, resultError,
-                                  Text(kTxtTemkinHeatUnit));
-        else if (useHeat)
-            t.AddValueErrorRowRes(kTxtTemkinResultInverse, 6, result, resultError,
-                                  DInverseVolume::Formatter().GetUnitsText());
-        else
-            t.AddValueErrorRowRes(kTxtTemkinResult, 6, result, resultError,
-                                  sa::Label(kTxtTemkinResultUnit, qf.GetUnitsText()));
-        t.AddValueErrorRowRes(kTxtTemkinConstant, 4, constant, constantError,
-                              DPressureAbs::Formatter().GetUnitsText());
+        AddResultRows(t);
         t.AddValueRowRes(kTxtTemkinCorrelation, 6, fit.m_correlation);
     }
     t.FitHeight();

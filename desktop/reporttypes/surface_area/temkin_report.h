@@ -92,6 +92,9 @@ public:
     double GetEquilibriumConstantError() const { return constantError; }
     bool DoPlotReport(GADList& dataSets, int count) override;
     bool CalculateAndCheck(GADList& dataSets) override;
+    // The result and the equilibrium constant of the last fit, each labelled with what it is and
+    // the unit it is in (the results page and the summary report show the same rows).
+    void AddResultRows(COptionTableBuilder& table) const;
     bool SupportsValidation() const override { return true; }
     CReportDataItemBase* AddValidationTable(CReportTypeData& section, CReportModel& model,
                                             GADList& dataSets, CReportDataItemBase* after) override;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "desktop/core/base_units.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
@@ -271,3 +272,26 @@ TEST(AlphaSRecord, DamagedValuesReadAsTheirDefaults) {
 }
 
 }  // namespace
+
+TEST_F(AlphaSReport, TheSurfaceAreaIsTheSameInEveryQuantityUnit) {
+    // By hand: on the straight reference, seven points q = 10 + 40 alpha-s (cm3/g STP) fitted
+    // over alpha-s 0.2 to 1.6 give slope 40 and Q(0.4) = 50, so the area is 100 x 40 / 50 =
+    // 80 m2/g whatever unit the quantity is shown in.
+    alphaS->reference = StraightAlphaSTable();
+    alphaS->fitLow = 0.2;
+    alphaS->fitHigh = 1.6;
+    alphaS->baseSurfaceArea = 100;
+    SetLineIsotherm(10, 40, {0.08, 0.16, 0.24, 0.32, 0.40, 0.48, 0.56});
+    CBaseUnits& units = CBaseUnits::Instance();
+    const int16_t was = units.GetSelectedUnit(GasAmountAdsorbed_T::Instance());
+    for (int16_t code : {int16_t{27}, int16_t{26}, int16_t{28}}) {
+        SCOPED_TRACE(code);
+        units.SetUnit(GasAmountAdsorbed_T::Instance(), code);
+        ASSERT_TRUE(alphaS->DoPlotReport(list, 1));
+        double area = 0;
+        ASSERT_TRUE(alphaS->CalcSurfaceArea(area));
+        EXPECT_NEAR(area, 80, 1e-9);
+        EXPECT_TRUE(Page(0).Has(CStr(u"80.0000")));
+    }
+    units.SetUnit(GasAmountAdsorbed_T::Instance(), was);
+}

@@ -280,6 +280,34 @@ TEST_F(BetReport, AllOutputsComeInOrderWithTheirTitlesAndTheFitLine) {
     EXPECT_TRUE(cells.HasText(CStr(u"435.2")));
 }
 
+TEST_F(BetReport, TheSameOptionsGenerateTheSamePagesAgain) {
+    // A report window refreshed, or Print after Screen: the same options make every page again,
+    // each with its own items (results and fit-point tables, then the two plots).
+    SetExactIsotherm();
+    bet->outputs = {1, 1, 1, 1};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(bet->DoPlotReport(list, 1));
+        std::vector<size_t> itemCounts;
+        for (int k = 0; k < bet->GetSelectedOutputCount(); ++k) {
+            CReportModel model;
+            CReportTypeData* section = model.AddReportType(CStr(u"BET"));
+            bet->GenerateReport(k, model, *section, list, nullptr);
+            itemCounts.push_back(section->GetItems().GetCount());
+            if (k == 0) {
+                SCells cells;
+                int rows = 0, columns = 0;
+                section->ExportCells(cells, rows, columns);
+                EXPECT_TRUE(cells.HasText(CStr(u"435.2")));
+            } else {
+                ASSERT_EQ(section->GetItems().GetCount(), 1u);
+                EXPECT_NE(dynamic_cast<CReportGraphData*>(section->GetItems().GetAt(0)), nullptr);
+            }
+        }
+        EXPECT_EQ(itemCounts, (std::vector<size_t>{2, 1, 1}));
+    }
+}
+
 TEST_F(BetReport, TooFewFitPointsGiveTheNoticeInsteadOfEveryOutput) {
     SetPoints({{0.1, 50}, {0.6, 120}});
     EXPECT_FALSE(bet->DoPlotReport(list, 1));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "desktop/core/base_units.h"
 #include "desktop/reporttypes/surface_area/temkin_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
 
@@ -171,3 +172,40 @@ TEST_F(TemkinReport, TheOptionsRoundTripAndDamagedValuesTakeTheirDefaults) {
 }
 
 }  // namespace
+
+TEST_F(TemkinReport, ResultAndConstantFollowTheirUnitsAndSaySo) {
+    // By hand from the generating line Q = 12 ln(P/mmHg) + 30 cm3/g STP at 77.35 K:
+    // RT/(dQ/d ln P) = 0.643139 / 12 kJ/mol per cm3/g STP, 22.414 times that per mmol/g;
+    // K = exp(30/12) = 12.1825 per mmHg, 7.50062 times that per kPa (K P has no unit).
+    SetModelIsotherm(12, 30);
+    CBaseUnits& units = CBaseUnits::Instance();
+    const double rt = 77.35 * 0.00831441;
+    struct SCase {
+        const CUnitsType* type;
+        int16_t code;
+        double result, constant;
+        const char16_t* resultUnit;
+        const char16_t* constantUnit;
+    };
+    const SCase cases[] = {
+        {&GasPressure_T::Instance(), 34, rt / 12, std::exp(2.5), u"kJ/mol per cm³/g STP",
+         u"1/mmHg"},
+        {&GasPressure_T::Instance(), 32, rt / 12, std::exp(2.5) * 760 / 101.325,
+         u"kJ/mol per cm³/g STP", u"1/kPa"},
+        {&GasAmountAdsorbed_T::Instance(), 26, rt / 12 * 22.413969, std::exp(2.5),
+         u"kJ/mol per mmol/g", u"1/mmHg"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        const int16_t was = units.GetSelectedUnit(*c.type);
+        units.SetUnit(*c.type, c.code);
+        ASSERT_TRUE(temkin->DoPlotReport(list, 1));
+        EXPECT_NEAR(temkin->GetTemkinResult(), c.result, 1e-4 * c.result);
+        EXPECT_NEAR(temkin->GetEquilibriumConstant(), c.constant, 1e-4 * c.constant);
+        const SCells page = Page(0);
+        EXPECT_TRUE(page.Has(CStr(c.resultUnit)));
+        EXPECT_TRUE(page.Has(CStr(c.constantUnit)));
+        EXPECT_TRUE(page.Has(CStr(u"Temkin result RT/(dQ/d ln P):")));
+        units.SetUnit(*c.type, was);
+    }
+}
