@@ -89,21 +89,9 @@ CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {
         if (!errors.IsEmpty()) errors += CStr(u"\n");
         errors += line;
     };
-    CGasAdsCollectedData* cd = sample->GetCollectedData();
+    // The check only reads: a start refused here or declined later leaves the sample as it was.
     CGasAdsAnalysisCond cond;
     const bool haveConditions = ReadSampleConditions(*sample, cond);
-    // The page's Po and bath temperature become the sample's own (a sample whose gas differs
-    // from the other ports' keeps its Po).
-    if (haveConditions) {
-        if (!in.keepSamplePo) cond.PoAndT.SetPoValue(in.poMmHg);
-        cond.PoAndT.bathTemperature.SetValue(in.bathTemperatureK);
-        WriteSampleConditions(*sample, cond);
-    }
-    if (cd) {
-        cd->GetPoAndT().m_enteredPo =
-            haveConditions ? cond.PoAndT.GetPoValue().GetValue() : in.poMmHg;
-        cd->GetPoAndT().m_enteredTemperature = in.bathTemperatureK;
-    }
     if (!haveConditions) {
         add(FormatMessageId(kNoConditions, {}));
     } else {
@@ -143,6 +131,20 @@ CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {
            errors;
 }
 
+bool AskStartQuestions(const CGasAdsSample& sample, const SStartInputs& in) {
+    CGasAdsAnalysisCond cond;
+    if (!ReadSampleConditions(sample, cond)) return true;
+    const SAnalyzerProfile defaults;
+    const SAnalyzerProfile& an = in.analyzer ? *in.analyzer : defaults;
+    std::vector<double> targets;
+    uint16_t adsorption = 0;
+    cond.PressureTable.ExpandTargets(targets, adsorption);
+    // Without the tall elevator the analyzer leaves the desorption points out.
+    if (targets.size() > adsorption && !an.hasTallElevator)
+        return in.askYesNo && in.askYesNo(NStartCheck::kNoTallElevator);
+    return true;
+}
+
 bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
                      CAnalysisDataTypes::SStartAnalysis& record) {
     CGasAdsAnalysisCond cond;
@@ -151,6 +153,14 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
     if (!cd) return false;
     const SAnalyzerProfile defaults;
     const SAnalyzerProfile& an = in.analyzer ? *in.analyzer : defaults;
+
+    // The page's Po and bath temperature become the sample's own (a sample whose gas differs
+    // from the other ports' keeps its Po).
+    if (!in.keepSamplePo) cond.PoAndT.SetPoValue(in.poMmHg);
+    cond.PoAndT.bathTemperature.SetValue(in.bathTemperatureK);
+    WriteSampleConditions(sample, cond);
+    cd->GetPoAndT().m_enteredPo = cond.PoAndT.GetPoValue().GetValue();
+    cd->GetPoAndT().m_enteredTemperature = in.bathTemperatureK;
 
     std::vector<uint8_t> bytes(NStartAnalysis::kRecordSize, 0);
     // Evacuation time (hours to minutes), method, first equilibration interval, scan time and
@@ -230,12 +240,6 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
         WriteSampleConditions(sample, cond);
     if (sample.Create(CFileSpec()) == 0) return false;
 
-    std::vector<double> targets;
-    uint16_t adsorption = 0;
-    cond.PressureTable.ExpandTargets(targets, adsorption);
-    if (targets.size() > adsorption && !an.hasTallElevator) {
-        if (!in.askYesNo || !in.askYesNo(NStartCheck::kNoTallElevator)) return false;
-    }
     // Per mmHg here, %/atm on the wire.
     PutAt(record, 8112, static_cast<float>(cd->GetNonIdealityFactor() * 760.0 * 100.0));
     // The adsorptive's liquid density conversion at the bath temperature (with its gas property
@@ -475,8 +479,10 @@ void CAnalysisWizardNormal::OnButton1() {
         return;
     }
     // An editor open on a sample would go on editing the file the run writes its points to.
-    if (!m_pSamples->CloseSampleEditors(m_Ctx.closeSampleEditor) || !CheckStart() ||
-        !ConfirmAnalyst()) {
+    // Every question comes before anything of the sample is written: a start declined at any of
+    // them leaves the sample file as it was.
+    if (!m_pSamples->CloseSampleEditors(m_Ctx.closeSampleEditor) || !AskBeforeStart() ||
+        !ConfirmAnalyst() || !PrepareStart()) {
         if (m_StartRefused) m_StartRefused();
         return;
     }
@@ -509,50 +515,69 @@ bool CAnalysisWizardNormal::ConfirmAnalyst() {
     return true;
 }
 
-bool CAnalysisWizardNormal::CheckStart() {
+SStartInputs CAnalysisWizardNormal::StartInputs() const {
+    SStartInputs in;
+    in.poMmHg = m_dPoPressure;
+    in.bathTemperatureK = m_dBathTemperature;
+    in.analyzer = m_Ctx.links.analyzer;
+    in.askYesNo = m_Ctx.askYesNo;
+    in.keepSamplePo = !SameAdsorptive(*m_pSamples);
+    return in;
+}
+
+bool CAnalysisWizardNormal::AskBeforeStart() {
     auto sample = m_pSamples->GetSample(0);
+    const SStartInputs in = StartInputs();
+    // The run's points take the place of the sample's: an isotherm it holds goes only when the
+    // analyst says so.
+    const CGasAdsCollectedData* held = sample ? sample->GetCollectedData() : nullptr;
+    if (held && held->GetPointCount() > 0 &&
+        (!in.askYesNo || !in.askYesNo(NStartCheck::kReplacesIsotherm)))
+        return false;
     CStr errors;
-    bool filled = false;
     {
-        // The analyst waits while the sample is checked and written; a question or a message
-        // is never asked under the busy cursor.
+        // The analyst waits while the sample is checked; a message is never shown under the
+        // busy cursor.
         CBusyCursor busy;
-        SStartInputs in;
-        in.poMmHg = m_dPoPressure;
-        in.bathTemperatureK = m_dBathTemperature;
-        in.analyzer = m_Ctx.links.analyzer;
-        if (m_Ctx.askYesNo) {
-            in.askYesNo = [&busy, ask = m_Ctx.askYesNo](unsigned id) {
-                busy.Hide();
-                const bool yes = ask(id);
-                busy.Show();
-                return yes;
-            };
-        }
-        in.keepSamplePo = !SameAdsorptive(*m_pSamples);
-        // The run's points take the place of the sample's: an isotherm it holds goes only when
-        // the analyst says so, before anything of the sample is changed.
-        const CGasAdsCollectedData* held = sample ? sample->GetCollectedData() : nullptr;
-        if (held && held->GetPointCount() > 0 &&
-            (!in.askYesNo || !in.askYesNo(NStartCheck::kReplacesIsotherm)))
-            return false;
         errors = CheckStartSample(sample.get(), in);
-        filled = errors.IsEmpty() && sample && FillStartRecord(*sample, in, m_StartRecord);
-    }
-    if (filled) {
-        if (m_Ctx.checkCalibration)
-            m_Ctx.checkCalibration();
-        else
-            RunCalibrationCheck(m_Ctx.config);
-        return true;
     }
     if (!errors.IsEmpty()) {
         if (m_Ctx.showError)
             m_Ctx.showError(errors);
         else
             CLogMessage().ShowWarning(errors);
+        return false;
     }
-    return false;
+    return AskStartQuestions(*sample, in);
+}
+
+bool CAnalysisWizardNormal::PrepareStart() {
+    if (m_CommitPage && !m_CommitPage()) return false;
+    auto sample = m_pSamples->GetSample(0);
+    if (!sample) return false;
+    const SStartInputs in = StartInputs();
+    CStr errors;
+    bool filled = false;
+    {
+        // The analyst waits while the sample is prepared and written.
+        CBusyCursor busy;
+        // What the page put into the sample (its rows' descriptions) is checked as well.
+        errors = CheckStartSample(sample.get(), in);
+        filled = errors.IsEmpty() && FillStartRecord(*sample, in, m_StartRecord);
+    }
+    if (!errors.IsEmpty()) {
+        if (m_Ctx.showError)
+            m_Ctx.showError(errors);
+        else
+            CLogMessage().ShowWarning(errors);
+        return false;
+    }
+    if (!filled) return false;
+    if (m_Ctx.checkCalibration)
+        m_Ctx.checkCalibration();
+    else
+        RunCalibrationCheck(m_Ctx.config);
+    return true;
 }
 
 CFileSpec CAnalysisWizardNormal::NextBlankSpec(const std::string& folder) {

@@ -72,11 +72,14 @@ constexpr unsigned kNoConditions = 30117;
 constexpr size_t kDescriptionWidth = 64;
 }  // namespace NStartCheck
 
-// The errors that keep a sample from being analysed (empty when it may start). Stores the
-// wizard's Po and bath temperature in the sample first.
+// The errors that keep a sample from being analysed (empty when it may start). Changes nothing.
 CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in);
-// Fills the record from the sample (and saves the sample, prepared for the run). False leaves
-// the analysis unstarted: no sample, unreadable conditions, or No to the elevator question.
+// Asks what the start of the sample needs the analyst to agree to (desorption points on an
+// analyzer without the tall elevator); false when the analyst said No. Changes nothing.
+bool AskStartQuestions(const CGasAdsSample& sample, const SStartInputs& in);
+// Fills the record from the sample: the wizard's Po and bath temperature become the sample's and
+// the sample is saved, prepared for the run. It asks nothing: the questions come before. False
+// leaves the analysis unstarted: no sample, unreadable conditions, a sample that cannot be saved.
 bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
                      CAnalysisDataTypes::SStartAnalysis& record);
 
@@ -172,12 +175,18 @@ public:
     // refused check, a question answered No, a login cancelled): the page, which let go of its
     // samples for the run, takes them back. Never while the check is still under way.
     std::function<void()> m_StartRefused;
+    // Called at Start once the analyst has answered every question, before the sample is
+    // prepared and written: the page puts what it holds into the samples; false stops the start.
+    std::function<bool()> m_CommitPage;
 
     // The saved record.
     std::vector<uint8_t> WriteRecord() const;
     bool SaveFailed() const { return m_fSaveFailed; }
-    // The start check and the filling of the record; true when the run may start.
-    bool CheckStart();
+    // Before the start: the questions and the check, none of which changes the sample; true
+    // when the analyst agreed to everything and the sample may start.
+    bool AskBeforeStart();
+    // Fills the record and writes the sample, prepared for the run; true when the run may start.
+    bool PrepareStart();
     // Applies the button table for a state.
     void SetupButtons(int16_t id);
     // Blank-sample file name for the next blank (advances the counter past existing files).
@@ -193,6 +202,7 @@ private:
     bool ReadRecord(CInStream& in, int16_t& stateId);
     std::unique_ptr<CAnlysisState> MakeRunState();
     void SetBusy(bool busy);
+    SStartInputs StartInputs() const;
     // The program's restart registration is held while the analysis runs (state 2), and only
     // then: closing the program asks about a running analysis, never about a finished one or
     // one whose samples are still being chosen.

@@ -372,6 +372,9 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
         if (self && self->m_rWizard.GetStateId() == 1) self->Refresh();
     };
     m_rState.m_ApplyView = [self] { return !self || self->Apply(); };
+    // Nothing of the samples is written before the analyst has answered every question of the
+    // start: the page's share comes after them.
+    m_rWizard.m_CommitPage = [self] { return !self || self->Commit(); };
     m_rState.m_RefreshView = [self] {
         if (self) self->Refresh();
     };
@@ -547,26 +550,11 @@ bool CSelectSamplesPage::Apply() {
         UpdateButton1();
         return false;
     }
-    // The editors open on the ports' files close first (one that refuses keeps the page); the
-    // rows' descriptions then go into the samples.
-    if (m_pRows) {
-        if (!m_pRows->Rows().SaveAll()) return false;
-        // The run opens the files anew for itself: the rows let go of the samples, and take
-        // them back once the start did not go ahead (the wizard says so when its check is
-        // over). Not earlier: the check may ask a question, whose event loop would run a
-        // refresh before the run opens the files, and the rows' hold then kept the run from
-        // opening them.
-        m_pRowsList->ClearAllSamples();
-    }
     double v = 0;
     // Unchanged text keeps the exact value (the field shows it rounded).
     if (m_pPo && m_pPo->text() != PoText(m_rWizard.m_dPoPressure) && ParsePo(m_pPo, v))
         m_rWizard.m_dPoPressure = v;
     if (m_pBath && ParseNumber(m_pBath, 0.0, 1000.0, v)) m_rWizard.m_dBathTemperature = v;
-    // What the analyst typed belongs to the samples' conditions, saved with them at the start;
-    // a hidden Po field (the ports name different gases) leaves each sample's own Po.
-    ApplyPoAndBathTemperature(m_rWizard.Samples(), m_pPo ? &m_rWizard.m_dPoPressure : nullptr,
-                              m_pBath ? &m_rWizard.m_dBathTemperature : nullptr);
     if (m_rWizard.GetMode() != kModeReference) return true;
     if (m_pSerial) m_rWizard.m_ReferenceSerial = Cs(m_pSerial->text());
     if (m_pVolume && ParseNumber(m_pVolume, 1.0, 100.0, v)) m_rWizard.m_dReferenceVolume = v;
@@ -586,6 +574,22 @@ bool CSelectSamplesPage::Apply() {
                    Cs(Number(m_rWizard.m_dReferenceVolume)) + CStr(u" cm3");
         info->SetDescription(3, cell);
     }
+    return true;
+}
+
+bool CSelectSamplesPage::Commit() {
+    // The editors open on the ports' files close first (one that refuses stops the start); the
+    // rows' descriptions then go into the samples.
+    if (m_pRows) {
+        if (!m_pRows->Rows().SaveAll()) return false;
+        // The run opens the files anew for itself: the rows let go of the samples, and take
+        // them back when the start does not go ahead after all (the wizard says so).
+        m_pRowsList->ClearAllSamples();
+    }
+    // What the analyst typed belongs to the samples' conditions, saved with them at the start;
+    // a hidden Po field (the ports name different gases) leaves each sample's own Po.
+    ApplyPoAndBathTemperature(m_rWizard.Samples(), m_pPo ? &m_rWizard.m_dPoPressure : nullptr,
+                              m_pBath ? &m_rWizard.m_dBathTemperature : nullptr);
     return true;
 }
 

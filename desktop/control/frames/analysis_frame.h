@@ -114,8 +114,13 @@ public:
     void Refresh() override;
     // The analyst chose a file for port 0.
     void ChooseFile(const CFileSpec& file);
-    // Writes the fields into the wizard and the samples; false when a field is in error.
+    // Takes the fields into the wizard (and, in the reference window, into its new sample);
+    // false when a field is in error. Nothing is written to a sample file.
     bool Apply();
+    // Once the analyst has agreed to everything at Start: the rows and the typed Po and bath
+    // temperature go into the samples, the rows let go of them for the run; false when an
+    // editor open on a port's file stays open.
+    bool Commit();
     // Button 1 of the wizard: a sample in a port and no field in error.
     void UpdateButton1();
     bool HasFieldError() const;

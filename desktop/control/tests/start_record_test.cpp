@@ -243,11 +243,18 @@ TEST_F(StartRecordTest, DesorptionWithoutATallElevatorAsksFirst) {
         asked.push_back(id);
         return answer;
     };
-    CAnalysisDataTypes::SStartAnalysis rec;
-    EXPECT_FALSE(FillStartRecord(*sample, in, rec));
+    EXPECT_FALSE(AskStartQuestions(*sample, in));
     EXPECT_EQ(asked, std::vector<unsigned>{NStartCheck::kNoTallElevator});
     answer = true;
+    EXPECT_TRUE(AskStartQuestions(*sample, in));
+    // The record is filled once everything is answered: it asks nothing more.
+    asked.clear();
+    CAnalysisDataTypes::SStartAnalysis rec;
     EXPECT_TRUE(FillStartRecord(*sample, in, rec));
+    EXPECT_TRUE(asked.empty());
+    analyzer.hasTallElevator = true;
+    EXPECT_TRUE(AskStartQuestions(*sample, in));
+    EXPECT_TRUE(asked.empty()) << "the tall elevator takes the desorption points";
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ int32_t RunQtBox(const CStr& text, int32_t kind, QWidget* parent) {
         case kMsgYesNo:
             box.setIcon(QMessageBox::Question);
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            // Enter pressed by habit must not agree to what the question warns of.
+            box.setDefaultButton(QMessageBox::No);
             break;
         case kMsgYesNoCancel:
             box.setIcon(QMessageBox::Question);

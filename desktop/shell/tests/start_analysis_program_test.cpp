@@ -3,16 +3,19 @@
 // the Start button pressed.
 #include <QAbstractButton>
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/analysis_controller.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/frames/wizard_frame.h"
+#include "desktop/instrument/dialogs/log_window.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/shell/analyzer_systems.h"
@@ -314,6 +317,113 @@ TEST_F(StartAnalysisProgramTest, ThePoFieldChecksWhatIsTypedWhereItIsTyped) {
     EXPECT_FALSE(window->StatusText().contains(QStringLiteral("out of range")))
         << window->StatusText().toStdString();
     EXPECT_TRUE(start->isEnabled());
+}
+
+// The bytes of a file; empty when it cannot be read.
+QByteArray SampleFileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class DeclinedStartTest : public StartAnalysisProgramTest {
+protected:
+    QString WriteAnalysedSample() {
+        return WriteNewSample(QStringLiteral("DECLINED.SMP"), [](CGasAdsSample& s) {
+            auto* cond = PartOf<CGasAdsAnalysisCond>(s, kSubsetAnalysisConditions);
+            if (!cond) return false;
+            cond->PressureTable.AppendSegment(0, 0.2, 0.1);
+            cond->PoAndT.SetPoValue(700.0);
+            s.GetCollectedData()->GetPoAndT().m_enteredPo = 700.0;
+            const std::vector<double> pressures{0.05, 0.10, 0.15, 0.20, 0.25, 0.30};
+            return s.GetCollectedData()->ReplaceIsotherm(
+                true, pressures, std::vector<double>(pressures.size(), 10.0));
+        });
+    }
+    // The window with the sample browsed into its port and 760 typed as the page's Po.
+    CAnalysisFrame* BrowseAndTypePo(CAnalysisControllerBase& controller, const QString& path) {
+        CAnalysisFrame* window = OpenStartAnalysisWindow(controller);
+        EXPECT_NE(window, nullptr) << "the analysis window opens";
+        if (!window) return nullptr;
+        BrowseIntoPort0(*window, path);
+        EXPECT_NE(controller.Wizard()->Samples().GetSample(0), nullptr) << AllTold().toStdString();
+        auto* po = Control<QLineEdit>(window->Window()->Outer(), CSelectSamplesPage::kPo);
+        EXPECT_NE(po, nullptr);
+        if (!po) return nullptr;
+        po->setFocus(Qt::MouseFocusReason);
+        po->selectAll();
+        QTest::keyClicks(po, QStringLiteral("760"));
+        Pump();
+        EXPECT_EQ(po->text(), QStringLiteral("760"));
+        return window;
+    }
+};
+
+// Start on an analysed sample whose desorption points the analyzer (no tall elevator) cannot
+// take: Yes to replacing its isotherm, No to going on without the desorption points. Nothing
+// starts and the sample file is byte for byte as it was: its Po and its points' p/p° untouched.
+TEST_F(DeclinedStartTest, AStartDeclinedAtTheElevatorQuestionLeavesTheFileAsItWas) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    ASSERT_FALSE(system->Profile().hasTallElevator);
+    const QString path = WriteAnalysedSample();
+    ASSERT_FALSE(path.isEmpty());
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    CAnalysisFrame* window = BrowseAndTypePo(*controller, path);
+    ASSERT_NE(window, nullptr);
+    const QByteArray before = SampleFileBytes(path);
+    ASSERT_FALSE(before.isEmpty());
+
+    sink->m_asked.clear();
+    sink->Script({kAnsYes, kAnsNo});
+    QTest::mouseClick(window->Bar()->Button(1), Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(sink->m_asked.size(), 2u) << AllTold().toStdString();
+    EXPECT_TRUE(sink->m_asked[0].text.ToQString().contains(QStringLiteral("already holds")))
+        << AllTold().toStdString();
+    EXPECT_TRUE(sink->m_asked[1].text.ToQString().contains(QStringLiteral("no tall elevator")))
+        << AllTold().toStdString();
+    EXPECT_EQ(controller->Wizard()->GetStateId(), 1) << "no run started";
+    EXPECT_TRUE(SampleFileBytes(path) == before) << "the sample file was rewritten";
+    // What the analyst sees of the sample afterwards is what the file held.
+    CGasAdsSample saved(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                        kAccessSharedRead);
+    ASSERT_NE(saved.GetCollectedData(), nullptr);
+    EXPECT_DOUBLE_EQ(saved.GetCollectedData()->GetPoAndT().m_enteredPo, 700.0);
+}
+
+// The question whether the new analysis may replace the sample's isotherm, as the program shows
+// it: No is its default button, so Enter keeps the isotherm; the file stays as it was.
+TEST_F(DeclinedStartTest, TheReplaceQuestionHasNoAsItsDefaultButton) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    const QString path = WriteAnalysedSample();
+    ASSERT_FALSE(path.isEmpty());
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    CAnalysisFrame* window = BrowseAndTypePo(*controller, path);
+    ASSERT_NE(window, nullptr);
+    const QByteArray before = SampleFileBytes(path);
+    // The program's own message boxes from here on.
+    SetMessageSink(MakeFrameMessageSink(*frame, true));
+    bool seen = false;
+    QString text;
+    OnNextModal(
+        [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            text = box->text();
+            ASSERT_NE(box->button(QMessageBox::No), nullptr);
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            QTest::keyClick(box, Qt::Key_Return);
+        },
+        [&] { QTest::mouseClick(window->Bar()->Button(1), Qt::LeftButton); });
+    SetMessageSink(sink);
+    ASSERT_TRUE(seen) << "Start asks";
+    EXPECT_TRUE(text.contains(QStringLiteral("already holds"))) << text.toStdString();
+    EXPECT_EQ(controller->Wizard()->GetStateId(), 1);
+    EXPECT_TRUE(SampleFileBytes(path) == before);
 }
 
 }  // namespace
