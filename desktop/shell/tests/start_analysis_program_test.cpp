@@ -426,4 +426,72 @@ TEST_F(DeclinedStartTest, TheReplaceQuestionHasNoAsItsDefaultButton) {
     EXPECT_TRUE(SampleFileBytes(path) == before);
 }
 
+// The range of the Po field that the status line shows while Po is typed belongs to the sample
+// page: once the run has started the line no longer says it.
+TEST_F(StartAnalysisProgramTest, TheFieldsRangeHintLeavesTheStatusLineWhenTheRunStarts) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    const QString path =
+        WriteNewSample(QStringLiteral("HINT.SMP"), [](CGasAdsSample&) { return true; });
+    ASSERT_FALSE(path.isEmpty());
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+    auto* po = Control<QLineEdit>(window->Window()->Outer(), CSelectSamplesPage::kPo);
+    ASSERT_NE(po, nullptr);
+    po->setFocus(Qt::MouseFocusReason);
+    po->selectAll();
+    QTest::keyClicks(po, QStringLiteral("700"));
+    Pump();
+    ASSERT_TRUE(window->StatusText().contains(QStringLiteral("Enter a value from")))
+        << window->StatusText().toStdString();
+    sink->Script({kAnsYes});
+    QTest::mouseClick(window->Bar()->Button(1), Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(controller->Wizard()->GetStateId(), 2) << AllTold().toStdString();
+    RunUntil([] { return false; }, 5);
+    EXPECT_FALSE(window->StatusText().contains(QStringLiteral("Enter a value")))
+        << window->StatusText().toStdString();
+}
+
+// Po and a bath temperature typed before the sample is chosen give way to the sample's own, as
+// the sample's conditions hold them; the status line says so, naming the values now in force.
+TEST_F(StartAnalysisProgramTest, TypedValuesThatTheChosenSampleReplacesAreSaidSo) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    const QString path = WriteNewSample(QStringLiteral("OWNPO.SMP"), [](CGasAdsSample& s) {
+        auto* cond = PartOf<CGasAdsAnalysisCond>(s, kSubsetAnalysisConditions);
+        if (!cond) return false;
+        cond->PoAndT.SetPoValue(700.0);
+        return true;
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+    ASSERT_NE(window, nullptr);
+    QWidget* outer = window->Window()->Outer();
+    auto* po = Control<QLineEdit>(outer, CSelectSamplesPage::kPo);
+    auto* bath = Control<QLineEdit>(outer, CSelectSamplesPage::kBath);
+    ASSERT_NE(po, nullptr);
+    ASSERT_NE(bath, nullptr);
+    for (auto [field, text] :
+         {std::pair{po, QStringLiteral("760")}, {bath, QStringLiteral("80")}}) {
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        Pump();
+    }
+    ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+    EXPECT_DOUBLE_EQ(po->text().trimmed().remove(QLatin1Char(',')).toDouble(), 700.0);
+    const QString said = window->StatusText();
+    EXPECT_TRUE(said.contains(QStringLiteral("replace the values typed before")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(po->text().trimmed())) << said.toStdString();
+    EXPECT_TRUE(said.contains(bath->text().trimmed() + QStringLiteral(" K"))) << said.toStdString();
+    EXPECT_NE(bath->text().trimmed(), QStringLiteral("80.00")) << "the sample's own";
+}
+
 }  // namespace
