@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/sample/analysis_samples.h"
 #include "desktop/sample/editors/port_samples_editor.h"
@@ -230,13 +232,35 @@ IPortSampleHost* GetAnalysisPortSampleHost() {
     return g_pPortHost;
 }
 
+namespace {
+// What File > Open says of a file that holds no record at all (the program's own texts).
+constexpr unsigned kMsgFileEmpty = 39004;
+constexpr unsigned kMsgFileDamaged = 39005;
+
+// A chosen file that holds no record at all (empty, or its header cut off or damaged) is named
+// with its cause, as File > Open names it, before a port tries to open it: false for such a file.
+bool ReadableOrExplained(const CFileSpec& file) {
+    const QFileInfo info(file.GetFullPath().ToQString());
+    if (!info.isFile()) return true;
+    const bool empty = info.size() == 0;
+    if (!empty && SSubsetFileAttributes(file).m_loaded != 0) return true;
+    CLogMessage().ShowWarning(
+        FormatMessageId(empty ? kMsgFileEmpty : kMsgFileDamaged, {file.GetCompactPath(54)}));
+    return false;
+}
+}  // namespace
+
 // The main window's host as the page's rows see it: everything goes to the main window, and a
 // change of the ports' samples reaches the page too.
 class CSelectSamplesPage::CRowsHost : public IPortSampleHost {
 public:
     CRowsHost(IPortSampleHost& host, CSelectSamplesPage& page) : m_rHost(host), m_rPage(page) {}
     bool ChooseSampleFiles(uint32_t port, bool several, std::vector<CFileSpec>& chosen) override {
-        return m_rHost.ChooseSampleFiles(port, several, chosen);
+        if (!m_rHost.ChooseSampleFiles(port, several, chosen)) return false;
+        chosen.erase(std::remove_if(chosen.begin(), chosen.end(),
+                                    [](const CFileSpec& f) { return !ReadableOrExplained(f); }),
+                     chosen.end());
+        return !chosen.empty();
     }
     bool OpenSampleEditor(uint32_t port, const std::shared_ptr<CGasAdsSample>& sample) override {
         return m_rHost.OpenSampleEditor(port, sample);
@@ -515,6 +539,7 @@ void CSelectSamplesPage::ChooseFile(const CFileSpec& file) {
     // A sample open in its own window is closed first (the window asks about unsaved changes):
     // the port then opens the file as the user left it, where the window's hold on the file
     // would leave the port without its sample. A window that stays open keeps the port as it was.
+    if (!ReadableOrExplained(file)) return;
     const auto& closeEditor = m_rWizard.Context().closeSampleEditor;
     if (closeEditor && !closeEditor(file)) return;
     CGasAnalysisSamplesData& samples = m_rWizard.Samples();
