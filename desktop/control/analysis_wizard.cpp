@@ -236,6 +236,11 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
     cc.nonIdealityFactor = fs.GetNonIdealityFactor();
     cc.portVolume = 0;
     cd->ApplyAnalysisConditions(cc, true);
+    // The run's points take the place of those the sample held (the analyst agreed): the run
+    // appends from the points already collected, so a run before would leave its isotherm in
+    // place of the new run's first points.
+    cd->GetPressureTable().SetDefaults();
+    cd->GetPoAndT().m_eachPoint.Clear();
     if (poOption != 0 && poOption != CAnlysisState::kPoMeasureEach)
         WriteSampleConditions(sample, cond);
     if (sample.Create(CFileSpec()) == 0) return false;
@@ -417,7 +422,7 @@ void CAnalysisWizardNormal::SetupButtons(int16_t id) {
     };
     static const SRow kRows[3] = {
         {{false, true, false, true}, {true, true, true, true}, {0, 2030, 0, 2028}},
-        {{false, false, true, true}, {false, false, true, false}, {0, 0, 2027, 2028}},
+        {{false, false, true, true}, {false, false, true, false}, {0, 0, kTextCancelRun, 2028}},
         {{false, true, false, true}, {false, true, false, true}, {0, 2026, 0, 0}},
     };
     if (id < 1 || id > 3) return;

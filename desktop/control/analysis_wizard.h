@@ -99,6 +99,9 @@ public:
     static constexpr int kOptionAccountFlag = 8;
     // The account flag is set and there is no login prompt to confirm the user with.
     static constexpr unsigned kMsgNoLoginPrompt = 30121;
+    // The running analysis's button 2, which asks whether to cancel the analysis: named for
+    // what it does (the other wizards' closing text would read "Finish" over a cancel).
+    static constexpr unsigned kTextCancelRun = 30123;
 
     struct SContext {
         CFileManager* hub = nullptr;

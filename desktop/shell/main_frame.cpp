@@ -174,6 +174,9 @@ CMainFrameBase::CMainFrameBase(uint16_t iconId, std::function<void()> newMethodW
     // The libraries' frames (wizards, calibrations, editors) open in the one main window's area:
     // it is this frame's client.
     m_client = Area();
+    // A window that closes gives the work back to the window used before it, not to the first
+    // one made (the analyzers' windows open with the program).
+    m_client->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     new CClientBackground(m_client);
     setWindowTitle(QStringLiteral("6573"));
     resize(1000, 700);

@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
@@ -15,13 +16,16 @@
 #include <algorithm>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/control/analysis_state.h"
 #include "desktop/control/sample_selection.h"
 #include "desktop/control/views/manual_control_view_6573.h"
 #include "desktop/control/views/status_view.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/formatted_value.h"
+#include "desktop/core/log.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/sample/analysis_samples.h"
 #include "desktop/sample/editors/port_samples_editor.h"
@@ -228,13 +232,35 @@ IPortSampleHost* GetAnalysisPortSampleHost() {
     return g_pPortHost;
 }
 
+namespace {
+// What File > Open says of a file that holds no record at all (the program's own texts).
+constexpr unsigned kMsgFileEmpty = 39004;
+constexpr unsigned kMsgFileDamaged = 39005;
+
+// A chosen file that holds no record at all (empty, or its header cut off or damaged) is named
+// with its cause, as File > Open names it, before a port tries to open it: false for such a file.
+bool ReadableOrExplained(const CFileSpec& file) {
+    const QFileInfo info(file.GetFullPath().ToQString());
+    if (!info.isFile()) return true;
+    const bool empty = info.size() == 0;
+    if (!empty && SSubsetFileAttributes(file).m_loaded != 0) return true;
+    CLogMessage().ShowWarning(
+        FormatMessageId(empty ? kMsgFileEmpty : kMsgFileDamaged, {file.GetCompactPath(54)}));
+    return false;
+}
+}  // namespace
+
 // The main window's host as the page's rows see it: everything goes to the main window, and a
 // change of the ports' samples reaches the page too.
 class CSelectSamplesPage::CRowsHost : public IPortSampleHost {
 public:
     CRowsHost(IPortSampleHost& host, CSelectSamplesPage& page) : m_rHost(host), m_rPage(page) {}
     bool ChooseSampleFiles(uint32_t port, bool several, std::vector<CFileSpec>& chosen) override {
-        return m_rHost.ChooseSampleFiles(port, several, chosen);
+        if (!m_rHost.ChooseSampleFiles(port, several, chosen)) return false;
+        chosen.erase(std::remove_if(chosen.begin(), chosen.end(),
+                                    [](const CFileSpec& f) { return !ReadableOrExplained(f); }),
+                     chosen.end());
+        return !chosen.empty();
     }
     bool OpenSampleEditor(uint32_t port, const std::shared_ptr<CGasAdsSample>& sample) override {
         return m_rHost.OpenSampleEditor(port, sample);
@@ -415,14 +441,32 @@ void CSelectSamplesPage::OnRowsChanged() {
     }
     // A new sample in port 0: the run starts from its Po and bath temperature.
     auto sample = samples.GetSample(0);
-    if (sample && sample != before) {
-        CGasAdsAnalysisCond cond;
-        if (ReadSampleConditions(*sample, cond)) {
-            m_rWizard.m_dPoPressure = cond.PoAndT.GetPoValue().GetValue();
-            m_rWizard.m_dBathTemperature = cond.PoAndT.bathTemperature.GetValue();
-        }
-    }
+    const QString said = sample && sample != before ? TakeSampleConditions(*sample) : QString();
     Refresh();
+    if (!said.isEmpty() && showStatus) showStatus(said);
+}
+
+QString CSelectSamplesPage::TakeSampleConditions(const CGasAdsSample& sample) {
+    CGasAdsAnalysisCond cond;
+    if (!ReadSampleConditions(sample, cond)) return {};
+    // What the analyst typed and has not yet started with.
+    double typedPo = 0, typedBath = 0;
+    const bool poTyped = m_pPo && !m_pPo->isHidden() &&
+                         m_pPo->text() != PoText(m_rWizard.m_dPoPressure) &&
+                         ParsePo(m_pPo, typedPo);
+    const bool bathTyped = m_pBath && m_pBath->text() != Number(m_rWizard.m_dBathTemperature) &&
+                           ParseNumber(m_pBath, 0.0, 1000.0, typedBath);
+    m_rWizard.m_dPoPressure = cond.PoAndT.GetPoValue().GetValue();
+    m_rWizard.m_dBathTemperature = cond.PoAndT.bathTemperature.GetValue();
+    // The sample's own values take the place of typed ones, and the analyst is told so.
+    const bool poReplaced = poTyped && PoText(typedPo) != PoText(m_rWizard.m_dPoPressure);
+    const bool bathReplaced =
+        bathTyped && Number(typedBath) != Number(m_rWizard.m_dBathTemperature);
+    if (!poReplaced && !bathReplaced) return {};
+    const CStr po = Cs(PoText(m_rWizard.m_dPoPressure) + QLatin1Char(' ') +
+                       AnalysisQs(DPoPress::Formatter().GetUnitsText()));
+    const CStr bath = Cs(Number(m_rWizard.m_dBathTemperature) + QStringLiteral(" K"));
+    return AnalysisQs(FormatMessageId(kMsgTypedReplaced, {po, bath}));
 }
 
 void CSelectSamplesPage::Refresh() {
@@ -495,6 +539,7 @@ void CSelectSamplesPage::ChooseFile(const CFileSpec& file) {
     // A sample open in its own window is closed first (the window asks about unsaved changes):
     // the port then opens the file as the user left it, where the window's hold on the file
     // would leave the port without its sample. A window that stays open keeps the port as it was.
+    if (!ReadableOrExplained(file)) return;
     const auto& closeEditor = m_rWizard.Context().closeSampleEditor;
     if (closeEditor && !closeEditor(file)) return;
     CGasAnalysisSamplesData& samples = m_rWizard.Samples();
@@ -502,14 +547,10 @@ void CSelectSamplesPage::ChooseFile(const CFileSpec& file) {
     samples.SetFileSpec(0, file);
     samples.ReloadSample(0, kAccessExclusive);
     // The run starts from the Po and bath temperature of the chosen sample's conditions.
-    if (auto sample = samples.GetSample(0)) {
-        CGasAdsAnalysisCond cond;
-        if (ReadSampleConditions(*sample, cond)) {
-            m_rWizard.m_dPoPressure = cond.PoAndT.GetPoValue().GetValue();
-            m_rWizard.m_dBathTemperature = cond.PoAndT.bathTemperature.GetValue();
-        }
-    }
+    QString said;
+    if (auto sample = samples.GetSample(0)) said = TakeSampleConditions(*sample);
     Refresh();
+    if (!said.isEmpty() && showStatus) showStatus(said);
 }
 
 namespace {
@@ -716,6 +757,9 @@ QWidget* CAnalysisFrame::CreateHeader(QWidget* parent) {
 }
 
 CWizardPage* CAnalysisFrame::CreateHeaderView(int32_t key, QWidget* parent) {
+    // What the status line said belongs to the view that goes (a field's range on the sample
+    // page stays no hint for the run that follows).
+    SetStatusText(CStr());
     switch (key) {
         case kKeyLog:
             return new CInstLogPage(AnalysisWizard().Context().links.log, parent);
@@ -733,8 +777,11 @@ CWizardPage* CAnalysisFrame::CreateStatePage(QWidget* parent) {
         case 1:
             if (auto* state = dynamic_cast<CAnalysisSelectSamplesState*>(w.GetState())) {
                 auto* page = new CSelectSamplesPage(w, *state, m_Services, parent);
-                page->showStatus = [this](const QString& text) {
-                    SetStatusText(CStr(text.toStdU16String()));
+                // A page on its way out (its fields lose the focus as it goes) no longer
+                // speaks on the status line.
+                page->showStatus = [this, state](const QString& text) {
+                    if (AnalysisWizard().GetState() == state)
+                        SetStatusText(CStr(text.toStdU16String()));
                 };
                 return page;
             }
@@ -777,6 +824,8 @@ void CAnalysisFrame::OnWizardChanged() {
     const CWizzardState* state = w.GetState();
     if (state == m_pHeaderState) return;
     m_pHeaderState = state;
+    // What the status line said belongs to the state that went.
+    SetStatusText(CStr());
     auto* review = dynamic_cast<const CGasReviewState*>(state);
     if (!review) {
         header->Clear();

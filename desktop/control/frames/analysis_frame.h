@@ -125,6 +125,13 @@ public:
     void UpdateButton1();
     bool HasFieldError() const;
 
+    // The sample in port 0 gives the run its Po and bath temperature: what the analyst typed
+    // there before is replaced, and the text that says so is returned (empty when nothing typed
+    // was lost).
+    QString TakeSampleConditions(const CGasAdsSample& sample);
+    // Said when a chosen sample's Po and bath temperature replace those the analyst typed.
+    static constexpr unsigned kMsgTypedReplaced = 30124;
+
     // The port rows of the main window's sample files, when a host is registered.
     CAnalysisSamplesView* PortRows() const;
     // The quick-start window's choice of the new sample's tube (none in the other windows).

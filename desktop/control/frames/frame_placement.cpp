@@ -42,22 +42,26 @@ void KeepFrameInsideArea(QWidget* window) {
     if (place != window->geometry()) window->setGeometry(place);
 }
 
-void PlaceClearOfOtherFrames(QWidget* window) {
+void PlaceClearOfOtherFrames(QWidget* window, const std::vector<QWidget*>& own) {
     if (!window || window->isWindow() || window->isMinimized() || window->isMaximized()) return;
     QWidget* area = window->parentWidget();
     if (!area || !area->isVisible()) return;
-    std::vector<QRect> others;
+    const auto shown = [window](const QWidget* w) {
+        return w && w != window && !w->isWindow() && w->isVisible() && !w->isMinimized();
+    };
+    std::vector<QRect> others, ownRects;
     for (QObject* child : area->children()) {
         auto* w = qobject_cast<QWidget*>(child);
-        if (w && w != window && !w->isWindow() && w->isVisible() && !w->isMinimized())
-            others.push_back(w->geometry());
+        if (shown(w)) others.push_back(w->geometry());
     }
-    const QRect place = window->geometry();
-    const auto clear = [&others](const QRect& r) {
-        return std::none_of(others.begin(), others.end(),
+    for (const QWidget* w : own)
+        if (shown(w) && w->parentWidget() == area) ownRects.push_back(w->geometry());
+    const auto clearOf = [](const std::vector<QRect>& rects, const QRect& r) {
+        return std::none_of(rects.begin(), rects.end(),
                             [&r](const QRect& o) { return o.intersects(r); });
     };
-    if (clear(place)) return;
+    const QRect place = window->geometry();
+    if (clearOf(others, place)) return;
     // Places at the area's corner, beside each other window and below it.
     std::vector<QPoint> corners = {QPoint(0, 0)};
     for (const QRect& o : others) {
@@ -69,11 +73,16 @@ void PlaceClearOfOtherFrames(QWidget* window) {
         return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
     });
     const QRect room(QPoint(0, 0), area->size());
-    for (const QPoint& corner : corners) {
-        const QRect candidate(corner, place.size());
-        if (room.contains(candidate) && clear(candidate)) {
-            window->move(corner);
-            return;
+    for (const std::vector<QRect>* avoid : {&others, &ownRects}) {
+        // No place clear of every window: one clear of those that belong with it.
+        if (avoid == &ownRects && ownRects.empty()) break;
+        if (avoid == &ownRects && clearOf(ownRects, place)) return;
+        for (const QPoint& corner : corners) {
+            const QRect candidate(corner, place.size());
+            if (room.contains(candidate) && clearOf(*avoid, candidate)) {
+                window->move(corner);
+                return;
+            }
         }
     }
 }

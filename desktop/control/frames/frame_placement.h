@@ -3,6 +3,8 @@
 // window goes.
 #pragma once
 
+#include <vector>
+
 class CInstrumentControllerBase;
 class QWidget;
 
@@ -15,5 +17,6 @@ void KeepFramePlacement(CInstrumentControllerBase& controller, const QWidget* wi
 void KeepFrameInsideArea(QWidget* window);
 // Moves a window that covers another shown window of its area to the first place, from the top
 // left, where it covers none and lies inside the area: beside or below the others. Where there is
-// no such place the window stays where it is.
-void PlaceClearOfOtherFrames(QWidget* window);
+// no such place, the first place inside the area that covers none of `own` (the windows that
+// belong with it) is taken; where there is none either the window stays where it is.
+void PlaceClearOfOtherFrames(QWidget* window, const std::vector<QWidget*>& own = {});

@@ -3,6 +3,11 @@
 #include "desktop/control/frames/frame_placement.h"
 
 #include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "desktop/control/views/content_size.h"
 
 #include "desktop/instrument/inst_system.h"
 #include "platform/desktop/windows.h"
@@ -42,11 +47,42 @@ CInstrumentSimpleFrame::CInstrumentSimpleFrame(CInstrumentSimpleController& cont
         w->Outer()->resize(m_iPreferredWidth, m_iPreferredHeight);
     const bool placed = RestoreFramePlacement(controller, w->Outer());
     w->show();
+    // Without a place of its own the window opens large enough for what its views draw at a
+    // fixed size (a schematic, the status table's columns), not cut at their edges.
+    if (!placed) {
+        layout->activate();
+        QSize lack(0, 0);
+        for (QWidget* view : {m_pMain, m_pMiddle, m_pBottom}) {
+            if (!view) continue;
+            const QSize need = ContentSizeOf(view);
+            lack = lack.expandedTo(QSize(need.width() - view->width(),
+                                         view == m_pMain ? need.height() - view->height() : 0));
+        }
+        if (lack.width() > 0 || lack.height() > 0)
+            w->Outer()->resize(w->Outer()->size() + lack.expandedTo(QSize(0, 0)));
+    }
     // Inside the main window's area, not past its edge; a window without a place of its own opens
     // beside or below the others (the instrument and status windows open together), not over
-    // their controls.
+    // their controls, and where the area has no such place at least clear of the windows of its
+    // own analyzer.
     KeepFrameInsideArea(w->Outer());
-    if (!placed) PlaceClearOfOtherFrames(w->Outer());
+    if (!placed) PlaceClearOfOtherFrames(w->Outer(), SiblingWindows(w->Outer()));
+    Siblings().push_back({controller.Config(), w->Outer()});
+}
+
+std::vector<CInstrumentSimpleFrame::SSibling>& CInstrumentSimpleFrame::Siblings() {
+    static std::vector<SSibling> windows;
+    return windows;
+}
+
+std::vector<QWidget*> CInstrumentSimpleFrame::SiblingWindows(const QWidget* except) const {
+    auto& all = Siblings();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const SSibling& s) { return !s.window; }),
+              all.end());
+    std::vector<QWidget*> own;
+    for (const SSibling& s : all)
+        if (s.config == m_rController.Config() && s.window != except) own.push_back(s.window);
+    return own;
 }
 
 CInstrumentSimpleFrame::~CInstrumentSimpleFrame() {

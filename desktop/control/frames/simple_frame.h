@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "desktop/control/instrument_controller.h"
 #include "platform/desktop/windows.h"
@@ -31,6 +32,15 @@ public:
     int PreferredClientWidth() const { return m_iPreferredWidth; }
 
 private:
+    // The windows of the simple frames open now, with their analyzer's configuration.
+    struct SSibling {
+        const CInstConfigBase* config;
+        QPointer<QWidget> window;
+    };
+    static std::vector<SSibling>& Siblings();
+    // The other open windows of this frame's analyzer.
+    std::vector<QWidget*> SiblingWindows(const QWidget* except) const;
+
     CInstrumentSimpleController& m_rController;
     QPointer<CMdiChildFrame> m_pWnd;
     QWidget* m_pMain = nullptr;

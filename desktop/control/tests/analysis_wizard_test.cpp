@@ -149,6 +149,34 @@ TEST_F(WizardTest, ARunGoesFromTheSampleToTheReviewOrBackToTheChoice) {
     }
 }
 
+// A second run on the same sample, its isotherm replaced as the analyst agreed: the run's first
+// point is the sample's first and only point, not dropped behind the three of the run before.
+TEST_F(WizardTest, ARerunStartsTheSamplesPointsAfresh) {
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        status.Update(OperState(0, 0));
+        CAnalysisWizardNormal w(kModeNormal, Context());
+        StartRun(w);
+        ASSERT_EQ(w.GetStateId(), 2) << (errors.empty() ? "" : errors.back());
+        if (run == 0) {
+            FinishRun(w);
+            w.OnButton(3);
+            continue;
+        }
+        status.Update(OperState(1, 1));
+        ASSERT_NE(w.RunState(), nullptr);
+        w.RunState()->RcvAnalysisData(AnalysisData({{55, 4, 760, 1}}));
+        auto sample = w.Samples().GetSample(0);
+        ASSERT_NE(sample, nullptr);
+        CGasAdsCollectedData* cd = sample->GetCollectedData();
+        ASSERT_NE(cd, nullptr);
+        ASSERT_EQ(cd->GetPointCount(), 1);
+        EXPECT_FLOAT_EQ(static_cast<float>(cd->GetPressureTable().Row(0).ValueAt(0)), 55.0f);
+        status.Update(OperState(3, 1));
+        status.Update(OperState(0, 0));
+    }
+}
+
 // Closing the program asks about a running analysis (the restart registration is held) only while
 // the analysis runs: not while its samples are chosen, not once it has ended and shows its review,
 // and the window's end gives back nothing it does not hold.

@@ -1,5 +1,7 @@
 #include "desktop/control/views/manual_control_view_6573.h"
 
+#include "desktop/control/views/content_size.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -419,6 +421,12 @@ void CMCCtrlElevatorKn::Stop() {
     if (m_pManual) m_pManual->ReqElevator(2);
 }
 
+QRect CMCCtrlElevatorKn::DrawnRect() const {
+    // As Draw lays it out: from its outline left of the left rail to that right of the right one.
+    const int L = m_x + 17, R = m_x + (m_fTall ? 523 : 337);
+    return QRect(QPoint(L - 2, m_y + 2), QPoint(R + 8, m_y + 102));
+}
+
 void CMCCtrlElevatorKn::Draw(CDC& dc) {
     QPainter& p = dc.Painter();
     p.save();
@@ -563,7 +571,22 @@ CManualControlView6573::CManualControlView6573(QWidget* parent, CManualStatusSou
     RefreshUnitsLabel();
 
     ApplyManualControl(config ? config->GetManualControl() : false);
+    SetContentSize(GetWnd(), ContentSize());
     CManualSnk::Connect();
+}
+
+QSize CManualControlView6573::ContentSize() const {
+    QRect drawn;
+    for (int i = 0; i < GetControlCount(); ++i) {
+        const CMCControl* c = GetControl(i);
+        if (!c) continue;
+        drawn = drawn.united(c->Rect());
+        if (const auto* elevator = dynamic_cast<const CMCCtrlElevatorKn*>(c))
+            drawn = drawn.united(elevator->DrawnRect());
+    }
+    // The labels beside the valves; nothing lies below the elevator's outline.
+    constexpr int kRightMargin = 24, kBottomMargin = 4;
+    return QSize(drawn.right() + 1 + kRightMargin, drawn.bottom() + 1 + kBottomMargin);
 }
 
 CManualControlView6573::~CManualControlView6573() {

@@ -112,6 +112,8 @@ public:
     void Raise() override;
     void Lower() override;
     void Stop() override;
+    // Where it draws: its rails, platform and outline reach far beyond its position.
+    QRect DrawnRect() const;
 
 private:
     CComManualFE* m_pManual;
@@ -127,6 +129,9 @@ public:
     CManualControlView6573(QWidget* parent, CManualStatusSource* source, CInstConfigBase* config,
                            bool hasPoTube, const QRect& rect);
     ~CManualControlView6573() override;
+    // The size the schematic needs to be drawn whole (every control and the elevator, with a
+    // margin for the labels beside them).
+    QSize ContentSize() const;
 
     void SetShowUnits(bool on);
     bool GetShowUnits() const { return m_fShowUnits; }

@@ -1,7 +1,11 @@
 #include "desktop/control/views/status_view.h"
 
+#include "desktop/control/views/content_size.h"
+
 CStatusView::CStatusView(CStatusSource* source, QWidget* parent, QColor text, QColor background)
     : CGasAdsStatusView(parent, 1, text, background), CStatusSnk(source) {
+    // Its seven headings whole: the width the status window opens at.
+    SetContentSize(GetWnd(), QSize(130 * StatusCharWidth(), GetPreferredHeight()));
     Connect();
 }
 

@@ -426,4 +426,134 @@ TEST_F(DeclinedStartTest, TheReplaceQuestionHasNoAsItsDefaultButton) {
     EXPECT_TRUE(SampleFileBytes(path) == before);
 }
 
+// The range of the Po field that the status line shows while Po is typed belongs to the sample
+// page: once the run has started the line no longer says it.
+TEST_F(StartAnalysisProgramTest, TheFieldsRangeHintLeavesTheStatusLineWhenTheRunStarts) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    const QString path =
+        WriteNewSample(QStringLiteral("HINT.SMP"), [](CGasAdsSample&) { return true; });
+    ASSERT_FALSE(path.isEmpty());
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+    auto* po = Control<QLineEdit>(window->Window()->Outer(), CSelectSamplesPage::kPo);
+    ASSERT_NE(po, nullptr);
+    po->setFocus(Qt::MouseFocusReason);
+    po->selectAll();
+    QTest::keyClicks(po, QStringLiteral("700"));
+    Pump();
+    ASSERT_TRUE(window->StatusText().contains(QStringLiteral("Enter a value from")))
+        << window->StatusText().toStdString();
+    sink->Script({kAnsYes});
+    QTest::mouseClick(window->Bar()->Button(1), Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(controller->Wizard()->GetStateId(), 2) << AllTold().toStdString();
+    RunUntil([] { return false; }, 5);
+    EXPECT_FALSE(window->StatusText().contains(QStringLiteral("Enter a value")))
+        << window->StatusText().toStdString();
+}
+
+// Po and a bath temperature typed before the sample is chosen give way to the sample's own, as
+// the sample's conditions hold them; the status line says so, naming the values now in force.
+TEST_F(StartAnalysisProgramTest, TypedValuesThatTheChosenSampleReplacesAreSaidSo) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    const QString path = WriteNewSample(QStringLiteral("OWNPO.SMP"), [](CGasAdsSample& s) {
+        auto* cond = PartOf<CGasAdsAnalysisCond>(s, kSubsetAnalysisConditions);
+        if (!cond) return false;
+        cond->PoAndT.SetPoValue(700.0);
+        return true;
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+    ASSERT_NE(window, nullptr);
+    QWidget* outer = window->Window()->Outer();
+    auto* po = Control<QLineEdit>(outer, CSelectSamplesPage::kPo);
+    auto* bath = Control<QLineEdit>(outer, CSelectSamplesPage::kBath);
+    ASSERT_NE(po, nullptr);
+    ASSERT_NE(bath, nullptr);
+    for (auto [field, text] :
+         {std::pair{po, QStringLiteral("760")}, {bath, QStringLiteral("80")}}) {
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        Pump();
+    }
+    ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+    EXPECT_DOUBLE_EQ(po->text().trimmed().remove(QLatin1Char(',')).toDouble(), 700.0);
+    const QString said = window->StatusText();
+    EXPECT_TRUE(said.contains(QStringLiteral("replace the values typed before")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(po->text().trimmed())) << said.toStdString();
+    EXPECT_TRUE(said.contains(bath->text().trimmed() + QStringLiteral(" K"))) << said.toStdString();
+    EXPECT_NE(bath->text().trimmed(), QStringLiteral("80.00")) << "the sample's own";
+}
+
+// A re-run of an analysed sample, its isotherm replaced as the analyst agreed: while it runs the
+// window's cancel button is named for what it does, and the live graph shows the new run's
+// points, not the six of the isotherm before.
+TEST_F(StartAnalysisProgramTest, ARerunsLiveGraphShowsTheNewRunsPoints) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    const std::vector<double> pressures{0.05, 0.10, 0.15, 0.20, 0.25, 0.30};
+    const QString path = WriteNewSample(QStringLiteral("RERUN.SMP"), [&](CGasAdsSample& s) {
+        const std::vector<double> quantities(pressures.size(), 10.0);
+        return s.GetCollectedData()->ReplaceIsotherm(true, pressures, quantities);
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PressStartAnswering(*controller, path, kAnsYes));
+    ASSERT_EQ(controller->Wizard()->GetStateId(), 2) << AllTold().toStdString();
+    auto* window = dynamic_cast<CAnalysisFrame*>(controller->GetFrame());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Bar()->Button(2)->text(), QStringLiteral("Cancel Analysis..."));
+    auto points = [&] {
+        auto sample = controller->Wizard()->Samples().GetSample(0);
+        CGasAdsCollectedData* cd = sample ? sample->GetCollectedData() : nullptr;
+        return cd ? static_cast<int>(cd->GetPointCount()) : -1;
+    };
+    ASSERT_TRUE(RunUntil([&] { return points() > 0; }, 1200))
+        << "the run's first point within two simulated minutes";
+    CGasAnalysisStateGraphView* graph = nullptr;
+    for (QWidget* w : window->Window()->Outer()->findChildren<QWidget*>())
+        if (auto* page = dynamic_cast<CAnalysisLivePage*>(w)) graph = page->Graph();
+    ASSERT_NE(graph, nullptr) << "the run's page shows the live graph";
+    auto plotted = [graph] {
+        const SGraphCurve* curve = graph->Graph().Curve(0);
+        const std::vector<double>* x = curve ? graph->Graph().Column(curve->xColumn) : nullptr;
+        return x ? static_cast<int>(x->size()) : -1;
+    };
+    const int first = points();
+    ASSERT_LT(first, static_cast<int>(pressures.size())) << "the old points were kept";
+    EXPECT_TRUE(RunUntil([&] { return plotted() == points(); }, 100))
+        << "the graph shows " << plotted() << " points, the sample holds " << points();
+}
+
+// Browse... of an empty file says what File > Open says of it; the port stays empty.
+TEST_F(StartAnalysisProgramTest, BrowseOfAnEmptyFileSaysWhyItCannotBeOpened) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    const QString path = home.File(QStringLiteral("EMPTY.SMP"));
+    {
+        QFile empty(path);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+    ASSERT_NE(window, nullptr);
+    sink->m_asked.clear();
+    ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+    EXPECT_TRUE(Told(QStringLiteral("is empty: it holds no sample"))) << AllTold().toStdString();
+    EXPECT_FALSE(Told(QStringLiteral("could not be created"))) << AllTold().toStdString();
+    EXPECT_EQ(controller->Wizard()->Samples().GetSample(0), nullptr);
+    EXPECT_EQ(SampleFileBytes(path).size(), 0) << "the file is left as it was";
+}
+
 }  // namespace
