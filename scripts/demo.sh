@@ -182,8 +182,14 @@ if [[ -z "$report" ]]; then
     exit 1
 fi
 sed -e 's/<[^>]*>//g' -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g' "$report"
-# The front panel's analyzer has done its part; the analysis from the desktop runs its own.
+# The front panel's analyzer has done its part; the analysis from the desktop runs its own. It
+# is let go first (10 s at most), so that a slow shut-down on a busy machine does not run beside
+# the next analyzer's start.
 pkill -TERM -f -- "--root $root( |\$)" 2>/dev/null || true
+for _ in $(seq 1 100); do
+    pgrep -f -- "--root $root( |\$)" >/dev/null 2>&1 || break
+    sleep 0.1
+done
 echo "== the desktop program starts and quits"
 run_desktop
 echo "== an analysis from the desktop"

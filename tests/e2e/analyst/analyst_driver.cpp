@@ -47,6 +47,8 @@
 #include "desktop/control/analysis_wizard.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/instrument/dialogs/add_analyzer_dlg.h"
+#include "desktop/instrument/dialogs/inst_init_dlg.h"
+#include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/reportdialogs/report_options_editor.h"
@@ -63,6 +65,7 @@
 #include "desktop/viewer/report_item_win.h"
 #include "desktop/viewer/report_type_win.h"
 #include "platform/desktop/dialog_template.h"
+#include "platform/desktop/wnd.h"
 
 extern char** environ;
 
@@ -125,6 +128,25 @@ T* FindWidget() {
 
 // How long a dialog may stay open with no step acting on it.
 constexpr qint64 kUnansweredMs = 15000;
+
+// How long an added analyzer may take to come up: as long as the program lets one start run
+// before it gives the start up, and a little more for the program to say so. On a busy machine a
+// start that loses its link handshake waits out the link's time limit once for every loss.
+constexpr int kAnalyzerUpMs = static_cast<int>(CInstInit6573::kStartLimitMs) + 20000;
+// A start window gone for this long with no analyzer up: the program has given the start up.
+constexpr qint64 kStartGoneMs = 2000;
+
+// The step an analyzer's start window shows (the window with the start's status field); empty
+// when no start window is shown.
+QString StartWindowStatus() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        QWidget* status = FindControl(w, static_cast<int>(kCtlInitStatus));
+        if (status && FindControl(w, static_cast<int>(kCtlInitAppVersion)))
+            return GetWindowText(status).simplified();
+    }
+    return {};
+}
 
 QString Plain(const QString& menuText) {
     return QString(menuText).remove('&');
@@ -496,11 +518,44 @@ bool CAnalystDriver::AddAnalyzer() {
     if (dialog->isVisible() || dialog->AddedUnit() == 0)
         return Fail(QStringLiteral("the Add Analyzer dialog refused: ") +
                     dialog->ErrorLabel()->text());
-    // The analyzer is up when its popup joins the menu bar.
-    const bool up = WaitUntil([] { return CAnalyzerStartup::System(0) != nullptr; }, 60000);
-    if (!up) return Fail(QStringLiteral("the analyzer did not come up: ") + Trace().join('\n'));
-    Step(QStringLiteral("analyzer up: menu %1")
-             .arg(Plain(FindAction({QStringLiteral("Unit 1")}) ? "Unit 1" : "?")));
+    // The analyzer is up when its popup joins the menu bar. Each step its start window shows is
+    // told as it comes, with the time since the dialog was accepted, so that a start that never
+    // ends says where it stood; a start the program gave up ends the wait at once.
+    QElapsedTimer since;
+    since.start();
+    QStringList steps;
+    QString last;
+    bool windowSeen = false;
+    QElapsedTimer gone;
+    WaitUntil(
+        [&] {
+            if (CAnalyzerStartup::System(0) != nullptr) return true;
+            const QString now = StartWindowStatus();
+            if (now != last) {
+                last = now;
+                const QString step =
+                    QStringLiteral("%1 s %2")
+                        .arg(since.elapsed() / 1000.0, 0, 'f', 1)
+                        .arg(now.isEmpty() ? QStringLiteral("(its window closed)") : now);
+                steps << step;
+                Step(QStringLiteral("analyzer start: ") + step);
+            }
+            if (!now.isEmpty()) {
+                windowSeen = true;
+                gone.invalidate();
+            } else if (windowSeen && !gone.isValid()) {
+                gone.start();
+            }
+            return windowSeen && gone.isValid() && gone.elapsed() > kStartGoneMs;
+        },
+        kAnalyzerUpMs);
+    if (CAnalyzerStartup::System(0) == nullptr)
+        return Fail(QStringLiteral("the analyzer did not come up (%1 s): ")
+                        .arg(since.elapsed() / 1000.0, 0, 'f', 1) +
+                    steps.join(QStringLiteral(", ")) + '\n' + Trace().join('\n'));
+    Step(QStringLiteral("analyzer up: menu %1, %2 s after the dialog")
+             .arg(Plain(FindAction({QStringLiteral("Unit 1")}) ? "Unit 1" : "?"))
+             .arg(since.elapsed() / 1000.0, 0, 'f', 1));
     Pause();
     return true;
 }
