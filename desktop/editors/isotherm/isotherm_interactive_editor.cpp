@@ -249,7 +249,11 @@ void CIsothermInteractiveEditor::Recalculate() {
     }
     CInteractiveReport::Recalculate();
     const bool relative = m_isotherm.interactivePlotType != 1;
+    // The pick line stands where the results are: at the stored pressure, or, with none stored,
+    // at the pressure the summary's calculation fell back on (a surface area near 0.3); the
+    // default pressure only when that calculation found none either.
     double pick = StoredPressure();
+    if (!(pick > 0)) pick = UsedPressure();
     if (!(pick > 0)) pick = m_defaultPressure;
     for (CReportGraphPointWin* window : {m_linearWindow.data(), m_logWindow.data()}) {
         if (!window) continue;
@@ -280,6 +284,17 @@ double CIsothermInteractiveEditor::StoredPressure() const {
             return m_summary.desTotalPoreVolumePressure;
         default:
             return m_summary.spSurfaceAreaPressure;
+    }
+}
+
+double CIsothermInteractiveEditor::UsedPressure() const {
+    switch (m_singlePoint) {
+        case CSummaryReportType::kAdsVolume:
+            return m_summary.adsPressureUsed;
+        case CSummaryReportType::kDesVolume:
+            return m_summary.desPressureUsed;
+        default:
+            return m_summary.spSurfaceAreaValid ? m_summary.spSurfaceAreaPressureUsed : 0;
     }
 }
 

@@ -90,6 +90,8 @@ private:
     void UpdateControls();
     uint16_t SampleState() const;
     double StoredPressure() const;
+    // The pressure the summary's last calculation used for the current index (0 when none).
+    double UsedPressure() const;
 
     CIsothermReportType& m_isotherm;
     CSummaryReportType& m_summary;

@@ -1,5 +1,6 @@
 #include "desktop/editors/surface_area/acceptance_band_editor.h"
 
+#include "desktop/core/units.h"
 #include "desktop/editors/pore_size/psd_form_support.h"
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/ui/edit_field.h"
@@ -30,10 +31,11 @@ CManuIsothermEditor::CManuIsothermEditor(unsigned templateId, CContainer* contai
     auto* second = new CRecordCheck(kCtlBandPlot2, &type.plotSelected[1]);
     AddField(new CRecordCheck(kCtlBandPlot1, &type.plotSelected[0]));
     AddField(second);
-    // A plain number the second plot's texts are formatted with: no unit of its own.
+    // A quantity adsorbed, typed and shown in the analyst's unit and named beside the field; the
+    // record keeps it in the stored unit.
     auto* reference = new CMMNumericEditField<double>(
         kCtlBandReference, &type.referenceValue, kCtlBandReferenceLabel, kCtlBandReferenceUnits,
-        FixedFormat(9, 4), kBandReferenceMin, kBandReferenceMax);
+        FixedFormat(9, 4), kBandReferenceMin, kBandReferenceMax, &GasAmountAdsorbed_T::Instance());
     AddField(reference);
     second->EnableWhenChecked(reference);
     AddField(new CRecordCheck(kCtlBandPlot3, &type.plotSelected[2]));

@@ -19,7 +19,7 @@ enum EManuIsothermEditorIds : unsigned {
     kCtlBandOverlays = 11460,
 };
 
-// The reference quantity the form accepts.
+// The reference quantity the form accepts, in cm3/g STP (the stored unit).
 constexpr double kBandReferenceMin = 10;
 constexpr double kBandReferenceMax = 2000;
 

@@ -1464,8 +1464,17 @@ void CHKReportType::RefreshEditorGraph(CReportGraphData& graph, GADList& dataSet
         if (CRSGraphAxisData* axis = graph.GetAxis(i); axis && axis->m_id >= 1 && axis->m_id <= 3)
             axes[static_cast<size_t>(axis->m_id - 1)] = axis;
     SetEditorAxisTitles(axes[0], axes[1], axes[2]);
+    // The differential curves' legends name the length unit, which may have changed since the
+    // graph was built.
+    const CStr differential = sa::Label(kTxtHkCurveDifferential, HkLengthLabel());
+    const auto retitle = [&](size_t index, const CStr& name) {
+        if (CRSGraphCurveData* curve = graph.GetCurve(index))
+            curve->SetTitle(name + u" : " + differential);
+    };
     const int count = GetDataSetCount(dataSets);
     for (int j = 0; j < count; ++j) {
+        const GAD* d = dataSets.GetAt(static_cast<size_t>(j));
+        retitle(2 * static_cast<size_t>(j) + 1, d ? d->FormatTitle() : CStr());
         for (int derivative = 0; derivative < 2; ++derivative) {
             CRSGraphCurveData* curve =
                 graph.GetCurve(2 * static_cast<size_t>(j) + static_cast<size_t>(derivative));
@@ -1481,6 +1490,7 @@ void CHKReportType::RefreshEditorGraph(CReportGraphData& graph, GADList& dataSet
     const CUnitsTypeList lengths = CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance());
     for (size_t m = 0; imported && m < imported->GetCount(); ++m) {
         const size_t first = 2 * (static_cast<size_t>(count) + m);
+        retitle(first + 1, imported->GetAt(m).GetName());
         if (CRSGraphCurveData* curve = graph.GetCurve(first))
             FillCurveColumns(imported->GetAt(m), *curve, kPorePlotCumulative, lengths, false,
                              false);

@@ -214,7 +214,11 @@ CReportDataItemBase* CManuIsothermReport::GenerateReport(int output, CReportMode
     graph->SetTitle(Text(plot.title));
     if (plot.subtitle) {
         CWideFormat f = LoadFormat(plot.subtitle);
-        f % qf.FormatDisplayText(referenceValue).ToWide();
+        // The reference value in the unit the quantity axis is in, named.
+        CStr value = qf.FormatDisplayText(referenceValue);
+        value.Trim();
+        value += CStr(u" ") + qf.GetUnitsText();
+        f % value.ToWide();
         graph->SetSubtitle(CStr(f));
     }
     graph->m_graphFlags = 2;

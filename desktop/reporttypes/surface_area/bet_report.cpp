@@ -728,18 +728,25 @@ CReportDataItemBase* CBETReportType::GenerateReport(int output, CReportModel& mo
     return item;
 }
 
+unsigned CBETReportType::AreaRefusal(double crossSection) const {
+    const qvx::CNumBETCalculation& r = GetResult(0);
+    if (r.m_fitX.size() < 2) return kTxtTooFewFitPoints;
+    if (r.m_slope == 0 && r.m_slopeError == 0 && r.m_intercept == 0 && r.m_interceptError == 0 &&
+        r.m_correlation == 0)
+        return kTxtNoResultsValue;
+    // A negative or non-finite line (a negative BET constant) has no physical monolayer: the
+    // cause is named instead of numbers computed from it.
+    if (!std::isfinite(r.m_slope) || !std::isfinite(r.m_intercept) || r.m_intercept < 0 ||
+        r.m_slope < 0 || r.m_cB < 0)
+        return kTxtNegativeConstant;
+    return crossSection > 0 ? 0u : unsigned{kTxtNoCrossSection};
+}
+
 void CBETReportType::AddResultRows(COptionTableBuilder& t, double crossSection) const {
     const qvx::CNumBETCalculation& r = GetResult(0);
-    if (r.m_slope == 0 && r.m_slopeError == 0 && r.m_intercept == 0 && r.m_interceptError == 0 &&
-        r.m_correlation == 0) {
-        t.AddRowResRes(kTxtNoResults, kTxtNoResultsValue);
-        return;
-    }
-    // A negative or non-finite line (a negative BET constant) has no physical monolayer: the
-    // table names the cause instead of showing numbers computed from it.
-    if (!std::isfinite(r.m_slope) || !std::isfinite(r.m_intercept) || r.m_intercept < 0 ||
-        r.m_slope < 0 || r.m_cB < 0) {
-        t.AddRowResRes(kTxtNoResults, kTxtNegativeConstant);
+    const unsigned refusal = AreaRefusal(crossSection);
+    if (refusal == kTxtNoResultsValue || refusal == kTxtNegativeConstant) {
+        t.AddRowResRes(kTxtNoResults, refusal);
         return;
     }
     // Without the adsorptive's cross-section there is no area, only the monolayer.

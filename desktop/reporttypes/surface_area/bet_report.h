@@ -175,6 +175,10 @@ public:
     CReportDataItemBase* GenerateReport(int output, CReportModel& model, CReportTypeData& section,
                                         GADList& dataSets, CReportDataItemBase* after) override;
     void AddResultRows(COptionTableBuilder& table, double crossSection) const;
+    // The text the results page shows instead of a surface area (too few fit points, no line, a
+    // negative BET constant, no cross-section), or 0 when it shows the area: the summary report
+    // gives the same verdict.
+    unsigned AreaRefusal(double crossSection) const;
 
     // The interactive editor's graphs, one curve per data set: the BET transform plot with its
     // fit line, or the Rouquerol plot of Q (1 - P/Po); the fit points on the curve, the other

@@ -497,7 +497,7 @@ CReportDataItemBase* CLangmuirReportType::AddResultsTables(CReportTypeData& sect
         sa::Label(kTxtLangmuirColumnPressure, DPressureAbs::Formatter().GetUnitsText()),
         sa::Label(kTxtLangmuirColumnQuantity, DVolumeAds::Formatter().GetUnitsText()),
         sa::Label(kTxtLangmuirColumnTransform, DPressureAbs::Formatter().GetUnitsText(),
-                  DLangmuirTransform::Formatter().GetUnitsText())};
+                  DInverseVolume::Formatter().GetUnitsText())};
     for (uint16_t c = 0; c < 3; ++c)
         if (STableColumnInfo* info = points.AddColumn(c, titles[c]))
             ApplyColumnFormat(*info, formatters[c]->GetDisplayFormat());
@@ -614,8 +614,10 @@ CLangmuirReportType::STransformPlot CLangmuirReportType::TransformPlot(const GAD
 void CLangmuirReportType::SetTransformAxisTitles(CRSGraphAxisData& x, CRSGraphAxisData& y) {
     const CStr pressure = DPressureAbs::Formatter().GetUnitsText();
     x.m_title = sa::Label(kTxtLangmuirColumnPressure, pressure);
+    // p/Q is a pressure per quantity adsorbed: "mmHg·g/mmol" (the transform's own compound label
+    // already holds the pressure).
     y.m_title = sa::Label(kTxtLangmuirColumnTransform, pressure,
-                          DLangmuirTransform::Formatter().GetUnitsText());
+                          DInverseVolume::Formatter().GetUnitsText());
 }
 
 int CLangmuirReportType::SetupInteractiveGraph(CReportModel& model, CReportGraphData& graph,

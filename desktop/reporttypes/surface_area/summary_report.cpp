@@ -998,7 +998,13 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
     const CReportOptionsBase* options = first ? first->GetReportOptions() : nullptr;
     auto* bet =
         options ? dynamic_cast<CBETReportType*>(options->FindReportType(kCodeBet)) : nullptr;
-    const bool betCalculated = RunReportCalculation(bet, dataSets);
+    // The BET results count only where the BET page shows them: a fit it refuses (too few
+    // points, a negative BET constant) gives no area here either, and no width or size from it.
+    const bool betRun = RunReportCalculation(bet, dataSets);
+    const unsigned betRefusal = bet ? bet->AreaRefusal(first ? first->m_crossSectionNm2
+                                                             : bet->GetResult(0).m_crossSectionNm2)
+                                    : 0;
+    const bool betCalculated = betRun && betRefusal == 0;
     // A report type the user did not select for the sample adds nothing to its summary.
     auto run = [&dataSets, options](uint16_t code) {
         return options && options->IsSelected(code) ? CalculatedType(code, dataSets) : nullptr;
@@ -1058,6 +1064,9 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
         if (betSurfaceArea && betCalculated)
             rows.emplace_back(Text(kTxtSummaryBetArea),
                               WithUnit(DSurfaceArea(bet->GetSurfaceArea())));
+        else if (betSurfaceArea && bet && options && options->IsSelected(kCodeBet))
+            rows.emplace_back(Text(kTxtSummaryBetArea),
+                              Text(betRefusal ? betRefusal : EBETText::kTxtTooFewFitPoints));
         if (langmuirSurfaceArea && langmuir)
             rows.emplace_back(Text(kTxtSummaryLangmuirArea),
                               WithUnit(DSurfaceArea(langmuir->GetSurfaceArea())));

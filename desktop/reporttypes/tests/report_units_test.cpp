@@ -5,6 +5,7 @@
 // loop, and a type I.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>

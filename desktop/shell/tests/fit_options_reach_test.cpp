@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/core/base_units.h"
+#include "desktop/editors/surface_area/acceptance_band_editor.h"
 #include "desktop/editors/surface_area/bet_editor.h"
 #include "desktop/editors/surface_area/freundlich_editor.h"
 #include "desktop/editors/surface_area/langmuir_editor.h"
@@ -300,6 +303,59 @@ TEST_F(FitOptionsReachTest, AnEditedFitOptionReachesTheReportWindow) {
         EXPECT_NEAR(ValueAfter(after, c.labelAfter), c.after, c.tolerance)
             << after.join('|').toStdString();
     }
+}
+
+// The acceptance band's reference quantity in mmol/g, through the program: the form shows the
+// stored 400 cm3/g STP as 17.84591 mmol/g and names the unit; 18 typed is 18 mmol/g (403.45 cm3/g
+// STP at 22.414 cm3 STP per mmol), which the sample keeps.
+TEST_F(FitOptionsReachTest, TheAcceptanceBandTakesItsReferenceInTheAnalystsUnit) {
+    std::vector<double> ps, qs;
+    for (double x : {0.05, 0.1, 0.2, 0.3, 0.5, 0.7, 0.9}) {
+        ps.push_back(x);
+        qs.push_back(100 * x);
+    }
+    const QString path = WriteSample("band.SMP", CManuIsothermReport::kCode, true, ps, qs);
+    ASSERT_FALSE(path.isEmpty());
+    CBaseUnits& units = CBaseUnits::Instance();
+    const int16_t was = units.GetSelectedUnit(GasAmountAdsorbed_T::Instance());
+    units.SetUnit(GasAmountAdsorbed_T::Instance(), 26);
+    struct SRestore {
+        int16_t code;
+        ~SRestore() { CBaseUnits::Instance().SetUnit(GasAmountAdsorbed_T::Instance(), code); }
+    } restore{was};
+
+    CContainer* sample = nullptr;
+    CContainer* child = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOptionsForm(path, CManuIsothermReport().GetReportName().ToQString(), sample, child));
+    ASSERT_GT(child->ViewCount(), 0);
+    QWidget* form = child->ViewAt(0)->GetWnd();
+    auto* second = Control<QAbstractButton>(form, kCtlBandPlot2);
+    ASSERT_NE(second, nullptr);
+    if (!second->isChecked()) {
+        ASSERT_NO_FATAL_FAILURE(Tick(form, kCtlBandPlot2));
+    }
+    auto* reference = Control<QLineEdit>(form, kCtlBandReference);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->text().trimmed(), QStringLiteral("17.84591"));
+    auto* unit = Control<QLabel>(form, kCtlBandReferenceUnits);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->text(), QStringLiteral("mmol/g"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(form, kCtlBandReference, QStringLiteral("18")));
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
+    sample->Close(true);
+    Pump();
+
+    // The sample as saved keeps the stored unit.
+    CGasAdsSample saved(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                        kAccessSharedRead);
+    auto* options = PartOf<CReportOptionsBase>(saved, kSubsetReportOptions);
+    ASSERT_NE(options, nullptr);
+    auto* band =
+        dynamic_cast<CManuIsothermReport*>(options->FindReportType(CManuIsothermReport::kCode));
+    ASSERT_NE(band, nullptr);
+    EXPECT_NEAR(band->referenceValue, 18 * 22.413969, 0.01);
+    EXPECT_EQ(band->plotSelected[1], 1);
 }
 
 // The validation report checks the Langmuir report: an isotherm whose Langmuir line

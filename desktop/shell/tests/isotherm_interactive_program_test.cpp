@@ -87,13 +87,15 @@ TEST_F(IsothermInteractiveProgramTest, TheSinglePointPressureIsDraggedOnTheIsoth
     Pump();
     EXPECT_EQ(editor->SinglePointIndex(), CSummaryReportType::kSurfaceArea);
 
-    // The pick line starts at the default pressure; dragged to the right it lands on a measured
-    // point, which the summary keeps.
+    // The pick line starts where the results are (no pressure stored: the point the summary's
+    // calculation took); dragged to the right it lands on a measured point, which the summary
+    // keeps.
     CReportGraphPointWin* linear = editor->PointWindow(CIsothermInteractiveEditor::kLinear);
     ASSERT_NE(linear, nullptr);
     ASSERT_TRUE(linear->isVisible());
     ASSERT_EQ(linear->PickCount(), 1);
-    EXPECT_DOUBLE_EQ(linear->PickValue(0), editor->DefaultSinglePointPressure());
+    ASSERT_GT(summary->spSurfaceAreaPressureUsed, 0);
+    EXPECT_DOUBLE_EQ(linear->PickValue(0), summary->spSurfaceAreaPressureUsed);
     const std::vector<SPickLine> lines = linear->PickLines();
     ASSERT_EQ(lines.size(), 1u);
     const QPoint from(lines[0].line.x1(), (lines[0].line.y1() + lines[0].line.y2()) / 2);

@@ -1,8 +1,8 @@
 // The isotherm report's interactive editor on a sample file: opened through the report type, it
-// draws the isotherm twice with a pick line at the single-point pressure; a pick takes the nearest
-// measured point or the default pressure, whichever lies nearer, and the summary's single-point
-// result follows; the absolute axis has nothing to pick; the sample mass typed in the form
-// changes every quantity.
+// draws the isotherm twice with a pick line at the single-point pressure its results use; a pick
+// takes the nearest measured point or the default pressure, whichever lies nearer, and the
+// summary's single-point result follows; the absolute axis has nothing to pick; the sample mass
+// typed in the form changes every quantity.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -108,7 +108,7 @@ protected:
     QPointer<CIsothermInteractiveEditor> editor;
 };
 
-TEST_F(IsothermInteractive, OpensMarkedModifiedWithThePickAtTheDefaultPressure) {
+TEST_F(IsothermInteractive, OpensMarkedModifiedWithThePickWhereItsResultsAre) {
     summary->SetSinglePointPressure(CSummaryReportType::kSurfaceArea, 0);
     Open();
     EXPECT_TRUE(editor->IsModified()) << "opening marks the editor modified at once";
@@ -123,9 +123,12 @@ TEST_F(IsothermInteractive, OpensMarkedModifiedWithThePickAtTheDefaultPressure) 
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
         ASSERT_EQ(window->PickCount(), 1);
-        EXPECT_DOUBLE_EQ(window->PickValue(0), editor->DefaultSinglePointPressure());
+        // No pressure stored: the summary takes the point nearest 0.3 in the BET range, and the
+        // pick line stands there, where the results are, not at the default pressure.
+        EXPECT_DOUBLE_EQ(window->PickValue(0), 0.30);
         ASSERT_NE(window->GetItem(), nullptr);
     }
+    EXPECT_TRUE(ResultsShow(u"0.3000"));
     EXPECT_EQ(editor->FillResult(), 0);
     editor->close();
     QApplication::processEvents();

@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
+#include "desktop/core/base_units.h"
 #include "desktop/editors/surface_area/acceptance_band_editor.h"
 
 namespace {
@@ -64,4 +66,34 @@ TEST(ManuIsothermEditor, TheReferenceQuantityFollowsTheScaledPlotAndItsRange) {
     EXPECT_EQ(type.plotSelected[1], 0) << "revert restores the state at opening";
     EXPECT_EQ(type.drawOverlays, 1);
     EXPECT_DOUBLE_EQ(type.referenceValue, 400);
+}
+
+TEST(ManuIsothermEditor, TheReferenceQuantityIsTypedAndShownInTheAnalystsUnit) {
+    // 400 cm3/g STP shows as 17.8459 mmol/g; 18 mmol/g typed is 18 x 22.414 = 403.45 cm3/g STP
+    // (22.414 cm3 STP per mmol), not 18 cm3/g STP.
+    BandEditorApp();
+    CBaseUnits& units = CBaseUnits::Instance();
+    const int16_t was = units.GetSelectedUnit(GasAmountAdsorbed_T::Instance());
+    units.SetUnit(GasAmountAdsorbed_T::Instance(), 26);
+    CManuIsothermReport type;
+    type.plotSelected = {0, 1, 0, 0};
+    type.referenceValue = 400;
+    {
+        CManuIsothermEditor ed(CManuIsothermReport::kEditorTemplate, nullptr, type);
+        ed.GetWnd()->show();
+        auto* reference = BandControl<QLineEdit>(ed, kCtlBandReference);
+        ASSERT_NE(reference, nullptr);
+        EXPECT_EQ(reference->text().trimmed(), QStringLiteral("17.84591"));
+        auto* unit = BandControl<QLabel>(ed, kCtlBandReferenceUnits);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->text(), QStringLiteral("mmol/g"));
+        reference->setFocus();
+        reference->selectAll();
+        QTest::keyClicks(reference, "18");
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(reference, &out);
+        EXPECT_FALSE(ed.FindField(kCtlBandReference)->HasError());
+        EXPECT_NEAR(type.referenceValue, 18 * 22.413969, 0.01);
+    }
+    units.SetUnit(GasAmountAdsorbed_T::Instance(), was);
 }

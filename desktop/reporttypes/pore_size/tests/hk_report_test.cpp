@@ -976,6 +976,28 @@ TEST_F(HKReport, TheEditorGraphDrawsImportedDistributionsOnlyWhileTheEditorWorks
     hk->interactive = 0;
 }
 
+TEST_F(HKReport, TheEditorGraphsDifferentialLegendFollowsTheLengthUnit) {
+    // The graph is built in angstroms; the length unit then changes to nanometres and the graph
+    // is refreshed, as the interactive editor does: the dV/dw legends name nm, not A.
+    SetPoints({1e-6, 1e-5, kHandX, 1e-3, 1e-2, 0.05});
+    ASSERT_TRUE(hk->DoPlotReport(list, 1));
+    CBaseUnits& units = CBaseUnits::Instance();
+    const int16_t was = units.GetSelectedUnit(SmallLength_T::Instance());
+    units.SetUnit(SmallLength_T::Instance(), 1);
+    CReportModel model;
+    CReportGraphData graph;
+    hk->BuildEditorGraph(model, graph, list);
+    ASSERT_GE(graph.GetCurveCount(), 2u);
+    const std::u16string before = graph.GetCurve(1)->GetTitle().Text();
+    EXPECT_NE(before.find(u"\u00c5"), std::u16string::npos);
+    units.SetUnit(SmallLength_T::Instance(), 0);
+    hk->RefreshEditorGraph(graph, list);
+    const std::u16string after = graph.GetCurve(1)->GetTitle().Text();
+    units.SetUnit(SmallLength_T::Instance(), was);
+    EXPECT_EQ(after.find(u"\u00c5"), std::u16string::npos);
+    EXPECT_NE(after.find(u"nm"), std::u16string::npos);
+}
+
 TEST(HKAdsorptive, TheRunsAdsorptiveGetsASetAndBecomesTheListedOne) {
     CHKReportType hk;
     hk.ApplyAdsorptive(CStr(u"ar"));

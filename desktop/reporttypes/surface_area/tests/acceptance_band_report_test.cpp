@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "desktop/core/base_units.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/reporttypes/surface_area/acceptance_band_report.h"
 #include "desktop/reporttypes/surface_area/tests/sa_test_support.h"
@@ -109,6 +110,25 @@ TEST_F(AcceptanceBand, TheScaledPlotPutsItsBandAroundTheReferenceValue) {
     const std::vector<double>& q = graph->GetCurve(0)->GetColumn(1)->GetNumbers();
     ASSERT_FALSE(q.empty());
     EXPECT_NEAR(q[0], 100, 1e-9);
+}
+
+TEST_F(AcceptanceBand, TheReferenceValueIsNamedInTheQuantityUnit) {
+    // 400 cm3/g STP is 400 / 22.414 = 17.84591 mmol/g (22.414 cm3 STP per mmol).
+    band->plotSelected = {0, 1, 0, 0};
+    ASSERT_TRUE(band->DoPlotReport(list, 1));
+    band->BuildPlots(CStr(u"6573"));
+    CBaseUnits& units = CBaseUnits::Instance();
+    const int16_t was = units.GetSelectedUnit(GasAmountAdsorbed_T::Instance());
+    units.SetUnit(GasAmountAdsorbed_T::Instance(), 27);
+    ASSERT_NE(Graph(0), nullptr);
+    EXPECT_EQ(Graph(0)->GetSubtitleItem()->GetText(),
+              CStr(u"Reference value: 400.0000 cm\u00b3/g STP"));
+    units.SetUnit(GasAmountAdsorbed_T::Instance(), 26);
+    CReportGraphData* graph = Graph(0);
+    units.SetUnit(GasAmountAdsorbed_T::Instance(), was);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->GetSubtitleItem()->GetText().ToUtf8(), "Reference value: 17.84591 mmol/g");
+    EXPECT_NEAR(graph->GetAxis(1)->m_storedMin, 392 / 22.413969, 1e-3);
 }
 
 TEST_F(AcceptanceBand, OverlaysAreDrawnOnlyWhenAskedAndNotWhenEmpty) {

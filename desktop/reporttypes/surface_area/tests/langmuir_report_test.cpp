@@ -2,6 +2,7 @@
 // and its pages.
 #include <gtest/gtest.h>
 
+#include "desktop/core/base_units.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
@@ -139,6 +140,28 @@ TEST_F(LangmuirReport, TheLangmuirPlotSetsTheFittedPointsApartAndDrawsTheirLine)
     ASSERT_NE(fitted->GetFitLine(), nullptr);
     EXPECT_NEAR(fitted->GetFitLine()->m_curve.GetCoefficient(0), 0.4, 1e-9);
     EXPECT_NEAR(fitted->GetFitLine()->m_curve.GetCoefficient(1), 0.02, 1e-12);
+}
+
+TEST_F(LangmuirReport, ThePlotsAxisNamesTheUnitOfPOverQ) {
+    // p/Q is a pressure per quantity adsorbed: mmHg·g/mmol in mmHg and mmol/g, mmHg·cm3/g STP
+    // inverted (g/cm3 STP) by default; the pressure is named once.
+    SetExactIsotherm();
+    langmuir->resultsTable = 0;
+    CBaseUnits& units = CBaseUnits::Instance();
+    const int16_t was = units.GetSelectedUnit(GasAmountAdsorbed_T::Instance());
+    for (auto [code, label] :
+         {std::pair<int16_t, const char*>{26, "p/Q (mmHg\u00b7g/mmol)"},
+          std::pair<int16_t, const char*>{27, "p/Q (mmHg\u00b7g/cm\u00b3 STP)"}}) {
+        units.SetUnit(GasAmountAdsorbed_T::Instance(), code);
+        ASSERT_TRUE(langmuir->DoPlotReport(list, 1));
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"Langmuir"));
+        const auto* graph = dynamic_cast<const CReportGraphData*>(
+            langmuir->GenerateReport(0, model, *section, list, nullptr));
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(graph->GetAxis(1)->m_title.ToUtf8(), label);
+    }
+    units.SetUnit(GasAmountAdsorbed_T::Instance(), was);
 }
 
 // An adsorption branch followed by its desorption: the isotherm plot draws the points and the

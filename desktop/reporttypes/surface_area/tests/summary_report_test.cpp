@@ -485,4 +485,31 @@ TEST_F(SummarySinglePointLines, TheLimitingWidthTakesTheBjhDefaultsAndStopsNearS
     EXPECT_NEAR(summary->adsLimitingPoreWidth, kHarkinsJuraWidthAt04, 1e-3);
 }
 
+TEST_F(SummaryReport, TheBetRowGivesThePagesVerdictOnAFitItRefuses) {
+    // Points whose BET transform is exactly 0.01 x - 0.0005 (q = x / ((1 - x) t)): intercept
+    // -0.0005 and C = (0.01 - 0.0005) / -0.0005 = -19 by hand. The BET page refuses the fit;
+    // the summary row says so instead of the area computed from the negative line.
+    data->m_points.clear();
+    for (double x : {0.1, 0.2, 0.3}) {
+        CPressureData row;
+        row.ValueAt(GAD::kRelative) = x;
+        row.ValueAt(GAD::kQuantity) = x / ((1 - x) * (0.01 * x - 0.0005));
+        data->m_points.push_back(row);
+    }
+    data->SetCounts(3, 0);
+    // The text beside the row's label.
+    auto verdict = [](const SCells& cells) {
+        auto at = std::find(cells.texts.begin(), cells.texts.end(), T(kTxtSummaryBetArea).Text());
+        return at == cells.texts.end() || at + 1 == cells.texts.end() ? std::u16string()
+                                                                      : *(at + 1);
+    };
+    EXPECT_EQ(verdict(Page()), T(kTxtNegativeConstant).Text());
+    EXPECT_NEAR(bet->GetResult(0).m_cB, -19, 1e-6);
+
+    // Too few points in the BET range: the row names that too.
+    data->m_points.resize(1);
+    data->SetCounts(1, 0);
+    EXPECT_EQ(verdict(Page()), T(kTxtTooFewFitPoints).Text());
+}
+
 }  // namespace
