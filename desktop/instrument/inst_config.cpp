@@ -157,7 +157,7 @@ void CInstConfigBase::AddCalibrationNote(const CStr& text) {
     m_CalibrationNotes.push_back(text);
 }
 
-void CInstConfigBase::ReportCalibrationState(CInstLog* log, bool calibrated) {
+void CInstConfigBase::ReportCalibrationState(CInstLog* log, bool calibrated, unsigned noteId) {
     std::vector<CStr> parts;
     parts.swap(m_CalibrationNotes);
     if (!IsDemo()) {
@@ -170,7 +170,7 @@ void CInstConfigBase::ReportCalibrationState(CInstLog* log, bool calibrated) {
                 log->LogCalibrationEvent(CDateTime(),
                                          CStr::CStrFromResource(kMsgNotCalibratedEntry));
             if (told != m_Serial) {
-                parts.emplace_back(LoadFormat(kMsgNotCalibrated) % CStr::FromUtf8(GetTitle()));
+                parts.emplace_back(LoadFormat(noteId) % CStr::FromUtf8(GetTitle()));
                 WriteSetting(kUncalibratedNotedKey, m_Serial);
             }
         }

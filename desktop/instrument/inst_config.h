@@ -157,7 +157,10 @@ public:
     static constexpr unsigned kMsgNotCalibrated = 1421;
     static constexpr unsigned kMsgNotCalibratedEntry = 1422;
     static constexpr const char* kUncalibratedNotedKey = "UncalibratedNoted";
-    void ReportCalibrationState(CInstLog* log, bool calibrated);
+    // `noteId` is the note's text (the unit's title fills it): the analyzer's unless a unit of
+    // another kind names its own calibrations.
+    void ReportCalibrationState(CInstLog* log, bool calibrated,
+                                unsigned noteId = kMsgNotCalibrated);
     void AddCalibrationNote(const CStr& text);
     const std::vector<CStr>& PendingCalibrationNotes() const { return m_CalibrationNotes; }
 

@@ -235,7 +235,7 @@ uint16_t CDegasCond::ReadData(CInStream& in) {
         // A table stored without a step takes the single heating step as its first.
         CDegasTableEntry step;
         const double t = std::trunc(SoakTemperature.GetValue());
-        step.SoakTemp = std::isnan(t) || t < 0 ? 0 : t > 65535 ? 65535 : static_cast<uint16_t>(t);
+        step.SoakTemp = ClampSoak(std::isnan(t) || t < 0 ? 0 : t > 65535 ? 65535 : t);
         step.BXRampRate = PrepRampRate;
         step.HLRampRate = PrepRampRate;
         step.StepSoakTime = SoakTime;

@@ -5,8 +5,6 @@
 
 #include "desktop/core/formatted_value.h"
 
-namespace {
-// A soak temperature outside 20..450 deg C (compared at the display's whole degrees) is pulled in.
 double ClampSoak(double t) {
     double shown = std::round(t);
     if (std::isnan(t)) return 30;
@@ -14,6 +12,8 @@ double ClampSoak(double t) {
     if (shown > 450) return 450;
     return t;
 }
+
+namespace {
 
 CStr Number(double v, int decimals) {
     char buf[64];
@@ -54,7 +54,7 @@ void CDegasTableEntry::SetDefaults() {
 uint16_t CDegasTableEntry::ReadData(CInStream& in) {
     switch (m_version) {
         case 1:
-            SoakTemp = in.GetU16();
+            SoakTemp = ClampSoak(in.GetU16());
             BXRampRate = in.GetU16();
             StepSoakTime = in.GetU16();
             break;

@@ -88,3 +88,7 @@ public:
 
 // The value text of a degas type.
 CStr DegasTypeText(uint16_t type);
+
+// A stored soak temperature outside 20..450 deg C (compared at the display's whole degrees) is
+// pulled in, once, where it is read; a missing one (NaN) becomes the default 30.
+double ClampSoak(double t);

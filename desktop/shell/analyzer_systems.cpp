@@ -579,6 +579,18 @@ void C6573InstrumentSystem::LoadCalibration(const std::string& file) {
     }
 }
 
+void C6573InstrumentSystem::SaveCalibration(const std::string& file) {
+    if (m_pCalibrations) {
+        m_pCalibrations->System().SaveCalibrationFile(CFileSpec(CStr::FromUtf8(file)));
+    }
+}
+
+void C6573InstrumentSystem::WriteCalibrationSummary(std::u16string& out) {
+    if (m_pCalibrations) {
+        out += CStr::FromUtf8(m_pCalibrations->System().WriteSummary()).Text();
+    }
+}
+
 void C6573InstrumentSystem::RemoveMenu(int position) {
     if (IInstrumentHost* host = GetInstrumentHost()) {
         for (int32_t command : m_BoundCommands) {

@@ -102,6 +102,8 @@ public:
     void AddMenu(uint16_t unit, int position, int menuId) override;
     void RemoveMenu(int position) override;
     void LoadCalibration(const std::string& file) override;
+    void SaveCalibration(const std::string& file) override;
+    void WriteCalibrationSummary(std::u16string& out) override;
 
     CInstInit6573& Init() const { return m_init; }
     CStatusSource* Status() const { return m_pStatus.get(); }

@@ -204,6 +204,28 @@ void CCalSystem::OnResetPressureCal() {
     StartCalibration(eResetPressure, 0.0, 0.0);
 }
 
+bool CCalSystem::SaveCalibrationFile(const CFileSpec& file) {
+    CCalDat& d = *m_pData;
+    const CFileSpec own = d.GetFileSpec();
+    const bool saved = d.Create(file) != 0;
+    // Creating the copy moved the data onto it: it goes back onto its own file, written again
+    // with the same record.
+    if (!own.IsEqual(file) && d.Create(own) == 0)
+        m_rHost.PostNote(2276, {own.GetCompactPath(54).ToUtf8()});
+    if (saved)
+        m_rHost.PostNote(2597, {file.GetCompactPath(54).ToUtf8(), m_rHost.Title()});
+    else
+        m_rHost.PostNote(2276, {file.GetCompactPath(54).ToUtf8()});
+    return saved;
+}
+
+std::string CCalSystem::WriteSummary() {
+    CCalDat& d = *m_pData;
+    return d.WriteQuantityAdsorbedSummary() + d.WriteSampleTransducerSummary() +
+           d.WritePoTransducerSummary() + d.WriteBalanceTransducerSummary() +
+           d.WriteSampleServoSummary() + d.WriteBalanceServoSummary();
+}
+
 bool CCalSystem::LoadCalibrationFile(const CFileSpec& file) {
     CCalDat& d = *m_pData;
     const CFileSpec own = d.GetFileSpec();

@@ -125,6 +125,13 @@ public:
     bool UpdateResetPressureCalMenu() const;
     void OnResetPressureCal();
     bool LoadCalibrationFile(const CFileSpec& file);
+    // Writes the calibration data to `file` (Save Calibration): note 2597 with the file's path and
+    // the analyzer's title when written, note 2276 otherwise. The data stays on its own file.
+    bool SaveCalibrationFile(const CFileSpec& file);
+    // The calibration summary of the analyzer's information file: quantity adsorbed, sample
+    // transducer, Po transducer, balance transducer, sample servo and balance servo, in this
+    // order; lines end in CR LF.
+    std::string WriteSummary();
 
     void TimeExpired() override;
 

@@ -41,6 +41,9 @@ CCalSystemHLV::~CCalSystemHLV() {
 void CCalSystemHLV::Attach(std::shared_ptr<CInstrumentHLV> instrument) {
     m_pInstrument = std::move(instrument);
     m_pConfig->SetCalibrationValid(m_pData->IsCalibrated());
+    // Said once until it changes (a demonstration unit says nothing); the log keeps each connect.
+    m_pConfig->ReportCalibrationState(m_pLog.get(), m_pConfig->IsCalibrationValid(),
+                                      kMsgNotCalibrated);
     // The source tells the counter once at once: the unit's record is asked for then.
     if (m_pInstrument) COperHLVSnk::Attach(&m_pInstrument->OperationSource());
 }

@@ -25,6 +25,7 @@ public:
         kMsgUnitOlder = 2705,
         kMsgUnitNewer = 2706,
         kMsgResetLog = 8443,
+        kMsgNotCalibrated = 8499,
         kMsgResetNote = 8444,
         kMsgScaleLog = 8445,
         kMsgScaleNote = 8446,

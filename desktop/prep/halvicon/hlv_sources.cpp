@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "desktop/core/expander.h"
 #include "desktop/core/str.h"
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/prep/halvicon/hlv_front_ends.h"
@@ -256,6 +257,18 @@ void COperHLVSrc::Tell(COperHLVSnk& sink, int c) const {
     }
 }
 
+CStr COperHLVSrc::PortStateText(const SHLVPortStatus& status, unsigned port) {
+    // The state's message (2000 + code) names a text of the unit's range, whose placeholders
+    // take the port's four values as pressures, temperatures and plain numbers in the user's
+    // units. Before the unit's messages are registered the text stands without its values.
+    const uint32_t code = std::min<uint32_t>(status.Code(port), 20);
+    std::vector<double> values;
+    for (unsigned i = 0; i < 4; ++i) values.push_back(status.Param(port, i));
+    if (MessageStringId(static_cast<int32_t>(2000 + code)) != 0)
+        return ExpandMessage(static_cast<int32_t>(2000 + code), values, nullptr, nullptr);
+    return StringTable::Visible(8449 + code);
+}
+
 void COperHLVSrc::StatusReceived(const SHLVPortStatus& status) {
     std::array<bool, kCategories> changed{};
     for (unsigned p = 0; p < kPorts; ++p) {
@@ -265,9 +278,7 @@ void COperHLVSrc::StatusReceived(const SHLVPortStatus& status) {
                                      status.U32At(p * SHLVPortStatus::kEntry + at);
         if (differs) {
             changed[p] = true;
-            // The state's text from the unit's range of texts; its values are filled in by the
-            // unit's message formatter once that is registered.
-            m_Texts[p] = StringTable::Visible(8449 + std::min<uint32_t>(status.Code(p), 20));
+            m_Texts[p] = PortStateText(status, p);
             m_TextMade[p] = true;
         }
         if (m_NameChanged[p]) {

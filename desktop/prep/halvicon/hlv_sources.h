@@ -108,6 +108,8 @@ public:
 
     const SHLVPortStatus& Status() const { return m_Status; }
     void StatusReceived(const SHLVPortStatus& status);
+    // A port's state as the status window shows it: its text with the port's values.
+    static CStr PortStateText(const SHLVPortStatus& status, unsigned port);
     void SetPortName(int port, const CStr& name);
     void SetOutgasRate(float rate);
     // The unit's script-log monitor writes what the unit logs for a port into the sample that

@@ -194,6 +194,41 @@ TEST(DegasCond, AnEmptyStoredTableTakesTheSingleHeatingStep) {
     EXPECT_EQ(e.StepSoakTime, 45);
 }
 
+// A soak temperature outside 20-450 deg C that an older form carries as stored (a step of the
+// table's first layout, or the conditions' own soak temperature of a table stored without a step)
+// is settled once, where it is read: saved and read again, it stays what the first read made it.
+TEST(DegasCond, AnOutOfRangeSoakTemperatureIsSettledOnceWhereItIsRead) {
+    struct SCase {
+        const char* what;
+        bool firstLayoutStep;
+        uint16_t stored;
+        double settled;
+    };
+    for (const SCase& c :
+         {SCase{"first layout, 500", true, 500, 450}, SCase{"first layout, 0", true, 0, 20},
+          SCase{"no step, 500", false, 500, 450}, SCase{"no step, 0", false, 0, 20}}) {
+        SCOPED_TRACE(c.what);
+        CBytes b;
+        b.U8(7).Str(u"range");
+        if (c.firstLayoutStep) {
+            b.U8(2).U16(1).U8(1).U16(c.stored).U16(10).U16(30).U16(kDegasVacuumTable);
+            Settings(b, 0.01, 120).U16(0);
+        } else {
+            b.Raw(DegasTableBytes(0).Get());
+            Settings(b, 0.01, c.stored).U16(0);
+        }
+        CDegasCond d;
+        ASSERT_NE(ReadRecord(d, b.Get()), 0);
+        ASSERT_EQ(d.DegasTable->Count, 1);
+        EXPECT_EQ(d.DegasTable->Entries[0].SoakTemp, c.settled);
+        const std::vector<uint8_t> saved = WriteRecord(d);
+        CDegasCond again;
+        ASSERT_NE(ReadRecord(again, saved), 0);
+        EXPECT_EQ(again.DegasTable->Entries[0].SoakTemp, c.settled);
+        EXPECT_EQ(WriteRecord(again), saved) << "the second save writes what the first did";
+    }
+}
+
 TEST(DegasCond, DamagedRecordsFailAndReset) {
     CDegasCond good;
     good.Description = CStr(u"kept?");

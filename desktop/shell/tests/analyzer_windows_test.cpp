@@ -157,6 +157,40 @@ TEST_F(AnalyzerWindowsTest, TheWindowsOpenWithTheAnalyzerAndTheirCommandsBringTh
     EXPECT_EQ(CInitStartupType::Get(0).GetSystem(0), nullptr);
 }
 
+// Save Calibration writes the calibration to the chosen file and the analyzer's information file
+// with its calibration summary under the header: its six parts in order.
+TEST_F(AnalyzerWindowsTest, SaveCalibrationWritesTheSummaryIntoTheInformationFile) {
+    C6573InstrumentSystem::SContext context;
+    context.hub = &manager;
+    CAnalyzerStartup startup(frame, profile, home.Path().toStdString(), context);
+    const std::string chosen = home.File(QStringLiteral("SAVED.CAL")).toStdString();
+    startup.Host().chooseFile = [&](int kind, const std::string&, const std::string&) {
+        return kind == 2 ? chosen : std::string();
+    };
+    startup.Post();
+    ASSERT_TRUE(RunUntil([] { return CAnalyzerStartup::System(0) != nullptr; }));
+    C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
+    const std::string info = system->GetConfig()->GetInfoFileSpec();
+    std::remove(info.c_str());
+    frame.OnCommand(4000 + CInstrumentSystemBase::kCmdSaveCalibration);
+    Pump();
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(chosen)));
+    QFile file(QString::fromStdString(info));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << info;
+    const QByteArray bytes = file.readAll();
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    qsizetype at = text.indexOf(QString(80, u'-'));
+    ASSERT_GE(at, 0) << text.toStdString();
+    for (const char* part :
+         {"Quantity Adsorbed Transducer:", "Sample Transducer:", "Po Transducer:",
+          "Balance Transducer:", "Sample Servo:", "Balance Servo:"}) {
+        const qsizetype found = text.indexOf(QString::fromLatin1(part) + "\r\n", at);
+        ASSERT_GT(found, at) << part << " in\n" << text.toStdString();
+        at = found;
+    }
+}
+
 // In a main window of the default size the analyzer's windows lie inside its area: the instrument
 // and status windows, side by side or one below the other (neither covers the other's controls),
 // and the Start Analysis window with its Start and Cancel buttons in reach; its status display

@@ -521,4 +521,46 @@ TEST_F(CalSystemTest, LoadingAnotherCalibrationFileTakesItsRecordOrKeepsOurs) {
     EXPECT_EQ(host.calLog.back().first, 2598);
 }
 
+TEST_F(CalSystemTest, SavingTheCalibrationWritesTheChosenFileAndTheDataStaysOnItsOwn) {
+    const CCalRecord ours = Sample();
+    auto s = System();
+    s->Data().StoreFromInstrument(ours);
+    const CFileSpec own = s->Data().GetFileSpec();
+    const CFileSpec saved(S(dir.File("S1-saved.CAL")));
+    ASSERT_TRUE(s->SaveCalibrationFile(saved));
+    ASSERT_FALSE(host.notes.empty());
+    EXPECT_EQ(host.notes.back().first, 2597);
+    EXPECT_NE(host.notes.back().second.at(0).find("S1-saved.CAL"), std::string::npos);
+    EXPECT_TRUE(s->Data().GetFileSpec().IsEqual(own)) << "the data went back onto its own file";
+    // What was saved is the record, and it comes back when loaded.
+    {
+        CCalDat copy(&manager, saved, true, true);
+        EXPECT_EQ(copy.Record(), ours);
+    }
+    s->Data().StoreFromInstrument(CCalRecord());
+    ASSERT_TRUE(s->LoadCalibrationFile(saved));
+    EXPECT_EQ(s->Data().Record(), ours);
+    EXPECT_TRUE(FileHolds(ours));
+
+    // A place that cannot be written: said so, and the data stays where it was.
+    std::ofstream(dir.File("plain")) << "a file where a folder should be";
+    EXPECT_FALSE(s->SaveCalibrationFile(CFileSpec(S(dir.File("plain/S1.CAL")))));
+    EXPECT_EQ(host.notes.back().first, 2276);
+    EXPECT_TRUE(s->Data().GetFileSpec().IsEqual(own));
+}
+
+// The information file's summary: the six parts in their order.
+TEST_F(CalSystemTest, TheSummaryHasItsSixPartsInOrder) {
+    auto s = System();
+    const std::string summary = s->WriteSummary();
+    size_t at = 0;
+    for (const char* part :
+         {"Quantity Adsorbed Transducer:", "Sample Transducer:", "Po Transducer:",
+          "Balance Transducer:", "Sample Servo:", "Balance Servo:"}) {
+        const size_t found = summary.find(std::string(part) + "\r\n", at);
+        ASSERT_NE(found, std::string::npos) << part << " after " << at << " in\n" << summary;
+        at = found + 1;
+    }
+}
+
 }  // namespace

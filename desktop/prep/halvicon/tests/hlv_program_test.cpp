@@ -496,6 +496,51 @@ TEST_F(HalviconProgramTest, TwoSamplesAreDegassedToTheirEndAndTheirFilesSaySo) {
     EXPECT_FALSE(system->Degas()->Samples().Port(1).IsOccupied());
 }
 
+// The status window's state column shows each state with the port's values in the user's units:
+// the vacuum level as a pressure, the heating and soaking stages with their temperature, in
+// degrees Celsius and, once the user chose kelvin, in kelvin (T/K = t/°C + 273.15).
+TEST_F(HalviconProgramTest, TheStatusWindowShowsThePortsValuesInTheUsersUnits) {
+    struct SCelsiusAgain {
+        ~SCelsiusAgain() { CBaseUnits::Instance().SetUnit(AbsTempInternalC_T::Instance(), 53); }
+    } celsiusAgain;
+    CBaseUnits::Instance().SetUnit(AbsTempInternalC_T::Instance(), 53);
+    const CFileSpec a = MakeSample(QStringLiteral("values.SMP"));
+    const CFileSpec b = MakeSample(QStringLiteral("other.SMP"));
+    AddUnit(QStringLiteral("DEMO-2"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    StartTwo(*system, a, b);
+    auto* table =
+        system->StatusWindow() ? system->StatusWindow()->findChild<QTableWidget*>() : nullptr;
+    ASSERT_NE(table, nullptr);
+    QStringList seen;
+    const auto state = [&] {
+        const QString text = table->item(1, CHLVStatusView::kState)->text();
+        if (seen.isEmpty() || seen.back() != text) seen << text;
+        return text;
+    };
+    const QRegularExpression heating(
+        QStringLiteral("^Heating, stage 1 of (\\d+), at [\\d.]+ °C/min to (\\d+) °C$"));
+    ASSERT_TRUE(AdvanceUntil([&] { return heating.match(state()).hasMatch(); }, 60000))
+        << seen.join(" | ").toStdString();
+    const QRegularExpressionMatch heated = heating.match(state());
+    const QString stages = heated.captured(1);
+    const int celsius = heated.captured(2).toInt();
+    EXPECT_GT(celsius, 20);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const QString& t) {
+        return QRegularExpression(
+                   QStringLiteral("^Evacuating to the vacuum level of [\\d.]+ mmHg$"))
+            .match(t)
+            .hasMatch();
+    })) << seen.join(" | ").toStdString();
+
+    CBaseUnits::Instance().SetUnit(AbsTempInternalC_T::Instance(), 54);
+    const QString soaking =
+        QStringLiteral("Soaking, stage 1 of %1, at %2 K").arg(stages).arg(qRound(celsius + 273.15));
+    ASSERT_TRUE(AdvanceUntil([&] { return state() == soaking; }, 30000))
+        << soaking.toStdString() << " not in " << seen.join(" | ").toStdString();
+}
+
 TEST_F(HalviconProgramTest, AUnitLostMidRunLeavesItsSamplesUndoneUntilItIsFoundAgain) {
     const CFileSpec a = MakeSample(QStringLiteral("held.SMP"));
     const CFileSpec b = MakeSample(QStringLiteral("other.SMP"));
@@ -708,6 +753,28 @@ protected:
         return r;
     }
 };
+
+// A real unit's calibration system, attached at each connect, says once that the unit is not
+// calibrated (in the unit's words), and again only after it was calibrated in between; a
+// demonstration unit says nothing.
+TEST_F(HalviconCalDataTest, AnAttachedRealUnitSaysOnceThatItIsNotCalibrated) {
+    const auto notes = [&](const char* serial, bool calibrated) {
+        sink->m_asked.clear();
+        auto config = Config(serial);
+        CCalSystemHLV calibration(config, nullptr);
+        if (calibrated) calibration.Data().SetRecord(Dated(1700000000));
+        calibration.Attach(nullptr);
+        return std::count_if(sink->m_asked.begin(), sink->m_asked.end(), [](const auto& m) {
+            return m.text.ToUtf8().find("The degas unit Halvicon 3") != std::string::npos &&
+                   m.text.ToUtf8().find("is not calibrated") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(notes("4711", false), 1);
+    EXPECT_EQ(notes("4711", false), 0) << "the next connect";
+    EXPECT_EQ(notes("4711", true), 0);
+    EXPECT_EQ(notes("4711", false), 1) << "not calibrated any more";
+    EXPECT_EQ(notes("DEMO-31", false), 0);
+}
 
 TEST_F(HalviconCalDataTest, ANewUnitIsNotCalibratedAndItsReportSaysNoneEverywhere) {
     CCalData941 data(Config("DEMO-31"));
@@ -1864,8 +1931,11 @@ TEST_F(HalviconProgramTest, ADegasOfAPortTakenMeanwhileStartsNothingAndNamesTheP
 // file, whatever the length of the temporary folder the test runs in.
 TEST_F(HalviconProgramTest, ASampleWithAPathOf200CharactersIsShownShortAndStartedWhole) {
     const QString name = QStringLiteral("ZSM5-batch-07.SMP");
-    const qsizetype need = 200 - home.path().size() - 2 - name.size();
-    ASSERT_GT(need, 20) << "the temporary folder's path is too long for this test";
+    // The folders between the home and the sample make the path 200 characters long; where the
+    // home's own path leaves no room for that (a long temporary folder), one folder of 15
+    // characters makes it longer still.
+    const qsizetype length = std::max<qsizetype>(200, home.path().size() + 17 + name.size());
+    const qsizetype need = length - home.path().size() - 2 - name.size();
     QString folders;
     while (folders.size() < need) folders += QStringLiteral("Zeolite-series/");
     folders.truncate(need);
@@ -1873,7 +1943,7 @@ TEST_F(HalviconProgramTest, ASampleWithAPathOf200CharactersIsShownShortAndStarte
     ASSERT_TRUE(QDir(home.path()).mkpath(folders));
     const CFileSpec deep = MakeSample(folders + u'/' + name);
     const QString whole = deep.GetFullPath().ToQString();
-    ASSERT_EQ(whole.size(), 200);
+    ASSERT_EQ(whole.size(), length);
     AddUnit(QStringLiteral("DEMO-46"));
     ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
     CInstrumentSystem941* system = FindHalviconSystem(0);
