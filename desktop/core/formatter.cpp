@@ -347,25 +347,26 @@ bool TFormatter<T>::ParseText(const CStr& text, int* end, T& value) const {
 
 template <typename T>
 double TFormatter<T>::ShownLimit(T limit, bool edit) const {
+    const double exact = ToDisplayUnits(limit);
     const CStr text = edit ? FormatEditText(limit) : FormatDisplayText(limit);
     const ParsedNumber shown = ReadReal(CStr::FromQString(text.ToQString().trimmed()));
-    return shown.ok ? shown.value : ToDisplayUnits(limit);
+    if (!shown.ok) return exact;
+    // A limit just above or below zero that rounds to zero keeps zero out: such a limit says
+    // "positive" (or "negative"), which no rounding of the text may undo.
+    auto sign = [](double v) { return (v > 0) - (v < 0); };
+    return sign(shown.value) == sign(exact) ? shown.value : exact;
 }
 
 template <typename T>
 bool TFormatter<T>::IsInRange(T value, T lo, T hi) const {
     const double v = ToDisplayUnits(value);
     double dlo = ToDisplayUnits(lo), dhi = ToDisplayUnits(hi);
-    // The range message shows the limits rounded to the edit format, a field its value rounded to
-    // the display format: a value that reads as a limit as either shows it is in range, even
-    // where the stored limit lies a rounding step inside it (a single-precision 323.15 shown as
-    // "323.15", 0.75 mmHg shown in kPa as "0.1").
-    double slo = std::min(ShownLimit(lo, true), ShownLimit(lo, false));
-    double shi = std::max(ShownLimit(hi, true), ShownLimit(hi, false));
+    // The range message shows the limits rounded to the edit format: a value that reads as a
+    // shown limit is in range, even where the stored limit lies a rounding step inside it (a
+    // single-precision 323.15 shown as "323.15", 0.75 mmHg shown in kPa as "0.1").
+    double slo = ShownLimit(lo), shi = ShownLimit(hi);
     if (dlo > dhi) {  // a unit with a negative factor
         std::swap(dlo, dhi);
-        slo = std::max(ShownLimit(lo, true), ShownLimit(lo, false));
-        shi = std::min(ShownLimit(hi, true), ShownLimit(hi, false));
         std::swap(slo, shi);
     }
     dlo = std::min(dlo, slo);

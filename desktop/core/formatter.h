@@ -98,7 +98,7 @@ public:
     bool IsInRange(T value, T lo, T hi) const;
     bool IsInRange(T value) const { return IsInRange(value, m_min, m_max); }
     // A limit as a range message (edit format) or a field (display format) shows it: its text
-    // read back, in display units.
+    // read back, in display units; the exact limit where the text rounds it across zero.
     double ShownLimit(T limit, bool edit = true) const;
     // A typed value that reads as a shown limit but lies a rounding step beyond the stored one is
     // stored as the stored limit, so no reader finds it out of range; every other value is kept.

@@ -44,12 +44,19 @@ CPSatVTTable::CPSatVTTable(CMMBaseView* view, unsigned id, CPsatVsTDC& table)
 
 void CPSatVTTable::SetupColumns() {
     SetRowLimits(kMinRows, kMaxRows);
-    AddColumn(UiText(3237), 12, UiText(3239));
-    AddColumn(UiText(3236), 10, UiText(3238));
-    m_field->SetColumnInfo(1, std::make_unique<CMMColumnInfo<double>>(1, UiText(3237), UiText(3239),
+    // Headings and status texts name the unit the column is shown and typed in.
+    const QString pressureUnit = PressureFormatter().GetUnitsText().ToQString();
+    const QString temperatureUnit = TemperatureFormatter().GetUnitsText().ToQString();
+    const QString pressure = UiFormat(3237, {pressureUnit});
+    const QString pressureStatus = UiFormat(3239, {pressureUnit});
+    const QString temperature = UiFormat(3236, {temperatureUnit});
+    const QString temperatureStatus = UiFormat(3238, {temperatureUnit});
+    AddColumn(pressure, 12, pressureStatus);
+    AddColumn(temperature, 10, temperatureStatus);
+    m_field->SetColumnInfo(1, std::make_unique<CMMColumnInfo<double>>(1, pressure, pressureStatus,
                                                                       PressureFormatter()));
-    m_field->SetColumnInfo(2, std::make_unique<CMMColumnInfo<double>>(2, UiText(3236), UiText(3238),
-                                                                      TemperatureFormatter()));
+    m_field->SetColumnInfo(2, std::make_unique<CMMColumnInfo<double>>(
+                                  2, temperature, temperatureStatus, TemperatureFormatter()));
     Refresh();
 }
 

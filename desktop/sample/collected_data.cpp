@@ -6,8 +6,11 @@
 
 #include "desktop/calc/isotherm_conversions.h"
 #include "desktop/core/app_paths.h"
+#include "desktop/core/formatted_value.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/gas/adsorptive_data.h"
+#include "desktop/gas/nist_refprop.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/subset_file.h"
 
@@ -281,8 +284,7 @@ uint16_t CGasAdsCollectedData::MergeWithFile(CSubsetFile* file) {
     if (mode == kAccessExclusive || mode == kAccessEdit) {
         // The file holds what the other holder (the analysis) saved: its points, Po and free
         // space are newer than ours.
-        bool changed = copy.GetPointCount() != GetPointCount();
-        changed = m_pressureTable->AssignPoints(*copy.m_pressureTable) || changed;
+        m_pressureTable->AssignPoints(*copy.m_pressureTable);
         m_poAndT->AssignTables(*copy.m_poAndT);
         m_freespace->AssignMeasured(*copy.m_freespace);
         m_instrumentLetter = copy.m_instrumentLetter;
@@ -297,10 +299,16 @@ uint16_t CGasAdsCollectedData::MergeWithFile(CSubsetFile* file) {
         m_portNumber = copy.m_portNumber;
         m_fsFactorStored = copy.m_fsFactorStored;
         m_nonIdealityCorrectionStored = copy.m_nonIdealityCorrectionStored;
+        // When the merged record is what the file holds already, writing it again would change
+        // nothing but the file's blocks. Comparing the whole record (not only what the merge
+        // took over) keeps any change of our own from being skipped.
+        COutStream mine, theirs;
+        Write(mine);
+        copy.Write(theirs);
+        if (mine.Bytes() == theirs.Bytes()) return 1;
         // The merged record is written as it stands: the base class's save would merge again.
         // NOLINTNEXTLINE(bugprone-parent-virtual-call)
         result = CCoordSubset::SaveToFile(file);
-        (void)changed;
     } else if (mode == 5) {
         if (copy.GetPointCount() == GetPointCount())
             m_pressureTable->AssignFlags(*copy.m_pressureTable);
@@ -432,6 +440,37 @@ bool CGasAdsCollectedData::GetFreeSpace(double& warm, double& cold, bool withCor
 bool CGasAdsCollectedData::IsExternalIsotherm() const {
     CStr external = CStr::CStrFromResource(8620);
     return !external.IsEmpty() && m_modelId == external;
+}
+
+bool CGasAdsCollectedData::UseRefPropSource(qvx::CAdsorptiveDataSubset* adsorptive) {
+    if (!m_adsorptive) return false;
+    m_refProp =
+        std::make_unique<qvx::CNISTRefPropCompressibility>(m_adsorptive->GetName().ToUtf8());
+    if (adsorptive) adsorptive->ApplyPropertySource(*m_refProp, GetAnalysisTemperature());
+    return true;
+}
+
+CStr CGasAdsCollectedData::FormatCompressibilitySourceText() const {
+    const auto* refProp = dynamic_cast<const qvx::CNISTRefPropCompressibility*>(m_refProp.get());
+    if (!refProp) return CStr::CStrFromResource(6637);
+    return CStr(MakeFormat(u"%s  (%s)") % CStr::FromUtf8(refProp->GetFluidName()).ToWide() %
+                L"NIST REFPROP 8.0");
+}
+
+CStr CGasAdsCollectedData::FormatPressureTitle(int kind) const {
+    switch (kind) {
+        case 1: {
+            const DPoPress po(GetPo());
+            return CStr(LoadFormat(6255) %
+                        (po.FormatEdit().ToWide() + L" " + po.GetUnitsText().ToWide()));
+        }
+        case 2:
+            return CStr(LoadFormat(6455) % DPressureAbs::Formatter().GetUnitsText().ToWide());
+        case 3:
+            return CStr::CStrFromResource(6453);
+        default:
+            return CStr();
+    }
 }
 
 qvx::CGasCompressibilityBase* CGasAdsCollectedData::GetCompressibilitySource() {

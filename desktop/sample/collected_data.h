@@ -19,6 +19,10 @@
 #include "desktop/sample/report_data.h"
 #include "desktop/sample/sample_links.h"
 
+namespace qvx {
+class CAdsorptiveDataSubset;
+}
+
 // The four settings of the program's INI file that adjust the free-space factor and the
 // non-ideality correction. Read once per run.
 struct SCollectedDataSettings {
@@ -147,6 +151,16 @@ public:
     void SetCompressibilitySource(std::unique_ptr<qvx::CGasCompressibilityBase> source) {
         m_refProp = std::move(source);
     }
+    // An external isotherm takes its gas properties from REFPROP: a source for the analysis
+    // adsorptive's name replaces the previous one, and `adsorptive` (when given) takes its
+    // properties from it at the analysis temperature. False when there is no adsorptive to name.
+    bool UseRefPropSource(qvx::CAdsorptiveDataSubset* adsorptive);
+    // The gas-property source as the report names it: the REFPROP fluid and library, or text
+    // 6637 without one.
+    CStr FormatCompressibilitySourceText() const;
+    // A pressure column's heading: 1 relative (with Po), 2 absolute (with the pressure unit),
+    // 3 the heading of text 6453; empty for any other kind.
+    CStr FormatPressureTitle(int kind) const;
     uint8_t GetReadVersion() const { return m_readVersion; }
 
     // Settings in effect.

@@ -92,15 +92,19 @@ const SLegacyOffsets& LegacyOffsets(ELegacyKind kind) {
 
 constexpr unsigned kTextForeignModel = 8620;
 constexpr unsigned kTextNotOldSample = 6603;
+// Why an older file is refused, each with the file's path.
+constexpr unsigned kTextImportTooShort = 39106;
+constexpr unsigned kTextImportNoSample = 39107;
+constexpr unsigned kTextImportMarkedUnreadable = 39108;
+constexpr unsigned kTextImportKindNotRead = 39109;
+constexpr unsigned kTextImportMassAssumed = 39110;
 // The adsorptive, a part of the analysis conditions.
 constexpr uint16_t kForeignAdsorptiveId = 320;
 
 double UsableMass(float mass, CStr* messages) {
     if (std::isfinite(mass) && mass > 0) return mass;
     if (messages)
-        messages->Append(
-            CStr(u"The sample mass of the imported file is not usable; 1 g is "
-                 u"assumed.\r\n"));
+        messages->Append(CStr::CStrFromResource(kTextImportMassAssumed)).Append(CStr(u"\r\n"));
     return 1.0;
 }
 
@@ -355,8 +359,8 @@ void CGasAdsCollectedData::ImportIdentification(ELegacyKind kind, const CLegacyR
 bool CGasAdsSample::ImportOldFile(CStr& errors, const CFileSpec& source) {
     const std::string path = source.GetFullPath().ToUtf8();
     const ELegacyKind kind = RecogniseLegacyFile(path);
-    auto fail = [&](const char16_t* why) {
-        errors.Append(CStr(why)).Append(CStr(u": ")).Append(source.GetFullPath());
+    auto fail = [&](unsigned why) {
+        errors.Append(CStr(LoadFormat(why) % source.GetFullPath().ToWide()));
         errors.Append(CStr(u"\r\n"));
         return false;
     };
@@ -369,10 +373,10 @@ bool CGasAdsSample::ImportOldFile(CStr& errors, const CFileSpec& source) {
     const size_t size = kind == ELegacyKind::kMgd ? kMgdRecordSize : kSiRecordSize;
     std::vector<uint8_t> bytes = ReadFileBytes(path, size);
     // A file shorter than its record would import zeros as data: it is unreadable.
-    if (bytes.size() < size) return fail(u"The file is damaged or too short");
-    if (!m_complete || !m_collected) return fail(u"The sample cannot take the import");
+    if (bytes.size() < size) return fail(kTextImportTooShort);
+    if (!m_complete || !m_collected) return fail(kTextImportNoSample);
     CLegacyRecord record(std::move(bytes));
-    if (record.U8(0) == 127) return fail(u"The file is marked unreadable");
+    if (record.U8(0) == 127) return fail(kTextImportMarkedUnreadable);
 
     SetDefaults();
     // The gas-data files lie in the folder above the imported file; each import reads its own.
@@ -433,8 +437,7 @@ bool CGasAdsSample::ImportOldFile(CStr& errors, const CFileSpec& source) {
 bool CGasAdsSample::ImportHishFile(CStr& errors, const CFileSpec& source) {
     std::unique_ptr<SForeignIsotherm> file = ForeignReader() ? ForeignReader()(source) : nullptr;
     if (!file) {
-        errors.Append(CStr(u"Files of this kind are not read by this version: "))
-            .Append(source.GetFullPath())
+        errors.Append(CStr(LoadFormat(kTextImportKindNotRead) % source.GetFullPath().ToWide()))
             .Append(CStr(u"\r\n"));
         return false;
     }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "desktop/core/log.h"
+#include "desktop/gas/adsorptive_data.h"
+#include "desktop/gas/nist_refprop.h"
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
@@ -344,6 +346,15 @@ CGasAdsSample::CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
     Wire();
     ApplyConditionsToCollectedData(true);
     SyncCollectedReportAssignments(false);
+    // An isotherm from outside the program has no gas-property table of an analysis: with the
+    // REFPROP library installed it takes its gas properties from there.
+    if (m_collected->IsExternalIsotherm() && qvx::IsRefPropInstalled()) {
+        CCoordSubset* conditions = GetPart(kSubsetAnalysisConditions);
+        m_collected->UseRefPropSource(
+            conditions ? dynamic_cast<qvx::CAdsorptiveDataSubset*>(
+                             conditions->FindChild(qvx::CAdsorptiveDataSubset::kSubsetId))
+                       : nullptr);
+    }
 }
 
 void CGasAdsSample::RegisterFileTypes() {

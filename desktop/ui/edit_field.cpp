@@ -296,9 +296,16 @@ bool CMMNumericEditBase::Attach(CMMBaseView* view) {
 }
 
 bool CMMNumericEditBase::InRange(double v) const {
-    if (m_customRange && m_customMax >= m_customMin)
-        return InFormatterRange(v, m_customMin, m_customMax);
-    return InFormatterRange(v, Minimum(), Maximum());
+    double lo = Minimum(), hi = Maximum();
+    if (m_customRange && m_customMax >= m_customMin) {
+        lo = m_customMin;
+        hi = m_customMax;
+    }
+    if (InFormatterRange(v, lo, hi)) return true;
+    // The range message names the limits as the edit format shows them: a value that reads
+    // the same is the limit the user was told to type (stored as the limit itself).
+    const QString shown = EditText(v).trimmed();
+    return shown == EditText(lo).trimmed() || shown == EditText(hi).trimmed();
 }
 
 int CMMNumericEditBase::GetTextValue(double& value) {
@@ -343,7 +350,10 @@ void CMMNumericEditBase::Refresh() {
     const QString units =
         BaseFormatter().Units().IsEmpty() ? QString() : BaseFormatter().GetUnitsText().ToQString();
     if (!units.isEmpty()) SetUnitsText(units);
+    // The text now shows the bound value, perhaps rounded past a limit by a format with fewer
+    // decimals (0.0013 atm shown as "0.00"): the value decides, not the rounded text.
     m_code = CheckValue();
+    if (m_code == kFieldRange && InRange(ReadBound())) m_code = 0;
     LoadErrorText(m_code);
     ShowHelpText();
     Repaint();

@@ -49,7 +49,7 @@ public:
     // A message of the field that names it: the status bar shows the message of the field with
     // the focus while another may be marked red, so a range alone can be read as the wrong one's.
     QString NameField(const QString& message) const;
-    // The text that puts a field's name before its message.
+    // The text that adds a field's name to its message.
     static constexpr int kFieldMessageText = 39100;
 
 protected:

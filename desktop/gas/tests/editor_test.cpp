@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "desktop/core/app_paths.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/log.h"
 #include "desktop/gas/adsorptive_combos.h"
 #include "desktop/gas/adsorptive_editor.h"
@@ -422,6 +423,27 @@ TEST_F(EditorTest, PsatGridRowsFollowTheTableRules) {
     PSatTableEditor second(empty, nullptr, "Ar", nullptr, QString());
     EXPECT_EQ(empty.GetCount(), 2u) << "an empty table gets two points";
     EXPECT_EQ(empty.GetPsatAt(1), 0.1 + 0.1);
+}
+
+// The headings name the units the columns are shown and typed in: 600 mmHg shows as 79.99 kPa
+// (600 x 101.325 / 760 = 79.993) under a heading that says kPa.
+TEST_F(EditorTest, PsatGridHeadingsNameTheirUnits) {
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32);  // kPa
+    CPsatVsTDC table;
+    table.Clear();
+    table.AddPoint(600.0, 75.0);
+    table.AddPoint(760.0, 77.35);
+    PSatTableEditor editor(table, nullptr, "N2", nullptr, QString());
+    CPSatVTTable* grid = editor.Grid();
+    ASSERT_NE(grid, nullptr);
+    const QString pressure = grid->Grid()->GetItemText(0, 1);
+    const QString temperature = grid->Grid()->GetItemText(0, 2);
+    EXPECT_TRUE(pressure.contains("kPa")) << pressure.toStdString();
+    EXPECT_TRUE(temperature.contains(DPsatTemperature::Formatter().GetUnitsText().ToQString()))
+        << temperature.toStdString();
+    EXPECT_TRUE(grid->GetCellText(0, 0).startsWith("79.99"))
+        << grid->GetCellText(0, 0).toStdString();
+    CBaseUnits::Instance().ResetToDefaults();
 }
 
 // ---- adsorptive combos ----

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "desktop/core/base_units.h"
+#include "desktop/core/formatted_value.h"
 #include "desktop/sample/collected_report.h"
 
 #include "desktop/records/file_attr.h"
@@ -470,6 +471,26 @@ TEST_F(CollectedDataTest, TheReportPageDescribesPoAndTemperatureAsATable) {
     // An option without a source adds nothing.
     po.m_poOption = 42;
     EXPECT_TRUE(po.DescribeAsTable(true).empty());
+}
+
+TEST_F(CollectedDataTest, PressureTitlesAndTheGasPropertySourceText) {
+    auto d = Make();
+    EXPECT_TRUE(d->FormatPressureTitle(4).IsEmpty());
+    EXPECT_TRUE(d->FormatPressureTitle(0).IsEmpty());
+    EXPECT_EQ(d->FormatPressureTitle(3), CStr::CStrFromResource(6453));
+    for (int16_t unit : {34, 32}) {  // mmHg, kPa
+        CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), unit);
+        const std::string label = DPressureAbs::Formatter().GetUnitsText().ToUtf8();
+        EXPECT_NE(d->FormatPressureTitle(2).ToUtf8().find(label), std::string::npos)
+            << d->FormatPressureTitle(2).ToUtf8();
+        // The relative-pressure heading names Po in the same unit.
+        EXPECT_NE(d->FormatPressureTitle(1).ToUtf8().find(label), std::string::npos)
+            << d->FormatPressureTitle(1).ToUtf8();
+    }
+    CBaseUnits::Instance().ResetToDefaults();
+    EXPECT_EQ(d->FormatCompressibilitySourceText(), CStr::CStrFromResource(6637))
+        << "no REFPROP source";
+    EXPECT_FALSE(d->UseRefPropSource(nullptr)) << "no adsorptive to name the fluid";
 }
 
 TEST(OldDates, ParseAndValidate) {

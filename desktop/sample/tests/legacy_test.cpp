@@ -214,7 +214,21 @@ TEST_F(LegacyTest, AnUnreadableFileCreatesNoSample) {
         CGasAdsSample::CreateFromOldFile(&manager, At("data/SI0009.DAT"), At("new.smp"), errors);
     EXPECT_EQ(none, nullptr);
     EXPECT_FALSE(std::filesystem::exists(dir.File("new.smp"))) << "no sample file was made";
-    EXPECT_NE(errors.ToUtf8().find("too short"), std::string::npos);
+    // Each refusal says why in the language file's words, naming the file.
+    auto said = [&](unsigned id, const char* file) {
+        return CStr(LoadFormat(id) % At(file).GetFullPath().ToWide()).ToUtf8();
+    };
+    EXPECT_NE(errors.ToUtf8().find(said(39106, "data/SI0009.DAT")), std::string::npos)
+        << errors.ToUtf8();
+    auto marked = SiRecord(3, 3, 1.0f).r;
+    marked[0] = 127;
+    WriteAll(dir.File("data/SI0011.DAT"), marked);
+    errors.Empty();
+    EXPECT_EQ(
+        CGasAdsSample::CreateFromOldFile(&manager, At("data/SI0011.DAT"), At("new.smp"), errors),
+        nullptr);
+    EXPECT_NE(errors.ToUtf8().find(said(39108, "data/SI0011.DAT")), std::string::npos)
+        << errors.ToUtf8();
     WriteAll(dir.File("data/SI0010.DAT"), SiRecord(3, 3, 1.0f).r);
     auto made =
         CGasAdsSample::CreateFromOldFile(&manager, At("data/SI0010.DAT"), At("new.smp"), errors);

@@ -339,6 +339,32 @@ TEST_F(SampleTest, ExclusiveEditingAndTheAnalysisSide) {
     }
 }
 
+// An editor's save merges what the analysis saved: when it brings nothing new, the file already
+// holds the collected data and nothing is written; a new Po point is written.
+TEST_F(SampleTest, MergingWritesTheCollectedDataOnlyWhenTheFileBroughtSomethingNew) {
+    MakeSmallSample("g.smp", 2);
+    CFaultyLayer layer;
+    CGasAdsSample editor(&manager, At("g.smp"), kAccessExclusive);
+    ASSERT_TRUE(editor.IsComplete());
+    CGasAdsCollectedData* cd = editor.GetCollectedData();
+    int before = layer.writes;
+    EXPECT_NE(cd->MergeWithFile(editor.GetRootFile()), 0);
+    EXPECT_EQ(layer.writes, before) << "nothing changed: nothing written";
+    editor.SetSharing(true);
+    {
+        CGasAdsSample analysis(&manager, At("g.smp"), kAccessAnalysisSave);
+        ASSERT_TRUE(analysis.IsComplete());
+        analysis.GetCollectedData()->AddPoPoint(0, 755.0, 3);
+        ASSERT_NE(analysis.Create(CFileSpec()), 0);
+    }
+    EXPECT_EQ(cd->GetPoAndT().m_eachPoint.Items().size(), 1u) << "the editor reloaded";
+    // A change of the editor's own is written even though the file brought nothing new.
+    cd->SetFpiFileName(CStr(u"Ar.FPI"));
+    before = layer.writes;
+    EXPECT_NE(cd->MergeWithFile(editor.GetRootFile()), 0);
+    EXPECT_GT(layer.writes, before);
+}
+
 TEST_F(SampleTest, StateOfACopyOfARunningSample) {
     MakeSmallSample("r.smp", 2);
     {

@@ -221,11 +221,12 @@ TEST_F(EditorsTest, AFieldsRangeMessageNamesTheFieldItIsAbout) {
     CGasAdsSmpInfoEditor ed(nullptr, info);
     Type(ed, kCtlSampleMass, "5000", kCtlDensity);
     const QString mass = ed.FindField(kCtlSampleMass)->GetMessage();
-    EXPECT_TRUE(mass.startsWith("Sample mass (g)")) << mass.toStdString();
+    EXPECT_TRUE(mass.contains("Sample mass (g)")) << mass.toStdString();
     EXPECT_TRUE(mass.contains("0.0001 to 999.9999")) << mass.toStdString();
     const QString density = ed.FindField(kCtlDensity)->GetMessage();
-    EXPECT_TRUE(density.startsWith("Density (g/cm3)")) << density.toStdString();
+    EXPECT_TRUE(density.contains("Density (g/cm3)")) << density.toStdString();
     EXPECT_TRUE(density.contains("0.000 to 99.999")) << density.toStdString();
+    EXPECT_FALSE(density.contains("Sample mass")) << density.toStdString();
 }
 
 TEST_F(EditorsTest, OpeningEditorsOnValuesTheyCannotShowChangesNothing) {
