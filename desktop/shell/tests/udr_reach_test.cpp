@@ -499,8 +499,10 @@ TEST_F(UDRReachTest, TheShippedExampleIsFoundWhereTheScriptDialogOpensAndDrawsIt
                     auto* files = qobject_cast<QFileDialog*>(chooser);
                     ASSERT_NE(files, nullptr) << "Add... opens the script file dialog";
                     openedIn = QDir(files->directory()).canonicalPath();
-                    files->selectFile(example);
-                    QMetaObject::invokeMethod(files, "accept");
+                    // As a user: the name typed into the dialog's name field and Open pressed
+                    // (selectFile() leaves a focused name field alone, and a fast start has
+                    // focused it).
+                    EXPECT_TRUE(TypeInFileDialog(files, example)) << "the dialog takes the name";
                 },
                 [&] { editor->Button(kCtlUDRAdd)->click(); });
             ASSERT_EQ(editor->ScriptList()->count(), 1);
