@@ -602,6 +602,8 @@ int CBaseApp::Run() {
     }
     int code = 0;
     bool escaped = false;
+    auto* shell = dynamic_cast<CShellApplication*>(QCoreApplication::instance());
+    if (shell) shell->ClearExceptionEscaped();
     try {
         code = QApplication::exec();
     } catch (...) {
@@ -611,9 +613,7 @@ int CBaseApp::Run() {
         // The shut-down gets a time of its own.
         alarm(kEndLimitSeconds);
     }
-    if (auto* app = dynamic_cast<CShellApplication*>(QCoreApplication::instance())) {
-        escaped = escaped || app->ExceptionEscaped();
-    }
+    if (shell) escaped = escaped || shell->ExceptionEscaped();
     if (escaped) {
         Note(QStringLiteral("an exception ended the run loop"));
         if (m_instance) {

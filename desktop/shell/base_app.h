@@ -56,6 +56,8 @@ public:
     CShellApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
     bool ExceptionEscaped() const { return m_exception; }
+    // A new run loop starts without the exception an earlier one ended on.
+    void ClearExceptionEscaped() { m_exception = false; }
 
 private:
     bool m_exception = false;

@@ -32,6 +32,12 @@ CDirSelectEdit::CDirSelectEdit(QString& bound, const QString& controlName, QWidg
     RefreshText();
 }
 
+CDirSelectEdit::~CDirSelectEdit() {
+    // The line loses its focus while the window goes: that is no edit to take.
+    QObject::disconnect(m_edit, nullptr, this, nullptr);
+    QObject::disconnect(m_browse, nullptr, this, nullptr);
+}
+
 QString CDirSelectEdit::TypedFolder() const {
     const QString typed = m_edit->text().trimmed();
     return typed.isEmpty() ? QString() : QDir::cleanPath(typed);

@@ -19,6 +19,7 @@ public:
     // `bound` is the caller's text, read and written by the field; `controlName` names the edit
     // line (its browse button gets the name with "browse" after it).
     CDirSelectEdit(QString& bound, const QString& controlName, QWidget* parent = nullptr);
+    ~CDirSelectEdit() override;
 
     QLineEdit* Edit() const { return m_edit; }
     QToolButton* BrowseButton() const { return m_browse; }

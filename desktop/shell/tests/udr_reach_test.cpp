@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -358,9 +359,20 @@ TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserCho
     ASSERT_NE(settings, nullptr) << "the file's window has the settings command";
     // Before its script has run there are no settings to show: said, instead of an empty dialog.
     m_sink->m_asked.clear();
+    // A dialog that does open is closed again at once, and the step fails.
+    bool dialogOpened = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&]() {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogOpened = true;
+            modal->close();
+        }
+    });
+    closer.start(20);
     QTest::mouseClick(settings, Qt::LeftButton);
     Pump();
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no empty dialog";
+    closer.stop();
+    EXPECT_FALSE(dialogOpened) << "no empty dialog";
     ASSERT_EQ(m_sink->m_asked.size(), 1u);
     EXPECT_NE(m_sink->m_asked[0].text.ToQString().indexOf("no settings yet"), -1)
         << m_sink->m_asked[0].text.ToUtf8();
@@ -499,8 +511,10 @@ TEST_F(UDRReachTest, TheShippedExampleIsFoundWhereTheScriptDialogOpensAndDrawsIt
                     auto* files = qobject_cast<QFileDialog*>(chooser);
                     ASSERT_NE(files, nullptr) << "Add... opens the script file dialog";
                     openedIn = QDir(files->directory()).canonicalPath();
-                    files->selectFile(example);
-                    QMetaObject::invokeMethod(files, "accept");
+                    // As a user: the name typed into the dialog's name field and Open pressed
+                    // (selectFile() leaves a focused name field alone, and a fast start has
+                    // focused it).
+                    EXPECT_TRUE(TypeInFileDialog(files, example)) << "the dialog takes the name";
                 },
                 [&] { editor->Button(kCtlUDRAdd)->click(); });
             ASSERT_EQ(editor->ScriptList()->count(), 1);
