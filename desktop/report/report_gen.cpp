@@ -176,7 +176,8 @@ void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
     if (name.IsEmpty()) name = fileSpec.GetStem();
     const int port = cd && fileOptions.IsEnabled(kOptShowPortNumber) ? cd->m_portNumber : 0;
     // The collected data keep no sequence number either: the number cell shows 0.
-    header.SetIdentification(name, m_sample->GetSampleDescription(), 0, port);
+    // The identification line names the analyzer that collected the data, by its serial number.
+    header.SetIdentification(name, cd ? cd->m_serialNumber : CStr(), 0, port);
     header.SetNumberCell(1);
 
     if (info) {

@@ -293,6 +293,20 @@ TEST_F(HeaderPartsTest, PairsOfASampleWithoutTheAnalyzerHeader) {
     EXPECT_EQ(h->GetPrepColumnCount(), 0u) << "no degas steps for a sample not degassed";
 }
 
+// The identification line names the analyzer by the serial number it keeps in the collected data;
+// the sample's own identification stays on its prompt's row.
+TEST_F(HeaderPartsTest, TheIdentificationLineNamesTheAnalyzerNotTheSample) {
+    StringTable::Set(2542, Utf("Analyzer %s"));
+    info->SetDescription(1, Utf("MESO-01"));
+    sample->GetCollectedData()->m_serialNumber = Utf("1042");
+    CReportHeaderData* h = Fill();
+    const CDataSetColumn* id = h->GetHeaderColumn(0xFF0002);
+    ASSERT_NE(id, nullptr);
+    const std::vector<CStr>& lines = id->GetTexts();
+    ASSERT_EQ(lines.size(), 2u) << "the name, then the identification line";
+    EXPECT_EQ(lines[1].ToUtf8(), "Analyzer 1042  ");
+}
+
 TEST_F(HeaderPartsTest, OperatorPairsOnlyWithTheirFlag) {
     CReportHeaderData* h = Fill();
     EXPECT_EQ(ValueOf(*h, 3657), Utf("<none>"));

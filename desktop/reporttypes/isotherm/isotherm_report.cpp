@@ -549,6 +549,8 @@ CReportDataItemBase* CIsothermReportType::AddTable(CReportTypeData& section, CRe
     const TFormatter<double>& rel = DPressureRel::Formatter();
     const TFormatter<double>& abs = DPressureAbs::Formatter();
     const TFormatter<double>& qty = DVolumeAds::Formatter();
+    // Logged saturation pressures keep their own value class: its digits, not a point's.
+    const TFormatter<double>& sat = DPoPress::Formatter();
     const CStr basis = quantityBasis != kPerMass ? CStr(u"/(m²/g)") : CStr();
     struct SColumn {
         bool shown;
@@ -563,7 +565,7 @@ CReportDataItemBase* CIsothermReportType::AddTable(CReportTypeData& section, CRe
          Format(kTxtIsoColWeight, qvx::DAdsorbateMolWeight(molWeight).FormatEdit()), nullptr},
         {tabularOptions[kElapsedTime] != 0, Text(kTxtIsoColElapsed), nullptr},
         {tabularOptions[kInterval] != 0, Text(kTxtIsoColInterval), nullptr},
-        {havePo, Format(kTxtIsoColPo, abs.GetUnitsText()), &abs},
+        {havePo, Format(kTxtIsoColPo, sat.GetUnitsText()), &sat},
     };
     for (uint16_t c = 0; c < kColumns; ++c) {
         if (!columns[c].shown) continue;
@@ -587,7 +589,7 @@ CReportDataItemBase* CIsothermReportType::AddTable(CReportTypeData& section, CRe
         CWideFormat f = MakeFormat(u"%04d");
         f % (minute - std::min(minute, previous));
         text(kColInterval, previous ? CStr(f) : CStr());
-        number(kColPo, abs.ToDisplayUnits(po[nextPo]));
+        number(kColPo, sat.ToDisplayUnits(po[nextPo]));
         previous = minute;
         ++nextPo;
     };
@@ -607,7 +609,7 @@ CReportDataItemBase* CIsothermReportType::AddTable(CReportTypeData& section, CRe
         text(kColInterval, CStr(f));
         previous = minute;
         if (nextPo < po.size() && poMs[nextPo] / 60000 == minute) {
-            number(kColPo, abs.ToDisplayUnits(po[nextPo]));
+            number(kColPo, sat.ToDisplayUnits(po[nextPo]));
             ++nextPo;
         } else {
             number(kColPo, kNaN);
