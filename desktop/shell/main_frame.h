@@ -199,6 +199,9 @@ public:
     CContainer* OpenDocumentContainer(std::unique_ptr<CRecordDocument> document);
     // A new document of the kind for the file, in a container showing it as a new record.
     CContainer* CreateNewDocument(uint16_t subsetId, const CStr& path);
+    // What the sample model does with a document just opened or made in a container (`fresh`:
+    // a new sample, which takes the next sample ID); the container shows the result.
+    void PrepareOpenedDocument(CContainer* container, bool fresh);
     // Attributes of documents created since the start whose files are not written yet; the
     // folders' attribute caches answer from them for such files.
     void RememberNewFileAttributes(const CStr& path, const CFAttrGroup& attributes);
@@ -369,7 +372,6 @@ private:
     QStringList RunFileSelector(const QString& title, const QStringList& filters, bool save,
                                 const QString& proposed = QString());
     void OnWindowItem(int command);
-    void PrepareOpenedDocument(CContainer* container, bool fresh);
     // Closes the container at once without asking (its changes were written or are dropped).
     static void CloseAtOnce(CContainer* container);
     void Open(const QString& target, bool web);

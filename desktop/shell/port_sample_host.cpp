@@ -72,9 +72,13 @@ CFileSpec CFramePortSampleHost::OpenNewSampleEditor(uint32_t) {
             path = candidate;
         }
     }
-    if (path.isEmpty() || m_frame.CreateNewDocument(300, CStr::FromQString(path)) == nullptr) {
+    CContainer* created =
+        path.isEmpty() ? nullptr : m_frame.CreateNewDocument(300, CStr::FromQString(path));
+    if (created == nullptr) {
         return CFileSpec();
     }
+    // As File > New: the sample starts from the default sample and takes the next sample ID.
+    m_frame.PrepareOpenedDocument(created, true);
     return CFileSpec(CStr::FromQString(path));
 }
 

@@ -301,4 +301,21 @@ TEST_F(MethodWizardReachTest, SaveAsKeepsOnlyTheSavedMethodAndANewSampleListsItO
     sampleWindow->SetModified(false);
 }
 
+// The method the wizard opens shows the ID its samples will be given as the template it is: "$",
+// which each sample made from the method replaces by its own ID. A method is no sample: it takes
+// no ID of its own.
+TEST_F(MethodWizardReachTest, TheNewMethodsWindowShowsItsSampleIdTemplate) {
+    Menu(kCmdNewMethod);
+    QWidget* wizard = nullptr;
+    ASSERT_TRUE(ToResultsPage(wizard)) << "File > New Method, Next: the results page";
+    QTest::mouseClick(Shown<QAbstractButton>(wizard, kCtlWizardNext), Qt::LeftButton);
+    Pump();
+    CContainer* methodWindow = WaitForMethodWindow();
+    ASSERT_NE(methodWindow, nullptr) << "the new method opens in its window within 5 s";
+    auto* id = Control<QLineEdit>(methodWindow->Wnd(), 1012);
+    ASSERT_NE(id, nullptr) << "the method window's ID field";
+    EXPECT_EQ(id->text(), QStringLiteral("$"));
+    methodWindow->SetModified(false);
+}
+
 }  // namespace

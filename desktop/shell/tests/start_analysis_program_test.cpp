@@ -225,6 +225,41 @@ TEST_F(StartAnalysisProgramTest, ANewSampleSavedAndClosedGoesIntoThePort) {
     EXPECT_TRUE(make->isEnabled()) << "the row is no longer locked";
 }
 
+// New... in the port row makes its sample as File > New does: its window shows a sample ID of its
+// own, never the "$" that stands for it, and takes the next number of the sequence, so a sample
+// made with File > New afterwards has another ID.
+TEST_F(StartAnalysisProgramTest, ANewSampleFromThePortRowShowsASampleIdOfItsOwn) {
+    C6573InstrumentSystem* system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
+    ASSERT_NE(controller, nullptr);
+    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+    ASSERT_NE(window, nullptr);
+    CAnalysisSamplesView* rows = PortRows(*window);
+    ASSERT_NE(rows, nullptr);
+    auto* make = Control<QPushButton>(rows->GetWnd(), kCtlPortNew);
+    ASSERT_NE(make, nullptr);
+    QTest::mouseClick(make, Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u) << "New... opens the new sample's window";
+    CContainer* fromPort = frame->OpenContainers().front();
+    auto* id = Control<QLineEdit>(fromPort->Wnd(), 1012);
+    ASSERT_NE(id, nullptr) << "the sample window's ID field";
+    const QString portId = id->text();
+    EXPECT_FALSE(portId.trimmed().isEmpty());
+    EXPECT_FALSE(portId.contains('$')) << portId.toStdString();
+    EXPECT_TRUE(fromPort->IsModified()) << "a new sample waits for its first save";
+
+    CContainer* fromMenu = NewSample();
+    ASSERT_NE(fromMenu, nullptr) << "File > New opens a sample";
+    ASSERT_NE(fromMenu, fromPort);
+    auto* menuId = Control<QLineEdit>(fromMenu->Wnd(), 1012);
+    ASSERT_NE(menuId, nullptr);
+    EXPECT_FALSE(menuId->text().contains('$')) << menuId->text().toStdString();
+    EXPECT_NE(menuId->text(), portId) << "the port's new sample took a number of the sequence";
+    for (CContainer* c : {fromPort, fromMenu}) c->SetModified(false);
+}
+
 // Start on a sample that already holds an isotherm asks first: No keeps the window on its sample
 // page and the sample's points as they were; Yes starts the analysis.
 TEST_F(StartAnalysisProgramTest, StartOnAnAnalysedSampleAsksBeforeItsIsothermIsReplaced) {
