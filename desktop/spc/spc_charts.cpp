@@ -15,20 +15,22 @@ CStr SpcChartText(unsigned id) {
     return CStr::CStrFromResource(id);
 }
 
-// The axis record's switches: automatic minimum and maximum, shown; its grid modes follow.
+// A chart axis runs the way its numbers do: linear, not reversed, from the manual range or its
+// data; its grid lines are the program's defaults for that direction.
 void SpcScaleAxis(CRSGraphAxisData* axis, bool autoscale, double minimum, double maximum,
                   bool horizontal) {
-    axis->m_options[0] = autoscale ? 1 : 0;
+    axis->m_options[0] = 1;  // linear
     axis->m_options[1] = autoscale ? 1 : 0;
-    axis->m_options[2] = 1;
+    axis->m_options[2] = autoscale ? 1 : 0;
     if (!autoscale) {
         axis->m_storedMin = minimum;
         axis->m_storedMax = maximum;
     }
     uint8_t major = 0, minor = 0;
     if (const auto& grid = GetSPCRunHost().gridDefaults) grid(horizontal, major, minor);
-    axis->m_furtherBytes[0] = major;
-    axis->m_furtherBytes[1] = minor;
+    axis->m_furtherBytes[0] = 0;  // not reversed
+    axis->m_furtherBytes[1] = major;
+    axis->m_furtherBytes[2] = minor;
     axis->ResetRange();
 }
 

@@ -156,6 +156,32 @@ SSPCValueSource GetSPCValueSource(int16_t c) {
     return {marked, marked.front()};
 }
 
+// ---- reading a sample file ----
+
+CSPCReadWatch::CSPCReadWatch() : m_previous(&RecordsLog::Sink()) {
+    RecordsLog::SetSink(this);
+}
+
+CSPCReadWatch::~CSPCReadWatch() {
+    RecordsLog::SetSink(m_previous);
+}
+
+int CSPCReadWatch::ShowFileError(int code, const CStr& path) {
+    m_complained = true;
+    m_previous->Log(CStr(path + CStr(u": ") + RecordsLog::ErrorText(code)));
+    return 0;
+}
+
+void CSPCReadWatch::ShowWarning(const CStr& text) {
+    m_complained = true;
+    m_previous->Log(text);
+}
+
+void CSPCReadWatch::PostNoteOnce(const CStr& text) {
+    m_complained = true;
+    m_previous->Log(text);
+}
+
 // ---- the cache ----
 
 CBaseSPCData::CBaseSPCData(Hub* hub, const CFileSpec& sampleFile,
@@ -264,10 +290,18 @@ CGasLibSPCData::CGasLibSPCData(Hub* hub, const CFileSpec& sampleFile)
     : CBaseSPCData(hub, sampleFile, std::make_unique<CGasLibSPCVarTable>()) {}
 
 void CGasLibSPCData::Load(const CBaseSPCVarList& list, uint16_t recalculate, uint16_t write) {
+    // The sample is read also when the cache is valid: a file damaged since its values were
+    // cached must not lend them to a statistic. Nothing is computed or written for such a file.
+    std::unique_ptr<CGasAdsSample> sample;
+    {
+        CSPCReadWatch watch;
+        sample = std::make_unique<CGasAdsSample>(GetHub(), GetFileSpec(), kAccessSharedRead);
+        m_readWhole = sample->IsOpen() && !sample->IsSampleDamaged() && !watch.Complained();
+    }
+    if (!m_readWhole) return;
     if (NeedsRecalculation(recalculate) == 0) return;
-    auto sample = std::make_unique<CGasAdsSample>(GetHub(), GetFileSpec(), kAccessSharedRead);
     // A sample without data leaves the cache as it is: there is nothing to compute from.
-    if (!sample->IsOpen() || sample->GetSampleState() == kStateNoData) return;
+    if (sample->GetSampleState() == kStateNoData) return;
 
     auto* options = dynamic_cast<CReportOptionsBase*>(sample->GetPart(kSubsetReportOptions));
     GADList sets;

@@ -11,6 +11,7 @@
 #include "desktop/core/datetime.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/data_container.h"
+#include "desktop/records/records_log.h"
 #include "desktop/sample/spc_hooks.h"
 #include "desktop/spc/spc_variable.h"
 
@@ -24,6 +25,30 @@ constexpr uint16_t kAttrSPCState = 7;
 constexpr const char16_t* kSPCClean = u"Clean";
 // The access mode in which the cache shares the sample file with its other holders.
 constexpr int32_t kAccessSPCData = 7;
+
+// While it exists, what reading a sample file would say in message boxes (file errors, warnings,
+// notes) is held back and only remembered: a file that says anything while it is read did not
+// read whole, and the run names it once instead of one box per damaged record.
+class CSPCReadWatch : public IRecordsMessageSink {
+public:
+    CSPCReadWatch();
+    ~CSPCReadWatch() override;
+    CSPCReadWatch(const CSPCReadWatch&) = delete;
+    CSPCReadWatch& operator=(const CSPCReadWatch&) = delete;
+
+    // True when the file said anything since the watch began.
+    bool Complained() const { return m_complained; }
+
+    void Log(const CStr& text) override { m_previous->Log(text); }
+    int ShowFileError(int code, const CStr& path) override;
+    void ShowWarning(const CStr& text) override;
+    void PostNoteOnce(const CStr& text) override;
+    int AskYesNo(const CStr& text) override { return m_previous->AskYesNo(text); }
+
+private:
+    IRecordsMessageSink* m_previous;
+    bool m_complained = false;
+};
 
 class CBaseSPCData : public CCoordSubset, public ISampleSpcData {
 public:
@@ -39,6 +64,9 @@ public:
     virtual void Load(const CBaseSPCVarList& /*list*/, uint16_t /*recalculate*/,
                       uint16_t /*write*/) {}
     bool IsOpen() const override { return CCoordSubset::IsOpen(); }
+    // False when the sample file did not read whole (a damaged record): its values, cached or
+    // computed, are then not to be trusted.
+    bool ReadWhole() const { return m_readWhole && !IsDamaged(); }
 
     void SetDefaults() override;
     uint8_t GetVersion() const override { return 1; }
@@ -62,6 +90,7 @@ public:
 
 protected:
     CDateTime m_analysisTime;
+    bool m_readWhole = true;
     std::unique_ptr<CSPCVarTable> m_variables;
     TDynamicTable<double, 1> m_values;
 };

@@ -41,7 +41,8 @@ SDlgItem Button(int id, ECtlKind kind, const char* text, int row, int col) {
 std::vector<SDlgItem> OptionsItems() {
     return {
         Box(1800, "Sample mass", 0, 0),
-        Box(1801, "Cold free space", 1, 0),
+        // The free space of the analysis, kept apart in name from the cold and warm pair below.
+        Box(1801, "Free space", 1, 0),
         Box(1802, "Equilibration interval", 2, 0),
         Box(1803, "Evacuation rate", 3, 0),
         Box(1804, "Evacuation rate per minute", 4, 0),

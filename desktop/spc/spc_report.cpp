@@ -1,6 +1,7 @@
 #include "desktop/spc/spc_report.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QMessageBox>
 #include <QString>
 #include <algorithm>
@@ -82,6 +83,7 @@ void CSPCSampleList::SetDefaults() {
     varTable.reset();
     order.clear();
     rows.clear();
+    unlisted.clear();
     files.Clear();
     useAllSamples = 0;
 }
@@ -152,6 +154,20 @@ void CSPCSampleList::CollectAllSamples() {
         file.SetDirectory(dataFolder);
         file.SetFileName(entry.m_fileName);
         files.Append(file);
+    }
+    // A sample file the listing could not open at all (empty, cut short, not ours) is not in the
+    // folder's attribute cache; it is named with the results instead of vanishing from them.
+    unlisted.clear();
+    if (!manager) return;
+    const QStringList names =
+        QDir(dataFolder.ToQString())
+            .entryList({QStringLiteral("*.SMP")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names) {
+        CFileSpec file;
+        file.SetDirectory(dataFolder);
+        file.SetFileName(CStr::FromQString(name));
+        if (manager->GetCachedEntry(file).m_fileName.IsEmpty())
+            unlisted.push_back(CStr::FromQString(name));
     }
 }
 
@@ -311,6 +327,43 @@ void CSPCSampleList::AddDataTable(CReportTypeData* section, CReportModel& model,
     }
 }
 
+std::vector<std::pair<CStr, ESPCLeftOut>> CSPCSampleList::GetLeftOut() const {
+    std::vector<std::pair<CStr, ESPCLeftOut>> out;
+    for (const CStr& name : unlisted) out.emplace_back(name, ESPCLeftOut::Unreadable);
+    for (size_t i = 0; i < order.size(); ++i)
+        if (GetRow(i).leftOut != ESPCLeftOut::None)
+            out.emplace_back(GetFileSpec(order[i]).GetFileName(), GetRow(i).leftOut);
+    return out;
+}
+
+void CSPCSampleList::AddLeftOutNote(CReportTypeData* section, CReportModel& model) const {
+    const auto leftOut = GetLeftOut();
+    if (leftOut.empty()) return;
+    CReportDataItemBase* last =
+        section->GetItemCount() > 0 ? section->GetItem(section->GetItemCount() - 1) : nullptr;
+    CReportTableData* table = section->AddTable();
+    table->SetTitle(SpcReportText(kTextSPCLeftOutTitle));
+    table->SetRect(SReportRect{75, 0, 775, 14}, false);
+    if (last)
+        table->PlaceBelow(last, 18);
+    else
+        table->ClearAttachments();
+    table->SetFlagBit1(false);
+    table->SetShowColumnTitles(true);
+    table->SetFlagBit2(false);
+    table->SetShowTitle(false);
+    CDataSetColumn* column = model.NewColumn();
+    for (const auto& [name, why] : leftOut)
+        column->AddString(CStr(LoadFormat(why == ESPCLeftOut::Damaged ? kTextSPCLeftOutDamaged
+                                                                      : kTextSPCLeftOutUnreadable) %
+                               name));
+    auto* node = table->InsertColumn(0, SpcReportText(kTextSPCLeftOutTitle), column);
+    if (STableColumnInfo* info = node ? node->Get() : nullptr) {
+        info->m_width = 700;
+        info->m_flags = static_cast<uint8_t>(info->m_flags & ~0x06);
+    }
+}
+
 // ---- the build job ----
 
 CSPCBuildTable::CSPCBuildTable(CSPCSampleList& l, uint16_t sort, uint16_t recalc, uint16_t write,
@@ -345,11 +398,30 @@ void CSPCBuildTable::ReadSample(size_t i) {
     SSampleRecord& row = list.rows[i];
     if (CFileManager* manager = SpcReportFiles())
         row.name = manager->GetCachedAttribute(list.GetFileSpec(i), 4);
+    // A file gone since it was chosen would be opened as a new, empty sample.
+    if (!list.GetFileSpec(i).FileExists()) {
+        row.leftOut = ESPCLeftOut::Unreadable;
+        return;
+    }
     SFileResult result;
     std::unique_ptr<CBaseSPCData> data;
-    list.OpenSample(result, i, data);
-    if (!result.IsOk() || !data) return;
+    bool complained = false;
+    {
+        // What the file says while it opens is told once, with the results.
+        CSPCReadWatch watch;
+        list.OpenSample(result, i, data);
+        complained = watch.Complained();
+    }
+    if (!result.IsOk() || !data) {
+        row.leftOut = ESPCLeftOut::Unreadable;
+        return;
+    }
     if (variables) data->Load(*variables, recalculate, writeRecalculated);
+    if (complained || !data->ReadWhole()) {
+        // A file that does not read whole takes no part in any statistic.
+        row.leftOut = ESPCLeftOut::Damaged;
+        return;
+    }
     row.analysisTime = data->GetAnalysisTime();
     for (size_t v = 0; v < list.GetVariableCount(); ++v) {
         double value = 0;
@@ -555,6 +627,7 @@ CInteruptFunc* CSPCPrint::Step() {
         case 3:
             if (job) job = job->Step();
             if (job) return this;
+            samples.AddLeftOutNote(chartSection, *model);
             if (report->printTable == 0) break;
             step = 4;
             return this;

@@ -49,8 +49,11 @@ enum ESPCReportText : unsigned {
     kTextSPCMean = 2302,
     kTextSPCStdDev = 2303,
     kTextSPCCoeffVar = 2304,
+    kTextSPCLeftOutTitle = 2305,
     kTextSPCControlCount = 2306,
+    kTextSPCLeftOutDamaged = 2307,
     kTextSPCControlTable = 2308,
+    kTextSPCLeftOutUnreadable = 2309,
     kTextSPCRegressionGraphTitle = 2310,
     kTextSPCSlope = 2311,
     kTextSPCIntercept = 2312,
@@ -69,12 +72,20 @@ enum ESPCReportText : unsigned {
     kTextSPCNoOutputFolder = 2645,
 };
 
+// Why a file of a run gives no values.
+enum class ESPCLeftOut : uint8_t {
+    None,
+    Unreadable,  // it does not open as a sample
+    Damaged,     // it opens, but not every record of it reads
+};
+
 // One row of a run's value table.
 struct SSampleRecord {
     CStr name;
     int64_t analysisTime = 0;
     double value[4] = {0, 0, 0, 0};
     int16_t status[4] = {0, 0, 0, 0};
+    ESPCLeftOut leftOut = ESPCLeftOut::None;
 };
 
 class CSPCBuildTable;
@@ -132,6 +143,12 @@ public:
                    const CStr& logoFile, double height, double width) const;
     void AddDataTable(CReportTypeData* section, CReportModel& model, CReportDataItemBase* above,
                       const CStr& title) const;
+    // The files of the run left out of the statistics because they do not read whole, each
+    // with its reason, in one table below the section's last item; nothing when none was.
+    void AddLeftOutNote(CReportTypeData* section, CReportModel& model) const;
+    // The left-out files with their reasons, in sorted order, the files the data folder's
+    // listing could not read first.
+    std::vector<std::pair<CStr, ESPCLeftOut>> GetLeftOut() const;
 
     TDynamicTableDC<CFileSpec, 1, 1> files;
     int16_t useAllSamples = 0;
@@ -143,6 +160,8 @@ private:
     std::unique_ptr<CSPCVarTable> varTable;
     std::vector<uint16_t> order;
     std::vector<SSampleRecord> rows;
+    // Sample files of the data folder that the listing for "use all samples" could not read.
+    std::vector<CStr> unlisted;
     int64_t firstTime = 0;
     int64_t lastTime = 0;
     CStr dataFolder;

@@ -114,15 +114,16 @@ void RegisterSPCReportTemplates() {
         items.push_back(
             DlgItem(static_cast<int>(kCtlSPCCenterFirst) + k, K::Radio, centers[k], r, k));
     items.push_back(DlgItem(kCtlSPCCenterValue, K::Edit, "", r++, 3));
-    const char* limits[] = {"No limits", "Sigma:", "Values:"};
-    for (int k = 0; k < 3; ++k)
-        items.push_back(
-            DlgItem(static_cast<int>(kCtlSPCLimitFirst) + k, K::Radio, limits[k], r, k));
-    items.push_back(DlgItem(kCtlSPCSigma, K::Edit, "", r++, 3));
-    items.push_back(DlgItem(1254, K::Static, "Upper:", r, 0));
-    items.push_back(DlgItem(kCtlSPCUpper, K::Edit, "", r, 1));
-    items.push_back(DlgItem(1255, K::Static, "Lower:", r, 2));
-    items.push_back(DlgItem(kCtlSPCLower, K::Edit, "", r++, 3));
+    // Each limit choice with the boxes it enables beside it: the multiple after "Sigma:", the
+    // two entered limits after "Values:".
+    items.push_back(DlgItem(kCtlSPCLimitFirst, K::Radio, "No limits", r++, 0));
+    items.push_back(DlgItem(kCtlSPCLimitFirst + 1, K::Radio, "Sigma:", r, 0));
+    items.push_back(DlgItem(kCtlSPCSigma, K::Edit, "", r++, 1));
+    items.push_back(DlgItem(kCtlSPCLimitFirst + 2, K::Radio, "Values:", r, 0));
+    items.push_back(DlgItem(1254, K::Static, "Upper:", r, 1));
+    items.push_back(DlgItem(kCtlSPCUpper, K::Edit, "", r++, 2));
+    items.push_back(DlgItem(1255, K::Static, "Lower:", r, 1));
+    items.push_back(DlgItem(kCtlSPCLower, K::Edit, "", r++, 2));
     SpcOkCancel(items, r);
     RegisterDialogTemplate({static_cast<int>(kSPCControlGraphTemplate), 0, "", items});
 

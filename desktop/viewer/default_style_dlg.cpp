@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -21,9 +22,10 @@ namespace {
 constexpr int32_t kPatternOfIndex[] = {-1, 2, 4, 5, 3, 0, 1};
 constexpr int kStyleRows = 9;
 
+// The program's text of the number; the fallback only where the table lacks it.
 QString StyleText(int id, const char* fallback) {
-    const QString t = DialogText(id, fallback);
-    return t.isEmpty() ? QString::fromUtf8(fallback) : t;
+    const CStr t = CStr::CStrFromResource(static_cast<unsigned>(id));
+    return t.IsEmpty() ? QString::fromUtf8(fallback) : t.ToQString();
 }
 
 }  // namespace
@@ -74,9 +76,15 @@ CRptDefStyleDialog::CRptDefStyleDialog(QWidget* parent)
     m_frameWidth->setValue(curve.frameLineWidth);
     for (int i = 0; i < 7; ++i) m_pattern->addItem(StyleText(2881 + i, "Pattern"));
     m_pattern->setCurrentIndex(FillPatternIndex(curve.fillPattern));
-    grid->addWidget(m_lineWidth, 4, 1);
-    grid->addWidget(m_pattern, 5, 1);
-    grid->addWidget(m_frameWidth, 6, 1);
+    const std::pair<const char*, QWidget*> boxes[] = {
+        {"Line width:", m_lineWidth}, {"Fill pattern:", m_pattern}, {"Frame width:", m_frameWidth}};
+    int row = 4;
+    for (const auto& [caption, box] : boxes) {
+        auto* label = new QLabel(QString::fromUtf8(caption), this);
+        label->setBuddy(box);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(box, row++, 1);
+    }
 
     auto* save = new QPushButton(QStringLiteral("Save"), this);
     SetControlId(save, kCtlStyleSave);

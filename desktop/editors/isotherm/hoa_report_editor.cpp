@@ -287,7 +287,15 @@ void CHOAReportEditor::OnBrowseLogo() {
     m_panel->RefreshFields();
 }
 
+// OK makes the report of the listed samples and sends it to the destination, as Generate does: a
+// report dialog closed with OK on "Screen" shows its report. A calculation that fails says why
+// and keeps the editor open. With no sample listed there is nothing to report, and OK keeps the
+// editor's content for the next time.
 void CHOAReportEditor::accept() {
+    if (GetSampleCount() > 0) {
+        GenerateReport();
+        return;
+    }
     if (!TakeFields()) return;
     SaveState();
     QDialog::accept();

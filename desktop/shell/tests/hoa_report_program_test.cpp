@@ -209,6 +209,63 @@ TEST_F(HoaProgram, TheMenuCommandMakesTheHeatReportOfIsothermsAtTwoTemperatures)
         [&] { command->trigger(); });
 }
 
+TEST_F(HoaProgram, OkWithTheScreenAsDestinationShowsTheReport) {
+    const std::string warm = MakeSample(QStringLiteral("warm.smp"), 87.3);
+    const std::string cold = MakeSample(QStringLiteral("cold.smp"), 77.35);
+    bool closed = false;
+    bool onScreen = false;
+    OnNextModal(
+        nullptr,
+        [&](QWidget* modal) {
+            CHOAReportEditor* editor = EditorWith(modal, {warm, cold});
+            ASSERT_NE(editor, nullptr);
+            editor->SetQuantities({20, 40});
+            onScreen = qobject_cast<QRadioButton*>(editor->Control(kCtlDestScreen))->isChecked();
+            editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            closed = !editor->isVisible();
+        },
+        [&] { frame->Action(kCmdHeatOfAdsorption)->trigger(); });
+    EXPECT_TRUE(onScreen) << "the screen is the first destination";
+    ASSERT_TRUE(closed);
+    Pump();
+    ASSERT_EQ(frame->ReportFrames().size(), 1u) << "the report opens in a report window";
+    auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
+    ASSERT_NE(report, nullptr);
+    auto* tabs = report->View()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(CStr::FromQString(tabs->tabText(0)), CStr::CStrFromResource(kTxtHoaTableTitle));
+    // Both isosteres carry the model's 10 kJ/mol (Clausius-Clapeyron on the Langmuir model).
+    SCells cells;
+    int rows = 0, columns = 0;
+    report->GetModel()->GetSection(0)->ExportCells(cells, rows, columns);
+    std::vector<double> heats;
+    for (size_t i = 0; i + 4 < cells.numbers.size(); i += 5) heats.push_back(cells.numbers[i + 3]);
+    ASSERT_EQ(heats.size(), 2u) << CStr(cells.all).ToUtf8();
+    for (double h : heats) EXPECT_NEAR(h, kHeatKJ, 0.05);
+}
+
+TEST_F(HoaProgram, OkOverIsothermsAtOneTemperatureSaysWhyAndStaysOpen) {
+    const std::string a = MakeSample(QStringLiteral("a.smp"), 77.35);
+    const std::string b = MakeSample(QStringLiteral("b.smp"), 77.35);
+    bool stayedOpen = false;
+    CStr said;
+    OnNextModal(
+        nullptr,
+        [&](QWidget* modal) {
+            CHOAReportEditor* editor = EditorWith(modal, {a, b});
+            ASSERT_NE(editor, nullptr);
+            editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            stayedOpen = editor->isVisible();
+            said = editor->LastError();
+            editor->reject();
+        },
+        [&] { frame->Action(kCmdHeatOfAdsorption)->trigger(); });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(said, CStr::CStrFromResource(kTxtHoaOneTemperature));
+    EXPECT_TRUE(frame->ReportFrames().empty());
+}
+
 TEST_F(HoaProgram, IsothermsAtOneTemperatureAreRefusedWithAMessage) {
     const std::string a = MakeSample(QStringLiteral("a.smp"), 77.35);
     const std::string b = MakeSample(QStringLiteral("b.smp"), 77.35);

@@ -6,18 +6,26 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QSet>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <algorithm>
 
 #include "desktop/core/defaults.h"
 #include "desktop/records/file_spec.h"
 #include "desktop/report/report_model.h"
+#include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/shell/file_list_selector.h"
 #include "desktop/spc/spc_manager.h"
 #include "desktop/spc/spc_report_dialogs.h"
 #include "desktop/spc/spc_variable.h"
+#include "desktop/viewer/graph_axis_view.h"
+#include "desktop/viewer/graph_win.h"
 #include "desktop/viewer/report_frame.h"
 #include "desktop/viewer/report_item_win.h"
 #include "program_fixture.h"
@@ -26,11 +34,19 @@ namespace {
 
 class ProgramSpcTest : public ProgramTest {
 protected:
-    // A complete sample in the program's sample folder with its mass and user parameter 1.
-    void MakeSample(const QString& name, double mass, double parameter, int64_t time) {
+    // A complete sample in the program's sample folder with its mass and user parameter 1;
+    // `points` gives it a measured point with its report results, as an analysis leaves it.
+    void MakeSample(const QString& name, double mass, double parameter, int64_t time,
+                    bool points = false) {
         CGasAdsSample s(&App().FileSubsystem()->GetFileManager(),
                         CFileSpec(CStr::FromQString(DataFolder() + '/' + name)), kAccessExclusive);
         ASSERT_TRUE(s.IsComplete());
+        if (points) {
+            CGasAdsCollectedData* collected = s.GetCollectedData();
+            collected->AddPoPoint(0, 760.0, 1);
+            collected->AddPoint(0, 50.0, 10.0, 0, true);
+            collected->RecalculateWithReportOptions();
+        }
         auto* info = dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation));
         ASSERT_NE(info, nullptr);
         info->Mass.SampleMass = mass;
@@ -49,8 +65,76 @@ protected:
     static bool IsSelector(QWidget* w) {
         return dynamic_cast<CFileListSelectorForm*>(w) != nullptr;
     }
+    static bool IsControlDialog(QWidget* w) {
+        return w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(kCtlSPCGraph1)) != nullptr;
+    }
+    static bool IsGraphDialog(QWidget* w) {
+        return w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(kCtlSPCGraphVariable)) != nullptr;
+    }
     static QWidget* Control(QWidget* dialog, int id) {
         return dialog->findChild<QWidget*>(QStringLiteral("ctl%1").arg(id));
+    }
+    // Options > New Control Chart...: graph 1 plots list entry `entry` with its mean and the 3
+    // sigma limits, over every sample of the data folder (the chart's saved settings, as its
+    // Save Settings button leaves them); answers the chart's report window.
+    CReportFrame* RunControlChart(int entry) {
+        CSPCManager* spc = GetSPCManager();
+        {
+            CSPCControl saved(spc->GetListSpec(), spc->GetList()->Clone(), spc->GetMaker());
+            saved.graphs[0].variable =
+                spc->GetList()->GetVariable(static_cast<uint16_t>(entry)).Clone();
+            saved.graphs[0].center = CControlGraph::CenterMean;
+            saved.graphs[0].limit = CControlGraph::LimitSigma;
+            saved.samples.useAllSamples = 1;
+            EXPECT_NE(saved.Create(CFileSpec()), 0) << "the chart's settings are saved";
+        }
+        const auto chartDialog = [&](QWidget* dialog) {
+            dynamic_cast<QAbstractButton*>(Control(dialog, 1))->click();
+            if (dialog->isVisible()) dynamic_cast<QAbstractButton*>(Control(dialog, 2))->click();
+        };
+        OnNextWindow(IsControlDialog, chartDialog, [&] { Menu(kCmdSPCControlChart); });
+        // The run goes one sample per idle step; the chart page then opens on the screen.
+        for (int i = 0; i < 3000 && frame->ReportFrames().empty(); ++i) QTest::qWait(20);
+        EXPECT_FALSE(frame->ReportFrames().empty())
+            << "the chart's report window never opened; said: "
+            << (m_sink->m_asked.empty() ? std::string() : m_sink->m_asked.back().text.ToUtf8());
+        if (frame->ReportFrames().empty()) return nullptr;
+        auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().front());
+        if (report) {
+            report->resize(1100, 900);
+            Pump();
+        }
+        return report;
+    }
+    // The first chart a report window draws, painted.
+    static CReportGraphWin* DrawnChart(CReportFrame& report) {
+        for (QWidget* child : report.findChildren<QWidget*>())
+            if (auto* chart = dynamic_cast<CReportGraphWin*>(child)) {
+                chart->grab();
+                return chart;
+            }
+        return nullptr;
+    }
+    // A drawn axis: linear, its values rising rightwards (x) or upwards (y) in the plot, its
+    // labels plain numbers.
+    static void ExpectPlainRisingAxis(const CRSGraphAxisView& axis, bool horizontal,
+                                      const char* which) {
+        SCOPED_TRACE(which);
+        EXPECT_FALSE(axis.IsLog());
+        EXPECT_FALSE(axisrec::IsReversed(*axis.Record()));
+        const int low = axis.ValueToPixel(axis.Minimum());
+        const int high = axis.ValueToPixel(axis.Maximum());
+        if (horizontal)
+            EXPECT_LT(low, high) << "the maximum is drawn right of the minimum";
+        else
+            EXPECT_GT(low, high) << "the maximum is drawn above the minimum";
+        for (double tick : axis.MajorTicks()) {
+            const STickLabel label = axis.TickLabel(tick, axis.LabelStep());
+            EXPECT_TRUE(label.exponent.isEmpty()) << label.text.toStdString();
+            bool number = false;
+            label.text.toDouble(&number);
+            EXPECT_TRUE(number) << label.text.toStdString();
+        }
     }
     // The texts the tables of every report window draw.
     QStringList DrawnTableTexts() {
@@ -129,13 +213,212 @@ TEST_F(ProgramSpcTest, ARegressionChartFromTheMenuThroughTheSampleChooserIsDrawn
     for (size_t i = 0; i < page->GetItemCount() && !chart; ++i)
         chart = dynamic_cast<const CReportGraphData*>(page->GetItem(i));
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ(chart->FindAxis(1)->m_furtherBytes[0], 2) << "x axis: the default major grid";
-    EXPECT_EQ(chart->FindAxis(2)->m_furtherBytes[0], 0) << "y axis: none by default";
+    EXPECT_EQ(axisrec::MajorGrid(*chart->FindAxis(1)), 2) << "x axis: the default major grid";
+    EXPECT_EQ(axisrec::MajorGrid(*chart->FindAxis(2)), 0) << "y axis: none by default";
+    // Drawn, both axes rise the way their numbers do, and the points (1, 3) .. (3, 7) go from
+    // the lower left to the upper right.
+    report->resize(1100, 900);
+    Pump();
+    CReportGraphWin* drawnChart = DrawnChart(*report);
+    ASSERT_NE(drawnChart, nullptr);
+    CRSGraphAxisView *x = nullptr, *y = nullptr;
+    ASSERT_TRUE(drawnChart->GetXYAxisViews(x, y));
+    ExpectPlainRisingAxis(*x, true, "mass axis");
+    ExpectPlainRisingAxis(*y, false, "parameter axis");
+    bool in[4] = {};
+    EXPECT_LT(x->ValueToPixelChecked(1, in[0]), x->ValueToPixelChecked(3, in[1]));
+    EXPECT_GT(y->ValueToPixelChecked(3, in[2]), y->ValueToPixelChecked(7, in[3]));
+    for (bool inside : in) EXPECT_TRUE(inside);
     const QStringList drawn = DrawnTableTexts();
     for (const char* expected :
          {"Slope: 2", "Intercept: 1", "Correlation coefficient: 1", "Points: 3"})
         EXPECT_TRUE(drawn.contains(QString::fromUtf8(expected)))
             << expected << " not in: " << drawn.join('|').toStdString();
+}
+
+TEST_F(ProgramSpcTest, ControlChartOfThreeSamplesIsDrawnOnAxesThatRunTheWayTheirNumbersDo) {
+    StartProgram();
+    GetSPCManager()->GetList()->AddVariable(CGasLibSPCVariable(kSPCSampleMass, 760, 0));
+    // Three masses in date order; by hand (the sample mean and standard deviation): mean
+    // 99.7455, s = 3.99330, 3 sigma limits 87.7656 and 111.7254.
+    MakeSample("m1.SMP", 99.6398, 0, 1700000100);
+    MakeSample("m2.SMP", 103.7906, 0, 1700000200);
+    MakeSample("m3.SMP", 95.8061, 0, 1700000300);
+    CReportFrame* report = RunControlChart(1);
+    ASSERT_NE(report, nullptr);
+    CReportGraphWin* chart = DrawnChart(*report);
+    ASSERT_NE(chart, nullptr);
+    CRSGraphAxisView *x = nullptr, *y = nullptr;
+    ASSERT_TRUE(chart->GetXYAxisViews(x, y));
+    ExpectPlainRisingAxis(*x, true, "sample number axis");
+    ExpectPlainRisingAxis(*y, false, "value axis");
+    // Samples 1 to 3 on 0 .. 4: a quarter, half and three quarters of the way across.
+    EXPECT_DOUBLE_EQ(x->Minimum(), 0);
+    EXPECT_DOUBLE_EQ(x->Maximum(), 4);
+    const SPlotRect& plot = chart->PlotRect();
+    const double width = plot.right - plot.left;
+    for (int sample = 1; sample <= 3; ++sample) {
+        bool inside = false;
+        const int px = x->ValueToPixelChecked(sample, inside);
+        EXPECT_TRUE(inside) << sample;
+        EXPECT_NEAR((px - plot.left) / width, sample / 4.0, 0.02) << sample;
+    }
+    // The value axis holds the limits, the upper one drawn above the lower.
+    bool upperIn = false, lowerIn = false;
+    const int upper = y->ValueToPixelChecked(111.7254, upperIn);
+    const int lower = y->ValueToPixelChecked(87.7656, lowerIn);
+    EXPECT_TRUE(upperIn && lowerIn) << y->Minimum() << " .. " << y->Maximum();
+    EXPECT_LT(upper, lower);
+    EXPECT_LE(y->Minimum(), 87.7656);
+    EXPECT_GE(y->Maximum(), 111.7254);
+    EXPECT_GT(y->Minimum(), 50) << "the range is the data's, not from zero or a decade";
+    const QStringList drawn = DrawnTableTexts();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Mean: 99.7455"))) << drawn.join('|').toStdString();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Values: 3")));
+}
+
+TEST_F(ProgramSpcTest, SampleFilesThatDoNotReadWholeAreLeftOutOfTheStatisticsAndNamedOnce) {
+    StartProgram();
+    GetSPCManager()->GetList()->AddVariable(CGasLibSPCVariable(kSPCSampleMass, 760, 0));
+    MakeSample("m1.SMP", 99.6398, 0, 1700000100, true);
+    MakeSample("m2.SMP", 103.7906, 0, 1700000200, true);
+    MakeSample("m3.SMP", 95.8061, 0, 1700000300, true);
+    QFile good(DataFolder() + "/m2.SMP");
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    ASSERT_GT(bytes.size(), 4000);
+    // A copy of m2 with one byte in a thousand changed from offset 2000 on, one cut in half and
+    // an empty one, all named as samples.
+    QByteArray damaged = bytes;
+    for (qsizetype at = 2000; at < damaged.size(); at += 1000) damaged[at] = char(~damaged[at]);
+    const auto write = [&](const char* name, const QByteArray& data) {
+        QFile f(DataFolder() + '/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    write("d2.SMP", damaged);
+    write("half.SMP", bytes.left(bytes.size() / 2));
+    write("empty.SMP", QByteArray());
+
+    const size_t boxesBefore = m_sink->m_asked.size();
+    CReportFrame* report = RunControlChart(1);
+    ASSERT_NE(report, nullptr);
+    std::vector<std::string> boxes;
+    for (size_t i = boxesBefore; i < m_sink->m_asked.size(); ++i)
+        boxes.push_back(m_sink->m_asked[i].text.ToUtf8());
+    EXPECT_LE(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+
+    // The statistics are those of the three whole samples (mean 99.7455, s 3.99330, by hand).
+    const QStringList drawn = DrawnTableTexts();
+    const std::string all = drawn.join('|').toStdString();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Values: 3"))) << all;
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Mean: 99.7455"))) << all;
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Standard deviation: 3.9933"))) << all;
+    // The files that do not open are named once, with their reason; the damaged copy, which
+    // the folder's listing drops, at most once.
+    for (const char* name : {"d2.SMP", "half.SMP", "empty.SMP"}) {
+        const auto named = std::count_if(drawn.begin(), drawn.end(), [&](const QString& t) {
+            return t.startsWith(QString::fromUtf8(name) + ':');
+        });
+        EXPECT_EQ(named, std::string(name) == "d2.SMP" ? named : 1) << name << " in: " << all;
+        EXPECT_LE(named, 1) << name;
+    }
+    for (const char* whole : {"m1.SMP", "m2.SMP", "m3.SMP"})
+        EXPECT_FALSE(all.find(std::string(whole) + ":") != std::string::npos) << whole;
+}
+
+TEST_F(ProgramSpcTest, TheProcessControlFormsLabelEachBoxOnceAndBesideItsChoice) {
+    StartProgram();
+    GetSPCManager()->GetList()->AddVariable(CGasLibSPCVariable(kSPCSampleMass, 760, 0));
+    MakeSample("m1.SMP", 99.6398, 0, 1700000100);
+    MakeSample("m2.SMP", 103.7906, 0, 1700000200);
+    MakeSample("m3.SMP", 95.8061, 0, 1700000300);
+
+    // Options > SPC Options: every variable type once, by its own name.
+    QStringList boxes;
+    const auto isOptions = [](QWidget* w) { return w->findChild<QWidget*>("ctl1801") != nullptr; };
+    OnNextWindow(
+        isOptions,
+        [&](QWidget* dialog) {
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+                if (box->isVisible()) boxes << box->text();
+            dynamic_cast<QAbstractButton*>(Control(dialog, 2))->click();
+        },
+        [&] { Menu(kCmdSPCOptions); });
+    EXPECT_GT(boxes.size(), 30);
+    EXPECT_EQ(boxes.size(), QSet<QString>(boxes.begin(), boxes.end()).size())
+        << boxes.join('|').toStdString();
+    EXPECT_TRUE(boxes.contains(QStringLiteral("Cold free space")));
+    EXPECT_TRUE(boxes.contains(QStringLiteral("Warm free space")));
+
+    // The graph's dialog: each box stands on the row of the choice it belongs to, right after it.
+    std::vector<std::pair<std::string, std::string>> beside;
+    {
+        CControlGraph graph;
+        CControlGraphEdit edit(frame, graph, *GetSPCManager()->GetList(), 0);
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = edit.GetWnd();
+            if (!dialog) return;
+            // The text of the nearest control left of the box on its row.
+            const auto leftOf = [dialog](int id) {
+                QWidget* box = Control(dialog, id);
+                if (!box) return std::string("(no box)");
+                const QRect at = box->geometry();
+                QWidget* nearest = nullptr;
+                for (QWidget* w : dialog->findChildren<QWidget*>()) {
+                    if (w == box || !w->isVisible() || w->parentWidget() != box->parentWidget())
+                        continue;
+                    const QRect g = w->geometry();
+                    const bool sameRow =
+                        g.center().y() >= at.top() && g.center().y() <= at.bottom();
+                    if (!sameRow || g.right() > at.left()) continue;
+                    if (!nearest || g.right() > nearest->geometry().right()) nearest = w;
+                }
+                if (auto* b = dynamic_cast<QAbstractButton*>(nearest))
+                    return b->text().toStdString();
+                if (auto* l = dynamic_cast<QLabel*>(nearest)) return l->text().toStdString();
+                return std::string("(nothing)");
+            };
+            beside = {{"sigma", leftOf(kCtlSPCSigma)},
+                      {"upper", leftOf(kCtlSPCUpper)},
+                      {"lower", leftOf(kCtlSPCLower)},
+                      {"centre", leftOf(kCtlSPCCenterValue)}};
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        edit.RunModal();
+    }
+    EXPECT_EQ(
+        beside,
+        (std::vector<std::pair<std::string, std::string>>{
+            {"sigma", "Sigma:"}, {"upper", "Upper:"}, {"lower", "Lower:"}, {"centre", "Value:"}}));
+    CReportFrame* report = RunControlChart(1);
+    ASSERT_NE(report, nullptr);
+
+    // The coefficient of variation says it is the ratio s / mean: 3.99330 / 99.7455 = 0.0400349
+    // (by hand).
+    const QStringList drawn = DrawnTableTexts();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Coefficient of variation (s/mean): 0.0400349")))
+        << drawn.join('|').toStdString();
+
+    // The chart window's Default styles...: nine styles by name, each box with its label.
+    auto* styles =
+        report->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(kCtlSelectorStyles));
+    ASSERT_NE(styles, nullptr);
+    QStringList rows;
+    QStringList labels;
+    OnNextModal(
+        [&](QWidget* dialog) {
+            auto* list = dialog->findChild<QListWidget*>();
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->buddy()) labels << label->text();
+            if (auto* d = qobject_cast<QDialog*>(dialog)) d->reject();
+        },
+        [&] { styles->click(); });
+    EXPECT_EQ(rows, (QStringList{"Text", "Bold text", "Column titles", "Table cells", "Large title",
+                                 "Axis titles", "Axis labels", "Graph titles", "Legends"}));
+    EXPECT_EQ(labels.size(), 3) << labels.join('|').toStdString();
 }
 
 TEST_F(ProgramSpcTest, UseAllSamplesTickedInTheChooserChartsEveryCompleteSample) {

@@ -343,16 +343,24 @@ TEST_F(SpcReportTest, ControlChartOverRealSamplesGivesPointsLimitsAndStatistics)
     EXPECT_EQ(g->GetCurve(0)->GetColumn(1)->GetNumbers(), (std::vector<double>{2, 4, 6}));
     const CRSGraphAxisData* x = g->FindAxis(1);
     ASSERT_TRUE(x);
-    EXPECT_EQ(x->m_options[0], 0);
+    // Sample numbers on a linear axis in their own direction, over the manual range 0 .. n + 1.
+    EXPECT_EQ(x->m_options[0], 1) << "linear";
+    EXPECT_EQ(x->m_options[1], 0) << "manual minimum";
+    EXPECT_EQ(x->m_options[2], 0) << "manual maximum";
+    EXPECT_EQ(x->m_furtherBytes[0], 0) << "not reversed";
     EXPECT_DOUBLE_EQ(x->m_storedMin, 0);
     EXPECT_DOUBLE_EQ(x->m_storedMax, 6);
     // Mean 4, s = sqrt(((4+16+36) - 3*16) / 2) = 2: centre 4, limits 4 +- 3*2.
     EXPECT_EQ(Horizontal(g), (std::vector<double>{4, 10, -2}));
     auto tables = Items<CReportTableData>(charts);
-    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(Cells(tables[0]),
               (std::vector<std::string>{"Mean: 4", "Standard deviation: 2",
-                                        "Coefficient of variation: 0.5", "Values: 3"}));
+                                        "Coefficient of variation (s/mean): 0.5", "Values: 3"}));
+    // The file that could not be opened is named below the statistics.
+    ASSERT_EQ(tables[1]->GetColumnCount(), 1u);
+    EXPECT_EQ(tables[1]->GetColumn(0)->GetCellText(0).ToUtf8(),
+              "missing.smp: cannot be read as a sample");
 
     // Header: first and last analysis of the run (the missing file has no time).
     const CReportHeaderData* header = charts->GetHeader();
@@ -507,7 +515,10 @@ TEST_F(SpcReportTest, RegressionChartFitsTheCommonPointsAndLabelsTheirPositions)
     // Run variable 1 is y 2: it is scaled by axis slot 1's options.
     const CRSGraphAxisData* y = g->FindAxis(2);
     ASSERT_TRUE(y);
-    EXPECT_EQ(y->m_options[0], 0);
+    EXPECT_EQ(y->m_options[0], 1) << "linear";
+    EXPECT_EQ(y->m_options[1], 0) << "manual minimum";
+    EXPECT_EQ(y->m_options[2], 0) << "manual maximum";
+    EXPECT_EQ(y->m_furtherBytes[0], 0) << "not reversed";
     EXPECT_DOUBLE_EQ(y->m_storedMin, 1);
     EXPECT_DOUBLE_EQ(y->m_storedMax, 7);
     ASSERT_EQ(g->GetOverlayCount(), 1u);
