@@ -60,6 +60,9 @@ private:
 class WizardTest : public ::testing::Test {
 protected:
     WizardTest() : status(OperState(0, 0), nullptr) {
+        // A test that ends while its analysis runs leaves the restart registration held, as a
+        // program that ends then does: each test starts without it.
+        while (IsRunOnceHeld()) ReleaseRunOnce();
         SCollectedDataSettings::Set(SCollectedDataSettings{});
         RegisterSampleParts();
         {

@@ -14,6 +14,7 @@
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/core/str.h"
 #include "desktop/editors/isotherm/hoa_report_editor.h"
 #include "desktop/editors/tests/report_window_support.h"
 
@@ -84,6 +85,7 @@ TEST(HoaListEditor, AListThatDoesNotReadChangesNothingAndSaysSo) {
     QTemporaryDir logDir;
     auto sink = std::make_shared<CScriptedMessageSink>();
     const CStr oldProgram = GetProgramFilePath();
+    StringTable::EnsureLoaded();  // from the program folder, before the log moves it
     CLogger::Instance().Shutdown();
     SetProgramFilePath(CStr::FromQString(logDir.filePath(QStringLiteral("6573"))));
     SetMessageSink(sink);

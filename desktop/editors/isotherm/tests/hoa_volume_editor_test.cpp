@@ -18,6 +18,7 @@
 #include "desktop/core/base_units.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/log.h"
+#include "desktop/core/str.h"
 #include "desktop/core/units.h"
 #include "desktop/editors/isotherm/hoa_volume_editor.h"
 #include "desktop/editors/tests/report_window_support.h"
@@ -44,6 +45,7 @@ struct SVolAnswers {
     CStr oldProgram = GetProgramFilePath();
     std::shared_ptr<CScriptedMessageSink> sink = std::make_shared<CScriptedMessageSink>();
     SVolAnswers() {
+        StringTable::EnsureLoaded();  // from the program folder, before the log moves it
         CLogger::Instance().Shutdown();
         SetProgramFilePath(CStr::FromQString(logDir.filePath(QStringLiteral("6573"))));
         SetMessageSink(sink);

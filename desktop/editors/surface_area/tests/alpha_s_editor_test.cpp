@@ -9,6 +9,7 @@
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/core/str.h"
 #include "desktop/editors/surface_area/alpha_s_editor.h"
 #include "desktop/reporttypes/surface_area/sa_values.h"
 
@@ -196,6 +197,7 @@ TEST(AlphaSEditor, AnAreaOutOfRangeIsRefusedWhenTheFileIsRead) {
     QTemporaryDir logDir;
     auto sink = std::make_shared<CScriptedMessageSink>();
     const CStr oldProgram = GetProgramFilePath();
+    StringTable::EnsureLoaded();  // from the program folder, before the log moves it
     CLogger::Instance().Shutdown();
     SetProgramFilePath(CStr::FromQString(logDir.filePath(QStringLiteral("6573"))));
     SetMessageSink(sink);
