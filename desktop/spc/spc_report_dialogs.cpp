@@ -144,6 +144,15 @@ void RegisterSPCReportTemplates() {
         {static_cast<int>(kSPCRegressionTemplate), 0, " - Regression Chart", items});
 }
 
+namespace {
+// The forms' templates are registered on first use, by whichever form comes first: a graph's
+// form can be opened before the chart's own.
+unsigned SpcTemplate(unsigned id) {
+    if (!FindDialogTemplate(static_cast<int>(id))) RegisterSPCReportTemplates();
+    return id;
+}
+}  // namespace
+
 uint32_t FindSPCListSelection(const CBaseSPCVarList& list, const CBaseSPCVariable& variable) {
     uint32_t found = 0;
     for (uint16_t i = 0; i < list.GetCount(); ++i)
@@ -240,7 +249,7 @@ bool CSPCReportSubEdit::OnBrowseLogo() {
 // ---- control chart ----
 
 CSPCControlEdit::CSPCControlEdit(QWidget* parent, CSPCControl& report)
-    : CMessageFormDlg(parent, kSPCControlTemplate), m_report(report) {}
+    : CMessageFormDlg(parent, SpcTemplate(kSPCControlTemplate)), m_report(report) {}
 
 CSPCControlEdit::~CSPCControlEdit() {
     DestroyParts();
@@ -313,7 +322,7 @@ bool CSPCControlEdit::CanCancel() {
 
 CControlGraphEdit::CControlGraphEdit(QWidget* parent, CControlGraph& graph,
                                      const CBaseSPCVarList& list, int index)
-    : CMessageFormDlg(parent, kSPCControlGraphTemplate, false,
+    : CMessageFormDlg(parent, SpcTemplate(kSPCControlGraphTemplate), false,
                       CStr(LoadFormat(kTextSPCGraphCaption) % (index + 1)).ToQString()),
       m_graph(graph),
       m_list(list),
@@ -363,7 +372,7 @@ bool CControlGraphEdit::OnApply() {
 // ---- regression chart ----
 
 CSPCRegressionEdit::CSPCRegressionEdit(QWidget* parent, CSPCRegression& report)
-    : CMessageFormDlg(parent, kSPCRegressionTemplate), m_report(report) {}
+    : CMessageFormDlg(parent, SpcTemplate(kSPCRegressionTemplate)), m_report(report) {}
 
 CSPCRegressionEdit::~CSPCRegressionEdit() {
     DestroyParts();
@@ -431,7 +440,6 @@ bool CSPCRegressionEdit::CanCancel() {
 }
 
 bool EditSPCReportSettings(CSPCReport& report, QWidget* parent) {
-    if (!FindDialogTemplate(static_cast<int>(kSPCControlTemplate))) RegisterSPCReportTemplates();
     if (auto* control = dynamic_cast<CSPCControl*>(&report)) {
         CSPCControlEdit dlg(parent, *control);
         return dlg.RunModal();

@@ -173,16 +173,16 @@ TEST_F(AnalystFirstHour, TheCalibrationNotesOfAFreshHomeAndOfTheNextStartAgree) 
         for (const auto& m : told->m_asked) notes.push_back(m.text.ToUtf8());
         SetMessageSink(previous);
         const std::string all = ::testing::PrintToString(notes);
-        EXPECT_EQ(said("is not calibrated"), 1) << all;
         EXPECT_EQ(said("older"), 0) << all;
         if (fresh) {
-            ASSERT_EQ(notes.size(), 3u) << all;
+            // One note for the analyzer: what its start found about the calibration file, and
+            // that it is not calibrated.
+            ASSERT_EQ(notes.size(), 1u) << all;
             EXPECT_NE(notes[0].find("calSIM1.dat was not found"), std::string::npos) << all;
-            EXPECT_NE(notes[1].find("were taken into its calibration file"), std::string::npos)
-                << all;
-            EXPECT_NE(notes[2].find("is not calibrated"), std::string::npos) << all;
+            EXPECT_NE(notes[0].find("is not calibrated"), std::string::npos) << all;
         } else {
-            EXPECT_EQ(notes.size(), 1u) << all;
+            // Nothing changed since: the next start says nothing.
+            EXPECT_TRUE(notes.empty()) << all;
         }
         int code = -1;
         ASSERT_TRUE(analyst.Quit(code)) << failure();

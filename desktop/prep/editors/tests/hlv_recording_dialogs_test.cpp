@@ -57,8 +57,10 @@ TEST_F(HLVRecordingDialogs, ARecordIntervalOutsideItsLimitsIsRefused) {
         EXPECT_TRUE(w->isVisible());
         FindControl(w, kHLVCtlRecordInterval)->setFocus(Qt::OtherFocusReason);
         HLVPump();
-        EXPECT_EQ(w->findChild<QStatusBar*>()->currentMessage(),
-                  UiFormat(1703, {"0.01", "999.99"}));
+        // The range, then the field it is about.
+        const QString said = w->findChild<QStatusBar*>()->currentMessage();
+        EXPECT_TRUE(said.startsWith(UiFormat(1703, {"0.01", "999.99"}))) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QStringLiteral("]"))) << said.toStdString();
         HLVType(w, kHLVCtlRecordInterval, "999.99");
         HLVButton(w, IDOK)->click();
     });

@@ -271,8 +271,9 @@ TEST_F(HLVStepDialogs, AValueOutsideItsLimitsIsRefused) {
             HLVPump();
             auto* status = w->findChild<QStatusBar*>();
             ASSERT_NE(status, nullptr);
-            EXPECT_EQ(status->currentMessage().toStdString(),
-                      UiFormat(1703, {c.lo, c.hi}).toStdString());
+            // The range, then the field's caption where it has one.
+            const QString said = status->currentMessage();
+            EXPECT_TRUE(said.startsWith(UiFormat(1703, {c.lo, c.hi}))) << said.toStdString();
             HLVButton(w, IDCANCEL)->click();
         });
         EXPECT_FALSE(step->Edit(nullptr, true, tables, false));
