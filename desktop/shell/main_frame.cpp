@@ -1275,6 +1275,11 @@ void CMainFrameBase::ShowReportFrame(QWidget* frame) {
     // The frame ends itself (its Close button, a hidden frame's output done): its window goes
     // with it rather than staying empty.
     connect(frame, &QObject::destroyed, window, &QObject::deleteLater);
+    // A report window opens at the size a child window gets by default, three quarters of the
+    // work area each way, not at the size of its first drawn page: placed beside an analyzer's
+    // windows it would otherwise be squeezed into what room is left.
+    const QSize area = m_client->viewport()->size();
+    window->resize(area.width() * 3 / 4, area.height() * 3 / 4);
     window->show();
 }
 

@@ -37,7 +37,8 @@ CWizardButtonBar::CWizardButtonBar(CWizzardButtonView* model, QWidget* parent)
     const QSize size = WizardButtonSize();
     for (int n = 0; n < 4; ++n) {
         auto* b = new QPushButton(this);
-        b->setFixedSize(size);
+        b->setFixedHeight(size.height());
+        b->setFixedWidth(size.width());
         SetControlId(b, CWizzardButtonView::kFirstId + n);
         QObject::connect(b, &QPushButton::clicked, this, [this, n] {
             if (m_pModel) m_pModel->OnClick(CWizzardButtonView::kFirstId + n);
@@ -62,6 +63,11 @@ void CWizardButtonBar::Mirror() {
         }
         const CWizzardButtonView::SButton& m = m_pModel->Button(n);
         b->setText(WizardQs(m.text));
+        // The standard width, or wider for a longer caption ("Cancel Analysis..."): a caption is
+        // never cut.
+        const int standard = WizardButtonSize().width();
+        const int needed = b->fontMetrics().horizontalAdvance(b->text()) + 24;
+        b->setFixedWidth(std::max(standard, needed));
         b->setVisible(m.shown);
         b->setEnabled(m.shown && m.enabled);
         b->setDefault(m_pModel->GetDefault() == n);

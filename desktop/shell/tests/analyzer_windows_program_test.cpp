@@ -181,4 +181,24 @@ TEST_F(AnalyzerWindowsProgramTest, EachAnalyzersWindowsOpenClearOfEachOtherAndWh
     }
 }
 
+// A report opened while the analyzer's windows are up gets a window to read it in: three
+// quarters of the work area each way, whatever room the analyzer's windows leave beside them.
+TEST_F(AnalyzerWindowsProgramTest, AReportWindowOpensAtAReadableSizeBesideTheAnalyzersWindows) {
+    ASSERT_TRUE(StartWithAnalyzers(1)) << "the demonstration analyzer came up";
+    ASSERT_NE(Titled(QStringLiteral("Unit 1 Instrument")), nullptr);
+    const QString path = WriteNewSample(QStringLiteral("READ.SMP"), [](CGasAdsSample& s) {
+        return SelectReportType(s, kCodeBet) != nullptr;
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    Settle();
+    auto* window = qobject_cast<QMdiSubWindow*>(report->parentWidget());
+    ASSERT_NE(window, nullptr);
+    const QSize area = frame->Client()->viewport()->size();
+    EXPECT_GE(window->width(), area.width() * 3 / 4 - 1) << area.width();
+    EXPECT_GE(window->height(), area.height() * 3 / 4 - 1) << area.height();
+    report->close();
+}
+
 }  // namespace

@@ -547,7 +547,10 @@ TEST_F(StartAnalysisProgramTest, ARerunsLiveGraphShowsTheNewRunsPoints) {
     ASSERT_EQ(controller->Wizard()->GetStateId(), 2) << AllTold().toStdString();
     auto* window = dynamic_cast<CAnalysisFrame*>(controller->GetFrame());
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->Bar()->Button(2)->text(), QStringLiteral("Cancel Analysis..."));
+    QPushButton* cancelRun = window->Bar()->Button(2);
+    EXPECT_EQ(cancelRun->text(), QStringLiteral("Cancel Analysis..."));
+    // The whole caption is drawn: the button is wider than its text.
+    EXPECT_GT(cancelRun->width(), cancelRun->fontMetrics().horizontalAdvance(cancelRun->text()));
     auto points = [&] {
         auto sample = controller->Wizard()->Samples().GetSample(0);
         CGasAdsCollectedData* cd = sample ? sample->GetCollectedData() : nullptr;
