@@ -1281,6 +1281,10 @@ void CMainFrameBase::ShowReportFrame(QWidget* frame) {
     const QSize area = m_client->viewport()->size();
     window->resize(area.width() * 3 / 4, area.height() * 3 / 4);
     window->show();
+    // Where the least covered place would run it past the work area's edge, it comes back in.
+    const QPoint at = window->pos();
+    window->move(std::clamp(at.x(), 0, std::max(0, area.width() - window->width())),
+                 std::clamp(at.y(), 0, std::max(0, area.height() - window->height())));
 }
 
 QSize CMainFrameBase::GetBarSize() const {

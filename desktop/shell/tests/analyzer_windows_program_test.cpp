@@ -198,6 +198,9 @@ TEST_F(AnalyzerWindowsProgramTest, AReportWindowOpensAtAReadableSizeBesideTheAna
     const QSize area = frame->Client()->viewport()->size();
     EXPECT_GE(window->width(), area.width() * 3 / 4 - 1) << area.width();
     EXPECT_GE(window->height(), area.height() * 3 / 4 - 1) << area.height();
+    EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(window->geometry()))
+        << window->x() << "," << window->y() << " " << window->width() << "x" << window->height()
+        << " in " << area.width() << "x" << area.height();
     report->close();
 }
 
