@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
@@ -24,11 +25,33 @@ protected:
         CInstConfigBase::SetTokenFolder(dir.File("tokens"));
     }
     ~ConfigTest() override { CInstConfigBase::SetTokenFolder(""); }
+    void TearDown() override {
+        if (!m_logOpened) return;
+        CLogger::Instance().Shutdown();
+        SetProgramFilePath(m_oldProgram);
+        SetMessageSink(nullptr);
+    }
+    // Notes reach `sink` through the application log, opened in the scratch folder until the
+    // test ends.
+    void NotesToSink() {
+        StringTable::EnsureLoaded();
+        m_oldProgram = GetProgramFilePath();
+        CLogger::Instance().Shutdown();
+        SetProgramFilePath(CStr::FromUtf8(dir.File("6573")));
+        SetMessageSink(sink);
+        m_logOpened = true;
+        ASSERT_TRUE(CLogMessage::OpenLog());
+    }
     void Set(const char* key, const char* value, const char* section = "Unit 2") {
         profile.WriteString(CStr::FromUtf8(section), CStr::FromUtf8(key), CStr::FromUtf8(value));
     }
     TempDir dir;
     CProfileFile profile;
+    std::shared_ptr<CScriptedMessageSink> sink = std::make_shared<CScriptedMessageSink>();
+
+private:
+    CStr m_oldProgram;
+    bool m_logOpened = false;
 };
 
 }  // namespace
@@ -97,14 +120,7 @@ TEST_F(ConfigTest, TheAccessTokenLivesInAPrivateFileNotInTheIniFile) {
 }
 
 TEST_F(ConfigTest, AnUncalibratedRealInstrumentIsNotedOnceAndLogged) {
-    // Notes reach the scripted sink through the application log, opened in the scratch folder.
-    auto sink = std::make_shared<CScriptedMessageSink>();
-    StringTable::EnsureLoaded();
-    const CStr oldProgram = GetProgramFilePath();
-    CLogger::Instance().Shutdown();
-    SetProgramFilePath(CStr::FromUtf8(dir.File("6573")));
-    SetMessageSink(sink);
-    ASSERT_TRUE(CLogMessage::OpenLog());
+    ASSERT_NO_FATAL_FAILURE(NotesToSink());
     struct SCase {
         const char* serial;
         bool calibrated;
@@ -133,22 +149,13 @@ TEST_F(ConfigTest, AnUncalibratedRealInstrumentIsNotedOnceAndLogged) {
         }
         EXPECT_EQ(entries, c.entries);
     }
-    CLogger::Instance().Shutdown();
-    SetProgramFilePath(oldProgram);
-    SetMessageSink(nullptr);
 }
 
 // Two uncalibrated analyzers started again and again: each start that changes nothing says
 // nothing; the first says it once per analyzer, with what the start had to say about the file in
 // the same note; an analyzer that was calibrated and is no longer is told about again.
 TEST_F(ConfigTest, RestartsOfTwoUncalibratedAnalyzersNoteEachStateOnceUntilItChanges) {
-    auto sink = std::make_shared<CScriptedMessageSink>();
-    StringTable::EnsureLoaded();
-    const CStr oldProgram = GetProgramFilePath();
-    CLogger::Instance().Shutdown();
-    SetProgramFilePath(CStr::FromUtf8(dir.File("6573")));
-    SetMessageSink(sink);
-    ASSERT_TRUE(CLogMessage::OpenLog());
+    ASSERT_NO_FATAL_FAILURE(NotesToSink());
     Set("Serial", "SIM1", "Unit 1");
     Set("Serial", "SIM2", "Unit 2");
     // One start of the program: each analyzer's calibration state as its calibration system
@@ -182,7 +189,4 @@ TEST_F(ConfigTest, RestartsOfTwoUncalibratedAnalyzersNoteEachStateOnceUntilItCha
     const std::vector<std::string> other = start(false, {false, false});
     ASSERT_EQ(other.size(), 1u);
     EXPECT_NE(other[0].find("SIM3"), std::string::npos) << other[0];
-    CLogger::Instance().Shutdown();
-    SetProgramFilePath(oldProgram);
-    SetMessageSink(nullptr);
 }

@@ -24,6 +24,28 @@ struct InitEvents : CInstrument::CObserver {
     void OnOperationState(const CComOperTypes::SOperationState&) override { ++oper; }
 };
 
+// The controller's answers on channels 1 to 4.
+void AnswerInit(FakeController& c, uint32_t* configWord = nullptr) {
+    c.Channel(1).onMessage = [&c, configWord](unsigned char id, const Bytes&) {
+        if (id == 0) {
+            Bytes config(100, 0);
+            config[0] = static_cast<char>(configWord ? *configWord : 1);
+            config[68] = 'p';
+            c.Channel(1).Queue(100, config);
+        }
+        if (id == 2) c.Channel(1).Queue(101, Bytes(192, 0));
+    };
+    c.Channel(2).onMessage = [&c](unsigned char id, const Bytes&) {
+        if (id == 0) c.Channel(2).Queue(100, Bytes(116, 0));
+    };
+    c.Channel(3).onMessage = [&c](unsigned char id, const Bytes&) {
+        if (id == 0) c.Channel(3).Queue(100, Bytes(100, 0));
+    };
+    c.Channel(4).onMessage = [&c](unsigned char id, const Bytes&) {
+        if (id == 0) c.Channel(4).Queue(11, Bytes(28, 0));
+    };
+}
+
 class InstInitTest : public ::testing::Test {
 protected:
     InstInitTest() : profile(CStr::FromUtf8(dir.File("6573.ini"))) {
@@ -50,6 +72,20 @@ protected:
             return std::make_unique<CInstConfigBase>(index, profile, dir.Path(), "6573");
         };
     }
+    // The link layer finds the fake controller and connects to it.
+    static void AimLinkAt(FakeController& controller) {
+        CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", controller.UdpPort()});
+        CInstInit6573::SetLinkPort(controller.TcpPort());
+    }
+    // The fake controller as unit 1 at 127.0.0.1, answering the start-up (the image's checksum)
+    // and the channels of the initialisation.
+    void ServeAsUnit1(FakeController& controller, StartupAnswers& answers) {
+        AimLinkAt(controller);
+        answers.crc = CCommCRC()(image.data(), static_cast<unsigned>(image.size()), 0);
+        answers.Attach(controller.Channel(0));
+        AnswerInit(controller);
+        Unit(1, "1234", "127.0.0.1");
+    }
     // Runs link time in 100 ms steps with the event loop turning in between.
     bool RunUntil(const std::function<bool()>& done, uint32_t maxMs) {
         for (uint32_t t = 0; t <= maxMs; t += 100) {
@@ -69,28 +105,6 @@ protected:
     std::vector<unsigned> messages;
     std::vector<int> started, ended, lost;
 };
-
-// The controller's answers on channels 1 to 4.
-void AnswerInit(FakeController& c, uint32_t* configWord = nullptr) {
-    c.Channel(1).onMessage = [&c, configWord](unsigned char id, const Bytes&) {
-        if (id == 0) {
-            Bytes config(100, 0);
-            config[0] = static_cast<char>(configWord ? *configWord : 1);
-            config[68] = 'p';
-            c.Channel(1).Queue(100, config);
-        }
-        if (id == 2) c.Channel(1).Queue(101, Bytes(192, 0));
-    };
-    c.Channel(2).onMessage = [&c](unsigned char id, const Bytes&) {
-        if (id == 0) c.Channel(2).Queue(100, Bytes(116, 0));
-    };
-    c.Channel(3).onMessage = [&c](unsigned char id, const Bytes&) {
-        if (id == 0) c.Channel(3).Queue(100, Bytes(100, 0));
-    };
-    c.Channel(4).onMessage = [&c](unsigned char id, const Bytes&) {
-        if (id == 0) c.Channel(4).Queue(11, Bytes(28, 0));
-    };
-}
 
 }  // namespace
 
@@ -196,13 +210,8 @@ TEST_F(InstInitTest, AConfigurationNotReadyIsAskedAgainAfterADelayWithALimit) {
 
 TEST_F(InstInitTest, AnAnalyzerOverTcpStartsAndIsPolledAndSurvivesADroppedConnection) {
     FakeController controller;
-    CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", controller.UdpPort()});
-    CInstInit6573::SetLinkPort(controller.TcpPort());
     StartupAnswers answers;
-    answers.crc = CCommCRC()(image.data(), static_cast<unsigned>(image.size()), 0);
-    answers.Attach(controller.Channel(0));
-    AnswerInit(controller);
-    Unit(1, "1234", "127.0.0.1");
+    ServeAsUnit1(controller, answers);
 
     CAnalyzerStarter starter(Factory(), hooks);
     starter.Start(1);
@@ -237,13 +246,8 @@ TEST_F(InstInitTest, AnAnalyzerOverTcpStartsAndIsPolledAndSurvivesADroppedConnec
 
 TEST_F(InstInitTest, AControllerRestartedOnTheSameAddressIsLinkedAgainAndCommandsSaySoMeanwhile) {
     FakeController controller;
-    CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", controller.UdpPort()});
-    CInstInit6573::SetLinkPort(controller.TcpPort());
     StartupAnswers answers;
-    answers.crc = CCommCRC()(image.data(), static_cast<unsigned>(image.size()), 0);
-    answers.Attach(controller.Channel(0));
-    AnswerInit(controller);
-    Unit(1, "1234", "127.0.0.1");
+    ServeAsUnit1(controller, answers);
     CAnalyzerStarter starter(Factory(), hooks);
     starter.Start(1);
     ASSERT_TRUE(RunUntil([&] { return !started.empty(); }, 60000));
@@ -287,8 +291,7 @@ TEST_F(InstInitTest, AControllerRestartedOnTheSameAddressIsLinkedAgainAndCommand
 
 TEST_F(InstInitTest, AnAnalyzerThatRefusesOrNeverAnswersDoesNotHoldBackTheNext) {
     FakeController controller;
-    CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", controller.UdpPort()});
-    CInstInit6573::SetLinkPort(controller.TcpPort());
+    AimLinkAt(controller);
     StartupAnswers answers;
     answers.answer = false;  // connected, but silent on the start-up channel
     answers.Attach(controller.Channel(0));

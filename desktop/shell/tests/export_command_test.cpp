@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <algorithm>
+#include <memory>
 
 #include "desktop/core/profile.h"
 #include "desktop/records/file_manager.h"
@@ -28,27 +29,55 @@ T* Control(CMMFormDialog& d, int id) {
     return d.GetWnd()->findChild<T*>(QString("ctl%1").arg(id));
 }
 
-}  // namespace
+// The export command of the program's report services over one saved sample, "alumina.SMP",
+// in a scratch folder; what the command warns of is kept.
+class ExportCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetProgramFileManager(&manager);
+        RegisterModelServices(dir.FileSpec("user"));
+        {
+            CGasAdsSample sample(&manager, CFileSpec(dir.FileSpec("alumina.SMP")), kAccessExclusive,
+                                 nullptr, kSubsetSample);
+            ASSERT_NE(sample.Create(CFileSpec()), 0);
+        }
+        ini = std::make_unique<CProfileFile>(dir.FileSpec("6573.INI"));
+        services = std::make_unique<CShellReportServices>(manager);
+        services->settings = ini.get();
+        services->warn = [this](const QString& text) { warnings << text; };
+        exporter = services->MakeExporter(5570);
+        ASSERT_TRUE(exporter);
+    }
+    void TearDown() override { SetProgramFileManager(nullptr); }
+    // The options dialog as the user fills it: a file destination in the scratch folder, of the
+    // format (the format list's entries follow the formats' numbers), then OK.
+    void ChooseFileOfFormat(uint16_t format) {
+        services->exportDialogScript = [this, format](CMMFormDialog& d) {
+            auto* file = Control<QAbstractButton>(d, kCtlDestScreen + 2);
+            auto* folder = Control<QLineEdit>(d, kCtlDestFolder);
+            auto* choice = Control<QComboBox>(d, kCtlDestFormat);
+            ASSERT_TRUE(file && folder && choice);
+            file->click();
+            folder->setText(dir.Path());
+            choice->setCurrentIndex(format);
+            emit choice->activated(format);
+            d.OnOK();
+        };
+    }
 
-TEST(ExportCommand, WritesTextAndSpreadsheetFilesAndKeepsTheChosenFormat) {
-    TestApp();
+    QApplication& app = TestApp();
     CScratch dir;
     CSinkScope sinks;
     CFileManager manager{CStr(u"6573")};
-    SetProgramFileManager(&manager);
-    RegisterModelServices(dir.FileSpec("user"));
-    {
-        CGasAdsSample sample(&manager, CFileSpec(dir.FileSpec("alumina.SMP")), kAccessExclusive,
-                             nullptr, kSubsetSample);
-        ASSERT_NE(sample.Create(CFileSpec()), 0);
-    }
-    CProfileFile ini(dir.FileSpec("6573.INI"));
-    CShellReportServices services(manager);
-    services.settings = &ini;
+    std::unique_ptr<CProfileFile> ini;
+    std::unique_ptr<CShellReportServices> services;
     QStringList warnings;
-    services.warn = [&](const QString& text) { warnings << text; };
-    FileExporter exporter = services.MakeExporter(5570);
-    ASSERT_TRUE(exporter);
+    FileExporter exporter;
+};
+
+}  // namespace
+
+TEST_F(ExportCommand, WritesTextAndSpreadsheetFilesAndKeepsTheChosenFormat) {
     const QStringList files{dir.File("alumina.SMP")};
 
     struct SCase {
@@ -65,18 +94,7 @@ TEST(ExportCommand, WritesTextAndSpreadsheetFilesAndKeepsTheChosenFormat) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         warnings.clear();
-        services.exportDialogScript = [&](CMMFormDialog& d) {
-            auto* file = Control<QAbstractButton>(d, kCtlDestScreen + 2);
-            auto* folder = Control<QLineEdit>(d, kCtlDestFolder);
-            auto* format = Control<QComboBox>(d, kCtlDestFormat);
-            ASSERT_TRUE(file && folder && format);
-            file->click();
-            folder->setText(dir.Path());
-            // The entries follow the formats' numbers.
-            format->setCurrentIndex(c.format);
-            emit format->activated(c.format);
-            d.OnOK();
-        };
+        ChooseFileOfFormat(c.format);
         EXPECT_TRUE(exporter(files, SReportDestination{}));
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
         QFile out(dir.File(c.file));
@@ -108,7 +126,7 @@ TEST(ExportCommand, WritesTextAndSpreadsheetFilesAndKeepsTheChosenFormat) {
     // The next export offers the format chosen last, and writes it without another choice.
     QFile::remove(dir.File("alumina.XLS"));
     int offered = -1;
-    services.exportDialogScript = [&](CMMFormDialog& d) {
+    services->exportDialogScript = [&](CMMFormDialog& d) {
         auto* format = Control<QComboBox>(d, kCtlDestFormat);
         ASSERT_NE(format, nullptr);
         offered = format->currentIndex();
@@ -118,30 +136,11 @@ TEST(ExportCommand, WritesTextAndSpreadsheetFilesAndKeepsTheChosenFormat) {
     EXPECT_EQ(offered, CReportDest::kSpreadsheet);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     EXPECT_TRUE(QFile::exists(dir.File("alumina.XLS")));
-    SetProgramFileManager(nullptr);
 }
 
 // An export whose file cannot be written is said to the user once, in every format. The file's
 // name is taken by a folder: that stops the superuser too, as a read-only folder would not.
-TEST(ExportCommand, AFileThatCannotBeWrittenIsSaidOnceInEveryFormat) {
-    TestApp();
-    CScratch dir;
-    CSinkScope sinks;
-    CFileManager manager{CStr(u"6573")};
-    SetProgramFileManager(&manager);
-    RegisterModelServices(dir.FileSpec("user"));
-    {
-        CGasAdsSample sample(&manager, CFileSpec(dir.FileSpec("alumina.SMP")), kAccessExclusive,
-                             nullptr, kSubsetSample);
-        ASSERT_NE(sample.Create(CFileSpec()), 0);
-    }
-    CProfileFile ini(dir.FileSpec("6573.INI"));
-    CShellReportServices services(manager);
-    services.settings = &ini;
-    QStringList warnings;
-    services.warn = [&](const QString& text) { warnings << text; };
-    FileExporter exporter = services.MakeExporter(5570);
-    ASSERT_TRUE(exporter);
+TEST_F(ExportCommand, AFileThatCannotBeWrittenIsSaidOnceInEveryFormat) {
     struct SCase {
         uint16_t format;
         const char* file;
@@ -155,17 +154,7 @@ TEST(ExportCommand, AFileThatCannotBeWrittenIsSaidOnceInEveryFormat) {
         ASSERT_TRUE(QDir(dir.Path()).mkdir(c.file));
         warnings.clear();
         sinks.Sink().m_asked.clear();
-        services.exportDialogScript = [&](CMMFormDialog& d) {
-            auto* file = Control<QAbstractButton>(d, kCtlDestScreen + 2);
-            auto* folder = Control<QLineEdit>(d, kCtlDestFolder);
-            auto* format = Control<QComboBox>(d, kCtlDestFormat);
-            ASSERT_TRUE(file && folder && format);
-            file->click();
-            folder->setText(dir.Path());
-            format->setCurrentIndex(c.format);
-            emit format->activated(c.format);
-            d.OnOK();
-        };
+        ChooseFileOfFormat(c.format);
         EXPECT_TRUE(exporter({dir.File("alumina.SMP")}, SReportDestination{}));
         QStringList told = warnings;
         for (const auto& asked : sinks.Sink().m_asked) told << asked.text.ToQString();
@@ -173,5 +162,4 @@ TEST(ExportCommand, AFileThatCannotBeWrittenIsSaidOnceInEveryFormat) {
         EXPECT_TRUE(told[0].contains(dir.File(c.file))) << told[0].toStdString();
         EXPECT_TRUE(QFileInfo(dir.File(c.file)).isDir()) << "the folder is left as it was";
     }
-    SetProgramFileManager(nullptr);
 }

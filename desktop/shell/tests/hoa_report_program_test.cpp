@@ -4,6 +4,7 @@
 // with the isostere table and both graphs (or the report file written instead).
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -95,6 +96,51 @@ protected:
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return file.GetFullPath().ToUtf8();
     }
+    // File > Heat of Adsorption Report...: `use` gets the editor that opens, the files added to it.
+    void UseEditorWith(const std::vector<std::string>& files,
+                       const std::function<void(CHOAReportEditor&)>& use) {
+        OnNextModal(
+            nullptr,
+            [&](QWidget* modal) {
+                CHOAReportEditor* editor = EditorWith(modal, files);
+                ASSERT_NE(editor, nullptr);
+                use(*editor);
+            },
+            [&] { frame->Action(kCmdHeatOfAdsorption)->trigger(); });
+    }
+    // Two isotherms at one temperature, the button `press` picks pressed in the editor: whether
+    // the editor stayed open, and what it said.
+    void PressOverOneTemperature(const std::function<QAbstractButton*(CHOAReportEditor&)>& press,
+                                 bool& stayedOpen, CStr& said) {
+        const std::string a = MakeSample(QStringLiteral("a.smp"), 77.35);
+        const std::string b = MakeSample(QStringLiteral("b.smp"), 77.35);
+        UseEditorWith({a, b}, [&](CHOAReportEditor& editor) {
+            press(editor)->click();
+            stayedOpen = editor.isVisible();
+            said = editor.LastError();
+            editor.reject();
+        });
+    }
+    // The report window the report opened in: its pages, the first titled as the isostere
+    // table.
+    void ShownReport(CReportFrame*& report, QTabBar*& tabs) {
+        report = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
+        ASSERT_NE(report, nullptr);
+        Pump();
+        tabs = report->View()->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_EQ(tabs->count(), 3);
+        EXPECT_EQ(CStr::FromQString(tabs->tabText(0)), CStr::CStrFromResource(kTxtHoaTableTitle));
+    }
+    // The isosteric heats of the report's table, one an isostere; `cells` holds the table.
+    static std::vector<double> TableHeats(CReportModel& model, SCells& cells) {
+        int rows = 0, columns = 0;
+        model.GetSection(0)->ExportCells(cells, rows, columns);
+        std::vector<double> heats;
+        for (size_t i = 0; i + 4 < cells.numbers.size(); i += 5)
+            heats.push_back(cells.numbers[i + 3]);
+        return heats;
+    }
 };
 
 TEST_F(HoaProgram, TheMenuCommandMakesTheHeatReportOfIsothermsAtTwoTemperatures) {
@@ -156,13 +202,9 @@ TEST_F(HoaProgram, TheMenuCommandMakesTheHeatReportOfIsothermsAtTwoTemperatures)
     ASSERT_TRUE(generated) << "the editor closes once its report is made";
     EXPECT_EQ(headers.size(), 5);
     ASSERT_FALSE(frame->ReportFrames().empty()) << "the report opens in a report window";
-    auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
-    ASSERT_NE(report, nullptr);
-    Pump();
-    auto* tabs = report->View()->findChild<QTabBar*>();
-    ASSERT_NE(tabs, nullptr);
-    ASSERT_EQ(tabs->count(), 3);
-    EXPECT_EQ(CStr::FromQString(tabs->tabText(0)), CStr::CStrFromResource(kTxtHoaTableTitle));
+    CReportFrame* report = nullptr;
+    QTabBar* tabs = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShownReport(report, tabs));
     EXPECT_EQ(CStr::FromQString(tabs->tabText(1)), CStr::CStrFromResource(kTxtHoaIsostereGraph));
     EXPECT_EQ(CStr::FromQString(tabs->tabText(2)), CStr::CStrFromResource(kTxtHoaHeatGraph));
     // The table: three isosteres, each with the model's 10 kJ/mol (within 0.05 kJ/mol, the
@@ -170,10 +212,7 @@ TEST_F(HoaProgram, TheMenuCommandMakesTheHeatReportOfIsothermsAtTwoTemperatures)
     CReportModel* model = report->GetModel();
     ASSERT_NE(model, nullptr);
     SCells cells;
-    int rows = 0, columns = 0;
-    model->GetSection(0)->ExportCells(cells, rows, columns);
-    std::vector<double> heats;
-    for (size_t i = 0; i + 4 < cells.numbers.size(); i += 5) heats.push_back(cells.numbers[i + 3]);
+    const std::vector<double> heats = TableHeats(*model, cells);
     ASSERT_EQ(heats.size(), 3u) << CStr(cells.all).ToUtf8();
     for (double h : heats) EXPECT_NEAR(h, kHeatKJ, 0.05);
     // Every page's header shows the chosen logo at the size typed (inches, hundredths on the
@@ -214,74 +253,47 @@ TEST_F(HoaProgram, OkWithTheScreenAsDestinationShowsTheReport) {
     const std::string cold = MakeSample(QStringLiteral("cold.smp"), 77.35);
     bool closed = false;
     bool onScreen = false;
-    OnNextModal(
-        nullptr,
-        [&](QWidget* modal) {
-            CHOAReportEditor* editor = EditorWith(modal, {warm, cold});
-            ASSERT_NE(editor, nullptr);
-            editor->SetQuantities({20, 40});
-            onScreen = qobject_cast<QRadioButton*>(editor->Control(kCtlDestScreen))->isChecked();
-            editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-            closed = !editor->isVisible();
-        },
-        [&] { frame->Action(kCmdHeatOfAdsorption)->trigger(); });
+    UseEditorWith({warm, cold}, [&](CHOAReportEditor& editor) {
+        editor.SetQuantities({20, 40});
+        onScreen = qobject_cast<QRadioButton*>(editor.Control(kCtlDestScreen))->isChecked();
+        editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        closed = !editor.isVisible();
+    });
     EXPECT_TRUE(onScreen) << "the screen is the first destination";
     ASSERT_TRUE(closed);
     Pump();
     ASSERT_EQ(frame->ReportFrames().size(), 1u) << "the report opens in a report window";
-    auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
-    ASSERT_NE(report, nullptr);
-    auto* tabs = report->View()->findChild<QTabBar*>();
-    ASSERT_NE(tabs, nullptr);
-    ASSERT_EQ(tabs->count(), 3);
-    EXPECT_EQ(CStr::FromQString(tabs->tabText(0)), CStr::CStrFromResource(kTxtHoaTableTitle));
+    CReportFrame* report = nullptr;
+    QTabBar* tabs = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShownReport(report, tabs));
     // Both isosteres carry the model's 10 kJ/mol (Clausius-Clapeyron on the Langmuir model).
     SCells cells;
-    int rows = 0, columns = 0;
-    report->GetModel()->GetSection(0)->ExportCells(cells, rows, columns);
-    std::vector<double> heats;
-    for (size_t i = 0; i + 4 < cells.numbers.size(); i += 5) heats.push_back(cells.numbers[i + 3]);
+    const std::vector<double> heats = TableHeats(*report->GetModel(), cells);
     ASSERT_EQ(heats.size(), 2u) << CStr(cells.all).ToUtf8();
     for (double h : heats) EXPECT_NEAR(h, kHeatKJ, 0.05);
 }
 
 TEST_F(HoaProgram, OkOverIsothermsAtOneTemperatureSaysWhyAndStaysOpen) {
-    const std::string a = MakeSample(QStringLiteral("a.smp"), 77.35);
-    const std::string b = MakeSample(QStringLiteral("b.smp"), 77.35);
     bool stayedOpen = false;
     CStr said;
-    OnNextModal(
-        nullptr,
-        [&](QWidget* modal) {
-            CHOAReportEditor* editor = EditorWith(modal, {a, b});
-            ASSERT_NE(editor, nullptr);
-            editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-            stayedOpen = editor->isVisible();
-            said = editor->LastError();
-            editor->reject();
+    ASSERT_NO_FATAL_FAILURE(PressOverOneTemperature(
+        [](CHOAReportEditor& editor) -> QAbstractButton* {
+            return editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         },
-        [&] { frame->Action(kCmdHeatOfAdsorption)->trigger(); });
+        stayedOpen, said));
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(said, CStr::CStrFromResource(kTxtHoaOneTemperature));
     EXPECT_TRUE(frame->ReportFrames().empty());
 }
 
 TEST_F(HoaProgram, IsothermsAtOneTemperatureAreRefusedWithAMessage) {
-    const std::string a = MakeSample(QStringLiteral("a.smp"), 77.35);
-    const std::string b = MakeSample(QStringLiteral("b.smp"), 77.35);
     bool stayedOpen = false;
     CStr said;
-    OnNextModal(
-        nullptr,
-        [&](QWidget* modal) {
-            CHOAReportEditor* editor = EditorWith(modal, {a, b});
-            ASSERT_NE(editor, nullptr);
-            editor->Button(CHOAReportEditor::kGenerate)->click();
-            stayedOpen = editor->isVisible();
-            said = editor->LastError();
-            editor->reject();
+    ASSERT_NO_FATAL_FAILURE(PressOverOneTemperature(
+        [](CHOAReportEditor& editor) -> QAbstractButton* {
+            return editor.Button(CHOAReportEditor::kGenerate);
         },
-        [&] { frame->Action(kCmdHeatOfAdsorption)->trigger(); });
+        stayedOpen, said));
     EXPECT_TRUE(stayedOpen) << "nothing to report: the editor stays open";
     EXPECT_EQ(said, CStr::CStrFromResource(kTxtHoaOneTemperature));
     EXPECT_TRUE(frame->ReportFrames().empty());
@@ -293,20 +305,15 @@ TEST_F(HoaProgram, AReportSentToAFileIsWrittenThereUnderTheReportsName) {
     const QString out = home.File("out");
     ASSERT_TRUE(QDir().mkpath(out));
     bool generated = false;
-    OnNextModal(
-        nullptr,
-        [&](QWidget* modal) {
-            CHOAReportEditor* editor = EditorWith(modal, {warm, cold});
-            ASSERT_NE(editor, nullptr);
-            editor->SetQuantities({20, 40});
-            qobject_cast<QRadioButton*>(editor->Control(kCtlDestScreen + 2))->click();
-            auto* folder = qobject_cast<QLineEdit*>(editor->Control(kCtlDestFolder));
-            folder->setFocus();
-            QTest::keyClicks(folder, out);
-            editor->Button(CHOAReportEditor::kGenerate)->click();
-            generated = !editor->isVisible();
-        },
-        [&] { frame->Action(kCmdHeatOfAdsorption)->trigger(); });
+    UseEditorWith({warm, cold}, [&](CHOAReportEditor& editor) {
+        editor.SetQuantities({20, 40});
+        qobject_cast<QRadioButton*>(editor.Control(kCtlDestScreen + 2))->click();
+        auto* folder = qobject_cast<QLineEdit*>(editor.Control(kCtlDestFolder));
+        folder->setFocus();
+        QTest::keyClicks(folder, out);
+        editor.Button(CHOAReportEditor::kGenerate)->click();
+        generated = !editor.isVisible();
+    });
     ASSERT_TRUE(generated);
     Pump();
     EXPECT_TRUE(QFile::exists(out + QStringLiteral("/HOAReport.REP")))

@@ -71,6 +71,14 @@ protected:
         if (!RunUntil([] { return CAnalyzerStartup::System(0) != nullptr; })) return nullptr;
         return CAnalyzerStartup::System(0);
     }
+    // The program with the analyzer up, and the analyzer's controller of normal analyses.
+    void StartController(CAnalysisControllerBase*& controller) {
+        controller = nullptr;
+        system = StartWithAnalyzer();
+        ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+        controller = system->Controller(kModeNormal);
+        ASSERT_NE(controller, nullptr);
+    }
     // The command of the analyzer's menu with the text (without its '&').
     QAction* UnitCommand(const QString& text) const {
         for (QAction* top : frame->menuBar()->actions()) {
@@ -109,6 +117,45 @@ protected:
         QTest::mouseClick(browse, Qt::LeftButton);
         Pump();
     }
+    // A sample of its defaults written under the name and browsed into port 0 of the Start
+    // Analysis window; the window.
+    void BrowseNewSampleIn(CAnalysisControllerBase& controller, const QString& name,
+                           CAnalysisFrame*& window) {
+        const QString path = WriteNewSample(name, [](CGasAdsSample&) { return true; });
+        ASSERT_FALSE(path.isEmpty());
+        window = OpenStartAnalysisWindow(controller);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+    }
+    // Unit 1 > Start Analysis... and the port row's New...: the window, the button, and the new
+    // sample's window, the only one open.
+    void NewSampleFromPortRow(CAnalysisControllerBase& controller, CAnalysisFrame*& window,
+                              QPushButton*& make, CContainer*& sample) {
+        window = OpenStartAnalysisWindow(controller);
+        ASSERT_NE(window, nullptr);
+        CAnalysisSamplesView* rows = PortRows(*window);
+        ASSERT_NE(rows, nullptr);
+        make = Control<QPushButton>(rows->GetWnd(), kCtlPortNew);
+        ASSERT_NE(make, nullptr);
+        QTest::mouseClick(make, Qt::LeftButton);
+        Pump();
+        ASSERT_EQ(frame->OpenContainers().size(), 1u) << "New... opens the new sample's window";
+        sample = frame->OpenContainers().front();
+    }
+    // Gives the field the focus as a click does and types the text over what it shows.
+    static void TypeOver(QLineEdit* field, const QString& text) {
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        Pump();
+    }
+    // A sample holding an isotherm of ten units at each of the relative pressures.
+    QString WriteSampleWithIsotherm(const QString& name, const std::vector<double>& pressures) {
+        return WriteNewSample(name, [&](CGasAdsSample& s) {
+            const std::vector<double> quantities(pressures.size(), 10.0);
+            return s.GetCollectedData()->ReplaceIsotherm(true, pressures, quantities);
+        });
+    }
     bool Told(const QString& part) const {
         for (const auto& a : sink->m_asked)
             if (a.text.ToQString().contains(part)) return true;
@@ -143,6 +190,7 @@ protected:
     CTimeScopedClock scoped{clock};
     std::shared_ptr<CAnswerAfterALookSink> sink = std::make_shared<CAnswerAfterALookSink>();
     std::unique_ptr<CDemoAnalyzerHome> demo;
+    C6573InstrumentSystem* system = nullptr;
 };
 
 // Conditions with desorption points on an analyzer without the tall elevator: the program asks
@@ -150,8 +198,8 @@ protected:
 // with the chosen sample, which the run holds as running. No keeps the window on its sample page
 // with the sample still in its port.
 TEST_F(StartAnalysisProgramTest, DesorptionWithoutTheTallElevatorStartsWhenTheAnalystSaysYes) {
-    C6573InstrumentSystem* system = StartWithAnalyzer();
-    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
     ASSERT_FALSE(system->Profile().hasTallElevator);
     const QString path = WriteNewSample(QStringLiteral("DESORB.SMP"), [](CGasAdsSample& s) {
         auto* cond = PartOf<CGasAdsAnalysisCond>(s, kSubsetAnalysisConditions);
@@ -163,8 +211,6 @@ TEST_F(StartAnalysisProgramTest, DesorptionWithoutTheTallElevatorStartsWhenTheAn
         return targets.size() > adsorption;
     });
     ASSERT_FALSE(path.isEmpty()) << "a sample with desorption points";
-    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
-    ASSERT_NE(controller, nullptr);
 
     for (const SAnswerCase& c : kAnswerCases) {
         SCOPED_TRACE(c.name);
@@ -185,20 +231,12 @@ TEST_F(StartAnalysisProgramTest, DesorptionWithoutTheTallElevatorStartsWhenTheAn
 // and closed, the sample goes into the port and Start can be pressed. The port stayed empty and
 // its buttons greyed for good before.
 TEST_F(StartAnalysisProgramTest, ANewSampleSavedAndClosedGoesIntoThePort) {
-    C6573InstrumentSystem* system = StartWithAnalyzer();
-    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
-    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
-    ASSERT_NE(controller, nullptr);
-    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
-    ASSERT_NE(window, nullptr);
-    CAnalysisSamplesView* rows = PortRows(*window);
-    ASSERT_NE(rows, nullptr);
-    auto* make = Control<QPushButton>(rows->GetWnd(), kCtlPortNew);
-    ASSERT_NE(make, nullptr);
-    QTest::mouseClick(make, Qt::LeftButton);
-    Pump();
-    ASSERT_EQ(frame->OpenContainers().size(), 1u) << "New... opens the new sample's window";
-    CContainer* sample = frame->OpenContainers().front();
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
+    CAnalysisFrame* window = nullptr;
+    QPushButton* make = nullptr;
+    CContainer* sample = nullptr;
+    ASSERT_NO_FATAL_FAILURE(NewSampleFromPortRow(*controller, window, make, sample));
     auto* saveAs = Control<QAbstractButton>(sample->Wnd(), kSaveButtonId);
     ASSERT_NE(saveAs, nullptr);
     OnNextDialog(
@@ -229,20 +267,12 @@ TEST_F(StartAnalysisProgramTest, ANewSampleSavedAndClosedGoesIntoThePort) {
 // own, never the "$" that stands for it, and takes the next number of the sequence, so a sample
 // made with File > New afterwards has another ID.
 TEST_F(StartAnalysisProgramTest, ANewSampleFromThePortRowShowsASampleIdOfItsOwn) {
-    C6573InstrumentSystem* system = StartWithAnalyzer();
-    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
-    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
-    ASSERT_NE(controller, nullptr);
-    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
-    ASSERT_NE(window, nullptr);
-    CAnalysisSamplesView* rows = PortRows(*window);
-    ASSERT_NE(rows, nullptr);
-    auto* make = Control<QPushButton>(rows->GetWnd(), kCtlPortNew);
-    ASSERT_NE(make, nullptr);
-    QTest::mouseClick(make, Qt::LeftButton);
-    Pump();
-    ASSERT_EQ(frame->OpenContainers().size(), 1u) << "New... opens the new sample's window";
-    CContainer* fromPort = frame->OpenContainers().front();
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
+    CAnalysisFrame* window = nullptr;
+    QPushButton* make = nullptr;
+    CContainer* fromPort = nullptr;
+    ASSERT_NO_FATAL_FAILURE(NewSampleFromPortRow(*controller, window, make, fromPort));
     auto* id = Control<QLineEdit>(fromPort->Wnd(), 1012);
     ASSERT_NE(id, nullptr) << "the sample window's ID field";
     const QString portId = id->text();
@@ -263,16 +293,11 @@ TEST_F(StartAnalysisProgramTest, ANewSampleFromThePortRowShowsASampleIdOfItsOwn)
 // Start on a sample that already holds an isotherm asks first: No keeps the window on its sample
 // page and the sample's points as they were; Yes starts the analysis.
 TEST_F(StartAnalysisProgramTest, StartOnAnAnalysedSampleAsksBeforeItsIsothermIsReplaced) {
-    C6573InstrumentSystem* system = StartWithAnalyzer();
-    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
     const std::vector<double> pressures{0.05, 0.10, 0.15, 0.20, 0.25, 0.30};
-    const QString path = WriteNewSample(QStringLiteral("ANALYSED.SMP"), [&](CGasAdsSample& s) {
-        const std::vector<double> quantities(pressures.size(), 10.0);
-        return s.GetCollectedData()->ReplaceIsotherm(true, pressures, quantities);
-    });
+    const QString path = WriteSampleWithIsotherm(QStringLiteral("ANALYSED.SMP"), pressures);
     ASSERT_FALSE(path.isEmpty()) << "a sample with an isotherm";
-    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
-    ASSERT_NE(controller, nullptr);
     auto pointsOnDisk = [&] {
         CGasAdsSample saved(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
                             kAccessSharedRead);
@@ -297,16 +322,10 @@ TEST_F(StartAnalysisProgramTest, StartOnAnAnalysedSampleAsksBeforeItsIsothermIsR
 // is typed, a Po beyond the range is marked red, the window's status line says so with the range
 // and Start is withheld; a good Po takes the mark and the message away and Start comes back.
 TEST_F(StartAnalysisProgramTest, ThePoFieldChecksWhatIsTypedWhereItIsTyped) {
-    C6573InstrumentSystem* system = StartWithAnalyzer();
-    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
-    const QString path =
-        WriteNewSample(QStringLiteral("POFIELD.SMP"), [](CGasAdsSample&) { return true; });
-    ASSERT_FALSE(path.isEmpty());
-    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
-    ASSERT_NE(controller, nullptr);
-    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
-    ASSERT_NE(window, nullptr);
-    ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
+    CAnalysisFrame* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BrowseNewSampleIn(*controller, QStringLiteral("POFIELD.SMP"), window));
     QPushButton* start = window->Bar()->Button(1);
     ASSERT_NE(start, nullptr);
     ASSERT_TRUE(start->isEnabled());
@@ -384,10 +403,7 @@ protected:
         auto* po = Control<QLineEdit>(window->Window()->Outer(), CSelectSamplesPage::kPo);
         EXPECT_NE(po, nullptr);
         if (!po) return nullptr;
-        po->setFocus(Qt::MouseFocusReason);
-        po->selectAll();
-        QTest::keyClicks(po, QStringLiteral("760"));
-        Pump();
+        TypeOver(po, QStringLiteral("760"));
         EXPECT_EQ(po->text(), QStringLiteral("760"));
         return window;
     }
@@ -397,13 +413,11 @@ protected:
 // take: Yes to replacing its isotherm, No to going on without the desorption points. Nothing
 // starts and the sample file is byte for byte as it was: its Po and its points' p/p° untouched.
 TEST_F(DeclinedStartTest, AStartDeclinedAtTheElevatorQuestionLeavesTheFileAsItWas) {
-    C6573InstrumentSystem* system = StartWithAnalyzer();
-    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
     ASSERT_FALSE(system->Profile().hasTallElevator);
     const QString path = WriteAnalysedSample();
     ASSERT_FALSE(path.isEmpty());
-    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
-    ASSERT_NE(controller, nullptr);
     CAnalysisFrame* window = BrowseAndTypePo(*controller, path);
     ASSERT_NE(window, nullptr);
     const QByteArray before = SampleFileBytes(path);
@@ -430,12 +444,10 @@ TEST_F(DeclinedStartTest, AStartDeclinedAtTheElevatorQuestionLeavesTheFileAsItWa
 // The question whether the new analysis may replace the sample's isotherm, as the program shows
 // it: No is its default button, so Enter keeps the isotherm; the file stays as it was.
 TEST_F(DeclinedStartTest, TheReplaceQuestionHasNoAsItsDefaultButton) {
-    C6573InstrumentSystem* system = StartWithAnalyzer();
-    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
     const QString path = WriteAnalysedSample();
     ASSERT_FALSE(path.isEmpty());
-    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
-    ASSERT_NE(controller, nullptr);
     CAnalysisFrame* window = BrowseAndTypePo(*controller, path);
     ASSERT_NE(window, nullptr);
     const QByteArray before = SampleFileBytes(path);
@@ -464,22 +476,13 @@ TEST_F(DeclinedStartTest, TheReplaceQuestionHasNoAsItsDefaultButton) {
 // The range of the Po field that the status line shows while Po is typed belongs to the sample
 // page: once the run has started the line no longer says it.
 TEST_F(StartAnalysisProgramTest, TheFieldsRangeHintLeavesTheStatusLineWhenTheRunStarts) {
-    C6573InstrumentSystem* system = StartWithAnalyzer();
-    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
-    const QString path =
-        WriteNewSample(QStringLiteral("HINT.SMP"), [](CGasAdsSample&) { return true; });
-    ASSERT_FALSE(path.isEmpty());
-    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
-    ASSERT_NE(controller, nullptr);
-    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
-    ASSERT_NE(window, nullptr);
-    ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
+    CAnalysisFrame* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BrowseNewSampleIn(*controller, QStringLiteral("HINT.SMP"), window));
     auto* po = Control<QLineEdit>(window->Window()->Outer(), CSelectSamplesPage::kPo);
     ASSERT_NE(po, nullptr);
-    po->setFocus(Qt::MouseFocusReason);
-    po->selectAll();
-    QTest::keyClicks(po, QStringLiteral("700"));
-    Pump();
+    TypeOver(po, QStringLiteral("700"));
     ASSERT_TRUE(window->StatusText().contains(QStringLiteral("Enter a value from")))
         << window->StatusText().toStdString();
     sink->Script({kAnsYes});
@@ -494,8 +497,8 @@ TEST_F(StartAnalysisProgramTest, TheFieldsRangeHintLeavesTheStatusLineWhenTheRun
 // Po and a bath temperature typed before the sample is chosen give way to the sample's own, as
 // the sample's conditions hold them; the status line says so, naming the values now in force.
 TEST_F(StartAnalysisProgramTest, TypedValuesThatTheChosenSampleReplacesAreSaidSo) {
-    C6573InstrumentSystem* system = StartWithAnalyzer();
-    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
     const QString path = WriteNewSample(QStringLiteral("OWNPO.SMP"), [](CGasAdsSample& s) {
         auto* cond = PartOf<CGasAdsAnalysisCond>(s, kSubsetAnalysisConditions);
         if (!cond) return false;
@@ -503,8 +506,6 @@ TEST_F(StartAnalysisProgramTest, TypedValuesThatTheChosenSampleReplacesAreSaidSo
         return true;
     });
     ASSERT_FALSE(path.isEmpty());
-    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
-    ASSERT_NE(controller, nullptr);
     CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
     ASSERT_NE(window, nullptr);
     QWidget* outer = window->Window()->Outer();
@@ -512,13 +513,8 @@ TEST_F(StartAnalysisProgramTest, TypedValuesThatTheChosenSampleReplacesAreSaidSo
     auto* bath = Control<QLineEdit>(outer, CSelectSamplesPage::kBath);
     ASSERT_NE(po, nullptr);
     ASSERT_NE(bath, nullptr);
-    for (auto [field, text] :
-         {std::pair{po, QStringLiteral("760")}, {bath, QStringLiteral("80")}}) {
-        field->setFocus(Qt::MouseFocusReason);
-        field->selectAll();
-        QTest::keyClicks(field, text);
-        Pump();
-    }
+    for (auto [field, text] : {std::pair{po, QStringLiteral("760")}, {bath, QStringLiteral("80")}})
+        TypeOver(field, text);
     ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
     EXPECT_DOUBLE_EQ(po->text().trimmed().remove(QLatin1Char(',')).toDouble(), 700.0);
     const QString said = window->StatusText();
@@ -533,16 +529,11 @@ TEST_F(StartAnalysisProgramTest, TypedValuesThatTheChosenSampleReplacesAreSaidSo
 // window's cancel button is named for what it does, and the live graph shows the new run's
 // points, not the six of the isotherm before.
 TEST_F(StartAnalysisProgramTest, ARerunsLiveGraphShowsTheNewRunsPoints) {
-    C6573InstrumentSystem* system = StartWithAnalyzer();
-    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
     const std::vector<double> pressures{0.05, 0.10, 0.15, 0.20, 0.25, 0.30};
-    const QString path = WriteNewSample(QStringLiteral("RERUN.SMP"), [&](CGasAdsSample& s) {
-        const std::vector<double> quantities(pressures.size(), 10.0);
-        return s.GetCollectedData()->ReplaceIsotherm(true, pressures, quantities);
-    });
+    const QString path = WriteSampleWithIsotherm(QStringLiteral("RERUN.SMP"), pressures);
     ASSERT_FALSE(path.isEmpty());
-    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
-    ASSERT_NE(controller, nullptr);
     ASSERT_NO_FATAL_FAILURE(PressStartAnswering(*controller, path, kAnsYes));
     ASSERT_EQ(controller->Wizard()->GetStateId(), 2) << AllTold().toStdString();
     auto* window = dynamic_cast<CAnalysisFrame*>(controller->GetFrame());
@@ -575,15 +566,13 @@ TEST_F(StartAnalysisProgramTest, ARerunsLiveGraphShowsTheNewRunsPoints) {
 
 // Browse... of an empty file says what File > Open says of it; the port stays empty.
 TEST_F(StartAnalysisProgramTest, BrowseOfAnEmptyFileSaysWhyItCannotBeOpened) {
-    C6573InstrumentSystem* system = StartWithAnalyzer();
-    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
     const QString path = home.File(QStringLiteral("EMPTY.SMP"));
     {
         QFile empty(path);
         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     }
-    CAnalysisControllerBase* controller = system->Controller(kModeNormal);
-    ASSERT_NE(controller, nullptr);
     CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
     ASSERT_NE(window, nullptr);
     sink->m_asked.clear();

@@ -124,6 +124,15 @@ protected:
         return path;
     }
 
+    // Puts the BET isotherm's points from 0.05 to 0.30 into the sample.
+    static bool PutBetIsotherm(CGasAdsSample& sample) {
+        std::vector<double> xs, qs;
+        for (int i = 1; i <= 6; ++i) {
+            xs.push_back(0.05 * i);
+            qs.push_back(UdrBetQuantity(xs.back()));
+        }
+        return sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs);
+    }
     // A sample holding the BET isotherm, with no report of its own chosen.
     QString WriteSample() {
         const QString path = home.File("python.SMP");
@@ -134,16 +143,72 @@ protected:
         EXPECT_NE(cond, nullptr);
         if (!cond) return {};
         cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
-        std::vector<double> xs, qs;
-        for (int i = 1; i <= 6; ++i) {
-            xs.push_back(0.05 * i);
-            qs.push_back(UdrBetQuantity(xs.back()));
-        }
-        EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        EXPECT_TRUE(PutBetIsotherm(sample));
         EXPECT_NE(sample.Create(CFileSpec()), 0);
         return path;
     }
 
+    // Opens the sample file; its window and the report options page of its full form.
+    void OpenReportOptions(const QString& path, CContainer*& sample, CROBaseEditor*& reports) {
+        ASSERT_TRUE(frame->OpenFiles({path}));
+        Pump();
+        ASSERT_EQ(frame->OpenContainers().size(), 1u);
+        sample = frame->OpenContainers().front();
+        reports = ReportOptionsPage(*sample);
+        ASSERT_NE(reports, nullptr) << "the full form has the report options page";
+    }
+    // Clicks the Python report's row in the page's list of reports, ticking it with the space
+    // key when `tick`; the row.
+    void ClickPythonReportRow(CROBaseEditor& reports, bool tick, QListWidgetItem*& row) {
+        auto* list = Control<QListWidget>(reports.GetWnd(), kCtlReportList);
+        ASSERT_NE(list, nullptr);
+        const ZEveZad::CUDRType names;
+        const auto rows = list->findItems(names.GetReportName().ToQString(), Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1) << "the report options offer the Python report";
+        row = rows.front();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+        Pump();
+        if (!tick) return;
+        QTest::keyClick(list->viewport(), Qt::Key_Space);
+        Pump();
+        ASSERT_EQ(row->checkState(), Qt::Checked);
+    }
+    // The sample's report (File > Reports of Samples) with the pages of a script's graph, table
+    // and summary, each found by its title.
+    struct SScriptPages {
+        CReportFrame* report = nullptr;
+        CReportModel* model = nullptr;
+        int graph = -1, table = -1, summary = -1;
+    };
+    void OpenScriptPages(const QString& path, const QString& graph, const QString& table,
+                         const QString& summary, SScriptPages& pages) {
+        pages.report = OpenSampleReport(path);
+        ASSERT_NE(pages.report, nullptr);
+        const QStringList titles = PageTitles(*pages.report);
+        const std::string all = titles.join(" | ").toStdString();
+        pages.graph = PageWith(titles, graph);
+        pages.table = PageWith(titles, table);
+        pages.summary = PageWith(titles, summary);
+        ASSERT_GE(pages.graph, 0) << all;
+        ASSERT_GE(pages.table, 0) << all;
+        ASSERT_GE(pages.summary, 0) << all;
+        pages.model = pages.report->GetModel();
+        ASSERT_NE(pages.model, nullptr);
+    }
+    // The options of the report chosen on the page, opened with its Edit button (found enabled):
+    // `use` gets them while they are open.
+    void EditReportOptions(CROBaseEditor& reports, const std::function<void(CUDREditor&)>& use) {
+        auto* edit = Control<QAbstractButton>(reports.GetWnd(), kCtlEditReport);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isEnabled());
+        OnNextModal(
+            [&](QWidget* modal) {
+                auto* editor = dynamic_cast<CUDREditor*>(modal);
+                ASSERT_NE(editor, nullptr) << "Edit opens the Python report's options";
+                use(*editor);
+            },
+            [&] { QTest::mouseClick(edit, Qt::LeftButton); });
+    }
     // The report options page of the sample's full form.
     CROBaseEditor* ReportOptionsPage(CContainer& sample) {
         QWidget* window = sample.Wnd();
@@ -167,25 +232,13 @@ TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages
     const QString path = WriteSample();
     ASSERT_FALSE(path.isEmpty());
     const QString script = WriteScript("bet_check.py", kIsothermScript);
-    ASSERT_TRUE(frame->OpenFiles({path}));
-    Pump();
-    ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    CContainer* sample = frame->OpenContainers().front();
-    CROBaseEditor* reports = ReportOptionsPage(*sample);
-    ASSERT_NE(reports, nullptr) << "the full form has the report options page";
+    CContainer* sample = nullptr;
+    CROBaseEditor* reports = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenReportOptions(path, sample, reports));
 
     // The Python report is offered in the list of reports: ticked and highlighted.
-    auto* list = Control<QListWidget>(reports->GetWnd(), kCtlReportList);
-    ASSERT_NE(list, nullptr);
-    const ZEveZad::CUDRType names;
-    const auto rows = list->findItems(names.GetReportName().ToQString(), Qt::MatchExactly);
-    ASSERT_EQ(rows.size(), 1) << "the report options offer the Python report";
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(rows.front()).center());
-    Pump();
-    QTest::keyClick(list->viewport(), Qt::Key_Space);
-    Pump();
-    ASSERT_EQ(rows.front()->checkState(), Qt::Checked);
+    QListWidgetItem* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ClickPythonReportRow(*reports, true, row));
     auto* options = dynamic_cast<CReportOptionsBase*>(
         StoreRecordOf(sample) ? StoreRecordOf(sample)->FindChild(kSubsetReportOptions) : nullptr);
     if (!options) {
@@ -197,27 +250,20 @@ TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages
     EXPECT_TRUE(options->IsSelected(ZEveZad::CUDRType::kCode));
 
     // Its options: the script imported from its file, given to the first report with a title.
-    auto* edit = Control<QAbstractButton>(reports->GetWnd(), kCtlEditReport);
-    ASSERT_NE(edit, nullptr);
-    ASSERT_TRUE(edit->isEnabled());
     bool edited = false;
-    OnNextModal(
-        [&](QWidget* modal) {
-            auto* editor = dynamic_cast<CUDREditor*>(modal);
-            ASSERT_NE(editor, nullptr) << "Edit opens the Python report's options";
-            editor->SetFileChooser(
-                [&](const CStr&, int) { return std::vector<CStr>{CStr::FromQString(script)}; });
-            editor->Button(kCtlUDRAdd)->click();
-            ASSERT_EQ(editor->ScriptList()->count(), 1);
-            EXPECT_EQ(editor->ScriptList()->item(0)->text(), QStringLiteral("bet_check"));
-            Choose(editor->ScriptCombo(0), QStringLiteral("bet_check"));
-            EXPECT_TRUE(editor->TitleEdit(0)->isEnabled());
-            editor->TitleEdit(0)->selectAll();
-            QTest::keyClicks(editor->TitleEdit(0), QStringLiteral("Isotherm check"));
-            editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-            edited = !editor->isVisible();
-        },
-        [&] { QTest::mouseClick(edit, Qt::LeftButton); });
+    ASSERT_NO_FATAL_FAILURE(EditReportOptions(*reports, [&](CUDREditor& editor) {
+        editor.SetFileChooser(
+            [&](const CStr&, int) { return std::vector<CStr>{CStr::FromQString(script)}; });
+        editor.Button(kCtlUDRAdd)->click();
+        ASSERT_EQ(editor.ScriptList()->count(), 1);
+        EXPECT_EQ(editor.ScriptList()->item(0)->text(), QStringLiteral("bet_check"));
+        Choose(editor.ScriptCombo(0), QStringLiteral("bet_check"));
+        EXPECT_TRUE(editor.TitleEdit(0)->isEnabled());
+        editor.TitleEdit(0)->selectAll();
+        QTest::keyClicks(editor.TitleEdit(0), QStringLiteral("Isotherm check"));
+        editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        edited = !editor.isVisible();
+    }));
     ASSERT_TRUE(edited);
     Pump();
     EXPECT_TRUE(sample->IsModified());
@@ -226,32 +272,26 @@ TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages
     ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
 
     // The sample's report: one page per output of the script, each drawn with its content.
-    CReportFrame* report = OpenSampleReport(path);
-    ASSERT_NE(report, nullptr);
-    const QStringList pages = PageTitles(*report);
-    const std::string all = pages.join(" | ").toStdString();
-    const int graphPage = PageWith(pages, QStringLiteral("Isotherm check : Isotherm plot"));
-    const int tablePage = PageWith(pages, QStringLiteral("Isotherm check : Isotherm table"));
-    const int summaryPage = PageWith(pages, QStringLiteral("Isotherm check : Fit summary"));
-    ASSERT_GE(graphPage, 0) << all;
-    ASSERT_GE(tablePage, 0) << all;
-    ASSERT_GE(summaryPage, 0) << all;
-    CReportModel* model = report->GetModel();
-    ASSERT_NE(model, nullptr);
+    SScriptPages pages;
+    ASSERT_NO_FATAL_FAILURE(OpenScriptPages(path, QStringLiteral("Isotherm check : Isotherm plot"),
+                                            QStringLiteral("Isotherm check : Isotherm table"),
+                                            QStringLiteral("Isotherm check : Fit summary"), pages));
+    CReportFrame* report = pages.report;
+    CReportModel* model = pages.model;
     // The sample's isotherm as the program hands it on (its own recalculation of the stored
     // points keeps them within 0.1 % of the model): the table shows it, the summary fits it.
-    const std::string table = SectionCells(*model, tablePage);
+    const std::string table = SectionCells(*model, pages.table);
     EXPECT_NE(table.find("|P/Po|Quantity|0.05|"), std::string::npos) << table;
     // q(0.30) = 10 * 100 * 0.3 / (0.7 * 30.7) = 13.960
     EXPECT_NEAR(CellAfter(table, "|0.30|"), UdrBetQuantity(0.30), 0.015) << table;
     EXPECT_NEAR(CellAfter(table, "|0.05|"), UdrBetQuantity(0.05), 0.01) << table;
-    const std::string summary = SectionCells(*model, summaryPage);
+    const std::string summary = SectionCells(*model, pages.summary);
     EXPECT_EQ(CellAfter(summary, "|Points|"), 6.0) << summary;
     EXPECT_NEAR(CellAfter(summary, "|Monolayer|"), kMonolayer, 0.01)
         << "the script fitted the sample's isotherm: " << summary;
     auto* tabs = report->View()->findChild<QTabBar*>();
     ASSERT_NE(tabs, nullptr);
-    tabs->setCurrentIndex(graphPage);
+    tabs->setCurrentIndex(pages.graph);
     Pump();
     const QImage shot = report->grab().toImage();
     EXPECT_EQ(shot.size(), report->size());
@@ -283,41 +323,28 @@ TEST_F(UDRReachTest, OkInThePythonReportsOptionsWithoutAChangeLeavesTheSampleUnc
     ASSERT_FALSE(sample->IsModified()) << "opening it changes nothing";
     CROBaseEditor* reports = ReportOptionsPage(*sample);
     ASSERT_NE(reports, nullptr);
-    auto* list = Control<QListWidget>(reports->GetWnd(), kCtlReportList);
-    ASSERT_NE(list, nullptr);
-    const ZEveZad::CUDRType names;
-    const auto rows = list->findItems(names.GetReportName().ToQString(), Qt::MatchExactly);
-    ASSERT_EQ(rows.size(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(rows.front()).center());
-    Pump();
+    QListWidgetItem* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ClickPythonReportRow(*reports, false, row));
     ASSERT_FALSE(sample->IsModified()) << "highlighting the row is no change";
-    auto* edit = Control<QAbstractButton>(reports->GetWnd(), kCtlEditReport);
-    ASSERT_NE(edit, nullptr);
-    ASSERT_TRUE(edit->isEnabled());
     bool closed = false;
-    OnNextModal(
-        [&](QWidget* modal) {
-            auto* editor = dynamic_cast<CUDREditor*>(modal);
-            ASSERT_NE(editor, nullptr) << "Edit opens the Python report's options";
-            // The script looked at in its editor and left with OK, unchanged.
-            ASSERT_EQ(editor->ScriptList()->count(), 1);
-            editor->ScriptList()->setCurrentRow(0);
-            bool looked = false;
-            OnNextModal(
-                editor,
-                [&](QWidget* dialog) {
-                    auto* script = dynamic_cast<CUDRScriptEditor*>(dialog);
-                    ASSERT_NE(script, nullptr) << "Edit... opens the script's editor";
-                    script->OkButton()->click();
-                    looked = !script->isVisible();
-                },
-                [&] { editor->Button(kCtlUDREdit)->click(); });
-            EXPECT_TRUE(looked);
-            editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-            closed = !editor->isVisible();
-        },
-        [&] { QTest::mouseClick(edit, Qt::LeftButton); });
+    ASSERT_NO_FATAL_FAILURE(EditReportOptions(*reports, [&](CUDREditor& editor) {
+        // The script looked at in its editor and left with OK, unchanged.
+        ASSERT_EQ(editor.ScriptList()->count(), 1);
+        editor.ScriptList()->setCurrentRow(0);
+        bool looked = false;
+        OnNextModal(
+            &editor,
+            [&](QWidget* dialog) {
+                auto* script = dynamic_cast<CUDRScriptEditor*>(dialog);
+                ASSERT_NE(script, nullptr) << "Edit... opens the script's editor";
+                script->OkButton()->click();
+                looked = !script->isVisible();
+            },
+            [&] { editor.Button(kCtlUDREdit)->click(); });
+        EXPECT_TRUE(looked);
+        editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        closed = !editor.isVisible();
+    }));
     ASSERT_TRUE(closed);
     Pump();
     EXPECT_FALSE(sample->IsModified()) << "OK without a change changes nothing";
@@ -478,23 +505,11 @@ TEST_F(UDRReachTest, TheShippedExampleIsFoundWhereTheScriptDialogOpensAndDrawsIt
     ClearOptionKey(kOptionBasicReports);
     const QString path = WriteSample();
     ASSERT_FALSE(path.isEmpty());
-    ASSERT_TRUE(frame->OpenFiles({path}));
-    Pump();
-    ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    CContainer* sample = frame->OpenContainers().front();
-    CROBaseEditor* reports = ReportOptionsPage(*sample);
-    ASSERT_NE(reports, nullptr);
-    auto* list = Control<QListWidget>(reports->GetWnd(), kCtlReportList);
-    ASSERT_NE(list, nullptr);
-    const ZEveZad::CUDRType names;
-    const auto rows = list->findItems(names.GetReportName().ToQString(), Qt::MatchExactly);
-    ASSERT_EQ(rows.size(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(rows.front()).center());
-    Pump();
-    QTest::keyClick(list->viewport(), Qt::Key_Space);
-    Pump();
-    ASSERT_EQ(rows.front()->checkState(), Qt::Checked);
+    CContainer* sample = nullptr;
+    CROBaseEditor* reports = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenReportOptions(path, sample, reports));
+    QListWidgetItem* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ClickPythonReportRow(*reports, true, row));
 
     auto* edit = Control<QAbstractButton>(reports->GetWnd(), kCtlEditReport);
     ASSERT_NE(edit, nullptr);
@@ -536,32 +551,26 @@ TEST_F(UDRReachTest, TheShippedExampleIsFoundWhereTheScriptDialogOpensAndDrawsIt
     Pump();
     ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
 
-    CReportFrame* report = OpenSampleReport(path);
-    ASSERT_NE(report, nullptr);
-    const QStringList pages = PageTitles(*report);
-    const std::string all = pages.join(" | ").toStdString();
-    const int graphPage = PageWith(pages, QStringLiteral("Example : BET transform"));
-    const int tablePage = PageWith(pages, QStringLiteral("Example : BET points"));
-    const int summaryPage = PageWith(pages, QStringLiteral("Example : BET surface area"));
-    ASSERT_GE(graphPage, 0) << all;
-    ASSERT_GE(tablePage, 0) << all;
-    ASSERT_GE(summaryPage, 0) << all;
-    CReportModel* model = report->GetModel();
-    ASSERT_NE(model, nullptr);
+    SScriptPages pages;
+    ASSERT_NO_FATAL_FAILURE(OpenScriptPages(path, QStringLiteral("Example : BET transform"),
+                                            QStringLiteral("Example : BET points"),
+                                            QStringLiteral("Example : BET surface area"), pages));
+    CReportModel* model = pages.model;
     // The BET isotherm of vm = 10 cm3/g STP and C = 100 (Brunauer, Emmett and Teller 1938): the
     // example fits it back from its points between 0.05 and 0.30.
-    const std::string summary = SectionCells(*model, summaryPage);
+    const std::string summary = SectionCells(*model, pages.summary);
     EXPECT_NEAR(CellAfter(summary, "|Monolayer capacity (cm3/g STP)|"), kMonolayer, 0.01)
         << summary;
     EXPECT_NEAR(CellAfter(summary, "|C|"), kBetC, 2.0) << summary;
     // The program's recalculation of the stored points may put the top one just above 0.30.
     EXPECT_GE(CellAfter(summary, "|Points|"), 5.0) << summary;
     // Its table's floats are short enough for their column: six significant digits at most.
-    const std::string table = SectionCells(*model, tablePage);
+    const std::string table = SectionCells(*model, pages.table);
     EXPECT_NE(table.find("|0.05|"), std::string::npos) << table;
     EXPECT_EQ(table.find("0000000"), std::string::npos) << table;
 
     // Each of the Python report's five reports has an interactive form in the sample's window.
+    const ZEveZad::CUDRType names;
     auto* forms = Control<QComboBox>(sample->Wnd(), kFormSelectorId);
     ASSERT_NE(forms, nullptr);
     const QString first = names.GetTitle().ToQString() + QStringLiteral(" 1");
@@ -587,12 +596,7 @@ TEST_F(UDRReachTest, ARangePickedInAUserReportsFormIsSavedWithTheSample) {
     const ZEveZad::CUDRType names;
     const QString path = WriteNewSample("picked.SMP", [](CGasAdsSample& sample) {
         if (!UseNitrogen(sample, 0.0015468)) return false;
-        std::vector<double> xs, qs;
-        for (int i = 1; i <= 6; ++i) {
-            xs.push_back(0.05 * i);
-            qs.push_back(UdrBetQuantity(xs.back()));
-        }
-        EXPECT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        EXPECT_TRUE(PutBetIsotherm(sample));
         auto* type = SelectReportType<ZEveZad::CUDRType>(sample, ZEveZad::CUDRType::kCode);
         if (!type) return false;
         auto state = type->GetGasAdsState();
