@@ -250,6 +250,7 @@ void CRSysView::AddSectionTab(CReportTypeData* section) {
         m_tabMode = kSections;
     }
     m_tabs->InsertTab(section->GetName().ToQString(), position, section);
+    NumberDisplayedPage();
 }
 
 void CRSysView::SelectSectionTab(CReportTypeData* section) {
@@ -265,6 +266,7 @@ void CRSysView::SelectSectionTab(CReportTypeData* section) {
         m_tabs->InsertTab(section->GetName().ToQString(), -1, section);
         m_tabs->SelectTabData(section);
     }
+    NumberDisplayedPage();
 }
 
 void CRSysView::RemoveSectionTab(CReportTypeData* section) {
@@ -279,6 +281,7 @@ void CRSysView::RemoveSectionTab(CReportTypeData* section) {
     }
     (void)section;
     if (first) SelectSectionTab(first);
+    NumberDisplayedPage();
 }
 
 void CRSysView::OnTabChanged() {
@@ -305,7 +308,16 @@ void CRSysView::ShowSection(CReportTypeData* section) {
     m_splitter = new CRSysSplitterWnd(this);
     static_cast<QVBoxLayout*>(layout())->addWidget(m_splitter, 1);
     m_splitter->ShowSection(section);
+    NumberDisplayedPage();
     m_tabs->setFocus();
+}
+
+void CRSysView::NumberDisplayedPage() {
+    CReportTypeWin* pane = m_splitter ? m_splitter->HeaderPane() : nullptr;
+    if (!pane) return;
+    const int tab =
+        m_tabMode == kSections && pane->GetSection() ? m_tabs->FindTab(pane->GetSection()) : -1;
+    pane->SetShownPageNumber(tab + 1);
 }
 
 bool CRSysView::IsSectionDisplayed(const CReportTypeData* section) const {

@@ -165,6 +165,9 @@ public:
 
 private:
     void OnTabChanged();
+    // The displayed section's header shows its place among the tabs ("Page 2" on the second),
+    // so that no page on the screen claims to be the first one.
+    void NumberDisplayedPage();
     std::vector<CReportTypeData*> SectionsByName(const std::vector<CStr>& names) const;
     std::vector<CStr> AllSectionNames() const;
 

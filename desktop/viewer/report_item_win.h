@@ -287,6 +287,11 @@ public:
     // The text of a text column's row; replacing it (nothing for number columns).
     CStr GetCellText(size_t row, size_t column) const;
     void SetCellText(size_t row, size_t column, const CStr& text);
+    // A text drawn in place of one text cell's own, the table's data untouched (the header's
+    // page number in the window's order); an empty text draws the cell's own again.
+    void SetShownCellText(size_t row, size_t column, const CStr& text);
+    // The text the cell draws: the one shown in its place, else its own.
+    CStr ShownCellText(size_t row, size_t column) const;
     // Every text drawn by the last paint, in drawing order (what a user can read on the page).
     const QStringList& DrawnTexts() const { return m_drawn; }
 
@@ -325,6 +330,8 @@ protected:
 
 private:
     CReportTableData* Table() const;
+    // The text a cell of the column (the table's column index) draws.
+    CStr CellText(const STableColumnInfo& c, size_t column, size_t row) const;
     void DrawLines(QPainter& painter, const STableLayout& l, int x0, int y, int first, int count,
                    bool titles) const;
     int ColumnAt(int x) const;
@@ -336,10 +343,16 @@ private:
     int m_selected = -1;
     int m_selectedBlock = 0;
     mutable bool m_active = false;  // drawing on the screen: the selection shows
+    struct SShownCell {
+        size_t row = 0;
+        size_t column = 0;
+        CStr text;
+    } m_shownCell;
 };
 
 // The header: a window for each of its children (logo, title, tables, remark, notes) stacked in
-// its own rectangle; printed on every page with "Page n of N" in its number cell.
+// its own rectangle; printed on every page with "Page n of N" in its number cell, and on the
+// screen numbered by its section's place in the window.
 class CReportHeaderWin : public CReportItemWin {
 public:
     CReportHeaderWin(const CStr& name, QWidget* parent);
@@ -352,10 +365,15 @@ public:
     // Its children's texts, each on a line; the hidden and the empty ones left out.
     void WriteText(std::u16string& out) const override;
     void WriteTabbed(std::string&) const override {}
-    // The number cell: its text, "Page n of N" while a page is printed, and back.
+    // The number cell: its stored text, "Page n of N" while a page is printed, and back.
     QString GetPageText() const;
     void SetPageNumber(int page, int total);
     void SetPageText(const QString& text);
+    // The number the header shows on the screen ("Page n", its place in the window's order),
+    // the stored text untouched; 0, or a header without a number, shows the stored text. A page
+    // being printed shows its own numbering instead until SetPageText puts the stored text back.
+    void ShowPageNumber(int page);
+    int GetShownPageNumber() const { return m_shownPage; }
     size_t ChildCount() const { return m_children.size(); }
     CReportItemWin* Child(size_t i) const { return m_children[i].first.get(); }
     CReportItemWin* ChildFor(const CReportDataItemBase* item) const;
@@ -378,7 +396,10 @@ protected:
 private:
     CReportHeaderData* Header() const;
     CReportTableWin* NumberTable() const;
+    // Puts the shown number into the number cell, or takes it away.
+    void ApplyShownPage();
     std::vector<std::pair<std::unique_ptr<CReportItemWin>, CStr>> m_children;
+    int m_shownPage = 0;
 };
 
 // A picture item: a bitmap or metafile stretched to its rectangle. The right button and

@@ -212,7 +212,7 @@ STableLayout CReportTableWin::Layout(int dpiX, int dpiY) const {
                 } else if (AlignOf(c) == EAlign::kCenter && IsNumberColumn(c)) {
                     height = he;
                 } else {
-                    const QString text = c.GetCellText(row).ToQString();
+                    const QString text = CellText(c, i, row).ToQString();
                     height = fm.boundingRect(QRect(0, 0, CellWidth(l, c), 1 << 20),
                                              QtAlign(AlignOf(c)) | CellWrap(text), text)
                                  .height();
@@ -234,7 +234,7 @@ STableLayout CReportTableWin::Layout(int dpiX, int dpiY) const {
         } else if (!IsNumberColumn(c)) {
             // Text cells may wrap onto more lines within their column.
             for (size_t row = 0; row < ValueCount(c); ++row) {
-                const QString text = c.GetCellText(row).ToQString();
+                const QString text = CellText(c, i, row).ToQString();
                 const QRect b = fm.boundingRect(QRect(0, 0, CellWidth(l, c), 1 << 20),
                                                 QtAlign(AlignOf(c)) | CellWrap(text), text);
                 height = std::max(height, b.height());
@@ -334,7 +334,7 @@ void CReportTableWin::DrawLines(QPainter& painter, const STableLayout& l, int x0
                     QRect k(x, y, CellWidth(l, c), l.LineHeightAt(line));
                     const bool exponent = IsExponentCell(c, row);
                     k.setTop(k.top() + l.RaiseAt(line) - (exponent ? he / 2 : 0));
-                    const QString text = c.GetCellText(row).ToQString();
+                    const QString text = CellText(c, i, row).ToQString();
                     const EAlign align = AlignOf(c);
                     if (exponent) {
                         qsizetype e = text.indexOf('e');
@@ -469,6 +469,24 @@ void CReportTableWin::SetCellText(size_t row, size_t column, const CStr& text) {
     update();
 }
 
+void CReportTableWin::SetShownCellText(size_t row, size_t column, const CStr& text) {
+    if (text.IsEmpty() && m_shownCell.text.IsEmpty()) return;
+    m_shownCell = {row, column, text};
+    update();
+}
+
+CStr CReportTableWin::ShownCellText(size_t row, size_t column) const {
+    if (!m_shownCell.text.IsEmpty() && m_shownCell.row == row && m_shownCell.column == column)
+        return m_shownCell.text;
+    return GetCellText(row, column);
+}
+
+CStr CReportTableWin::CellText(const STableColumnInfo& c, size_t column, size_t row) const {
+    if (!m_shownCell.text.IsEmpty() && m_shownCell.row == row && m_shownCell.column == column)
+        return m_shownCell.text;
+    return c.GetCellText(row);
+}
+
 void CReportTableWin::WriteText(std::u16string& out) const {
     if (const auto* table = dynamic_cast<const CReportTableData*>(GetItem()))
         WriteTableText(*table, out, m_pump ? m_pump : std::function<void()>(PumpMessages));
@@ -542,6 +560,7 @@ void CReportHeaderWin::OnUpdate(unsigned long hint) {
         made->show();
         m_children.emplace_back(std::move(made), child->GetName());
     }
+    ApplyShownPage();
 }
 
 int32_t CReportHeaderWin::ArrangeChildren() {
@@ -616,7 +635,11 @@ void CReportHeaderWin::WriteText(std::u16string& out) const {
         std::u16string text;
         if (const auto* table = dynamic_cast<const CReportTableWin*>(child)) {
             // Header tables have no column titles: their rows, cells apart by tabs.
-            const auto rows = ItemCells(*table->GetItem());
+            auto rows = ItemCells(*table->GetItem());
+            // The number cell as it is shown.
+            if (table == NumberTable() && !rows.empty() && rows[0].size() > 2 &&
+                rows[0][2] == table->GetCellText(0, 2).ToQString())
+                rows[0][2] = table->ShownCellText(0, 2).ToQString();
             for (size_t r = 0; r < rows.size(); ++r) {
                 if (r > 0) text += u"\r\n";
                 for (size_t c = 0; c < rows[r].size(); ++c) {
@@ -650,11 +673,32 @@ void CReportHeaderWin::SetPageNumber(int page, int total) {
     CWideFormat f = LoadFormat(total == 0 ? kMsgPageNumber : kMsgPageOfPages);
     f % page;
     if (total != 0) f % total;
+    // The printed page's numbering, not the number shown on the screen.
+    t->SetShownCellText(0, 2, CStr());
     t->SetCellText(0, 2, CStr(f));
 }
 
 void CReportHeaderWin::SetPageText(const QString& text) {
     if (CReportTableWin* t = NumberTable()) t->SetCellText(0, 2, CStr::FromQString(text));
+    ApplyShownPage();
+}
+
+void CReportHeaderWin::ShowPageNumber(int page) {
+    m_shownPage = std::max(0, page);
+    ApplyShownPage();
+}
+
+void CReportHeaderWin::ApplyShownPage() {
+    CReportTableWin* t = NumberTable();
+    if (!t) return;
+    // A header whose report put no number in the cell gets none.
+    if (m_shownPage <= 0 || t->GetCellText(0, 2).IsEmpty()) {
+        t->SetShownCellText(0, 2, CStr());
+        return;
+    }
+    CWideFormat f = LoadFormat(kMsgPageNumber);
+    f % m_shownPage;
+    t->SetShownCellText(0, 2, CStr(f));
 }
 
 // ---- table commands

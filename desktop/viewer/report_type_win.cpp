@@ -81,6 +81,7 @@ void CReportTypeWin::OnUpdate(unsigned long hint) {
     if (header) {
         if (CReportItemWin* w = FindItemWindow(header->GetName())) {
             m_header = w;
+            if (auto* hw = dynamic_cast<CReportHeaderWin*>(w)) hw->ShowPageNumber(m_shownPage);
             w->FitToContent();
             w->OnUpdate(kHintItemsChanged);
             if (m_mode != kWholePage) w->show();
@@ -183,6 +184,11 @@ void CReportTypeWin::ResolvePlacement(CReportItemWin* w, std::set<uint32_t>& don
         inProgress.erase(w);
     }
     done.insert(item->GetId());
+}
+
+void CReportTypeWin::SetShownPageNumber(int page) {
+    m_shownPage = std::max(0, page);
+    if (auto* hw = dynamic_cast<CReportHeaderWin*>(m_header)) hw->ShowPageNumber(m_shownPage);
 }
 
 QSize CReportTypeWin::ContentSize() const {

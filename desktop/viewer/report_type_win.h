@@ -36,6 +36,10 @@ public:
     CReportItemWin* GetHeaderWindow() const { return m_header; }
     // The extent of the items in pixels of the page.
     QSize ContentSize() const;
+    // The number the section's header shows on the screen: its place in the window's order
+    // (0: the header's stored text). Kept while item windows are built again.
+    void SetShownPageNumber(int page);
+    int GetShownPageNumber() const { return m_shownPage; }
 
     // Printing at a device resolution: the printable page (area A), the number of pages the
     // section takes, and one page with the header numbered page + 1 of total.
@@ -72,4 +76,5 @@ private:
     QRect m_areaA, m_areaB;
     int m_printDpiX = 0, m_printDpiY = 0;
     int m_pageCount = 0;
+    int m_shownPage = 0;
 };

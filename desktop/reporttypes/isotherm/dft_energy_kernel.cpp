@@ -1,8 +1,8 @@
 #include "desktop/reporttypes/isotherm/dft_energy_kernel.h"
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
+
+#include "desktop/reporttypes/isotherm/generated_model_file.h"
 
 namespace qvx {
 
@@ -73,13 +73,7 @@ std::vector<uint8_t> EnergyKernelFile() {
 }
 
 bool WriteEnergyKernelFile(const std::string& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    const std::vector<uint8_t> bytes = EnergyKernelFile();
-    std::ofstream out(std::filesystem::path(folder) / EnergyKernelFileName(), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return WriteGeneratedModelFile(folder, EnergyKernelFileName(), EnergyKernelFile());
 }
 
 }  // namespace qvx

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
+
+#include "desktop/reporttypes/isotherm/generated_model_file.h"
 
 namespace qvx {
 
@@ -88,13 +88,7 @@ std::vector<uint8_t> SlitKernelFile() {
 }
 
 bool WriteSlitKernelFile(const std::string& folder) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    const std::vector<uint8_t> bytes = SlitKernelFile();
-    std::ofstream out(std::filesystem::path(folder) / SlitKernelFileName(), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return WriteGeneratedModelFile(folder, SlitKernelFileName(), SlitKernelFile());
 }
 
 }  // namespace qvx

@@ -274,6 +274,85 @@ TEST(ReportDrawnPage, TheHeaderIsPrintedOnEveryPageWithItsNumbering) {
     EXPECT_EQ(header->GetPageText(), "Page 1") << "the cell's own text is back";
 }
 
+// On the screen the header of the second page in a window says "Page 2" while its stored cell
+// keeps "Page 1"; a page printed from that window is numbered n of N, and the screen shows
+// "Page 2" again afterwards. A header without a number cell gets none.
+TEST(ReportDrawnPage, AShownHeaderCarriesItsPlaceInTheWindowAndPrintsItsPageNumbering) {
+    ViewerTestApp();
+    UseHeaderTexts();
+    CReportModel model;
+    CReportTypeData* s = model.AddReportType(CStr(u"BET"));
+    CReportHeaderData* h = AddSampleHeader(*s);
+    const auto stored = [&] { return h->GetHeaderColumn(0xFF0003)->GetTexts().at(0); };
+
+    CReportTypeWin pane(CReportTypeWin::kHeaderPane, "h", nullptr);
+    pane.resize(900, 400);
+    pane.AttachSection(s);
+    pane.SetShownPageNumber(2);
+    pane.show();
+    const auto numberTable = [&] {
+        auto* header = dynamic_cast<CReportHeaderWin*>(pane.GetHeaderWindow());
+        return header
+                   ? dynamic_cast<CReportTableWin*>(header->ChildFor(h->GetIdentificationTable()))
+                   : nullptr;
+    };
+    const auto drawnOnScreen = [&] {
+        CReportTableWin* id = numberTable();
+        if (!id) return QStringList{};
+        id->grab();
+        return Trimmed(id->DrawnTexts());
+    };
+    QStringList drawn = drawnOnScreen();
+    EXPECT_TRUE(drawn.contains("Page 2")) << drawn.join('|').toStdString();
+    EXPECT_FALSE(drawn.contains("Page 1"));
+    EXPECT_EQ(stored(), CStr(u"Page 1")) << "the report data keep their text";
+
+    // The header copied from the screen says what the screen shows.
+    auto* header = dynamic_cast<CReportHeaderWin*>(pane.GetHeaderWindow());
+    ASSERT_NE(header, nullptr);
+    std::u16string copied;
+    header->WriteText(copied);
+    EXPECT_NE(copied.find(u"Page 2"), std::u16string::npos);
+    EXPECT_EQ(copied.find(u"Page 1"), std::u16string::npos);
+
+    // Item windows built again (an update of the section) keep the number.
+    pane.AttachSection(s);
+    drawn = drawnOnScreen();
+    EXPECT_TRUE(drawn.contains("Page 2")) << drawn.join('|').toStdString();
+
+    // Printed from this window: page 3 of 7 on paper, then "Page 2" on the screen again.
+    pane.SetPrintArea(QRect(0, 0, 850, 1100), 100, 100);
+    QImage paper(850, 1100, QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    CReportTableWin* id = numberTable();
+    ASSERT_NE(id, nullptr);
+    {
+        QPainter painter(&paper);
+        pane.PrintPage(painter, 0, 2, 7);
+    }
+    EXPECT_TRUE(Trimmed(id->DrawnTexts()).contains("Page 3 of 7"))
+        << id->DrawnTexts().join('|').toStdString();
+    EXPECT_FALSE(Trimmed(id->DrawnTexts()).contains("Page 2"));
+    drawn = drawnOnScreen();
+    EXPECT_TRUE(drawn.contains("Page 2")) << drawn.join('|').toStdString();
+    EXPECT_EQ(stored(), CStr(u"Page 1"));
+    header = dynamic_cast<CReportHeaderWin*>(pane.GetHeaderWindow());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->GetPageText(), "Page 1");
+
+    // A header whose report gave it no number shows none.
+    CReportTypeData* plain = model.AddReportType(CStr(u"Plain"));
+    CReportHeaderData* ph = plain->AddHeader();
+    ph->m_showLogo = false;
+    ph->SetTitle(CStr(u"Quorvane Adsorption Report"));
+    ph->SetIdentification(CStr(u"Sample: alumina 42"), CStr(), 0, 0);
+    h = ph;
+    pane.AttachSection(plain);
+    drawn = drawnOnScreen();
+    EXPECT_TRUE(drawn.contains("Sample: alumina 42")) << drawn.join('|').toStdString();
+    EXPECT_FALSE(drawn.join('|').contains("Page")) << drawn.join('|').toStdString();
+}
+
 namespace {
 
 void PutU32(QByteArray& b, uint32_t v) {

@@ -156,4 +156,29 @@ TEST(DftModelList, TheProgramFindsTheShippedModelBesideIt) {
     EXPECT_EQ(list.GetModels()[static_cast<size_t>(at)].header.category, 1);
 }
 
+// Both shipped models are written by the same writer: each file holds exactly its model's bytes
+// under its own name, in a folder made when it is missing; a folder that cannot be made (a
+// file stands in its place) is reported, not passed over.
+TEST(ShippedDftModel, BothModelFilesAreWrittenWholeOrReportedAsNotWritten) {
+    struct SCase {
+        bool (*write)(const std::string&);
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const SCase cases[] = {
+        {qvx::WriteSlitKernelFile, qvx::SlitKernelFileName(), qvx::SlitKernelFile()},
+        {qvx::WriteEnergyKernelFile, qvx::EnergyKernelFileName(), qvx::EnergyKernelFile()},
+    };
+    const auto root = Scratch("writer");
+    WriteFile(root / "blocked", {1, 2, 3});
+    for (const SCase& c : cases) {
+        const auto folder = root / "made" / "models";
+        ASSERT_TRUE(c.write(folder.string())) << c.name;
+        std::ifstream in(folder / c.name, std::ios::binary);
+        const std::vector<uint8_t> back{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(back, c.bytes) << c.name;
+        EXPECT_FALSE(c.write((root / "blocked" / "models").string())) << c.name;
+    }
+}
+
 }  // namespace
