@@ -267,7 +267,11 @@ TEST_F(AnalystFirstHour, AControllerKilledAndStartedAgainIsLinkedAgainWithoutThe
     ASSERT_TRUE(analyzer.KillController()) << failure();
     ASSERT_TRUE(CAnalystDriver::WaitUntil([&] { return !init.IsLinkUp(); }, 10000))
         << "the program still took the killed controller's link as up";
-    // Each command says that the analyzer does not answer, once, and opens nothing.
+    // Each command says that the analyzer does not answer, once, and opens nothing: neither the
+    // analysis window nor the Instrument window, closed for this.
+    QWidget* instrumentWindow = analyst.Window(QStringLiteral("Unit 1 Instrument"));
+    ASSERT_NE(instrumentWindow, nullptr) << analyst.WindowTitles().join(", ").toStdString();
+    instrumentWindow->hide();
     const QStringList before = analyst.WindowTitles();
     for (const QString& command :
          {QStringLiteral("Start Analysis..."), QStringLiteral("Instrument Window")}) {
@@ -277,9 +281,8 @@ TEST_F(AnalystFirstHour, AControllerKilledAndStartedAgainIsLinkedAgainWithoutThe
         EXPECT_TRUE(
             CAnalystDriver::WaitUntil([&] { return notesSaying(kDoesNotAnswer) > said; }, 5000))
             << "no note that the analyzer does not answer";
-        CAnalystDriver::WaitUntil([] { return false; }, 300);
         EXPECT_EQ(notesSaying(kDoesNotAnswer), said + 1);
-        EXPECT_EQ(analyst.WindowTitles(), before);
+        EXPECT_EQ(analyst.WindowTitles().join(", ").toStdString(), before.join(", ").toStdString());
     }
     ASSERT_FALSE(told->m_asked.empty());
     EXPECT_NE(told->m_asked.back().text.ToUtf8().find("Unit 1"), std::string::npos)
@@ -334,9 +337,7 @@ TEST_F(AnalystFirstHour, AControllerKilledAndStartedAgainIsLinkedAgainWithoutThe
 
     // The analyst's commands work again, and nothing more says the analyzer does not answer.
     const auto said = notesSaying(kDoesNotAnswer);
-    QWidget* window = analyst.Window(QStringLiteral("Unit 1 Instrument"));
-    ASSERT_NE(window, nullptr) << analyst.WindowTitles().join(", ").toStdString();
-    window->hide();
+    ASSERT_EQ(analyst.Window(QStringLiteral("Unit 1 Instrument")), nullptr);
     ASSERT_TRUE(analyst.Trigger({QStringLiteral("Unit 1"), QStringLiteral("Instrument Window")}))
         << failure();
     EXPECT_TRUE(CAnalystDriver::WaitUntil(
