@@ -492,6 +492,14 @@ void CCommDataLink::DataSent() {
 void CCommDataLink::Connected() {
     for (auto* channel : m_apChannel)
         if (channel) channel->Connect();
+    // Init sends its request and then asks the physical layer to connect again: on a layer that
+    // drops the connection for that, the request went with the old connection. It goes again at
+    // once on the new one, instead of after a whole time-out with both ends idle.
+    if (m_fInitializing && !m_fWorking) {
+        AbandonFrame();
+        SendSpecial(eInitRequest);
+        m_pPhysicalLayer->FlushSend();
+    }
 }
 
 void CCommDataLink::Disconnected() {

@@ -397,6 +397,31 @@ TEST_F(DataLinkTest, InitHandshakeBetweenTwoEnds) {
     EXPECT_EQ(Control(phys.frames[1]), 0x03E0);
 }
 
+// Init sends its request and asks the physical layer to connect again. A layer that drops the
+// connection for that loses the request: it goes again as soon as the new connection is made, not
+// a time-out later. A connection made while no request is outstanding sends nothing.
+TEST_F(DataLinkTest, AnOutstandingInitRequestGoesAgainOnANewConnection) {
+    struct SReconnecting : CapturePhysical {
+        void Reconnected() {
+            if (m_pHandler) m_pHandler->Connected();
+        }
+    } layer;
+    layer.reliable = layer.fast = true;
+    CCommDataLink end(&layer);
+    RecordingTransport ch(&end, 0);
+    end.Init();
+    ASSERT_EQ(layer.frames.size(), 1u);
+    layer.Reconnected();
+    ASSERT_EQ(layer.frames.size(), 2u);
+    EXPECT_EQ(Control(layer.frames[1]), 0x03E0);
+    EXPECT_TRUE(end.IsInitializing());
+
+    ASSERT_TRUE(layer.Inject(MakeFrame(0x03FF, Bytes{}, false)));
+    ASSERT_FALSE(end.IsInitializing());
+    layer.Reconnected();
+    EXPECT_EQ(layer.frames.size(), 2u);
+}
+
 TEST_F(DataLinkTest, StateDumpHasTheDocumentedLines) {
     RecordingTransport ch(&link, 4);
     std::string text;

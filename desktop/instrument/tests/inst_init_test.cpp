@@ -11,8 +11,11 @@
 #include "desktop/instrument/demo_physical.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/startup_fe.h"
 #include "desktop/instrument/status_poller.h"
 #include "linklib/comcrc.h"
+#include "linklib/comdtlnk.h"
+#include "linklib/tmtimer.h"
 #include "test_support.h"
 
 using namespace instrtest;
@@ -242,6 +245,51 @@ TEST_F(InstInitTest, AnAnalyzerOverTcpStartsAndIsPolledAndSurvivesADroppedConnec
     EXPECT_GE(controller.accepted, 2);
     EXPECT_TRUE(lost.empty());
     unit.GetInstrument()->RemoveObserver(&record);
+}
+
+// The start's link handshake sends its init request and then makes the connection again: the
+// request must go again on the new connection at once. Lost with the old one, it went only after
+// the link's reply time limit (the program's "CommTimeout", 10 s), which every analyzer's start
+// waited out. Timed on the link clock, with a controller that answers at once.
+TEST_F(InstInitTest, AnAnalyzerIsUpAsSoonAsItsControllerAnswersTheHandshakesNewConnection) {
+    FakeController controller;
+    CCommPhysicalTCP::SetDiscoveryTarget({0, "127.0.0.1", controller.UdpPort()});
+    CInstInit6573::SetLinkPort(controller.TcpPort());
+    StartupAnswers answers;
+    answers.crc = CCommCRC()(image.data(), static_cast<unsigned>(image.size()), 0);
+    answers.Attach(controller.Channel(0));
+    AnswerInit(controller);
+    Unit(1, "1234", "127.0.0.1");
+    // The reply time limit as the program sets it.
+    struct SLimit {
+        uint32_t was = CCommDataLink::ms_ulTimeoutLengthmsec;
+        ~SLimit() { CCommDataLink::ms_ulTimeoutLengthmsec = was; }
+    } limit;
+    CCommDataLink::ms_ulTimeoutLengthmsec = 10000;
+
+    CAnalyzerStarter starter(Factory(), hooks);
+    const uint32_t start = CTimeTimer::Unsafe_Now();
+    uint32_t handshakeConnection = 0;
+    starter.Start(1);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (controller.accepted >= 2 && handshakeConnection == 0)
+                handshakeConnection = CTimeTimer::Unsafe_Now();
+            return !started.empty();
+        },
+        30000))
+        << "messages " << messages.size() << ", startup ids " << answers.ids.size();
+    const uint32_t up = CTimeTimer::Unsafe_Now();
+    // The first connection, and the one the handshake makes again.
+    EXPECT_EQ(controller.accepted, 2);
+    ASSERT_NE(handshakeConnection, 0u);
+    EXPECT_LT(up - handshakeConnection, 1000u) << "the link waited on the new connection";
+    // From the start: the waits the start makes on purpose (the analyzer takes its address from
+    // the discovery datagram before each connect, the handshake waits a moment for the link and
+    // for the connection to be dropped), and little more.
+    const uint32_t planned = 2 * CCommPhysicalTCP::kDiscoveryWaitMs +
+                             CCommPhysicalTCP::kDiscoveryWaitMs + CCommStartupFE::kWaitMs;
+    EXPECT_LT(up - start, planned + 1000) << "up after " << up - start << " ms";
 }
 
 TEST_F(InstInitTest, AControllerRestartedOnTheSameAddressIsLinkedAgainAndCommandsSaySoMeanwhile) {

@@ -245,11 +245,23 @@ bool CSimulatedAnalyzer::Start(const QString& scenario) {
     }
     m_tcp = FreePort(SOCK_STREAM);
     m_udp = FreePort(SOCK_DGRAM);
+    return StartController();
+}
+
+bool CSimulatedAnalyzer::StartController() {
+    if (m_app > 0) {
+        m_failure = QStringLiteral("the controller runs already");
+        return false;
+    }
     m_app = Spawn({m_bin + "/qvx_app", "--root", m_root, "--tcp-port", QString::number(m_tcp),
                    "--udp-port", QString::number(m_udp)},
                   m_root + "/app.log");
-    // The operator's idle screen; a valve check that the sped-up chain could not answer in time
-    // is retried with [ENTER], as the operator would.
+    // The operator's idle screen, or the one it shows while a desktop program is linked (a
+    // program that was linked to a controller killed before links again as soon as it can); a
+    // valve check that the sped-up chain could not answer in time is retried with [ENTER], as
+    // the operator would. A screen left by a controller that was killed does not count: the new
+    // one draws its own first.
+    QFile::remove(m_root + "/screen.txt");
     QElapsedTimer sinceRetry;
     sinceRetry.start();
     const bool idle = CAnalystDriver::WaitUntil(
@@ -262,11 +274,34 @@ bool CSimulatedAnalyzer::Start(const QString& scenario) {
                 if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                     control.write("key E\n");
             }
-            return rows.size() > 1 && rows[1].startsWith(QLatin1String("Reload"));
+            return rows.size() > 1 && (rows[1].startsWith(QLatin1String("Reload")) ||
+                                       rows[1].contains(QLatin1String("Remote Operation")));
         },
         60000);
     if (!idle) {
         m_failure = QStringLiteral("the controller did not reach its idle screen: ") + Logs();
+        return false;
+    }
+    return true;
+}
+
+bool CSimulatedAnalyzer::KillController() {
+    if (m_app <= 0) {
+        m_failure = QStringLiteral("no controller runs");
+        return false;
+    }
+    const pid_t group = m_app;
+    kill(m_app, SIGKILL);
+    int status = 0;
+    waitpid(m_app, &status, 0);
+    m_app = -1;
+    // Its processes see their parent gone and end; whatever of the group is left after the bound
+    // is named and killed with it, as a loss of power would.
+    const bool ended = CAnalystDriver::WaitUntil(
+        [group] { return kill(-group, 0) != 0 && errno == ESRCH; }, 15000);
+    if (!ended) {
+        kill(-group, SIGKILL);
+        m_failure = QStringLiteral("the killed controller's processes did not end by themselves");
         return false;
     }
     return true;

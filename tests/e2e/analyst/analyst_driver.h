@@ -32,6 +32,11 @@ public:
     // Starts both programs and waits for the controller's idle screen; false with Failure().
     bool Start(const QString& scenario);
     void Stop();
+    // Kills qvx_app outright (SIGKILL, as a crash would) and waits until its processes have
+    // ended; the simulator runs on.
+    bool KillController();
+    // Starts qvx_app (again) on the same root and ports and waits for its idle screen.
+    bool StartController();
     int TcpPort() const { return m_tcp; }
     int UdpPort() const { return m_udp; }
     const QString& Root() const { return m_root; }

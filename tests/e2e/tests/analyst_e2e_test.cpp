@@ -5,10 +5,15 @@
 // the sample's report opened on its BET page (the area drawn in the window), printed to PDF and
 // exported to text, and File > Exit, which must neither ask anything nor crash (the test build runs
 // under AddressSanitizer).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiArea>
 #include <QTemporaryDir>
@@ -19,6 +24,8 @@
 #include "../analyst/analyst_driver.h"
 #include "analyzer_run.h"
 #include "desktop/core/log.h"
+#include "desktop/instrument/inst_init.h"
+#include "desktop/instrument/status_poller.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
@@ -188,6 +195,157 @@ TEST_F(AnalystFirstHour, TheCalibrationNotesOfAFreshHomeAndOfTheNextStartAgree) 
         ASSERT_TRUE(analyst.Quit(code)) << failure();
         EXPECT_EQ(code, 0);
     }
+}
+
+// The controller killed outright (a crash, or the analyzer switched off) while the program is
+// linked to it, then started again on the same address: meanwhile the analyst's Start Analysis and
+// Instrument Window say that the analyzer does not answer, and once the controller is back the
+// program links to it again by itself, within a bound: the analyzer's status comes again, the
+// Instrument window opens and an analysis starts.
+TEST_F(AnalystFirstHour, AControllerKilledAndStartedAgainIsLinkedAgainWithoutTheAnalyst) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(
+        analyzer.Start("serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n"))
+        << analyzer.Failure().toStdString();
+    SAnalystOptions options;
+    options.home = m_scratch.path() + "/home";
+    options.linkPort = analyzer.TcpPort();
+    options.discovery = QStringLiteral("127.0.0.1:%1").arg(analyzer.UdpPort());
+    options.say = [](const QString& line) {
+        std::fprintf(stderr, "analyst: %s\n", qPrintable(line));
+    };
+    CAnalystDriver analyst(options);
+    const auto failure = [&] {
+        analyzer.Keep();
+        return analyst.Failure().toStdString() + "\n" + analyzer.Failure().toStdString() + "\n" +
+               analyzer.Logs().right(3000).toStdString();
+    };
+    ASSERT_TRUE(analyst.StartProgram()) << failure();
+    ASSERT_TRUE(analyst.CreateSample("bet", 1.0)) << failure();
+    ASSERT_TRUE(analyst.AddAnalyzer()) << failure();
+    C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
+    ASSERT_NE(system, nullptr);
+    CInstInit6573& init = system->Init();
+    ASSERT_TRUE(init.IsLinkUp());
+
+    // The operation states the program receives from the analyzer (what its status window
+    // shows).
+    struct SCount : CInstrument::CObserver {
+        int states = 0;
+        void OnOperationState(const CComOperTypes::SOperationState&) override { ++states; }
+    } received;
+    CInstrument* instrument = init.GetInstrument();
+    ASSERT_NE(instrument, nullptr);
+    instrument->AddObserver(&received);
+    struct SUnhook {
+        CInstrument* instrument;
+        CInstrument::CObserver* observer;
+        ~SUnhook() {
+            // Only while the analyzer is still the program's (a lost one is deleted).
+            if (C6573InstrumentSystem* s = CAnalyzerStartup::System(0);
+                s && s->Init().GetInstrument() == instrument)
+                instrument->RemoveObserver(observer);
+        }
+    } unhook{instrument, &received};
+
+    auto told = std::make_shared<CScriptedMessageSink>();
+    const auto previous = GetMessageSink();
+    SetMessageSink(told);
+    struct SRestore {
+        std::shared_ptr<CMessageSink> sink;
+        ~SRestore() { SetMessageSink(sink); }
+    } restore{previous};
+    const auto notesSaying = [&](const char* part) {
+        return std::count_if(told->m_asked.begin(), told->m_asked.end(),
+                             [&](const CScriptedMessageSink::SAsked& m) {
+                                 return m.text.ToUtf8().find(part) != std::string::npos;
+                             });
+    };
+    const char* const kDoesNotAnswer = "does not answer";
+
+    // The controller dies: the program sees its connection go.
+    ASSERT_TRUE(analyzer.KillController()) << failure();
+    ASSERT_TRUE(CAnalystDriver::WaitUntil([&] { return !init.IsLinkUp(); }, 10000))
+        << "the program still took the killed controller's link as up";
+    // Each command says that the analyzer does not answer, once, and opens nothing: neither the
+    // analysis window nor the Instrument window, closed for this.
+    QWidget* instrumentWindow = analyst.Window(QStringLiteral("Unit 1 Instrument"));
+    ASSERT_NE(instrumentWindow, nullptr) << analyst.WindowTitles().join(", ").toStdString();
+    instrumentWindow->hide();
+    const QStringList before = analyst.WindowTitles();
+    for (const QString& command :
+         {QStringLiteral("Start Analysis..."), QStringLiteral("Instrument Window")}) {
+        SCOPED_TRACE(command.toStdString());
+        const auto said = notesSaying(kDoesNotAnswer);
+        ASSERT_TRUE(analyst.Trigger({QStringLiteral("Unit 1"), command})) << failure();
+        EXPECT_TRUE(
+            CAnalystDriver::WaitUntil([&] { return notesSaying(kDoesNotAnswer) > said; }, 5000))
+            << "no note that the analyzer does not answer";
+        EXPECT_EQ(notesSaying(kDoesNotAnswer), said + 1);
+        EXPECT_EQ(analyst.WindowTitles().join(", ").toStdString(), before.join(", ").toStdString());
+    }
+    ASSERT_FALSE(told->m_asked.empty());
+    EXPECT_NE(told->m_asked.back().text.ToUtf8().find("Unit 1"), std::string::npos)
+        << "the note names the analyzer: " << told->m_asked.back().text.ToUtf8();
+
+    // While the controller is away the program keeps looking for it: each attempt begins with a
+    // discovery datagram to the controller's port, taken here in its place. The first attempt
+    // began as the connection went (before the port was taken) and its connect was refused: a
+    // datagram now means that the program tried again.
+    {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        at.sin_port = htons(static_cast<uint16_t>(analyzer.UdpPort()));
+        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        int datagrams = 0;
+        const bool again = bound && CAnalystDriver::WaitUntil(
+                                        [&] {
+                                            char buffer[64];
+                                            while (recv(fd, buffer, sizeof buffer, 0) > 0)
+                                                ++datagrams;
+                                            return datagrams >= 1;
+                                        },
+                                        20000);
+        close(fd);
+        ASSERT_TRUE(bound) << "the controller's discovery port could not be taken";
+        ASSERT_TRUE(again) << "the program stopped looking for the analyzer after " << datagrams
+                           << " attempt(s)";
+    }
+
+    // The controller is started again at the same address. The program links again by itself:
+    // it looks for the analyzer every few seconds, so the status comes within a bound.
+    ASSERT_TRUE(analyzer.StartController()) << failure();
+    QElapsedTimer back;
+    back.start();
+    const int statesBefore = received.states;
+    const bool linked = CAnalystDriver::WaitUntil(
+        [&] {
+            return CAnalyzerStartup::System(0) == system && init.IsLinkUp() &&
+                   received.states > statesBefore;
+        },
+        30000);
+    ASSERT_EQ(CAnalyzerStartup::System(0), system) << "the program dropped the analyzer";
+    ASSERT_TRUE(linked) << "not linked again " << back.elapsed() << " ms after the controller "
+                        << "was back: link up " << init.IsLinkUp() << ", states "
+                        << received.states - statesBefore << "\n"
+                        << failure();
+    std::fprintf(stderr, "linked again %lld ms after the controller was back\n",
+                 static_cast<long long>(back.elapsed()));
+
+    // The analyst's commands work again, and nothing more says the analyzer does not answer.
+    const auto said = notesSaying(kDoesNotAnswer);
+    ASSERT_EQ(analyst.Window(QStringLiteral("Unit 1 Instrument")), nullptr);
+    ASSERT_TRUE(analyst.Trigger({QStringLiteral("Unit 1"), QStringLiteral("Instrument Window")}))
+        << failure();
+    EXPECT_TRUE(CAnalystDriver::WaitUntil(
+        [&] { return analyst.Window(QStringLiteral("Unit 1 Instrument")) != nullptr; }, 5000))
+        << "the Instrument window did not open: "
+        << analyst.WindowTitles().join(", ").toStdString();
+    ASSERT_TRUE(analyst.StartAnalysis()) << failure();
+    EXPECT_EQ(notesSaying(kDoesNotAnswer), said);
 }
 
 }  // namespace analyst_e2e
