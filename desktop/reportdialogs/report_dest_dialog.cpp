@@ -7,6 +7,7 @@
 
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/ui/button_fields.h"
+#include "desktop/ui/dir_select_edit_field.h"
 #include "desktop/ui/edit_field.h"
 #include "desktop/ui/list_fields.h"
 #include "desktop/ui/ui_env.h"
@@ -135,7 +136,7 @@ CReportDestSubEditor::CReportDestSubEditor(CMMBaseView* view, CReportDest& dest,
       m_name(dest.GetFile().GetStem().ToQString()) {
     if (!reportSet && m_dest.fileFormat == CReportDest::kReportFile)
         m_dest.fileFormat = CReportDest::kSpreadsheet;
-    m_folderField = new CMMTextEditField(m_ids.folder, &m_folder, kMaxPath, 0, 0, 0);
+    m_folderField = new CMMDirSelectEditField(m_ids.folder, m_folder);
     AddField(m_folderField);
     m_folderField->Subscribe(kEvTextChanged, this, &CReportDestSubEditor::OnNameEdited);
     m_folderField->Subscribe(kEvCommitted, this, &CReportDestSubEditor::OnNameEdited);
@@ -188,8 +189,9 @@ void CReportDestSubEditor::ApplyRules() {
     const bool printer = on && m_dest.kind == CReportDest::kPrinter;
     const bool file = on && m_dest.kind == CReportDest::kFile;
     for (unsigned id : {m_ids.copies, m_ids.printerLabel}) EnableDestControl(m_view, id, printer);
-    for (unsigned id : {m_ids.folder, m_ids.fileLabel, m_ids.format})
-        EnableDestControl(m_view, id, file);
+    for (unsigned id : {m_ids.fileLabel, m_ids.format}) EnableDestControl(m_view, id, file);
+    // Only a folder that is written to can be wrong: the field checks itself as it is enabled.
+    m_folderField->Enable(file);
     // Several files are written, each under its own name: there is no name to give.
     if (m_nameField) EnableDestControl(m_view, m_ids.name, file && !m_blankName);
 }
@@ -229,7 +231,10 @@ void CReportDestSubEditor::OnFileNameChanged() {
     m_nameError = m_dest.OnFileNameChanged(CStr::FromQString(folder), m_nameField ? &name : nullptr,
                                            m_blankName);
     m_folder = folder;
-    if (m_nameField) m_nameField->Validate(m_nameError == 0, m_nameError, false);
+    // A folder that cannot be used is the folder field's to show (red, with its reason); the
+    // name is not blamed for it, though OK stays refused.
+    const bool folderBlamed = m_folderField && m_folderField->HasError();
+    if (m_nameField) m_nameField->Validate(m_nameError == 0 || folderBlamed, m_nameError, false);
 }
 
 // ---- CExportDestSubEditor

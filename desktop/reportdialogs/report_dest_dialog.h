@@ -11,6 +11,7 @@
 #include "desktop/ui/sub_editor.h"
 
 class CMMComboBoxField;
+class CMMDirSelectEditField;
 class CMMTextEditField;
 
 enum EReportDestControls : unsigned {
@@ -56,6 +57,8 @@ public:
     // Applies the enable rules of the kind and the switch.
     void ApplyRules();
     int NameError() const { return m_nameError; }
+    // The folder field: checked as it is typed, red while the folder cannot be used.
+    CMMDirSelectEditField* FolderField() const { return m_folderField; }
 
 protected:
     // The check box that decides whether the destination is used at all.
@@ -75,7 +78,7 @@ private:
     bool m_blankName = false;
     int m_nameError = 0;
     CMMComboBoxField* m_format = nullptr;
-    CMMTextEditField* m_folderField = nullptr;
+    CMMDirSelectEditField* m_folderField = nullptr;
     CMMTextEditField* m_nameField = nullptr;
 };
 

@@ -45,6 +45,7 @@
 #include "desktop/shell/crash_handler.h"
 #include "desktop/shell/end_request.h"
 #include "desktop/shell/file_list_selector.h"
+#include "desktop/shell/file_selector.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/model_6573.h"
 #include "desktop/shell/option_keys.h"
@@ -57,6 +58,7 @@
 #include "desktop/shell/version_info.h"
 #include "desktop/spc/spc_manager.h"
 #include "desktop/spc/spc_report.h"
+#include "desktop/ui/dir_select_edit_field.h"
 #include "desktop/ui/program_icons.h"
 #include "desktop/ui/qt_message_sink.h"
 #include "desktop/ui/settings_dialogs.h"
@@ -912,6 +914,8 @@ bool C6573App::InitSampleServices(CFileSubsystem& files) {
             Defaults()->ApplyVertGrid(0, true, major, minor);
     };
     SetSPCRunHost(spcRun);
+    // Every folder field of the program's forms browses with the program's folder selector.
+    SetFolderBrowser(&BrowseForFolder);
     SetServiceReportDestEditor([frame](CReportDest& dest) {
         CReportDestDlg dialog(frame, &dest, true, false);
         return dialog.RunModal();
@@ -1053,6 +1057,7 @@ int C6573App::ExitInstance() {
     StopHalviconChain();
     StopSPCManager();
     SetServiceFileSelector(nullptr);
+    SetFolderBrowser(nullptr);
     SetReportFileOpener(nullptr);
     CReportOptionsBase::SetSelectionEditor(nullptr);
     SetServiceOptionsReportSender(nullptr);

@@ -1,20 +1,19 @@
 #include "desktop/shell/batch_commands.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "desktop/core/log.h"
 #include "desktop/core/str.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/ui/dir_select_edit_field.h"
+#include "desktop/ui/edit_field.h"
 #include "desktop/ui/ui_env.h"
+#include "platform/desktop/dialog_template.h"
 
 namespace {
 CBatchReportServices*& Services() {
@@ -130,46 +129,47 @@ void ExportByFamilyKind(const QStringList& files, const std::function<int(const 
     }
 }
 
+namespace {
+void RegisterCreateDirectoryTemplate() {
+    static const bool done = [] {
+        RegisterDialogTemplate({static_cast<int>(kCreateDirectoryTemplate),
+                                0,
+                                "Create Directory",
+                                {DlgItem(0, ECtlKind::Static, "Parent folder:", 0, 0),
+                                 DlgItem(kCtlParentFolder, ECtlKind::Edit, "", 0, 1, 2),
+                                 DlgItem(0, ECtlKind::Static, "New folder:", 1, 0),
+                                 DlgItem(kCtlNewFolderName, ECtlKind::Edit, "", 1, 1, 2),
+                                 DlgItem(IDOK, ECtlKind::DefButton, "OK", 2, 1),
+                                 DlgItem(IDCANCEL, ECtlKind::Button, "Cancel", 2, 2)}});
+        return true;
+    }();
+    (void)done;
+}
+}  // namespace
+
 CreateDirectoryDlg::CreateDirectoryDlg(const QString& parentFolder, QWidget* parent)
-    : QDialog(parent) {
-    setObjectName(QStringLiteral("CreateDirectoryDlg"));
-    setWindowTitle(QStringLiteral("Create Directory"));
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout();
-    auto* row = new QHBoxLayout();
-    m_parentField = new QLineEdit(parentFolder, this);
-    m_parentField->setObjectName(QStringLiteral("c10016"));
-    auto* browse = new QPushButton(QStringLiteral("..."), this);
-    row->addWidget(m_parentField);
-    row->addWidget(browse);
-    connect(browse, &QPushButton::clicked, this, [this]() {
-        const QString folder = QFileDialog::getExistingDirectory(
-            this, windowTitle(), m_parentField->text(), QFileDialog::DontUseNativeDialog);
-        if (!folder.isEmpty()) {
-            m_parentField->setText(folder);
-        }
-    });
-    connect(m_parentField, &QLineEdit::textChanged, this, [this](const QString& text) {
-        // The folder shows red while it cannot be used.
-        m_parentField->setStyleSheet(
-            QFileInfo(text).isDir() ? QString() : QStringLiteral("background: #ff8080;"));
-    });
-    form->addRow(QStringLiteral("Parent folder:"), row);
-    m_nameField = new QLineEdit(this);
-    m_nameField->setObjectName(QStringLiteral("c10017"));
-    form->addRow(QStringLiteral("New folder:"), m_nameField);
-    layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-    setMinimumWidth(420);
+    : CMMFormDialog(parent, kCreateDirectoryTemplate), m_parentFolder(parentFolder) {
+    RegisterCreateDirectoryTemplate();
+    m_parentField = new CMMDirSelectEditField(kCtlParentFolder, m_parentFolder);
+    AddField(m_parentField);
+    // Any name: one that cannot be made is reported when OK tries it.
+    m_nameField = new CMMTextEditField(kCtlNewFolderName, &m_name, 0, 0, 0, 0);
+    AddField(m_nameField);
 }
 
-void CreateDirectoryDlg::accept() {
-    m_created = CreateDirectoryCommand(m_parentField->text().trimmed(),
-                                       m_nameField->text().trimmed(), &m_made);
-    QDialog::accept();
+QLineEdit* CreateDirectoryDlg::ParentField() const {
+    return qobject_cast<QLineEdit*>(m_parentField->GetControl());
+}
+
+QLineEdit* CreateDirectoryDlg::NameField() const {
+    return qobject_cast<QLineEdit*>(m_nameField->GetControl());
+}
+
+bool CreateDirectoryDlg::OnApply() {
+    // What the two lines show now, taken or not yet taken when OK was pressed.
+    m_created = CreateDirectoryCommand(m_parentField->GetText().trimmed(),
+                                       m_nameField->GetText().trimmed(), &m_made);
+    return true;
 }
 
 CLibraryManagerDlg::CLibraryManagerDlg(QWidget* parent) : QDialog(parent) {

@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/ui/form_dialog.h"
+
+class CMMDirSelectEditField;
+class CMMTextEditField;
 class CReportDest;
 class QComboBox;
 class QLineEdit;
@@ -90,20 +94,31 @@ void ExportByFamilyKind(const QStringList& files, const std::function<int(const 
                         const std::map<int, FileExporter>& exporters,
                         const SReportDestination& destination);
 
-// The folder-creation dialog: the parent folder (with a browse button) and the new folder's
-// name. Its OK creates the folder and reports it; the dialog closes either way.
-class CreateDirectoryDlg : public QDialog {
+enum ECreateDirectoryControls : unsigned {
+    kCreateDirectoryTemplate = 1383,
+    kCtlParentFolder = 10016,
+    kCtlNewFolderName = 10017,
+};
+
+// The folder-creation dialog: the parent folder (a folder field, checked as it is typed, with its
+// browse button) and the new folder's name. OK is refused while the parent folder cannot be used;
+// otherwise it creates the folder and reports it, and the dialog closes either way.
+class CreateDirectoryDlg : public CMMFormDialog {
 public:
-    CreateDirectoryDlg(const QString& parentFolder, QWidget* parent = nullptr);
-    void accept() override;
-    QLineEdit* ParentField() const { return m_parentField; }
-    QLineEdit* NameField() const { return m_nameField; }
+    explicit CreateDirectoryDlg(const QString& parentFolder, QWidget* parent = nullptr);
+    bool OnApply() override;
+    // The controls, while the dialog is open.
+    QLineEdit* ParentField() const;
+    QLineEdit* NameField() const;
+    CMMDirSelectEditField* ParentFolderField() const { return m_parentField; }
     QString Made() const { return m_made; }
     bool Created() const { return m_created; }
 
 private:
-    QLineEdit* m_parentField;
-    QLineEdit* m_nameField;
+    QString m_parentFolder;
+    QString m_name;
+    CMMDirSelectEditField* m_parentField;
+    CMMTextEditField* m_nameField;
     QString m_made;
     bool m_created = false;
 };

@@ -30,9 +30,11 @@
 #include "desktop/records/file_type.h"
 #include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/shell/account_info.h"
-#include "desktop/shell/dir_select_edit.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/ui/base_view.h"
+#include "desktop/ui/dir_select_edit_field.h"
 #include "desktop/ui/ui_env.h"
+#include "platform/desktop/dialog_template.h"
 
 namespace {
 constexpr int kEntryRole = Qt::UserRole + 1;
@@ -180,7 +182,26 @@ void SetLocationDirectory(CFileSelectorInfo& location, const QString& folder) {
     location.SetDirectory(CStr::FromQString(folder));
 }
 
+QString BrowseForFolder(const QString& from, QWidget* parent) {
+    CFileSelector browse(SFileSelectorSettings(13), QDir::cleanPath(from.trimmed()));
+    const QStringList chosen = browse.Select(parent);
+    return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen.front());
+}
+
 // ----- the form
+
+namespace {
+// The form is a plain dialog; its form fields live in this view of it. Nothing here disables the
+// action button: a field in error refuses the confirmation itself (ConfirmChoice says why).
+class CFormFieldView : public CMMBaseView {
+public:
+    explicit CFormFieldView(QWidget* form) : m_form(form) {}
+    QWidget* GetWnd() const override { return m_form; }
+
+private:
+    QWidget* m_form;
+};
+}  // namespace
 
 CFileSelectorForm::CFileSelectorForm(SFileSelectorSettings& settings, CFileFilterList& filters,
                                      const QString& folder, const QString& proposed,
@@ -212,15 +233,21 @@ CFileSelectorForm::CFileSelectorForm(SFileSelectorSettings& settings, CFileFilte
         // The folder can be typed, checked as it is typed, or browsed for with the program's
         // folder selector.
         m_dirText = m_folder;
-        m_dirSelect = new CDirSelectEdit(m_dirText, QStringLiteral("c1437"), this);
-        m_dirField = m_dirSelect->Edit();
-        m_dirSelect->browse = [this](const QString& from) {
-            CFileSelector browse(SFileSelectorSettings(13), QDir::cleanPath(from.trimmed()));
-            const QStringList chosen = browse.Select(this);
-            return chosen.isEmpty() ? QString() : QDir::toNativeSeparators(chosen.front());
-        };
-        m_dirSelect->onCommitted = [this]() { OnDirectoryFieldChanged(); };
-        fields->addRow(QStringLiteral("Folder:"), m_dirSelect);
+        m_dirField = new QLineEdit(this);
+        SetControlId(m_dirField, 1437);
+        fields->addRow(QStringLiteral("Folder:"), m_dirField);
+        m_fieldView = std::make_unique<CFormFieldView>(this);
+        m_dirSelect = new CMMDirSelectEditField(1437, m_dirText);
+        m_fieldView->AddField(m_dirSelect);
+        m_dirSelect->SetBrowser(&BrowseForFolder);
+        m_dirSelect->Attach(m_fieldView.get());
+        if (QToolButton* browse = m_dirSelect->BrowseButton()) {
+            browse->setObjectName(QStringLiteral("c1437browse"));
+        }
+        m_dirSelect->Subscribe(kEvCommitted, this, [this](zEvent*) {
+            OnDirectoryFieldChanged();
+            return 0;
+        });
     }
     if (settings.showFileNameField) {
         m_fileNameField = new QLineEdit(m_fileName, this);
@@ -477,6 +504,8 @@ void CFileSelectorForm::UpdateOkButton() {
     m_action->setEnabled(enable);
 }
 
+CFileSelectorForm::~CFileSelectorForm() = default;
+
 void CFileSelectorForm::OnListSelectionChanged() {
     m_listActsOnAll = false;
     const auto selected = m_list->selectedItems();
@@ -506,7 +535,7 @@ void CFileSelectorForm::OnStatusChanged() {
 }
 
 void CFileSelectorForm::OnDirectoryFieldChanged() {
-    if (!m_dirSelect || m_dirSelect->ValidateDirectory() != CDirSelectEdit::kValid) return;
+    if (!m_dirSelect || m_dirSelect->ValidateDirectory() != kFieldValid) return;
     const QString folder = m_dirSelect->TypedFolder();
     if (folder == m_folder) return;
     m_folder = folder;
@@ -566,8 +595,8 @@ bool CFileSelectorForm::OnOkRequested() {
 bool CFileSelectorForm::ConfirmChoice() {
     if (m_dirSelect) {
         // A folder that cannot be used is said, and the user mends it where it was typed.
-        if (m_dirSelect->ValidateDirectory() != CDirSelectEdit::kValid) {
-            CLogMessage().ShowWarning(CStr::FromQString(m_dirSelect->ErrorText()));
+        if (m_dirSelect->ValidateDirectory() != kFieldValid) {
+            CLogMessage().ShowWarning(CStr::FromQString(m_dirSelect->GetMessage()));
             m_dirField->setFocus();
             return false;
         }

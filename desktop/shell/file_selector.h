@@ -19,7 +19,8 @@
 
 struct CFileSelectorInfo;
 
-class CDirSelectEdit;
+class CMMBaseView;
+class CMMDirSelectEditField;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -35,6 +36,7 @@ public:
     CFileSelectorForm(SFileSelectorSettings& settings, CFileFilterList& filters,
                       const QString& folder, const QString& proposed, uint32_t statusMask,
                       QWidget* parent = nullptr);
+    ~CFileSelectorForm() override;
 
     // The chosen files (full paths) once the form was confirmed.
     const QStringList& SelectedPaths() const { return m_selected; }
@@ -49,7 +51,7 @@ public:
     QTreeWidget* List() const { return m_list; }
     QLineEdit* FileNameField() const { return m_fileNameField; }
     QLineEdit* DirectoryField() const { return m_dirField; }
-    CDirSelectEdit* DirectorySelect() const { return m_dirSelect; }
+    CMMDirSelectEditField* DirectorySelect() const { return m_dirSelect; }
     QComboBox* StatusCombo() const { return m_status; }
     QPushButton* ActionButton() const { return m_action; }
     // The combo some kinds show for the caller's own choice (entries the caller's; -1 until one
@@ -108,7 +110,9 @@ private:
     std::vector<int> m_columnKeys;
     int m_sortColumn = 1;
     QString m_dirText;
-    CDirSelectEdit* m_dirSelect = nullptr;
+    // The form's own fields live in a view of the form (the folder field is a form field).
+    std::unique_ptr<CMMBaseView> m_fieldView;
+    CMMDirSelectEditField* m_dirSelect = nullptr;
     QLineEdit* m_dirField = nullptr;
     QLineEdit* m_fileNameField = nullptr;
     QLineEdit* m_nameField = nullptr;
@@ -121,6 +125,10 @@ private:
     int m_combo1449Value = -1;
     CFileSelectorInfo* m_location = nullptr;
 };
+
+// The program's folder selector (a folder-picking file selector) starting in `from`: the chosen
+// folder, or an empty text when the user cancelled. The folder fields of every form browse here.
+QString BrowseForFolder(const QString& from, QWidget* parent);
 
 // Whether the folder of `path` may be used: always, unless the restricted-mode option flag is
 // set; then only inside the program's folder or the signed-in account's data folder.

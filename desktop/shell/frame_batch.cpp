@@ -349,9 +349,9 @@ void CMainFrameBase::OnAuditTrail() {
 void CMainFrameBase::OnCreateDirectory() {
     CreateDirectoryDlg dialog(GetProgramFolder().ToQString(), this);
     if (onCreateDirectoryDialog) {
-        QTimer::singleShot(0, &dialog, [this, &dialog]() { onCreateDirectoryDialog(dialog); });
+        QTimer::singleShot(0, this, [this, &dialog]() { onCreateDirectoryDialog(dialog); });
     }
-    dialog.exec();
+    dialog.RunModal();
 }
 
 void CMainFrameBase::OnLibraryManager() {

@@ -9,12 +9,15 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "desktop/report/export_options.h"
 #include "desktop/report/tests/report_test_support.h"
 #include "desktop/reportdialogs/report_dest_dialog.h"
+#include "desktop/ui/dir_select_edit_field.h"
 #include "desktop/ui/list_fields.h"
+#include "desktop/ui/ui_env.h"
 
 namespace {
 
@@ -222,4 +225,36 @@ TEST_F(ReportDestDialog, TheExportDestinationAloneRefusesABadFolderAndCancelRest
     EXPECT_FALSE(dlg.RunModal());
     EXPECT_TRUE(refused) << "a folder that does not exist keeps the dialog open";
     EXPECT_EQ(RecordBytes(dest), before);
+}
+
+// A folder that does not exist is the folder line's fault: it turns red with its reason as it is
+// typed while the name keeps no error of its own; once the destination is no longer a file the
+// folder cannot be wrong and OK is taken.
+TEST_F(ReportDestDialog, AMissingFolderMarksTheFolderLineNotTheNameAndOnlyForAFile) {
+    CReportDest dest;
+    dest.CReportDestInit(CReportDest::kFile, CFileSpec(CStr::FromQString(dir.filePath("a.rep"))),
+                         false, 1, CReportDest::kReportFile, false);
+    CReportDestDlg dlg(nullptr, &dest, false, false);
+    EXPECT_TRUE(RunScripted(dlg, [this](CReportDestDlg& d) {
+        CMMDirSelectEditField* folder = d.SubEditor()->FolderField();
+        CMMField* name = d.SubEditor()->FindField(kCtlDestName);
+        ASSERT_TRUE(folder && name);
+        auto* line = DestCtl<QLineEdit>(d, kCtlDestFolder);
+        auto* ok = DestCtl<QWidget>(d, 1);
+        EXPECT_FALSE(folder->HasError());
+        line->selectAll();
+        QTest::keyClicks(line, dir.filePath("missing"));
+        EXPECT_EQ(folder->GetCode(), CMMDirSelectEditField::kMissingFolder);
+        EXPECT_EQ(line->toolTip(), UiText(1709));
+        EXPECT_FALSE(name->HasError()) << "the name is not blamed for the folder";
+        EXPECT_FALSE(ok->isEnabled());
+        d.OnOK();
+        ASSERT_TRUE(d.GetWnd()->isVisible()) << "OK was refused";
+
+        DestCtl<QAbstractButton>(d, kCtlDestScreen)->click();
+        EXPECT_FALSE(folder->HasError()) << "a screen destination has no folder to get wrong";
+        EXPECT_TRUE(ok->isEnabled());
+        d.OnOK();
+    }));
+    EXPECT_EQ(dest.kind, CReportDest::kScreen);
 }

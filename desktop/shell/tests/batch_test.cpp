@@ -251,8 +251,8 @@ TEST_F(BatchFrameTest, TheCreateDirectoryDialogMakesTheFolderInsideItsParent) {
         dialog.NameField()->setText("New");
         const QString folder = QCoreApplication::applicationDirPath() + "/../screenshots";
         QDir().mkpath(folder);
-        dialog.grab().save(folder + "/create_directory.png");
-        dialog.accept();
+        dialog.GetWnd()->grab().save(folder + "/create_directory.png");
+        dialog.OnOK();
     };
     frame->OnCommand(kCmdCreateDirectory);
     EXPECT_TRUE(QFileInfo(dir.File("New")).isDir());

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPalette>
+#include <QToolButton>
 #include <fstream>
 
 #include "desktop/records/file_spec.h"
@@ -21,7 +23,9 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/tests/legacy_record_builder.h"
+#include "desktop/shell/batch_commands.h"
 #include "desktop/ui/container.h"
+#include "desktop/ui/ui_env.h"
 #include "program_fixture.h"
 
 namespace {
@@ -258,6 +262,113 @@ TEST_F(ProgramBatchTest, APlainSaveMovesTheSampleLocationToTheSamplesFolder) {
     EXPECT_EQ(QDir(DataFolder()).absolutePath(), QDir(elsewhere).absolutePath());
     frame->OnCommand(kCmdCloseAll);
     Pump();
+}
+
+// The destination's folder is checked as it is typed: a folder that does not exist turns the line
+// red with its reason and OK does nothing; mended without leaving the line it is white again, and
+// the report goes into that folder.
+TEST_F(ProgramBatchTest, ADestinationFolderThatDoesNotExistIsRedAsTypedAndRefusesOk) {
+    StartProgram();
+    MakeSample("quartz.SMP");
+    const QString out = home.File("reports");
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QColor red(255, 0, 0), white(255, 255, 255);
+    bool came = false;
+    RunReportsCommand({"quartz.SMP"}, [&](QWidget* d) {
+        came = true;
+        Ctl<QAbstractButton>(d, kCtlDestScreen + 2)->click();
+        auto* folder = Ctl<QLineEdit>(d, kCtlDestFolder);
+        auto* ok = Ctl<QAbstractButton>(d, 1);
+        // The window found may be the one that owns the dialog: the dialog is the folder's.
+        QWidget* dialog = folder->window();
+        folder->setFocus();
+        folder->selectAll();
+        QTest::keyClicks(folder, home.File("nowhere"));
+        EXPECT_EQ(folder->palette().color(QPalette::Active, QPalette::Base), red)
+            << "red as soon as it is typed";
+        EXPECT_EQ(folder->toolTip(), UiText(1709)) << "with its reason";
+        EXPECT_FALSE(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible()) << "OK is refused while the folder does not exist";
+
+        folder->selectAll();
+        QTest::keyClicks(folder, out);
+        EXPECT_EQ(folder->palette().color(QPalette::Active, QPalette::Base), white)
+            << "mended without leaving the line";
+        EXPECT_TRUE(folder->toolTip().isEmpty());
+        EXPECT_TRUE(ok->isEnabled());
+        Ctl<QLineEdit>(d, kCtlDestName)->setText(QStringLiteral("checked"));
+        auto* format = Ctl<QComboBox>(d, kCtlDestFormat);
+        const int pdf = format->findText(QStringLiteral("PDF"));
+        format->setCurrentIndex(pdf);
+        emit format->activated(pdf);
+        ok->click();
+        // A check that failed above must not leave the dialog waiting for ever.
+        if (dialog->isVisible()) Ctl<QAbstractButton>(d, 2)->click();
+    });
+    Pump();
+    ASSERT_TRUE(came);
+    EXPECT_FALSE(QFileInfo::exists(home.File("nowhere"))) << "nothing made where it was refused";
+    const QStringList written = QDir(out).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1) << written.join(' ').toStdString();
+    EXPECT_EQ(written.front().toLower(), QStringLiteral("checked.pdf"));
+}
+
+// File > Create Directory: the parent folder is checked as it is typed, OK does nothing while it
+// does not exist, the browse button chooses it with the program's folder selector, and OK then
+// makes the new folder inside it and says so.
+TEST_F(ProgramBatchTest, CreateDirectoryRefusesAParentThatDoesNotExistAndBrowsesForOne) {
+    StartProgram();
+    const QString base = home.File("base");
+    ASSERT_TRUE(QDir().mkpath(base));
+    const QColor red(255, 0, 0), white(255, 255, 255);
+    const auto isCreateDialog = [](QWidget* w) {
+        return w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(kCtlParentFolder)) != nullptr;
+    };
+    OnNextWindow(
+        isCreateDialog,
+        [&](QWidget* w) {
+            auto* parent = Ctl<QLineEdit>(w, kCtlParentFolder);
+            auto* name = Ctl<QLineEdit>(w, kCtlNewFolderName);
+            auto* ok = Ctl<QAbstractButton>(w, 1);
+            ASSERT_TRUE(parent && name && ok);
+            // The window found may be the one that owns the dialog: the dialog is the line's.
+            QWidget* dialog = parent->window();
+            EXPECT_EQ(parent->palette().color(QPalette::Active, QPalette::Base), white)
+                << "the program's folder is usable";
+            parent->setFocus();
+            parent->selectAll();
+            QTest::keyClicks(parent, home.File("nowhere"));
+            EXPECT_EQ(parent->palette().color(QPalette::Active, QPalette::Base), red);
+            EXPECT_EQ(parent->toolTip(), UiText(1709));
+            name->setText(QStringLiteral("Made"));
+            QTest::mouseClick(ok, Qt::LeftButton);
+            EXPECT_TRUE(dialog->isVisible()) << "OK is refused while the parent does not exist";
+
+            auto* browse =
+                w->findChild<QToolButton*>(QStringLiteral("ctl%1browse").arg(kCtlParentFolder));
+            ASSERT_NE(browse, nullptr) << "the parent folder has its browse button";
+            bool folderMode = false;
+            OnNextWindow(
+                IsFileDialog,
+                [&](QWidget* f) {
+                    auto* chooser = dynamic_cast<QFileDialog*>(f);
+                    folderMode = chooser->fileMode() == QFileDialog::Directory;
+                    TypeInFileDialog(chooser, base);
+                },
+                [&] { browse->click(); });
+            EXPECT_TRUE(folderMode) << "a folder is chosen, not a file";
+            EXPECT_EQ(QDir::cleanPath(parent->text()), base);
+            EXPECT_EQ(parent->palette().color(QPalette::Active, QPalette::Base), white);
+            EXPECT_TRUE(ok->isEnabled());
+            ok->click();
+            if (dialog->isVisible()) Ctl<QAbstractButton>(w, 2)->click();
+        },
+        [&] { Menu(kCmdCreateDirectory); });
+    EXPECT_FALSE(QFileInfo::exists(home.File("nowhere")));
+    EXPECT_TRUE(QFileInfo(base + "/Made").isDir());
+    ASSERT_EQ(m_sink->m_asked.size(), 1u);
+    EXPECT_EQ(m_sink->m_asked.front().text.ToQString(), UiFormat(3660, {base + "/Made/"}));
 }
 
 }  // namespace
