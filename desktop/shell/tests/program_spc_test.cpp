@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -59,20 +60,44 @@ protected:
     QString DataFolder() {
         return App().FileSubsystem()->GetDirectoryInfo(1).GetBrowseLocation().ToQString();
     }
-    static bool IsChartDialog(QWidget* w) {
-        return w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(kCtlSPCAxisVariable)) != nullptr;
+    static QWidget* Control(QWidget* dialog, int id) {
+        return dialog->findChild<QWidget*>(QStringLiteral("ctl%1").arg(id));
     }
+    // Whether the window is the form that holds the control. The main window is the parent of
+    // every dialog over it, so a control found anywhere below a window does not make that
+    // window the dialog: picked instead, the main window got the dialog's OK and then, still
+    // open, its Cancel, and the chart never ran.
+    static bool IsFormOf(QWidget* w, int id) {
+        QWidget* control = Control(w, id);
+        return control != nullptr && control->window() == w;
+    }
+    static bool IsChartDialog(QWidget* w) { return IsFormOf(w, kCtlSPCAxisVariable); }
     static bool IsSelector(QWidget* w) {
         return dynamic_cast<CFileListSelectorForm*>(w) != nullptr;
     }
-    static bool IsControlDialog(QWidget* w) {
-        return w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(kCtlSPCGraph1)) != nullptr;
+    static bool IsControlDialog(QWidget* w) { return IsFormOf(w, kCtlSPCGraph1); }
+    // Presses the chart dialog's OK, as the user does; a dialog that refuses it fails the test
+    // with what it said and is cancelled, so that nothing waits on it.
+    void PressOk(QWidget* dialog) {
+        const size_t said = m_sink->m_asked.size();
+        dynamic_cast<QAbstractButton*>(Control(dialog, 1))->click();
+        EXPECT_FALSE(dialog->isVisible())
+            << "the chart's dialog stays open after OK; said: "
+            << (m_sink->m_asked.size() > said ? m_sink->m_asked.back().text.ToUtf8() : "nothing");
+        if (dialog->isVisible()) dynamic_cast<QAbstractButton*>(Control(dialog, 2))->click();
     }
-    static bool IsGraphDialog(QWidget* w) {
-        return w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(kCtlSPCGraphVariable)) != nullptr;
-    }
-    static QWidget* Control(QWidget* dialog, int id) {
-        return dialog->findChild<QWidget*>(QStringLiteral("ctl%1").arg(id));
+    // The chart's report window once it opens (the run goes one sample per idle step); null,
+    // failing the test, when it has not opened within the bound.
+    CReportFrame* WaitForReport() {
+        QDeadlineTimer bound(20000);
+        while (frame->ReportFrames().empty() && !bound.hasExpired()) QTest::qWait(10);
+        EXPECT_FALSE(frame->ReportFrames().empty())
+            << "the chart's report window never opened; said: "
+            << (m_sink->m_asked.empty() ? std::string() : m_sink->m_asked.back().text.ToUtf8());
+        if (frame->ReportFrames().empty()) return nullptr;
+        auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().front());
+        EXPECT_NE(report, nullptr);
+        return report;
     }
     // Options > New Control Chart...: graph 1 plots list entry `entry` with its mean and the 3
     // sigma limits, over every sample of the data folder (the chart's saved settings, as its
@@ -88,18 +113,10 @@ protected:
             saved.samples.useAllSamples = 1;
             EXPECT_NE(saved.Create(CFileSpec()), 0) << "the chart's settings are saved";
         }
-        const auto chartDialog = [&](QWidget* dialog) {
-            dynamic_cast<QAbstractButton*>(Control(dialog, 1))->click();
-            if (dialog->isVisible()) dynamic_cast<QAbstractButton*>(Control(dialog, 2))->click();
-        };
-        OnNextWindow(IsControlDialog, chartDialog, [&] { Menu(kCmdSPCControlChart); });
-        // The run goes one sample per idle step; the chart page then opens on the screen.
-        for (int i = 0; i < 3000 && frame->ReportFrames().empty(); ++i) QTest::qWait(20);
-        EXPECT_FALSE(frame->ReportFrames().empty())
-            << "the chart's report window never opened; said: "
-            << (m_sink->m_asked.empty() ? std::string() : m_sink->m_asked.back().text.ToUtf8());
-        if (frame->ReportFrames().empty()) return nullptr;
-        auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().front());
+        OnNextWindow(
+            IsControlDialog, [&](QWidget* dialog) { PressOk(dialog); },
+            [&] { Menu(kCmdSPCControlChart); });
+        CReportFrame* report = WaitForReport();
         if (report) {
             report->resize(1100, 900);
             Pump();
@@ -193,17 +210,14 @@ TEST_F(ProgramSpcTest, ARegressionChartFromTheMenuThroughTheSampleChooserIsDrawn
         auto* samples = dynamic_cast<QAbstractButton*>(Control(dialog, kCtlSPCChooseSamples));
         ASSERT_NE(samples, nullptr);
         OnNextWindow(IsSelector, chooseThree, [&] { samples->click(); });
-        dynamic_cast<QAbstractButton*>(Control(dialog, 1))->click();
-        if (dialog->isVisible()) dynamic_cast<QAbstractButton*>(Control(dialog, 2))->click();
+        PressOk(dialog);
     };
     OnNextWindow(IsChartDialog, chartDialog, [&] { frame->OnCommand(kCmdSPCRegressionChart); });
     EXPECT_TRUE(selectorTitle.contains(QStringLiteral("Regression")))
         << selectorTitle.toStdString();
     EXPECT_TRUE(checkShown) << "the use-all box is offered, unticked for a new report";
 
-    // The run goes one sample per idle step; the chart page then opens on the screen.
-    QTRY_VERIFY_WITH_TIMEOUT(!frame->ReportFrames().empty(), 20000);
-    auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().front());
+    CReportFrame* report = WaitForReport();
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->windowTitle().contains(QStringLiteral("Regression")))
         << report->windowTitle().toStdString();
@@ -236,9 +250,7 @@ TEST_F(ProgramSpcTest, ARegressionChartFromTheMenuThroughTheSampleChooserIsDrawn
             << expected << " not in: " << drawn.join('|').toStdString();
 }
 
-// Disabled until the chart run's intermittent 60 s stall under the program is found.
-TEST_F(ProgramSpcTest,
-       DISABLED_ControlChartOfThreeSamplesIsDrawnOnAxesThatRunTheWayTheirNumbersDo) {
+TEST_F(ProgramSpcTest, ControlChartOfThreeSamplesIsDrawnOnAxesThatRunTheWayTheirNumbersDo) {
     StartProgram();
     GetSPCManager()->GetList()->AddVariable(CGasLibSPCVariable(kSPCSampleMass, 760, 0));
     // Three masses in date order; by hand (the sample mean and standard deviation): mean
@@ -279,9 +291,7 @@ TEST_F(ProgramSpcTest,
     EXPECT_TRUE(drawn.contains(QStringLiteral("Values: 3")));
 }
 
-// Disabled until the chart run's intermittent 60 s stall under the program is found.
-TEST_F(ProgramSpcTest,
-       DISABLED_SampleFilesThatDoNotReadWholeAreLeftOutOfTheStatisticsAndNamedOnce) {
+TEST_F(ProgramSpcTest, SampleFilesThatDoNotReadWholeAreLeftOutOfTheStatisticsAndNamedOnce) {
     StartProgram();
     GetSPCManager()->GetList()->AddVariable(CGasLibSPCVariable(kSPCSampleMass, 760, 0));
     MakeSample("m1.SMP", 99.6398, 0, 1700000100, true);
@@ -331,8 +341,7 @@ TEST_F(ProgramSpcTest,
         EXPECT_FALSE(all.find(std::string(whole) + ":") != std::string::npos) << whole;
 }
 
-// Disabled until the chart run's intermittent 60 s stall under the program is found.
-TEST_F(ProgramSpcTest, DISABLED_TheProcessControlFormsLabelEachBoxOnceAndBesideItsChoice) {
+TEST_F(ProgramSpcTest, TheProcessControlFormsLabelEachBoxOnceAndBesideItsChoice) {
     StartProgram();
     GetSPCManager()->GetList()->AddVariable(CGasLibSPCVariable(kSPCSampleMass, 760, 0));
     MakeSample("m1.SMP", 99.6398, 0, 1700000100);
@@ -341,7 +350,7 @@ TEST_F(ProgramSpcTest, DISABLED_TheProcessControlFormsLabelEachBoxOnceAndBesideI
 
     // Options > SPC Options: every variable type once, by its own name.
     QStringList boxes;
-    const auto isOptions = [](QWidget* w) { return w->findChild<QWidget*>("ctl1801") != nullptr; };
+    const auto isOptions = [](QWidget* w) { return IsFormOf(w, 1801); };
     OnNextWindow(
         isOptions,
         [&](QWidget* dialog) {
@@ -363,7 +372,7 @@ TEST_F(ProgramSpcTest, DISABLED_TheProcessControlFormsLabelEachBoxOnceAndBesideI
         CControlGraphEdit edit(frame, graph, *GetSPCManager()->GetList(), 0);
         // Driven once it is shown, never on a timer set before it opens.
         const auto isGraphDialog = [](QWidget* w) {
-            return qobject_cast<QDialog*>(w) != nullptr && Control(w, kCtlSPCSigma) != nullptr;
+            return qobject_cast<QDialog*>(w) != nullptr && IsFormOf(w, kCtlSPCSigma);
         };
         OnNextWindow(
             isGraphDialog,
@@ -452,12 +461,11 @@ TEST_F(ProgramSpcTest, UseAllSamplesTickedInTheChooserChartsEveryCompleteSample)
         OnNextWindow(IsSelector, tickAll, [&] {
             dynamic_cast<QAbstractButton*>(Control(dialog, kCtlSPCChooseSamples))->click();
         });
-        dynamic_cast<QAbstractButton*>(Control(dialog, 1))->click();
-        if (dialog->isVisible()) dynamic_cast<QAbstractButton*>(Control(dialog, 2))->click();
+        PressOk(dialog);
     };
     OnNextWindow(IsChartDialog, chartDialog, [&] { frame->OnCommand(kCmdSPCRegressionChart); });
     EXPECT_TRUE(listsOff) << "ticked, the box switches the lists off";
-    QTRY_VERIFY_WITH_TIMEOUT(!frame->ReportFrames().empty(), 20000);
+    ASSERT_NE(WaitForReport(), nullptr);
     const QStringList drawn = DrawnTableTexts();
     EXPECT_TRUE(drawn.contains(QStringLiteral("Intercept: -1"))) << drawn.join('|').toStdString();
     EXPECT_TRUE(drawn.contains(QStringLiteral("Points: 3")));
