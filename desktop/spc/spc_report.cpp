@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/datetime.h"
@@ -155,10 +157,15 @@ void CSPCSampleList::CollectAllSamples() {
         file.SetFileName(entry.m_fileName);
         files.Append(file);
     }
-    // A sample file the listing could not open at all (empty, cut short, not ours) is not in the
-    // folder's attribute cache; it is named with the results instead of vanishing from them.
+    // The sample files the listing drops because they do not read are named with the results
+    // instead of vanishing from them: one it could not open at all (empty, cut short, not ours)
+    // is not in the folder's attribute cache; a damaged one that opens is, but without even the
+    // family every file of the program carries, so the listing cannot tell what it is. A file
+    // of another family, or one the state filter leaves out, is not taken and not named.
     unlisted.clear();
     if (!manager) return;
+    std::set<std::u16string> taken;
+    for (const SFileListEntry& entry : found) taken.insert(entry.m_fileName.Text());
     const QStringList names =
         QDir(dataFolder.ToQString())
             .entryList({QStringLiteral("*.SMP")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
@@ -166,8 +173,12 @@ void CSPCSampleList::CollectAllSamples() {
         CFileSpec file;
         file.SetDirectory(dataFolder);
         file.SetFileName(CStr::FromQString(name));
-        if (manager->GetCachedEntry(file).m_fileName.IsEmpty())
-            unlisted.push_back(CStr::FromQString(name));
+        if (taken.count(file.GetFileName().Text()) != 0) continue;
+        const SFAttrCacheEntry& cached = manager->GetCachedEntry(file);
+        if (cached.m_fileName.IsEmpty())
+            unlisted.emplace_back(file.GetFileName(), ESPCLeftOut::Unreadable);
+        else if (cached.m_group.GetAttribute(kAttrFamily).IsEmpty())
+            unlisted.emplace_back(file.GetFileName(), ESPCLeftOut::Damaged);
     }
 }
 
@@ -328,8 +339,7 @@ void CSPCSampleList::AddDataTable(CReportTypeData* section, CReportModel& model,
 }
 
 std::vector<std::pair<CStr, ESPCLeftOut>> CSPCSampleList::GetLeftOut() const {
-    std::vector<std::pair<CStr, ESPCLeftOut>> out;
-    for (const CStr& name : unlisted) out.emplace_back(name, ESPCLeftOut::Unreadable);
+    std::vector<std::pair<CStr, ESPCLeftOut>> out = unlisted;
     for (size_t i = 0; i < order.size(); ++i)
         if (GetRow(i).leftOut != ESPCLeftOut::None)
             out.emplace_back(GetFileSpec(order[i]).GetFileName(), GetRow(i).leftOut);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "desktop/core/formatted_value.h"
@@ -160,8 +161,9 @@ private:
     std::unique_ptr<CSPCVarTable> varTable;
     std::vector<uint16_t> order;
     std::vector<SSampleRecord> rows;
-    // Sample files of the data folder that the listing for "use all samples" could not read.
-    std::vector<CStr> unlisted;
+    // Sample files of the data folder that the listing for "use all samples" dropped because
+    // they do not read, each with its reason.
+    std::vector<std::pair<CStr, ESPCLeftOut>> unlisted;
     int64_t firstTime = 0;
     int64_t lastTime = 0;
     CStr dataFolder;

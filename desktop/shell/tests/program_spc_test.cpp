@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <algorithm>
+#include <map>
 
 #include "desktop/core/defaults.h"
 #include "desktop/records/file_spec.h"
@@ -59,25 +61,50 @@ protected:
     QString DataFolder() {
         return App().FileSubsystem()->GetDirectoryInfo(1).GetBrowseLocation().ToQString();
     }
-    static bool IsChartDialog(QWidget* w) {
-        return w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(kCtlSPCAxisVariable)) != nullptr;
-    }
-    static bool IsSelector(QWidget* w) {
-        return dynamic_cast<CFileListSelectorForm*>(w) != nullptr;
-    }
-    static bool IsControlDialog(QWidget* w) {
-        return w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(kCtlSPCGraph1)) != nullptr;
-    }
-    static bool IsGraphDialog(QWidget* w) {
-        return w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(kCtlSPCGraphVariable)) != nullptr;
-    }
     static QWidget* Control(QWidget* dialog, int id) {
         return dialog->findChild<QWidget*>(QStringLiteral("ctl%1").arg(id));
     }
+    // Whether the window is the form that holds the control. The main window is the parent of
+    // every dialog over it, so a control found anywhere below a window does not make that
+    // window the dialog: picked instead, the main window got the dialog's OK and then, still
+    // open, its Cancel, and the chart never ran.
+    static bool IsFormOf(QWidget* w, int id) {
+        QWidget* control = Control(w, id);
+        return control != nullptr && control->window() == w;
+    }
+    static bool IsChartDialog(QWidget* w) { return IsFormOf(w, kCtlSPCAxisVariable); }
+    static bool IsSelector(QWidget* w) {
+        return dynamic_cast<CFileListSelectorForm*>(w) != nullptr;
+    }
+    static bool IsControlDialog(QWidget* w) { return IsFormOf(w, kCtlSPCGraph1); }
+    // Presses the chart dialog's OK, as the user does; a dialog that refuses it fails the test
+    // with what it said and is cancelled, so that nothing waits on it.
+    void PressOk(QWidget* dialog) {
+        const size_t said = m_sink->m_asked.size();
+        dynamic_cast<QAbstractButton*>(Control(dialog, 1))->click();
+        EXPECT_FALSE(dialog->isVisible())
+            << "the chart's dialog stays open after OK; said: "
+            << (m_sink->m_asked.size() > said ? m_sink->m_asked.back().text.ToUtf8() : "nothing");
+        if (dialog->isVisible()) dynamic_cast<QAbstractButton*>(Control(dialog, 2))->click();
+    }
+    // The report window that opens after the `before` ones there were (the run goes one sample
+    // per idle step); null, failing the test, when none has opened within the bound.
+    CReportFrame* WaitForReport(size_t before = 0) {
+        QDeadlineTimer bound(20000);
+        while (frame->ReportFrames().size() <= before && !bound.hasExpired()) QTest::qWait(10);
+        EXPECT_GT(frame->ReportFrames().size(), before)
+            << "the chart's report window never opened; said: "
+            << (m_sink->m_asked.empty() ? std::string() : m_sink->m_asked.back().text.ToUtf8());
+        if (frame->ReportFrames().size() <= before) return nullptr;
+        auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
+        EXPECT_NE(report, nullptr);
+        return report;
+    }
     // Options > New Control Chart...: graph 1 plots list entry `entry` with its mean and the 3
-    // sigma limits, over every sample of the data folder (the chart's saved settings, as its
-    // Save Settings button leaves them); answers the chart's report window.
-    CReportFrame* RunControlChart(int entry) {
+    // sigma limits, over the files of the data folder named in `chosen` or, when none is named,
+    // over every sample of the folder (the chart's saved settings, as its Save Settings button
+    // leaves them); answers the chart's report window.
+    CReportFrame* RunControlChart(int entry, const QStringList& chosen = {}) {
         CSPCManager* spc = GetSPCManager();
         {
             CSPCControl saved(spc->GetListSpec(), spc->GetList()->Clone(), spc->GetMaker());
@@ -85,21 +112,16 @@ protected:
                 spc->GetList()->GetVariable(static_cast<uint16_t>(entry)).Clone();
             saved.graphs[0].center = CControlGraph::CenterMean;
             saved.graphs[0].limit = CControlGraph::LimitSigma;
-            saved.samples.useAllSamples = 1;
+            saved.samples.useAllSamples = chosen.isEmpty() ? 1 : 0;
+            for (const QString& name : chosen)
+                saved.samples.files.Append(CFileSpec(CStr::FromQString(DataFolder() + '/' + name)));
             EXPECT_NE(saved.Create(CFileSpec()), 0) << "the chart's settings are saved";
         }
-        const auto chartDialog = [&](QWidget* dialog) {
-            dynamic_cast<QAbstractButton*>(Control(dialog, 1))->click();
-            if (dialog->isVisible()) dynamic_cast<QAbstractButton*>(Control(dialog, 2))->click();
-        };
-        OnNextWindow(IsControlDialog, chartDialog, [&] { Menu(kCmdSPCControlChart); });
-        // The run goes one sample per idle step; the chart page then opens on the screen.
-        for (int i = 0; i < 3000 && frame->ReportFrames().empty(); ++i) QTest::qWait(20);
-        EXPECT_FALSE(frame->ReportFrames().empty())
-            << "the chart's report window never opened; said: "
-            << (m_sink->m_asked.empty() ? std::string() : m_sink->m_asked.back().text.ToUtf8());
-        if (frame->ReportFrames().empty()) return nullptr;
-        auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().front());
+        const size_t before = frame->ReportFrames().size();
+        OnNextWindow(
+            IsControlDialog, [&](QWidget* dialog) { PressOk(dialog); },
+            [&] { Menu(kCmdSPCControlChart); });
+        CReportFrame* report = WaitForReport(before);
         if (report) {
             report->resize(1100, 900);
             Pump();
@@ -136,11 +158,11 @@ protected:
             EXPECT_TRUE(number) << label.text.toStdString();
         }
     }
-    // The texts the tables of every report window draw.
+    // The texts the tables of the newest report window draw.
     QStringList DrawnTableTexts() {
         QStringList texts;
-        for (QWidget* w : frame->ReportFrames()) {
-            for (QWidget* child : w->findChildren<QWidget*>())
+        if (!frame->ReportFrames().empty()) {
+            for (QWidget* child : frame->ReportFrames().back()->findChildren<QWidget*>())
                 if (auto* table = dynamic_cast<CReportTableWin*>(child)) {
                     // The table lies below the chart: painted as it is when scrolled to.
                     table->grab();
@@ -193,17 +215,14 @@ TEST_F(ProgramSpcTest, ARegressionChartFromTheMenuThroughTheSampleChooserIsDrawn
         auto* samples = dynamic_cast<QAbstractButton*>(Control(dialog, kCtlSPCChooseSamples));
         ASSERT_NE(samples, nullptr);
         OnNextWindow(IsSelector, chooseThree, [&] { samples->click(); });
-        dynamic_cast<QAbstractButton*>(Control(dialog, 1))->click();
-        if (dialog->isVisible()) dynamic_cast<QAbstractButton*>(Control(dialog, 2))->click();
+        PressOk(dialog);
     };
     OnNextWindow(IsChartDialog, chartDialog, [&] { frame->OnCommand(kCmdSPCRegressionChart); });
     EXPECT_TRUE(selectorTitle.contains(QStringLiteral("Regression")))
         << selectorTitle.toStdString();
     EXPECT_TRUE(checkShown) << "the use-all box is offered, unticked for a new report";
 
-    // The run goes one sample per idle step; the chart page then opens on the screen.
-    QTRY_VERIFY_WITH_TIMEOUT(!frame->ReportFrames().empty(), 20000);
-    auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().front());
+    CReportFrame* report = WaitForReport();
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(report->windowTitle().contains(QStringLiteral("Regression")))
         << report->windowTitle().toStdString();
@@ -236,9 +255,7 @@ TEST_F(ProgramSpcTest, ARegressionChartFromTheMenuThroughTheSampleChooserIsDrawn
             << expected << " not in: " << drawn.join('|').toStdString();
 }
 
-// Disabled until the chart run's intermittent 60 s stall under the program is found.
-TEST_F(ProgramSpcTest,
-       DISABLED_ControlChartOfThreeSamplesIsDrawnOnAxesThatRunTheWayTheirNumbersDo) {
+TEST_F(ProgramSpcTest, ControlChartOfThreeSamplesIsDrawnOnAxesThatRunTheWayTheirNumbersDo) {
     StartProgram();
     GetSPCManager()->GetList()->AddVariable(CGasLibSPCVariable(kSPCSampleMass, 760, 0));
     // Three masses in date order; by hand (the sample mean and standard deviation): mean
@@ -279,9 +296,7 @@ TEST_F(ProgramSpcTest,
     EXPECT_TRUE(drawn.contains(QStringLiteral("Values: 3")));
 }
 
-// Disabled until the chart run's intermittent 60 s stall under the program is found.
-TEST_F(ProgramSpcTest,
-       DISABLED_SampleFilesThatDoNotReadWholeAreLeftOutOfTheStatisticsAndNamedOnce) {
+TEST_F(ProgramSpcTest, SampleFilesThatDoNotReadWholeAreLeftOutOfTheStatisticsAndNamedOnce) {
     StartProgram();
     GetSPCManager()->GetList()->AddVariable(CGasLibSPCVariable(kSPCSampleMass, 760, 0));
     MakeSample("m1.SMP", 99.6398, 0, 1700000100, true);
@@ -304,35 +319,50 @@ TEST_F(ProgramSpcTest,
     write("half.SMP", bytes.left(bytes.size() / 2));
     write("empty.SMP", QByteArray());
 
-    const size_t boxesBefore = m_sink->m_asked.size();
-    CReportFrame* report = RunControlChart(1);
-    ASSERT_NE(report, nullptr);
-    std::vector<std::string> boxes;
-    for (size_t i = boxesBefore; i < m_sink->m_asked.size(); ++i)
-        boxes.push_back(m_sink->m_asked[i].text.ToUtf8());
-    EXPECT_LE(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    // Every sample of the folder, where the folder's listing drops the damaged copy for its
+    // unreadable attributes and cannot read the other two at all; then the six files chosen by
+    // name (a choice saved while they were whole).
+    std::map<std::string, std::vector<std::string>> lines;
+    for (const bool useAll : {true, false}) {
+        SCOPED_TRACE(useAll ? "use all samples" : "chosen files");
+        const size_t boxesBefore = m_sink->m_asked.size();
+        CReportFrame* report = RunControlChart(
+            1, useAll
+                   ? QStringList{}
+                   : QStringList{"m1.SMP", "d2.SMP", "m2.SMP", "half.SMP", "m3.SMP", "empty.SMP"});
+        ASSERT_NE(report, nullptr);
+        std::vector<std::string> boxes;
+        for (size_t i = boxesBefore; i < m_sink->m_asked.size(); ++i)
+            boxes.push_back(m_sink->m_asked[i].text.ToUtf8());
+        EXPECT_LE(boxes.size(), 1u) << ::testing::PrintToString(boxes);
 
-    // The statistics are those of the three whole samples (mean 99.7455, s 3.99330, by hand).
-    const QStringList drawn = DrawnTableTexts();
-    const std::string all = drawn.join('|').toStdString();
-    EXPECT_TRUE(drawn.contains(QStringLiteral("Values: 3"))) << all;
-    EXPECT_TRUE(drawn.contains(QStringLiteral("Mean: 99.7455"))) << all;
-    EXPECT_TRUE(drawn.contains(QStringLiteral("Standard deviation: 3.9933"))) << all;
-    // The files that do not open are named once, with their reason; the damaged copy, which
-    // the folder's listing drops, at most once.
-    for (const char* name : {"d2.SMP", "half.SMP", "empty.SMP"}) {
-        const auto named = std::count_if(drawn.begin(), drawn.end(), [&](const QString& t) {
-            return t.startsWith(QString::fromUtf8(name) + ':');
-        });
-        EXPECT_EQ(named, std::string(name) == "d2.SMP" ? named : 1) << name << " in: " << all;
-        EXPECT_LE(named, 1) << name;
+        // The statistics are those of the three whole samples (mean 99.7455, s 3.99330, by
+        // hand).
+        const QStringList drawn = DrawnTableTexts();
+        const std::string all = drawn.join('|').toStdString();
+        EXPECT_TRUE(drawn.contains(QStringLiteral("Values: 3"))) << all;
+        EXPECT_TRUE(drawn.contains(QStringLiteral("Mean: 99.7455"))) << all;
+        EXPECT_TRUE(drawn.contains(QStringLiteral("Standard deviation: 3.9933"))) << all;
+        // Each file left out is named once below the charts, with its reason; the whole ones
+        // are not named.
+        for (const char* name : {"d2.SMP", "half.SMP", "empty.SMP"}) {
+            const auto named = std::count_if(drawn.begin(), drawn.end(), [&](const QString& t) {
+                if (!t.startsWith(QString::fromUtf8(name) + ':')) return false;
+                lines[name].push_back(t.toStdString());
+                return true;
+            });
+            EXPECT_EQ(named, 1) << name << " in: " << all;
+        }
+        for (const char* whole : {"m1.SMP", "m2.SMP", "m3.SMP"})
+            EXPECT_FALSE(all.find(std::string(whole) + ":") != std::string::npos) << whole;
     }
-    for (const char* whole : {"m1.SMP", "m2.SMP", "m3.SMP"})
-        EXPECT_FALSE(all.find(std::string(whole) + ":") != std::string::npos) << whole;
+    // A file gives the same reason however it came into the run.
+    for (const auto& [name, said] : lines)
+        EXPECT_TRUE(said.size() == 2 && said[0] == said[1]) << ::testing::PrintToString(said);
+    EXPECT_EQ(lines["d2.SMP"].front(), "d2.SMP: damaged, not every record of it reads");
 }
 
-// Disabled until the chart run's intermittent 60 s stall under the program is found.
-TEST_F(ProgramSpcTest, DISABLED_TheProcessControlFormsLabelEachBoxOnceAndBesideItsChoice) {
+TEST_F(ProgramSpcTest, TheProcessControlFormsLabelEachBoxOnceAndBesideItsChoice) {
     StartProgram();
     GetSPCManager()->GetList()->AddVariable(CGasLibSPCVariable(kSPCSampleMass, 760, 0));
     MakeSample("m1.SMP", 99.6398, 0, 1700000100);
@@ -341,7 +371,7 @@ TEST_F(ProgramSpcTest, DISABLED_TheProcessControlFormsLabelEachBoxOnceAndBesideI
 
     // Options > SPC Options: every variable type once, by its own name.
     QStringList boxes;
-    const auto isOptions = [](QWidget* w) { return w->findChild<QWidget*>("ctl1801") != nullptr; };
+    const auto isOptions = [](QWidget* w) { return IsFormOf(w, 1801); };
     OnNextWindow(
         isOptions,
         [&](QWidget* dialog) {
@@ -363,7 +393,7 @@ TEST_F(ProgramSpcTest, DISABLED_TheProcessControlFormsLabelEachBoxOnceAndBesideI
         CControlGraphEdit edit(frame, graph, *GetSPCManager()->GetList(), 0);
         // Driven once it is shown, never on a timer set before it opens.
         const auto isGraphDialog = [](QWidget* w) {
-            return qobject_cast<QDialog*>(w) != nullptr && Control(w, kCtlSPCSigma) != nullptr;
+            return qobject_cast<QDialog*>(w) != nullptr && IsFormOf(w, kCtlSPCSigma);
         };
         OnNextWindow(
             isGraphDialog,
@@ -452,12 +482,11 @@ TEST_F(ProgramSpcTest, UseAllSamplesTickedInTheChooserChartsEveryCompleteSample)
         OnNextWindow(IsSelector, tickAll, [&] {
             dynamic_cast<QAbstractButton*>(Control(dialog, kCtlSPCChooseSamples))->click();
         });
-        dynamic_cast<QAbstractButton*>(Control(dialog, 1))->click();
-        if (dialog->isVisible()) dynamic_cast<QAbstractButton*>(Control(dialog, 2))->click();
+        PressOk(dialog);
     };
     OnNextWindow(IsChartDialog, chartDialog, [&] { frame->OnCommand(kCmdSPCRegressionChart); });
     EXPECT_TRUE(listsOff) << "ticked, the box switches the lists off";
-    QTRY_VERIFY_WITH_TIMEOUT(!frame->ReportFrames().empty(), 20000);
+    ASSERT_NE(WaitForReport(), nullptr);
     const QStringList drawn = DrawnTableTexts();
     EXPECT_TRUE(drawn.contains(QStringLiteral("Intercept: -1"))) << drawn.join('|').toStdString();
     EXPECT_TRUE(drawn.contains(QStringLiteral("Points: 3")));

@@ -583,6 +583,20 @@ TEST_F(SpcReportTest, UseAllSamplesTakesTheCompleteSamplesOfTheDataFolder) {
         s.SetSampleState(kStateNoData);
         ASSERT_NE(s.Create(CFileSpec()), 0);
     }
+    // Files the listing drops because they do not read: a copy of u1 with one byte in a
+    // thousand changed from offset 2000 on (it opens, but its attributes do not read) and an
+    // empty one (it does not open at all).
+    QFile whole(QString::fromStdString(dir.File("data/u1.smp")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    QByteArray damaged = whole.readAll();
+    ASSERT_GT(damaged.size(), 4000);
+    for (qsizetype at = 2000; at < damaged.size(); at += 1000) damaged[at] = char(~damaged[at]);
+    for (const auto& [name, bytes] :
+         {std::pair{"u3.smp", damaged}, std::pair{"u4.smp", QByteArray()}}) {
+        QFile f(QString::fromStdString(dir.File(std::string("data/") + name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
     auto r = NewReport<CSPCControl>();
     r->samples.useAllSamples = 1;
     r->samples.SetDataFolder(CStr(S(dir.File("data/"))));
@@ -594,6 +608,16 @@ TEST_F(SpcReportTest, UseAllSamplesTakesTheCompleteSamplesOfTheDataFolder) {
     ASSERT_EQ(graphs.size(), 1u);
     EXPECT_EQ(graphs[0]->GetCurve(0)->GetColumn(1)->GetNumbers(), (std::vector<double>{2}));
     EXPECT_EQ(sent.front().output.GetFileName().ToUtf8(), "SPCReport.smp");
+    // The two that do not read are named with their reasons; the sample that is not complete is
+    // left out without a word, as the listing leaves it out.
+    auto tables = Items<CReportTableData>(model->GetSection(0));
+    ASSERT_EQ(tables.size(), 2u);
+    ASSERT_EQ(tables[1]->GetColumnCount(), 1u);
+    std::vector<std::string> named;
+    for (size_t row = 0; row < tables[1]->GetColumn(0)->GetRowCount(); ++row)
+        named.push_back(tables[1]->GetColumn(0)->GetCellText(row).ToUtf8());
+    EXPECT_EQ(named, (std::vector<std::string>{"u3.smp: damaged, not every record of it reads",
+                                               "u4.smp: cannot be read as a sample"}));
 }
 
 TEST_F(SpcReportTest, TheSaveQuestionAndItsSettings) {
