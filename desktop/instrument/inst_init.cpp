@@ -5,6 +5,7 @@
 #include "desktop/core/str.h"
 #include "desktop/instrument/demo_physical.h"
 #include "desktop/instrument/inst_config.h"
+#include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/inst_system.h"
 #include "desktop/instrument/startup_fe.h"
@@ -126,11 +127,20 @@ CInstInit6573::~CInstInit6573() {
     m_Timer.Stop();
     m_LimitTimer.Stop();
     if (auto* tcp = dynamic_cast<CCommPhysicalTCP*>(m_pPhysical.get())) tcp->SetHandler(nullptr);
+    DropLinkObjects();
+    m_pPhysical.reset();
+}
+
+void CInstInit6573::DropLinkObjects() {
+    // The configuration must not reach the init channel that goes here.
+    if (auto* config = dynamic_cast<CInstConfig6573*>(m_pConfig.get())) {
+        if (m_pInitSeq && config->GetInitChannel() == &m_pInitSeq->InitFE())
+            config->SetInitChannel(nullptr);
+    }
     m_pInstrument.reset();
     m_pInitSeq.reset();
     m_pStartup.reset();
     m_pLink.reset();
-    m_pPhysical.reset();
 }
 
 void CInstInit6573::StartLink() {
@@ -191,24 +201,47 @@ bool CInstInit6573::AskYesNo(unsigned id) {
     return m_Hooks.askYesNo ? m_Hooks.askYesNo(id, GetInstName()) : false;
 }
 
-void CInstInit6573::ReconnectWatch::OnConnected(CCommPhysicalTCP*) {
+void CInstInit6573::ReconnectWatch::OnConnected(CCommPhysicalTCP* layer) {
+    if (!self) return;
+    if (self->m_fLost) {
+        self->Relink(layer);
+        return;
+    }
     // During the start the link's own init handshake reconnects on purpose and resets both ends.
-    if (self && self->m_fDone && self->m_pLink && !self->m_pLink->IsInitializing())
+    if (self->m_fDone && self->m_pLink && !self->m_pLink->IsInitializing())
         self->m_pLink->Reset(true);
 }
 
 void CInstInit6573::OnConnected(CCommPhysicalTCP* layer) {
     m_eState = eRunning;
     m_Timer.Stop();
-    // Later connections (after a loss) only restart the data link; a failed attempt is the
-    // layer's own business (it keeps trying).
+    // Later connections (after a drop) only restart the data link, or the whole start after a
+    // loss; a failed attempt is the layer's own business (it keeps trying).
     m_Reconnect.self = this;
     layer->SetHandler(&m_Reconnect);
+    StartOnConnection(layer);
+}
+
+void CInstInit6573::StartOnConnection(CCommPhysicalTCP* layer) {
     SetProgressStatus(kMsgStarting);
     m_pLink = std::make_unique<CCommDataLink>(layer);
     m_pStartup = std::make_unique<CInstInitStartup>(m_pLink.get(), this, m_pConfig.get());
     m_pStartup->SetConfigFormControls({100, 101, 0});
     m_pStartup->Start(false);
+}
+
+void CInstInit6573::Relink(CCommPhysicalTCP* layer) {
+    // The controller may have been restarted, updated or reset meanwhile: its start-up
+    // exchange, calibration and status are taken afresh, as at the program's start. The
+    // analyzer's system was removed with the loss; the start's end builds a new one.
+    m_fLost = false;
+    m_fDone = false;
+    m_fRelinking = true;
+    m_eState = eRunning;
+    m_Timer.Stop();
+    DropLinkObjects();
+    m_LimitTimer.Start(kStartLimitMs);
+    StartOnConnection(layer);
 }
 
 void CInstInit6573::OnConnectFailed(CCommPhysicalTCP* layer, int) {
@@ -244,6 +277,7 @@ void CInstInit6573::OnInitDone(bool ok, const CComManualTypes::SFullHardwareStat
                                                   &m_pInitSeq->OperFE(), m_pConfig.get());
     m_pInstrument->SetScriptChannel(m_pInitSeq->TakeScriptChannel());
     m_fDone = true;
+    m_fRelinking = false;
     m_LimitTimer.Stop();
     SetProgressStatus(kMsgStarted);
     CInstLog(m_pConfig.get())
@@ -258,6 +292,12 @@ bool CInstInit6573::OnNoResponse(unsigned long count) {
         m_fLost = true;
         if (m_fDone) {
             if (m_Hooks.lost) m_Hooks.lost(*this);
+            // The analyzer stays configured and is looked for as at the program's start: a
+            // connection that still seems up (an analyzer switched off sends no close) is made
+            // again, and the layer keeps trying until the analyzer answers (ReconnectWatch).
+            if (auto* tcp = dynamic_cast<CCommPhysicalTCP*>(m_pPhysical.get());
+                tcp && tcp->GetState() == CCommPhysicalTCP::eConnected)
+                tcp->Reconnect();
         } else {
             Abort();
         }
@@ -269,6 +309,16 @@ void CInstInit6573::TimeExpired() {
     if (m_eState == eWaitConnect) {
         SetProgressStatus(kMsgConnectSlow);  // the layer keeps trying
     } else if (m_eState == eEnding) {
+        if (m_fRelinking) {
+            // A start after a loss that failed is given up as a start of the program is: the
+            // analyzer is no longer looked for until the program starts again.
+            m_fRelinking = false;
+            if (auto* tcp = dynamic_cast<CCommPhysicalTCP*>(m_pPhysical.get())) {
+                tcp->SetHandler(nullptr);
+                tcp->Close();
+            }
+            DropLinkObjects();
+        }
         if (m_Hooks.ended) m_Hooks.ended(*this);
     }
 }
@@ -312,7 +362,13 @@ void CAnalyzerStarter::StartAnalyzer(uint16_t index) {
 
 void CAnalyzerStarter::Next(CInstInit6573& init, bool up) {
     if (&init != m_pCurrent.get()) {
-        // A running analyzer's own ending (lost): it is dropped on the next start.
+        // A running analyzer started again after a loss: up again, or given up. It keeps its
+        // place among the running ones, and no other start follows from it.
+        if (up) {
+            if (m_Hooks.started) m_Hooks.started(init);
+        } else if (m_Hooks.ended) {
+            m_Hooks.ended(init);
+        }
         return;
     }
     const uint16_t index = init.GetIndex();

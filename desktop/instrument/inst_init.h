@@ -2,7 +2,9 @@
 // demonstration analyzer for a serial number beginning "DEM"), runs the start-up exchange and
 // then the init sequence on the init, manual and operation channels, and at its end creates the
 // status poller. Analyzers start one after another (CAnalyzerStarter): the next one starts when
-// the current one is up or has been given up.
+// the current one is up or has been given up. A running analyzer that stops answering is lost:
+// its system goes, but it stays configured and its link keeps looking for it; when it answers
+// again it is started again as at the program's start.
 #pragma once
 
 #include <cstdint>
@@ -135,6 +137,9 @@ public:
     uint16_t GetIndex() const { return m_uiIndex; }
     EState GetState() const { return m_eState; }
     bool IsDone() const { return m_fDone; }
+    // Lost (no answer for kLostAfterSilences silences): the layer keeps looking for the analyzer
+    // and the analyzer is started again when it answers.
+    bool IsLost() const { return m_fLost; }
     CInstConfigBase& Config() { return *m_pConfig; }
     CInstrument* GetInstrument() const { return m_pInstrument.get(); }
     CInstInitInit6573* GetInitSequence() const { return m_pInitSeq.get(); }
@@ -176,12 +181,19 @@ private:
     };
     // Told when the layer has made the connection again after losing it. The controller starts
     // its data link afresh with every client, so this end starts afresh too: sequence numbers,
-    // queued packets and the requests waiting on the channels of the old connection go.
+    // queued packets and the requests waiting on the channels of the old connection go. An
+    // analyzer that was lost meanwhile is started again on the new connection.
     struct ReconnectWatch : CCommPhysicalTCPNotify {
         CInstInit6573* self = nullptr;
         void OnConnected(CCommPhysicalTCP* layer) override;
     };
     void StartLink();
+    // The start-up exchange and the init sequence on the layer's (new) connection.
+    void StartOnConnection(CCommPhysicalTCP* layer);
+    // A lost analyzer answers again: what was built on the old connection goes and the analyzer
+    // is started again, as at the program's start.
+    void Relink(CCommPhysicalTCP* layer);
+    void DropLinkObjects();
 
     uint16_t m_uiIndex;
     std::unique_ptr<CInstConfigBase> m_pConfig;
@@ -189,6 +201,8 @@ private:
     EState m_eState = eRunning;
     bool m_fDone = false;
     bool m_fLost = false;
+    // Started again after a loss (until it is up again, or given up).
+    bool m_fRelinking = false;
     CTimeOneShot m_Timer;
     LimitTimer m_LimitHandler;
     CTimeOneShot m_LimitTimer;

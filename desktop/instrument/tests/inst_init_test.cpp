@@ -352,3 +352,101 @@ TEST_F(InstInitTest, AnAnalyzerThatRefusesOrNeverAnswersDoesNotHoldBackTheNext) 
     EXPECT_EQ(ended, (std::vector<int>{1, 2}));
     EXPECT_EQ(started, std::vector<int>{3});
 }
+
+// An analyzer silent for longer than the loss limit is lost (the hook removes its system), but
+// it stays configured: its link keeps looking for it and, once it answers, it is started again
+// as at the program's start (start-up exchange, init sequence, a new poller) without anyone's
+// action. Two ways to go silent: the controller is stopped (its connection closes and connects
+// are refused), or it stops answering on a connection that stays open, as one switched off
+// does: that connection is made again after the loss.
+TEST_F(InstInitTest, ALostAnalyzerIsLookedForAndStartedAgainWhenItAnswers) {
+    enum class ESilence { kStopped, kMute };
+    for (const ESilence silence : {ESilence::kStopped, ESilence::kMute}) {
+        SCOPED_TRACE(silence == ESilence::kStopped ? "stopped" : "mute");
+        started.clear();
+        lost.clear();
+        ended.clear();
+        FakeController controller;
+        StartupAnswers answers;
+        ServeAsUnit1(controller, answers);
+        CAnalyzerStarter starter(Factory(), hooks);
+        starter.Start(1);
+        ASSERT_TRUE(RunUntil([&] { return !started.empty(); }, 60000));
+        CInstInit6573& unit = *starter.Running()[0];
+        const CInstrument* first = unit.GetInstrument();
+        const size_t startups = answers.ids.size();
+
+        if (silence == ESilence::kStopped) {
+            controller.DropClient();
+            controller.StopListening();
+            controller.Link().Reset(true);
+        } else {
+            for (int channel : {1, 2, 3}) controller.Channel(channel).onMessage = nullptr;
+        }
+        // Twelve silences of seven 500-ms ticks, and a little more.
+        ASSERT_TRUE(RunUntil([&] { return !lost.empty(); }, 12 * 7 * 500 + 5000)) << "not lost";
+        EXPECT_EQ(lost, std::vector<int>{1});
+        EXPECT_TRUE(unit.IsLost());
+        EXPECT_FALSE(unit.CheckLinkUp());
+        ASSERT_EQ(starter.Running().size(), 1u) << "the analyzer was dropped";
+
+        const int accepted = controller.accepted;
+        const size_t datagrams = controller.datagrams.size();
+        if (silence == ESilence::kStopped) {
+            // Still looked for: discovery datagrams go on while nothing listens.
+            ASSERT_TRUE(
+                RunUntil([&] { return controller.datagrams.size() >= datagrams + 3; }, 60000))
+                << "the analyzer was no longer looked for";
+            controller.Listen();
+        } else {
+            AnswerInit(controller);
+        }
+        ASSERT_TRUE(RunUntil([&] { return started.size() == 2; }, 60000))
+            << "not started again; startup ids " << answers.ids.size() - startups;
+        EXPECT_EQ(started, (std::vector<int>{1, 1}));
+        EXPECT_TRUE(ended.empty());
+        EXPECT_GT(controller.accepted, accepted) << "no new connection";
+        EXPECT_GT(answers.ids.size(), startups) << "no start-up exchange";
+        EXPECT_FALSE(unit.IsLost());
+        ASSERT_NE(unit.GetInstrument(), nullptr);
+        EXPECT_NE(unit.GetInstrument(), first);
+        InitEvents record;
+        unit.GetInstrument()->AddObserver(&record);
+        EXPECT_TRUE(RunUntil([&] { return record.oper >= 3; }, 5000)) << "not polled";
+        unit.GetInstrument()->RemoveObserver(&record);
+        messages.clear();
+        EXPECT_TRUE(unit.CheckLinkUp());
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+// A lost analyzer whose start fails once it is reached again is given up as a start of the
+// program is: the note says it could not be started, and it is no longer looked for (no
+// question or start every few seconds).
+TEST_F(InstInitTest, ALostAnalyzerWhoseStartFailsAgainIsGivenUpAndNoLongerLookedFor) {
+    FakeController controller;
+    StartupAnswers answers;
+    ServeAsUnit1(controller, answers);
+    CAnalyzerStarter starter(Factory(), hooks);
+    starter.Start(1);
+    ASSERT_TRUE(RunUntil([&] { return !started.empty(); }, 60000));
+    controller.DropClient();
+    controller.StopListening();
+    controller.Link().Reset(true);
+    ASSERT_TRUE(RunUntil([&] { return !lost.empty(); }, 12 * 7 * 500 + 5000)) << "not lost";
+
+    answers.answer = false;  // back, but silent on the start-up channel
+    controller.Listen();
+    messages.clear();
+    ASSERT_TRUE(RunUntil([&] { return !ended.empty(); }, CInstInit6573::kStartLimitMs + 60000))
+        << "the start after the loss never ended";
+    EXPECT_EQ(ended, std::vector<int>{1});
+    EXPECT_EQ(started, std::vector<int>{1});
+    EXPECT_EQ(messages, std::vector<unsigned>{CInstInit6573::kMsgAbort});
+    const size_t datagrams = controller.datagrams.size();
+    const int accepted = controller.accepted;
+    RunUntil([] { return false; }, 60000);
+    EXPECT_EQ(controller.datagrams.size(), datagrams);
+    EXPECT_EQ(controller.accepted, accepted);
+    EXPECT_FALSE(controller.HasClient());
+}

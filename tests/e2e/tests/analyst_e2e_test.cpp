@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/viewer/report_frame.h"
+#include "linklib/tm1shot.h"
+#include "linklib/tmtimer.h"
 
 // Qt's font set-up keeps its fontconfig objects for the life of the program.
 extern "C" const char* __lsan_default_suppressions() {
@@ -346,6 +349,179 @@ TEST_F(AnalystFirstHour, AControllerKilledAndStartedAgainIsLinkedAgainWithoutThe
         << analyst.WindowTitles().join(", ").toStdString();
     ASSERT_TRUE(analyst.StartAnalysis()) << failure();
     EXPECT_EQ(notesSaying(kDoesNotAnswer), said);
+}
+
+}  // namespace analyst_e2e
+
+namespace analyst_e2e {
+
+// The program's link clock, as the monotonic clock, but moved forward by the test: the program's
+// own timers (its status polls, its link's attempts) then run out at once instead of in real
+// time.
+class CJumpingClock final : public CTimeClock {
+public:
+    uint32_t NowMsec() override { return m_monotonic.NowMsec() + m_offset.load(); }
+    void Sleep(CTimeInterval interval) override { m_monotonic.Sleep(interval); }
+    // Moves the clock `ms` forward, then lets the program's due timers and events run.
+    void Jump(uint32_t ms) {
+        m_offset.fetch_add(ms);
+        CTimeOneShot::Tick();
+        CAnalystDriver::WaitUntil([] { return false; }, 5);
+    }
+
+private:
+    CTimeMonotonicClock m_monotonic;
+    std::atomic<uint32_t> m_offset{0};
+};
+
+// The controller killed and away for longer than the program waits before it declares the
+// analyzer lost (a reboot of the analyzer that takes minutes): the program says the connection
+// was lost and removes the analyzer's menu and windows, but keeps looking for it; when the
+// controller is started again at the same address, the program starts the analyzer again by
+// itself, as at its own start: the Unit 1 menu, its windows and its status come back and an
+// analysis starts. The outage runs on the program's link clock, moved forward by the test.
+TEST_F(AnalystFirstHour, AControllerAwayLongerThanTheLossLimitIsStartedAgainWithoutTheAnalyst) {
+    CJumpingClock clock;
+    CTimeScopedClock scopedClock{clock};
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(
+        analyzer.Start("serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n"))
+        << analyzer.Failure().toStdString();
+    SAnalystOptions options;
+    options.home = m_scratch.path() + "/home";
+    options.linkPort = analyzer.TcpPort();
+    options.discovery = QStringLiteral("127.0.0.1:%1").arg(analyzer.UdpPort());
+    options.say = [](const QString& line) {
+        std::fprintf(stderr, "analyst: %s\n", qPrintable(line));
+    };
+    CAnalystDriver analyst(options);
+    const auto failure = [&] {
+        analyzer.Keep();
+        return analyst.Failure().toStdString() + "\n" + analyzer.Failure().toStdString() + "\n" +
+               analyzer.Logs().right(3000).toStdString();
+    };
+    ASSERT_TRUE(analyst.StartProgram()) << failure();
+    ASSERT_TRUE(analyst.CreateSample("bet", 1.0)) << failure();
+    ASSERT_TRUE(analyst.AddAnalyzer()) << failure();
+    C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
+    ASSERT_NE(system, nullptr);
+    CInstInit6573& init = system->Init();
+    ASSERT_TRUE(init.IsLinkUp());
+
+    auto told = std::make_shared<CScriptedMessageSink>();
+    const auto previous = GetMessageSink();
+    SetMessageSink(told);
+    struct SRestore {
+        std::shared_ptr<CMessageSink> sink;
+        ~SRestore() { SetMessageSink(sink); }
+    } restore{previous};
+    const auto notesSaying = [&](const char* part) {
+        return std::count_if(told->m_asked.begin(), told->m_asked.end(),
+                             [&](const CScriptedMessageSink::SAsked& m) {
+                                 return m.text.ToUtf8().find(part) != std::string::npos;
+                             });
+    };
+    const auto allNotes = [&] {
+        std::string all;
+        for (const CScriptedMessageSink::SAsked& m : told->m_asked) all += m.text.ToUtf8() + "\n";
+        return all;
+    };
+
+    // The controller dies; before the loss a command says that the analyzer does not answer.
+    const uint32_t killedAt = CTimeTimer::Unsafe_Now();
+    ASSERT_TRUE(analyzer.KillController()) << failure();
+    ASSERT_TRUE(CAnalystDriver::WaitUntil([&] { return !init.IsLinkUp(); }, 10000))
+        << "the program still took the killed controller's link as up";
+    ASSERT_TRUE(analyst.Trigger({QStringLiteral("Unit 1"), QStringLiteral("Start Analysis...")}))
+        << failure();
+    EXPECT_TRUE(
+        CAnalystDriver::WaitUntil([&] { return notesSaying("does not answer") == 1; }, 5000))
+        << "no note that the analyzer does not answer:\n"
+        << allNotes();
+
+    // The silence outlasts the loss limit (twelve silences of seven 500-ms polls, about 42 s):
+    // the connection is said to be lost, and the analyzer's menu and windows go.
+    uint32_t jumped = 0;
+    while (!init.IsLost() && jumped < 120000) {
+        clock.Jump(500);
+        jumped += 500;
+    }
+    ASSERT_TRUE(init.IsLost()) << "not lost " << jumped << " ms after the controller died";
+    EXPECT_GE(CTimeTimer::Unsafe_Now() - killedAt, 12u * 7 * 500 - 1000) << "lost too early";
+    ASSERT_TRUE(CAnalystDriver::WaitUntil([&] { return notesSaying("was lost") == 1; }, 5000))
+        << allNotes();
+    EXPECT_NE(allNotes().find("Unit 1 was lost"), std::string::npos) << allNotes();
+    EXPECT_EQ(CAnalyzerStartup::System(0), nullptr);
+    EXPECT_EQ(analyst.FindAction({QStringLiteral("Unit 1")}), nullptr) << "the menu stayed";
+    EXPECT_EQ(analyst.Window(QStringLiteral("Unit 1 Instrument")), nullptr);
+
+    // It stays configured and looked for: each attempt begins with a discovery datagram to the
+    // controller's port, taken here in its place.
+    {
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        at.sin_port = htons(static_cast<uint16_t>(analyzer.UdpPort()));
+        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        int datagrams = 0;
+        for (uint32_t waited = 0; bound && datagrams < 2 && waited < 60000; waited += 500) {
+            clock.Jump(500);
+            char buffer[64];
+            while (recv(fd, buffer, sizeof buffer, 0) > 0) ++datagrams;
+        }
+        close(fd);
+        ASSERT_TRUE(bound) << "the controller's discovery port could not be taken";
+        ASSERT_GE(datagrams, 2) << "the program stopped looking for the lost analyzer";
+    }
+    ASSERT_EQ(CAnalyzerStartup::System(0), nullptr);
+
+    // The controller is started again at the same address (the clock runs normally again): the
+    // program starts the analyzer again by itself, within a bound.
+    ASSERT_TRUE(analyzer.StartController()) << failure();
+    QElapsedTimer back;
+    back.start();
+    const bool up = CAnalystDriver::WaitUntil(
+        [&] {
+            C6573InstrumentSystem* s = CAnalyzerStartup::System(0);
+            return s && &s->Init() == &init && init.IsLinkUp();
+        },
+        60000);
+    ASSERT_TRUE(up) << "not started again " << back.elapsed() << " ms after the controller was "
+                    << "back; lost " << init.IsLost() << "\n"
+                    << allNotes() << failure();
+    std::fprintf(stderr, "started again %lld ms after the controller was back\n",
+                 static_cast<long long>(back.elapsed()));
+
+    // As at the program's start: the menu and the Instrument window are back, the status comes,
+    // an analysis starts, and nothing said the start failed.
+    EXPECT_NE(analyst.FindAction({QStringLiteral("Unit 1"), QStringLiteral("Start Analysis...")}),
+              nullptr);
+    EXPECT_TRUE(CAnalystDriver::WaitUntil(
+        [&] { return analyst.Window(QStringLiteral("Unit 1 Instrument")) != nullptr; }, 5000))
+        << analyst.WindowTitles().join(", ").toStdString();
+    struct SCount : CInstrument::CObserver {
+        int states = 0;
+        void OnOperationState(const CComOperTypes::SOperationState&) override { ++states; }
+    } received;
+    CInstrument* instrument = init.GetInstrument();
+    ASSERT_NE(instrument, nullptr);
+    instrument->AddObserver(&received);
+    struct SUnhook {
+        CInstrument* instrument;
+        CInstrument::CObserver* observer;
+        ~SUnhook() {
+            if (C6573InstrumentSystem* s = CAnalyzerStartup::System(0);
+                s && s->Init().GetInstrument() == instrument)
+                instrument->RemoveObserver(observer);
+        }
+    } unhook{instrument, &received};
+    EXPECT_TRUE(CAnalystDriver::WaitUntil([&] { return received.states >= 2; }, 10000))
+        << "no status from the analyzer started again";
+    ASSERT_TRUE(analyst.StartAnalysis()) << failure();
+    EXPECT_EQ(notesSaying("could not be started"), 0) << allNotes();
+    EXPECT_EQ(notesSaying("was lost"), 1) << allNotes();
 }
 
 }  // namespace analyst_e2e
