@@ -184,7 +184,8 @@ TEST_F(WizardWindowTest, TheMainFramesCommandOpensTheWizardOnTheProgramsFolders)
     // The wizard's window is open with its first page; closing it creates nothing.
     QWidget* frame = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->findChild<QWidget*>(QString("ctl%1").arg(kCtlMaterialList)))
+        if (QWidget* list = w->findChild<QWidget*>(QString("ctl%1").arg(kCtlMaterialList));
+            w->isVisible() && list && list->window() == w)
             frame = w;
     ASSERT_NE(frame, nullptr);
     frame->close();

@@ -31,7 +31,7 @@ protected:
     void SetUp() override { StartProgram(); }
     static QWidget* WizardWindow() {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && Control<QWidget>(w, kCtlMaterialList)) return w;
+            if (w->isVisible() && HoldsControl(w, kCtlMaterialList)) return w;
         return nullptr;
     }
     // The control of the wizard's page that shows now (both pages have a Next button).

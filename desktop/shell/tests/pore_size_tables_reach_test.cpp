@@ -122,26 +122,22 @@ TEST_F(PoreSizeTablesReachTest, TheDubininTablesColumnsAreChosenInItsOptionsForm
     // The tabular entry's Edit opens the column chooser: the first column becomes the pore
     // width, the last of the eight choices, and OK.
     int offered = 0;
-    OnNextWindow(
-        [](QWidget* w) {
-            return w->findChild<QComboBox*>(QStringLiteral("ctl%1").arg(kCtlColumnChoice)) !=
-                   nullptr;
-        },
-        [&](QWidget* chooser) {
-            auto* first = Control<QComboBox>(chooser, kCtlColumnChoice);
-            offered = first->count();
-            EXPECT_GT(first->width(), 0);
-            first->setFocus();
-            QTest::keyClick(first, Qt::Key_End);
-            auto* ok = Control<QAbstractButton>(chooser, IDOK);
-            if (!ok) {
-                ADD_FAILURE() << "the chooser has no OK button";
-                QTest::keyClick(chooser, Qt::Key_Escape);
-                return;
-            }
-            QTest::mouseClick(ok, Qt::LeftButton);
-        },
-        [&] { QTest::mouseClick(editOutput, Qt::LeftButton); });
+    OnNextWindow([](QWidget* w) { return HoldsControl(w, kCtlColumnChoice); },
+                 [&](QWidget* chooser) {
+                     auto* first = Control<QComboBox>(chooser, kCtlColumnChoice);
+                     offered = first->count();
+                     EXPECT_GT(first->width(), 0);
+                     first->setFocus();
+                     QTest::keyClick(first, Qt::Key_End);
+                     auto* ok = Control<QAbstractButton>(chooser, IDOK);
+                     if (!ok) {
+                         ADD_FAILURE() << "the chooser has no OK button";
+                         QTest::keyClick(chooser, Qt::Key_Escape);
+                         return;
+                     }
+                     QTest::mouseClick(ok, Qt::LeftButton);
+                 },
+                 [&] { QTest::mouseClick(editOutput, Qt::LeftButton); });
     EXPECT_EQ(offered, 8);
     EXPECT_TRUE(sample->IsModified());
     ASSERT_NO_FATAL_FAILURE(ClickSave(sample));

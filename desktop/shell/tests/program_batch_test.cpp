@@ -63,9 +63,7 @@ protected:
         ASSERT_NE(s.Create(CFileSpec()), 0);
     }
     static bool IsFileDialog(QWidget* w) { return dynamic_cast<QFileDialog*>(w) != nullptr; }
-    static bool IsDestDialog(QWidget* w) {
-        return w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(kCtlDestFormat)) != nullptr;
-    }
+    static bool IsDestDialog(QWidget* w) { return HoldsControl(w, kCtlDestFormat); }
     template <typename T>
     static T* Ctl(QWidget* dialog, int id) {
         return dynamic_cast<T*>(dialog->findChild<QWidget*>(QStringLiteral("ctl%1").arg(id)));
@@ -322,9 +320,7 @@ TEST_F(ProgramBatchTest, CreateDirectoryRefusesAParentThatDoesNotExistAndBrowses
     const QString base = home.File("base");
     ASSERT_TRUE(QDir().mkpath(base));
     const QColor red(255, 0, 0), white(255, 255, 255);
-    const auto isCreateDialog = [](QWidget* w) {
-        return w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(kCtlParentFolder)) != nullptr;
-    };
+    const auto isCreateDialog = [](QWidget* w) { return HoldsControl(w, kCtlParentFolder); };
     OnNextWindow(
         isCreateDialog,
         [&](QWidget* w) {
@@ -332,8 +328,7 @@ TEST_F(ProgramBatchTest, CreateDirectoryRefusesAParentThatDoesNotExistAndBrowses
             auto* name = Ctl<QLineEdit>(w, kCtlNewFolderName);
             auto* ok = Ctl<QAbstractButton>(w, 1);
             ASSERT_TRUE(parent && name && ok);
-            // The window found may be the one that owns the dialog: the dialog is the line's.
-            QWidget* dialog = parent->window();
+            QWidget* dialog = w;
             EXPECT_EQ(parent->palette().color(QPalette::Active, QPalette::Base), white)
                 << "the program's folder is usable";
             parent->setFocus();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/app_paths.h"
@@ -141,6 +142,14 @@ protected:
     template <class T>
     static T* Control(QWidget* window, unsigned id) {
         return window ? window->findChild<T*>(QStringLiteral("ctl%1").arg(id)) : nullptr;
+    }
+    // Whether the window holds a control of the id itself, not only in a dialog open over it
+    // (a dialog is a child of the window it opens over).
+    static bool HoldsControl(QWidget* window, unsigned id) {
+        for (QWidget* c : window ? window->findChildren<QWidget*>(QStringLiteral("ctl%1").arg(id))
+                                 : QList<QWidget*>{})
+            if (c->window() == window) return true;
+        return false;
     }
     // Chooses the entry of a drop-down list with the text: the list opens and the entry is
     // clicked.
@@ -331,21 +340,45 @@ protected:
             if (timer) timer->deleteLater();
         }
     };
-    // Acts on the next visible window that `is` picks, from the event loop of whatever runs
-    // then (the form dialogs are not always the active modal widget offscreen).
+    // Whether `window` holds `other` below it, across window boundaries (a dialog's parent is
+    // the window it opens over).
+    static bool IsAncestorWindow(const QWidget* window, const QWidget* other) {
+        for (const QWidget* p = other ? other->parentWidget() : nullptr; p; p = p->parentWidget())
+            if (p == window) return true;
+        return false;
+    }
+    // The visible window that `is` picks among the open ones, or null. A window that `is` picks
+    // only because a dialog over it is its child is not the one: a window that holds another
+    // window `is` picks (shown, or still being set up) is passed over, and so is the program's
+    // main window while `is` picks any other window.
+    static QWidget* PickedWindow(const std::function<bool(QWidget*)>& is) {
+        std::vector<QWidget*> picked;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (is(w)) picked.push_back(w);
+        for (QWidget* w : picked) {
+            if (!w->isVisible()) continue;
+            const bool main = dynamic_cast<CMainFrameBase*>(w) != nullptr;
+            bool passed = false;
+            for (QWidget* o : picked)
+                passed = passed || (o != w && (main || IsAncestorWindow(w, o)));
+            if (!passed) return w;
+        }
+        return nullptr;
+    }
+    // Acts on the next visible window that `is` picks (see PickedWindow), from the event loop of
+    // whatever runs then (the form dialogs are not always the active modal widget offscreen).
     static SWatch WatchFor(const std::function<bool(QWidget*)>& is,
                            const std::function<void(QWidget*)>& act) {
         auto done = std::make_shared<bool>(false);
         auto* timer = new QTimer;
         QObject::connect(timer, &QTimer::timeout, [timer, is, act, done] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (*done || !w->isVisible() || !is(w)) continue;
-                *done = true;
-                timer->stop();
-                timer->deleteLater();
-                act(w);
-                return;
-            }
+            if (*done) return;
+            QWidget* w = PickedWindow(is);
+            if (!w) return;
+            *done = true;
+            timer->stop();
+            timer->deleteLater();
+            act(w);
         });
         timer->start(20);
         return {done, timer};

@@ -188,8 +188,11 @@ TEST_F(SpcManagerTest, ConfirmedOptionsAreWrittenIntoTheListFile) {
         SCOPED_TRACE(confirm);
         QTimer::singleShot(0, qApp, [confirm] {
             QWidget* dlg = nullptr;
+            // The window the box is on itself, not one the options dialog opened over.
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w->findChild<QAbstractButton*>("ctl1808")) dlg = w;
+                if (auto* box = w->findChild<QAbstractButton*>("ctl1808");
+                    w->isVisible() && box && box->window() == w)
+                    dlg = w;
             ASSERT_NE(dlg, nullptr);
             auto* bet = dlg->findChild<QAbstractButton*>("ctl1808");
             ASSERT_NE(bet, nullptr);

@@ -57,11 +57,13 @@ struct SSpcSampleRow {
     int64_t time;
 };
 
-// The open dialog: the visible window that holds an OK button.
+// The open dialog: the visible window that holds an OK button of its own (a dialog over a
+// window is that window's child, so its OK is found below the window too).
 QWidget* SpcModal() {
     if (QWidget* w = QApplication::activeModalWidget()) return w;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->findChild<QWidget*>("ctl1")) return w;
+        for (QWidget* ok : w->findChildren<QWidget*>("ctl1"))
+            if (w->isVisible() && ok->window() == w) return w;
     return nullptr;
 }
 

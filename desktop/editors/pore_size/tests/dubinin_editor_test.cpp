@@ -54,9 +54,9 @@ void OnDubColumnChooser(const std::function<void(QWidget*)>& act) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible() ||
-                !w->findChild<QComboBox*>(QString("ctl%1").arg(kCtlColumnChoice)))
-                continue;
+            // The chooser itself, not a window it opened over (its parent holds it too).
+            auto* choice = w->findChild<QComboBox*>(QString("ctl%1").arg(kCtlColumnChoice));
+            if (!w->isVisible() || !choice || choice->window() != w) continue;
             timer->stop();
             timer->deleteLater();
             act(w);

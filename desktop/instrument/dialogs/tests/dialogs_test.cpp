@@ -72,10 +72,12 @@ W* Control(QWidget* root, unsigned id) {
     return root->findChild<W*>(QString("ctl%1").arg(id));
 }
 
-// The open window that holds a control of that id.
+// The open window that holds a control of that id itself (a dialog is a child of the window it
+// opens over, so its controls are found below that window too).
 QWidget* OpenWindowWith(unsigned id) {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && Control<QWidget>(w, id)) return w;
+        for (QWidget* c : w->findChildren<QWidget*>(QString("ctl%1").arg(id)))
+            if (w->isVisible() && c->window() == w) return w;
     return nullptr;
 }
 

@@ -72,8 +72,10 @@ inline void HLVType(QWidget* dialog, unsigned id, const QString& text) {
 inline void HLVOnOpenDialog(std::function<void(QWidget*)> f) {
     QTimer::singleShot(0, qApp, [f] {
         QWidget* open = nullptr;
+        // A window whose OK is its own: a dialog is a child of the window it opens over.
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && FindControl(w, IDOK)) open = w;
+            if (QWidget* ok = FindControl(w, IDOK); w->isVisible() && ok && ok->window() == w)
+                open = w;
         ASSERT_NE(open, nullptr);
         f(open);
         // A failed expectation must not leave the dialog's loop running.

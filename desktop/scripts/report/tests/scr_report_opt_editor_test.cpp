@@ -232,7 +232,8 @@ TEST_F(ScrReportOptEditorTest, EditDialogOpensTheEditorInAWindowOfItsOwn) {
     ASSERT_EQ(options.EditDialog(nullptr), 1);
     QWidget* frame = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (FindControl(w, kScrCtlReportList)) frame = w;
+        if (QWidget* list = FindControl(w, kScrCtlReportList); list && list->window() == w)
+            frame = w;
     ASSERT_NE(frame, nullptr);
     auto* title = Ctl<QLineEdit>(frame, kScrCtlOptTitle);
     ASSERT_NE(title, nullptr);

@@ -63,7 +63,9 @@ void CloseSummaryNotice(bool& seen, std::string& text) {
     QTimer::singleShot(0, qApp, [&seen, &text] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             QWidget* box = FindControl(w, 1007);
-            if (!w->isVisible() || !box || FindControl(w, kCtlScrSummaryVariables)) continue;
+            if (!w->isVisible() || !box || box->window() != w ||
+                FindControl(w, kCtlScrSummaryVariables))
+                continue;
             seen = true;
             const QVariant shown = box->property("plainText");
             text = shown.isValid() ? shown.toString().toStdString() : std::string();
@@ -78,10 +80,14 @@ void CloseSummaryNotice(bool& seen, std::string& text) {
 void OnOpenSubRptDialog(std::function<void(QWidget*)> f, int tries = 50) {
     QTimer::singleShot(tries == 50 ? 0 : 10, qApp, [f, tries] {
         QWidget* open = nullptr;
+        // A control of the window's own: a dialog opened over another is that one's child.
+        const auto own = [](QWidget* w, int id) {
+            QWidget* c = FindControl(w, id);
+            return c && c->window() == w;
+        };
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() &&
-                (FindControl(w, kCtlScrSubRptFormula) || FindControl(w, kCtlScrSummaryVariables) ||
-                 FindControl(w, kCtlScrVarName)))
+            if (w->isVisible() && (own(w, kCtlScrSubRptFormula) ||
+                                   own(w, kCtlScrSummaryVariables) || own(w, kCtlScrVarName)))
                 open = w;
         if (!open && tries > 0) {
             OnOpenSubRptDialog(f, tries - 1);
@@ -292,7 +298,8 @@ TEST_F(ScrSubRptEditTest, SummaryOkRefusesEqualNamesAndWarnsOfEqualLabels) {
         // The error text stands beside the dialog.
         bool shown = false;
         for (QWidget* other : QApplication::topLevelWidgets())
-            if (other != w && other->isVisible() && FindControl(other, 1007)) {
+            if (QWidget* box = FindControl(other, 1007);
+                other != w && other->isVisible() && box && box->window() == other) {
                 shown = true;
                 if (auto* ok = qobject_cast<QAbstractButton*>(FindControl(other, IDOK)))
                     ok->click();

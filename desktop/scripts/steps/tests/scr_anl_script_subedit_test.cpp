@@ -106,8 +106,10 @@ TEST_F(ScriptEditor, InsertingARecordingAddsItsStopAndRegistersTheTable) {
         return true;
     });
     QTimer::singleShot(0, qApp, [] {
+        // The table's dialog itself, not the host window it opens over (which holds it too).
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && FindControl(w, kCtlScrTableName)) {
+            if (QWidget* name = FindControl(w, kCtlScrTableName);
+                w->isVisible() && name && name->window() == w) {
                 qobject_cast<QAbstractButton*>(FindControl(w, kCtlScrFirstChannel + 1))->click();
                 qobject_cast<QAbstractButton*>(FindControl(w, IDOK))->click();
             }

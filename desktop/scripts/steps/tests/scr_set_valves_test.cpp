@@ -80,8 +80,9 @@ std::vector<uint8_t> StoredValves(const CDataContainer& record) {
 
 void OnValvesDialog(std::function<void(QWidget*)> f) {
     QTimer::singleShot(0, qApp, [f] {
+        // The dialog itself, not also the window it opens over (its parent holds it too).
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && FindControl(w, 2100)) f(w);
+            if (QWidget* c = FindControl(w, 2100); w->isVisible() && c && c->window() == w) f(w);
     });
 }
 
