@@ -23,6 +23,7 @@
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/viewer/report_frame.h"
+#include "e2e_app.h"
 
 // Qt's font set-up keeps its fontconfig objects for the life of the program.
 extern "C" const char* __lsan_default_suppressions() {
@@ -46,17 +47,8 @@ protected:
                 dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             qputenv(v, dir.toUtf8());
         }
-        if (!QCoreApplication::instance()) {
-            // The program's application object lives to the end of the process, as main()'s
-            // does; it is not destroyed among the static objects, after Qt's own.
-            static int argc = 1;
-            static char name[] = "6573";
-            static char* argv[] = {name, nullptr};
-            static CShellApplication* app = new CShellApplication(argc, argv);
-            (void)app;
-        }
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            GTEST_SKIP() << "another test of this process made a QCoreApplication";
+        // The program's application object, also where another test of this process made it.
+        ASSERT_NE(qobject_cast<QApplication*>(&e2e::TestApp()), nullptr);
     }
 
     QTemporaryDir m_scratch{QDir::tempPath() + "/qvx_e2e_analyst_XXXXXX"};

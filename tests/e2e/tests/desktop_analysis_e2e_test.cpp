@@ -53,6 +53,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
+#include "e2e_app.h"
 #include "linklib/tm1shot.h"
 #include "platform/board/unique_fd.h"
 #include "qvx_source_dir.h"
@@ -69,14 +70,6 @@ using e2e::RemoveEntry;
 
 constexpr int kClockScale = 150;
 const double kArea = 100.0;
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "desktop_analysis_e2e";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 // An application image as the desktop checks it: the version text sits where the u32 at 8 says.
 std::vector<char> MakeImage() {
@@ -138,7 +131,7 @@ struct Desktop {
 class DesktopAnalysis : public e2e::AnalyzerRun {
 protected:
     void SetUp() override {
-        App();
+        e2e::TestApp();
         m_clockScale = kClockScale;
         ASSERT_NO_FATAL_FAILURE(AnalyzerRun::SetUp());
         m_root = Root();
