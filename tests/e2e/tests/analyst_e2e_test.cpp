@@ -49,6 +49,9 @@ protected:
         }
         // The program's application object, also where another test of this process made it.
         ASSERT_NE(qobject_cast<QApplication*>(&e2e::TestApp()), nullptr);
+        // The program starts as a new process does: holding no restart (a program an earlier
+        // test closed mid-run kept its hold, as it should for a restart).
+        FreeRunOnceState();
     }
 
     QTemporaryDir m_scratch{QDir::tempPath() + "/qvx_e2e_analyst_XXXXXX"};

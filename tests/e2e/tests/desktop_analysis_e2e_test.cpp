@@ -35,6 +35,7 @@
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/analysis_wizard.h"
 #include "desktop/control/tests/control_test_support.h"
+#include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/editors/tests/report_window_support.h"
 #include "desktop/instrument/inst_config.h"
@@ -561,13 +562,17 @@ TEST_F(DesktopAnalysis, ADesktopRestartedInTheMiddleOfTheRunStillCollectsEveryPo
     const CFileSpec fileSpec = MakeSample();
     ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
     ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, 90000));
-    // The program ends (without ending the run) and is started again.
+    // The program ends (without ending the run) and is started again. The run's restart hold
+    // stays with the ended program, as it should for a restart; in the program it ends with the
+    // process, here where the desktop goes.
     m_desktop.reset();
+    FreeRunOnceState();
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     ASSERT_EQ(m_desktop->wizard->GetStateId(), 2) << "the run was not picked up";
     ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
         << "points in the sample: " << SamplePoints();
     CheckSample(fileSpec);
+    EXPECT_FALSE(IsRunOnceHeld()) << "the run picked up keeps no restart hold once it ended";
 }
 
 TEST_F(DesktopAnalysis, ADroppedConnectionIsMadeAgainAndNothingIsLost) {
