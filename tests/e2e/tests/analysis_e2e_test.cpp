@@ -6,7 +6,6 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -59,12 +58,7 @@ constexpr int kSaturationClockScale = 40;
 // cores on: just under a full load, the fast clock was seen to read a free space of zero and end
 // the run without a point.
 int IsothermClockScale() {
-    double load = 0.0;
-    std::ifstream("/proc/loadavg") >> load;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return 2 * load > cores ? kFaultClockScale : kAnalysisClockScale;
+    return e2e::MachineIsLoaded() ? kFaultClockScale : kAnalysisClockScale;
 }
 
 using Screen = std::array<std::string, 4>;

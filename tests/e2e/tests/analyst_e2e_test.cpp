@@ -31,6 +31,7 @@
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/viewer/report_frame.h"
+#include "e2e_app.h"
 #include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
 
@@ -56,17 +57,11 @@ protected:
                 dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             qputenv(v, dir.toUtf8());
         }
-        if (!QCoreApplication::instance()) {
-            // The program's application object lives to the end of the process, as main()'s
-            // does; it is not destroyed among the static objects, after Qt's own.
-            static int argc = 1;
-            static char name[] = "6573";
-            static char* argv[] = {name, nullptr};
-            static CShellApplication* app = new CShellApplication(argc, argv);
-            (void)app;
-        }
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            GTEST_SKIP() << "another test of this process made a QCoreApplication";
+        // The program's application object, also where another test of this process made it.
+        ASSERT_NE(qobject_cast<QApplication*>(&e2e::TestApp()), nullptr);
+        // The program starts as a new process does: holding no restart (a program an earlier
+        // test closed mid-run kept its hold, as it should for a restart).
+        FreeRunOnceState();
     }
 
     QTemporaryDir m_scratch{QDir::tempPath() + "/qvx_e2e_analyst_XXXXXX"};

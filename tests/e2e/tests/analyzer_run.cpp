@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
@@ -69,6 +70,15 @@ bool CatchesSigterm(pid_t pid) {
 }
 
 }  // namespace
+
+bool MachineIsLoaded() {
+    double load = 0.0;
+    std::ifstream("/proc/loadavg") >> load;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return 2 * load > cores;
+}
 
 // A port on 127.0.0.1 that is free now (the kernel's choice for port 0).
 int FreePort(int type) {

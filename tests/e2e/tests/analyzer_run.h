@@ -26,6 +26,9 @@ using Screen = std::array<std::string, 4>;
 
 // A free loopback port of the given socket type (0 when none could be had).
 int FreePort(int type);
+// Whether the machine is busier than half its cores (the load average of the last minute): a run
+// whose results depend on the real time its steps take then takes a slower clock.
+bool MachineIsLoaded();
 std::string ReadFile(const std::string& path);
 // For nftw: removes one entry of a tree, deepest first.
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*);

@@ -35,6 +35,7 @@
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/analysis_wizard.h"
 #include "desktop/control/tests/control_test_support.h"
+#include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/editors/tests/report_window_support.h"
 #include "desktop/instrument/inst_config.h"
@@ -53,6 +54,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
+#include "e2e_app.h"
 #include "linklib/tm1shot.h"
 #include "platform/board/unique_fd.h"
 #include "qvx_source_dir.h"
@@ -69,14 +71,6 @@ using e2e::RemoveEntry;
 
 constexpr int kClockScale = 150;
 const double kArea = 100.0;
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "desktop_analysis_e2e";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 // An application image as the desktop checks it: the version text sits where the u32 at 8 says.
 std::vector<char> MakeImage() {
@@ -138,7 +132,7 @@ struct Desktop {
 class DesktopAnalysis : public e2e::AnalyzerRun {
 protected:
     void SetUp() override {
-        App();
+        e2e::TestApp();
         m_clockScale = kClockScale;
         ASSERT_NO_FATAL_FAILURE(AnalyzerRun::SetUp());
         m_root = Root();
@@ -568,13 +562,17 @@ TEST_F(DesktopAnalysis, ADesktopRestartedInTheMiddleOfTheRunStillCollectsEveryPo
     const CFileSpec fileSpec = MakeSample();
     ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
     ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, 90000));
-    // The program ends (without ending the run) and is started again.
+    // The program ends (without ending the run) and is started again. The run's restart hold
+    // stays with the ended program, as it should for a restart; in the program it ends with the
+    // process, here where the desktop goes.
     m_desktop.reset();
+    FreeRunOnceState();
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     ASSERT_EQ(m_desktop->wizard->GetStateId(), 2) << "the run was not picked up";
     ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
         << "points in the sample: " << SamplePoints();
     CheckSample(fileSpec);
+    EXPECT_FALSE(IsRunOnceHeld()) << "the run picked up keeps no restart hold once it ended";
 }
 
 TEST_F(DesktopAnalysis, ADroppedConnectionIsMadeAgainAndNothingIsLost) {

@@ -20,6 +20,12 @@ namespace {
 // in it: the sped-up clock multiplies that lateness, so a faster clock than this one stretches a
 // 23-s wait by seconds and moves the rates out of their limits.
 constexpr int kDiagnosticClockScale = 10;
+// The Po row is the tightest: the tube loses its pressure at once, so its rate is that loss over
+// its 10-s step as the controller timed it, and a step stretched by a little over a millisecond
+// of real time per tick on this clock already reads outside its limits. A busy machine (and a
+// sanitizer build on it) is later than that: the check then runs on half the clock, for twice
+// the real time.
+constexpr int kLoadedDiagnosticClockScale = 5;
 
 // How long a screen must stay unchanged to be taken as drawn whole (real time: the controller
 // draws a whole screen within milliseconds, a prompt stands until it is answered).
@@ -35,7 +41,7 @@ struct SPromptAction {
 class Diagnostics : public AnalyzerRun {
 protected:
     void SetUp() override {
-        m_clockScale = kDiagnosticClockScale;
+        m_clockScale = MachineIsLoaded() ? kLoadedDiagnosticClockScale : kDiagnosticClockScale;
         AnalyzerRun::SetUp();
     }
 
@@ -143,7 +149,7 @@ TEST_F(Diagnostics, TheSystemCheckPassesEveryRowOnAHealthyAnalyzer) {
     ASSERT_NO_FATAL_FAILURE(Start("4", "System Check"));
     const std::vector<std::string> answered = AnswerPromptsUntilDone(
         {{"Remove sample port", "sample_tube off"}, {"Replace sample port", "sample_tube on"}},
-        150000);
+        150000 * kDiagnosticClockScale / m_clockScale);
     const std::string page = ReportPage();
     const SVerdicts v = VerdictsOf(page);
     // Eight groups, eighteen judged rows, every one a pass.

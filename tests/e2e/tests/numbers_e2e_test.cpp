@@ -43,6 +43,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
+#include "e2e_app.h"
 #include "linklib/tm1shot.h"
 #include "platform/board/unique_fd.h"
 #include "sim/scenario.h"
@@ -73,14 +74,6 @@ const char* const kScenario =
     "sample_skeletal_volume 0.4\nsample_cold_volume 16\nbalance_cold_volume 6\n";
 // The saturation pressure of the simulator's bath (its default), entered as the sample's Po.
 constexpr double kBathPo = 765.0;
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "numbers_e2e";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 // An application image as the desktop checks it: the version text sits where the u32 at 8 says.
 std::vector<char> MakeImage() {
@@ -141,7 +134,7 @@ protected:
     };
 
     void SetUp() override {
-        App();
+        e2e::TestApp();
         m_clockScale = kClockScale;
         ASSERT_NO_FATAL_FAILURE(AnalyzerRun::SetUp());
         m_root = Root();

@@ -112,10 +112,15 @@ protected:
         // The user's config folder (installed programs, the registry stand-in) is the test's.
         m_oldConfig = SetEnvSaved("XDG_CONFIG_HOME", home.path().toStdString());
         m_program = GetProgramFilePath();
+        // The program starts as a new process does: holding no restart.
+        FreeRunOnceState();
         StartProgram();
     }
     void TearDown() override {
         CloseProgram();
+        // A run the program was closed on keeps its restart hold, as it should for a restart;
+        // in the program that hold ends with the process, here with the test.
+        FreeRunOnceState();
         SetProgramFilePath(m_program);
         RestoreEnv(m_oldConfig);
     }

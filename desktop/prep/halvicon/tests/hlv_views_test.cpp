@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
@@ -23,6 +24,7 @@
 #include "desktop/prep/halvicon/hlv_demo_physical.h"
 #include "desktop/prep/halvicon/hlv_instrument.h"
 #include "desktop/prep/halvicon/tests/hlv_sim_support.h"
+#include "desktop/sample/tests/message_capture.h"
 #include "linklib/tmtimer.h"
 
 namespace {
@@ -117,10 +119,18 @@ TEST(HLVAddDialog, ASerialNumberAConfiguredUnitHasIsNotAddedAgain) {
     SHalviconHost host;
     host.settings = &settings;
     host.programFolder = dir.path().toStdString();
+    // The warnings reach the user through the open log, as in the program.
+    stest::CMessageCapture capture;
+    const std::shared_ptr<CScriptedMessageSink>& sink = capture.sink;
     CHalviconChain* chain = CHalviconChain::Create(host);
-    auto sink = std::make_shared<CScriptedMessageSink>();
-    const std::shared_ptr<CMessageSink> old = GetMessageSink();
-    SetMessageSink(sink);
+    // The chain and the list go whatever the test's outcome: a chain left to the program's end
+    // would outlive the unit kinds it unregisters from.
+    struct SCleanUp {
+        ~SCleanUp() {
+            SetInstalledProgramsList("");
+            CHalviconChain::Release();
+        }
+    } cleanUp;
     // With and without a list of installations this program's own units are checked; only a
     // missing list is warned of (8413) as the dialog opens.
     for (const bool listed : {true, false}) {
@@ -131,7 +141,7 @@ TEST(HLVAddDialog, ASerialNumberAConfiguredUnitHasIsNotAddedAgain) {
                 .WriteString(CStr(u"None"), CStr(u"Path"), CStr(u"/nowhere"));
         SetInstalledProgramsList(list.toStdString());
         sink->m_asked.clear();
-        auto* dialog = new CHLVAddDialog(*chain, nullptr);
+        auto dialog = std::make_unique<CHLVAddDialog>(*chain, nullptr);
         dialog->ShowAndCollect();
         ASSERT_EQ(sink->m_asked.size(), listed ? 0u : 1u) << listed;
         if (!listed) {
@@ -145,11 +155,7 @@ TEST(HLVAddDialog, ASerialNumberAConfiguredUnitHasIsNotAddedAgain) {
         EXPECT_NE(sink->m_asked[0].text.ToUtf8().find("serial number 1234"), std::string::npos);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(GetConfiguredHalviconSlots(settings), std::vector<int>{0});
-        delete dialog;
     }
-    SetInstalledProgramsList("");
-    SetMessageSink(old);
-    CHalviconChain::Release();
 }
 
 }  // namespace

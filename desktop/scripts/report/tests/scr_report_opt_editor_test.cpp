@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QListWidget>
 #include <QTemporaryDir>
 
@@ -38,6 +39,9 @@ protected:
         SetProgramFileManager(&manager);
     }
     void TearDown() override {
+        // Windows closed by the test go now, as the program's event loop would take them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
         SetScrReportFileChooser(nullptr);
         SetProgramFileManager(nullptr);
         CLogger::Instance().Shutdown();
@@ -229,10 +233,13 @@ TEST_F(ScrReportOptEditorTest, EditDialogOpensTheEditorInAWindowOfItsOwn) {
     ASSERT_TRUE(options.IsOpen());
     options.SetTitle(CStr(u"Standard"));
     options.GetList().InsertAt(Log(u"A"), 0);
+    const QWidgetList before = QApplication::topLevelWidgets();
     ASSERT_EQ(options.EditDialog(nullptr), 1);
+    // The editor's own window: a new one, shown (not a closed window still waiting to go).
     QWidget* frame = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (QWidget* list = FindControl(w, kScrCtlReportList); list && list->window() == w)
+        if (QWidget* list = FindControl(w, kScrCtlReportList);
+            !before.contains(w) && w->isVisible() && list && list->window() == w)
             frame = w;
     ASSERT_NE(frame, nullptr);
     auto* title = Ctl<QLineEdit>(frame, kScrCtlOptTitle);
