@@ -58,7 +58,20 @@ end_run() {
 ( trap '' INT TERM HUP
   while kill -0 $$ 2>/dev/null; do sleep 1; done
   end_run ) >/dev/null 2>&1 &
-trap 'end_run' EXIT
+# A run that fails says what each of its processes last logged, and what the panel last showed.
+show_last_logs() {
+    local f
+    for f in "$run"/analyzer/*.log; do
+        [[ -s "$f" ]] || continue
+        echo "== the last lines of $(basename "$f")" >&2
+        tail -n 20 "$f" >&2
+    done
+    if [[ -s "$run/analyzer/screen.txt" ]]; then
+        echo "== the front panel last showed" >&2
+        cat "$run/analyzer/screen.txt" >&2
+    fi
+}
+trap 'status=$?; if ((status != 0)); then show_last_logs || true; fi; end_run' EXIT
 trap 'echo "demo: asked to end" >&2; exit 143' TERM INT HUP
 
 # Runs a program in the background and waits for it, so that a request to end reaches this
