@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,95 @@ protected:
 
     QTemporaryDir m_scratch{QDir::tempPath() + "/qvx_e2e_analyst_XXXXXX"};
 };
+
+// The scenario of the link tests: a healthy analyzer and a 1 g sample.
+constexpr const char* kLinkScenario =
+    "serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n";
+
+// The analyst's options for a program in `home` linked to the simulated analyzer.
+SAnalystOptions OptionsFor(const CSimulatedAnalyzer& analyzer, const QString& home) {
+    SAnalystOptions options;
+    options.home = home;
+    options.linkPort = analyzer.TcpPort();
+    options.discovery = QStringLiteral("127.0.0.1:%1").arg(analyzer.UdpPort());
+    options.say = [](const QString& line) {
+        std::fprintf(stderr, "analyst: %s\n", qPrintable(line));
+    };
+    return options;
+}
+
+// What the analyst and the analyzer said, for a failed step (the analyzer's files are kept).
+std::string FailureOf(CSimulatedAnalyzer& analyzer, const CAnalystDriver& analyst) {
+    analyzer.Keep();
+    return analyst.Failure().toStdString() + "\n" + analyzer.Failure().toStdString() + "\n" +
+           analyzer.Logs().right(3000).toStdString();
+}
+
+// The program's notes to the user, taken while the object lives.
+class CToldNotes {
+public:
+    CToldNotes() : m_previous(GetMessageSink()) { SetMessageSink(m_told); }
+    ~CToldNotes() { SetMessageSink(m_previous); }
+    long Saying(const char* part) const {
+        return std::count_if(m_told->m_asked.begin(), m_told->m_asked.end(),
+                             [&](const CScriptedMessageSink::SAsked& m) {
+                                 return m.text.ToUtf8().find(part) != std::string::npos;
+                             });
+    }
+    std::string All() const {
+        std::string all;
+        for (const CScriptedMessageSink::SAsked& m : m_told->m_asked) all += m.text.ToUtf8() + "\n";
+        return all;
+    }
+    std::string Last() const {
+        return m_told->m_asked.empty() ? std::string() : m_told->m_asked.back().text.ToUtf8();
+    }
+
+private:
+    std::shared_ptr<CScriptedMessageSink> m_told = std::make_shared<CScriptedMessageSink>();
+    std::shared_ptr<CMessageSink> m_previous;
+};
+
+// Counts the operation states the program receives from the analyzer (what its status window
+// shows) while the object lives and the analyzer is still the program's (a lost one is deleted).
+class CStateCount : public CInstrument::CObserver {
+public:
+    explicit CStateCount(CInstrument* instrument) : m_instrument(instrument) {
+        m_instrument->AddObserver(this);
+    }
+    ~CStateCount() override {
+        if (C6573InstrumentSystem* s = CAnalyzerStartup::System(0);
+            s && s->Init().GetInstrument() == m_instrument)
+            m_instrument->RemoveObserver(this);
+    }
+    void OnOperationState(const CComOperTypes::SOperationState&) override { ++states; }
+    int states = 0;
+
+private:
+    CInstrument* m_instrument;
+};
+
+// While the controller is away the program keeps looking for it: each attempt begins with a
+// discovery datagram to the controller's port, taken here in its place. Counts the datagrams
+// until `wanted` came or `pass` ran `passes` times; false when the port could not be taken.
+bool CountDiscoveryDatagrams(int port, int wanted, int passes, const std::function<void()>& pass,
+                             int& datagrams) {
+    datagrams = 0;
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_port = htons(static_cast<uint16_t>(port));
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    for (int n = 0; bound && datagrams < wanted && n < passes; ++n) {
+        pass();
+        char buffer[64];
+        while (recv(fd, buffer, sizeof buffer, 0) > 0) ++datagrams;
+    }
+    close(fd);
+    return bound;
+}
 
 TEST_F(AnalystFirstHour, FromAFreshHomeToAnAnalysisAndItsReportThroughTheProgramsWindows) {
     CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
@@ -202,22 +293,9 @@ TEST_F(AnalystFirstHour, TheCalibrationNotesOfAFreshHomeAndOfTheNextStartAgree) 
 // Instrument window opens and an analysis starts.
 TEST_F(AnalystFirstHour, AControllerKilledAndStartedAgainIsLinkedAgainWithoutTheAnalyst) {
     CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
-    ASSERT_TRUE(
-        analyzer.Start("serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n"))
-        << analyzer.Failure().toStdString();
-    SAnalystOptions options;
-    options.home = m_scratch.path() + "/home";
-    options.linkPort = analyzer.TcpPort();
-    options.discovery = QStringLiteral("127.0.0.1:%1").arg(analyzer.UdpPort());
-    options.say = [](const QString& line) {
-        std::fprintf(stderr, "analyst: %s\n", qPrintable(line));
-    };
-    CAnalystDriver analyst(options);
-    const auto failure = [&] {
-        analyzer.Keep();
-        return analyst.Failure().toStdString() + "\n" + analyzer.Failure().toStdString() + "\n" +
-               analyzer.Logs().right(3000).toStdString();
-    };
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    CAnalystDriver analyst(OptionsFor(analyzer, m_scratch.path() + "/home"));
+    const auto failure = [&] { return FailureOf(analyzer, analyst); };
     ASSERT_TRUE(analyst.StartProgram()) << failure();
     ASSERT_TRUE(analyst.CreateSample("bet", 1.0)) << failure();
     ASSERT_TRUE(analyst.AddAnalyzer()) << failure();
@@ -226,39 +304,10 @@ TEST_F(AnalystFirstHour, AControllerKilledAndStartedAgainIsLinkedAgainWithoutThe
     CInstInit6573& init = system->Init();
     ASSERT_TRUE(init.IsLinkUp());
 
-    // The operation states the program receives from the analyzer (what its status window
-    // shows).
-    struct SCount : CInstrument::CObserver {
-        int states = 0;
-        void OnOperationState(const CComOperTypes::SOperationState&) override { ++states; }
-    } received;
-    CInstrument* instrument = init.GetInstrument();
-    ASSERT_NE(instrument, nullptr);
-    instrument->AddObserver(&received);
-    struct SUnhook {
-        CInstrument* instrument;
-        CInstrument::CObserver* observer;
-        ~SUnhook() {
-            // Only while the analyzer is still the program's (a lost one is deleted).
-            if (C6573InstrumentSystem* s = CAnalyzerStartup::System(0);
-                s && s->Init().GetInstrument() == instrument)
-                instrument->RemoveObserver(observer);
-        }
-    } unhook{instrument, &received};
-
-    auto told = std::make_shared<CScriptedMessageSink>();
-    const auto previous = GetMessageSink();
-    SetMessageSink(told);
-    struct SRestore {
-        std::shared_ptr<CMessageSink> sink;
-        ~SRestore() { SetMessageSink(sink); }
-    } restore{previous};
-    const auto notesSaying = [&](const char* part) {
-        return std::count_if(told->m_asked.begin(), told->m_asked.end(),
-                             [&](const CScriptedMessageSink::SAsked& m) {
-                                 return m.text.ToUtf8().find(part) != std::string::npos;
-                             });
-    };
+    ASSERT_NE(init.GetInstrument(), nullptr);
+    CStateCount received(init.GetInstrument());
+    CToldNotes told;
+    const auto notesSaying = [&](const char* part) { return told.Saying(part); };
     const char* const kDoesNotAnswer = "does not answer";
 
     // The controller dies: the program sees its connection go.
@@ -282,35 +331,21 @@ TEST_F(AnalystFirstHour, AControllerKilledAndStartedAgainIsLinkedAgainWithoutThe
         EXPECT_EQ(notesSaying(kDoesNotAnswer), said + 1);
         EXPECT_EQ(analyst.WindowTitles().join(", ").toStdString(), before.join(", ").toStdString());
     }
-    ASSERT_FALSE(told->m_asked.empty());
-    EXPECT_NE(told->m_asked.back().text.ToUtf8().find("Unit 1"), std::string::npos)
-        << "the note names the analyzer: " << told->m_asked.back().text.ToUtf8();
+    ASSERT_FALSE(told.Last().empty());
+    EXPECT_NE(told.Last().find("Unit 1"), std::string::npos)
+        << "the note names the analyzer: " << told.Last();
 
-    // While the controller is away the program keeps looking for it: each attempt begins with a
-    // discovery datagram to the controller's port, taken here in its place. The first attempt
-    // began as the connection went (before the port was taken) and its connect was refused: a
-    // datagram now means that the program tried again.
+    // While the controller is away the program keeps looking for it. The first attempt began as
+    // the connection went (before the port was taken) and its connect was refused: a discovery
+    // datagram now means that the program tried again (20 s at most).
     {
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        at.sin_port = htons(static_cast<uint16_t>(analyzer.UdpPort()));
-        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
         int datagrams = 0;
-        const bool again = bound && CAnalystDriver::WaitUntil(
-                                        [&] {
-                                            char buffer[64];
-                                            while (recv(fd, buffer, sizeof buffer, 0) > 0)
-                                                ++datagrams;
-                                            return datagrams >= 1;
-                                        },
-                                        20000);
-        close(fd);
+        const bool bound = CountDiscoveryDatagrams(
+            analyzer.UdpPort(), 1, 400, [] { CAnalystDriver::WaitUntil([] { return false; }, 50); },
+            datagrams);
         ASSERT_TRUE(bound) << "the controller's discovery port could not be taken";
-        ASSERT_TRUE(again) << "the program stopped looking for the analyzer after " << datagrams
-                           << " attempt(s)";
+        ASSERT_GE(datagrams, 1) << "the program stopped looking for the analyzer after "
+                                << datagrams << " attempt(s)";
     }
 
     // The controller is started again at the same address. The program links again by itself:
@@ -379,22 +414,9 @@ TEST_F(AnalystFirstHour, AControllerAwayLongerThanTheLossLimitIsStartedAgainWith
     CJumpingClock clock;
     CTimeScopedClock scopedClock{clock};
     CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
-    ASSERT_TRUE(
-        analyzer.Start("serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n"))
-        << analyzer.Failure().toStdString();
-    SAnalystOptions options;
-    options.home = m_scratch.path() + "/home";
-    options.linkPort = analyzer.TcpPort();
-    options.discovery = QStringLiteral("127.0.0.1:%1").arg(analyzer.UdpPort());
-    options.say = [](const QString& line) {
-        std::fprintf(stderr, "analyst: %s\n", qPrintable(line));
-    };
-    CAnalystDriver analyst(options);
-    const auto failure = [&] {
-        analyzer.Keep();
-        return analyst.Failure().toStdString() + "\n" + analyzer.Failure().toStdString() + "\n" +
-               analyzer.Logs().right(3000).toStdString();
-    };
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    CAnalystDriver analyst(OptionsFor(analyzer, m_scratch.path() + "/home"));
+    const auto failure = [&] { return FailureOf(analyzer, analyst); };
     ASSERT_TRUE(analyst.StartProgram()) << failure();
     ASSERT_TRUE(analyst.CreateSample("bet", 1.0)) << failure();
     ASSERT_TRUE(analyst.AddAnalyzer()) << failure();
@@ -403,24 +425,9 @@ TEST_F(AnalystFirstHour, AControllerAwayLongerThanTheLossLimitIsStartedAgainWith
     CInstInit6573& init = system->Init();
     ASSERT_TRUE(init.IsLinkUp());
 
-    auto told = std::make_shared<CScriptedMessageSink>();
-    const auto previous = GetMessageSink();
-    SetMessageSink(told);
-    struct SRestore {
-        std::shared_ptr<CMessageSink> sink;
-        ~SRestore() { SetMessageSink(sink); }
-    } restore{previous};
-    const auto notesSaying = [&](const char* part) {
-        return std::count_if(told->m_asked.begin(), told->m_asked.end(),
-                             [&](const CScriptedMessageSink::SAsked& m) {
-                                 return m.text.ToUtf8().find(part) != std::string::npos;
-                             });
-    };
-    const auto allNotes = [&] {
-        std::string all;
-        for (const CScriptedMessageSink::SAsked& m : told->m_asked) all += m.text.ToUtf8() + "\n";
-        return all;
-    };
+    CToldNotes told;
+    const auto notesSaying = [&](const char* part) { return told.Saying(part); };
+    const auto allNotes = [&] { return told.All(); };
 
     // The controller dies; before the loss a command says that the analyzer does not answer.
     const uint32_t killedAt = CTimeTimer::Unsafe_Now();
@@ -450,23 +457,11 @@ TEST_F(AnalystFirstHour, AControllerAwayLongerThanTheLossLimitIsStartedAgainWith
     EXPECT_EQ(analyst.FindAction({QStringLiteral("Unit 1")}), nullptr) << "the menu stayed";
     EXPECT_EQ(analyst.Window(QStringLiteral("Unit 1 Instrument")), nullptr);
 
-    // It stays configured and looked for: each attempt begins with a discovery datagram to the
-    // controller's port, taken here in its place.
+    // It stays configured and looked for (the clock moved on 500 ms a pass, 60 s at most).
     {
-        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        at.sin_port = htons(static_cast<uint16_t>(analyzer.UdpPort()));
-        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
         int datagrams = 0;
-        for (uint32_t waited = 0; bound && datagrams < 2 && waited < 60000; waited += 500) {
-            clock.Jump(500);
-            char buffer[64];
-            while (recv(fd, buffer, sizeof buffer, 0) > 0) ++datagrams;
-        }
-        close(fd);
+        const bool bound = CountDiscoveryDatagrams(
+            analyzer.UdpPort(), 2, 120, [&] { clock.Jump(500); }, datagrams);
         ASSERT_TRUE(bound) << "the controller's discovery port could not be taken";
         ASSERT_GE(datagrams, 2) << "the program stopped looking for the lost analyzer";
     }
@@ -496,22 +491,8 @@ TEST_F(AnalystFirstHour, AControllerAwayLongerThanTheLossLimitIsStartedAgainWith
     EXPECT_TRUE(CAnalystDriver::WaitUntil(
         [&] { return analyst.Window(QStringLiteral("Unit 1 Instrument")) != nullptr; }, 5000))
         << analyst.WindowTitles().join(", ").toStdString();
-    struct SCount : CInstrument::CObserver {
-        int states = 0;
-        void OnOperationState(const CComOperTypes::SOperationState&) override { ++states; }
-    } received;
-    CInstrument* instrument = init.GetInstrument();
-    ASSERT_NE(instrument, nullptr);
-    instrument->AddObserver(&received);
-    struct SUnhook {
-        CInstrument* instrument;
-        CInstrument::CObserver* observer;
-        ~SUnhook() {
-            if (C6573InstrumentSystem* s = CAnalyzerStartup::System(0);
-                s && s->Init().GetInstrument() == instrument)
-                instrument->RemoveObserver(observer);
-        }
-    } unhook{instrument, &received};
+    ASSERT_NE(init.GetInstrument(), nullptr);
+    CStateCount received(init.GetInstrument());
     EXPECT_TRUE(CAnalystDriver::WaitUntil([&] { return received.states >= 2; }, 10000))
         << "no status from the analyzer started again";
     ASSERT_TRUE(analyst.StartAnalysis()) << failure();
