@@ -138,6 +138,28 @@ protected:
         cond->AdsorptivePart(320).Data().densityConversionFactor = densityFactor;
         return true;
     }
+    // A nitrogen sample (0.162 nm², density factor 0.0015468) whose report has the summary, the
+    // isotherm and the BET pages, holding a BET isotherm of monolayer 22.97 cm3/g STP and C = 100
+    // at p/p° 0.05 to 0.30; `asFloats` keeps its quantities in single precision, as the analyzer
+    // reports them.
+    static bool MakeBetReportSample(CGasAdsSample& sample, bool asFloats) {
+        auto* options = PartOf<CReportOptionsBase>(sample, kSubsetReportOptions);
+        auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);
+        if (!options || !cond) return false;
+        options->SelectReport(kCodeSummary);
+        options->SelectReport(kCodeIsotherm);
+        options->SelectReport(kCodeBet);
+        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
+        cond->AdsorptivePart(320).Data().crossSectionalArea = 0.162;
+        cond->AdsorptivePart(320).Data().densityConversionFactor = 0.0015468;
+        std::vector<double> xs, qs;
+        for (double x : {0.05, 0.1, 0.15, 0.2, 0.25, 0.3}) {
+            const double q = 22.97 * 100 * x / ((1 - x) * (1 - x + 100 * x));
+            xs.push_back(x);
+            qs.push_back(asFloats ? static_cast<float>(q) : q);
+        }
+        return sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs);
+    }
     // The widget of a form control in a window.
     template <class T>
     static T* Control(QWidget* window, unsigned id) {

@@ -32,21 +32,7 @@ protected:
     // has the summary, the isotherm and the BET pages.
     QString WriteSample() {
         return WriteNewSample(QStringLiteral("pages.SMP"), [](CGasAdsSample& sample) {
-            auto* options = PartOf<CReportOptionsBase>(sample, kSubsetReportOptions);
-            auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);
-            if (!options || !cond) return false;
-            options->SelectReport(kCodeSummary);
-            options->SelectReport(kCodeIsotherm);
-            options->SelectReport(kCodeBet);
-            cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
-            cond->AdsorptivePart(320).Data().crossSectionalArea = 0.162;
-            cond->AdsorptivePart(320).Data().densityConversionFactor = 0.0015468;
-            std::vector<double> xs, qs;
-            for (double x : {0.05, 0.1, 0.15, 0.2, 0.25, 0.3}) {
-                xs.push_back(x);
-                qs.push_back(22.97 * 100 * x / ((1 - x) * (1 - x + 100 * x)));
-            }
-            return sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs);
+            return MakeBetReportSample(sample, false);
         });
     }
     // File > Reports of Samples from the menu, the sample chosen in its selector.

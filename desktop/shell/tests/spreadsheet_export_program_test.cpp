@@ -26,24 +26,10 @@ class SpreadsheetExportTest : public ProgramTest {};
 // not the digits of a single-precision value widened to double (7.637825965881348 for 7.6378).
 TEST_F(SpreadsheetExportTest, TheSheetHoldsTheNumbersTheReportShowsWithTheirUnitsApart) {
     StartProgram();
+    // A BET isotherm (monolayer 22.97 cm3/g STP, C = 100), its quantities measured in single
+    // precision as the analyzer reports them.
     const QString path = WriteNewSample(QStringLiteral("bet.SMP"), [](CGasAdsSample& sample) {
-        auto* options = PartOf<CReportOptionsBase>(sample, kSubsetReportOptions);
-        auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);
-        if (!options || !cond) return false;
-        options->SelectReport(kCodeSummary);
-        options->SelectReport(kCodeIsotherm);
-        options->SelectReport(kCodeBet);
-        cond->AdsorptivePart(320).Data().adsorptiveName = CStr(u"N2");
-        cond->AdsorptivePart(320).Data().crossSectionalArea = 0.162;
-        cond->AdsorptivePart(320).Data().densityConversionFactor = 0.0015468;
-        // A BET isotherm (monolayer 22.97 cm3/g STP, C = 100), its quantities measured in single
-        // precision as the analyzer reports them.
-        std::vector<double> xs, qs;
-        for (double x : {0.05, 0.1, 0.15, 0.2, 0.25, 0.3}) {
-            xs.push_back(x);
-            qs.push_back(static_cast<float>(22.97 * 100 * x / ((1 - x) * (1 - x + 100 * x))));
-        }
-        return sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs);
+        return MakeBetReportSample(sample, true);
     });
     ASSERT_FALSE(path.isEmpty());
     CReportFrame* report = OpenSampleReport(path);

@@ -92,6 +92,17 @@ std::string FailureOf(CSimulatedAnalyzer& analyzer, const CAnalystDriver& analys
            analyzer.Logs().right(3000).toStdString();
 }
 
+// The analyst's program started, a BET sample made and the analyzer added: its system, linked.
+void StartWithTheAnalyzer(CSimulatedAnalyzer& analyzer, CAnalystDriver& analyst,
+                          C6573InstrumentSystem*& system) {
+    ASSERT_TRUE(analyst.StartProgram()) << FailureOf(analyzer, analyst);
+    ASSERT_TRUE(analyst.CreateSample("bet", 1.0)) << FailureOf(analyzer, analyst);
+    ASSERT_TRUE(analyst.AddAnalyzer()) << FailureOf(analyzer, analyst);
+    system = CAnalyzerStartup::System(0);
+    ASSERT_NE(system, nullptr);
+    ASSERT_TRUE(system->Init().IsLinkUp());
+}
+
 // The program's notes to the user, taken while the object lives.
 class CToldNotes {
 public:
@@ -296,13 +307,9 @@ TEST_F(AnalystFirstHour, AControllerKilledAndStartedAgainIsLinkedAgainWithoutThe
     ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
     CAnalystDriver analyst(OptionsFor(analyzer, m_scratch.path() + "/home"));
     const auto failure = [&] { return FailureOf(analyzer, analyst); };
-    ASSERT_TRUE(analyst.StartProgram()) << failure();
-    ASSERT_TRUE(analyst.CreateSample("bet", 1.0)) << failure();
-    ASSERT_TRUE(analyst.AddAnalyzer()) << failure();
-    C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
-    ASSERT_NE(system, nullptr);
+    C6573InstrumentSystem* system = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithTheAnalyzer(analyzer, analyst, system));
     CInstInit6573& init = system->Init();
-    ASSERT_TRUE(init.IsLinkUp());
 
     ASSERT_NE(init.GetInstrument(), nullptr);
     CStateCount received(init.GetInstrument());
@@ -417,13 +424,9 @@ TEST_F(AnalystFirstHour, AControllerAwayLongerThanTheLossLimitIsStartedAgainWith
     ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
     CAnalystDriver analyst(OptionsFor(analyzer, m_scratch.path() + "/home"));
     const auto failure = [&] { return FailureOf(analyzer, analyst); };
-    ASSERT_TRUE(analyst.StartProgram()) << failure();
-    ASSERT_TRUE(analyst.CreateSample("bet", 1.0)) << failure();
-    ASSERT_TRUE(analyst.AddAnalyzer()) << failure();
-    C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
-    ASSERT_NE(system, nullptr);
+    C6573InstrumentSystem* system = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithTheAnalyzer(analyzer, analyst, system));
     CInstInit6573& init = system->Init();
-    ASSERT_TRUE(init.IsLinkUp());
 
     CToldNotes told;
     const auto notesSaying = [&](const char* part) { return told.Saying(part); };
