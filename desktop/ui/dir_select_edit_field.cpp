@@ -41,9 +41,9 @@ private:
 
 // The folder a text names, as the file layer reads it ("/data" and "/data/" are one folder).
 CFileSpec AsFolder(const QString& text) {
-    CFileSpec spec;
-    spec.SetDirectory(CStr::FromQString(text.trimmed()));
-    return spec;
+    CFileSpec folder;
+    folder.SetDirectory(CStr::FromQString(text.trimmed()));
+    return folder;
 }
 
 }  // namespace

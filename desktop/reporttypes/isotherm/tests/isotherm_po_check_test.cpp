@@ -23,16 +23,24 @@
 
 namespace {
 
-TEST(IsothermPoCheck, APoOutsideTheAdsorptivesSaturationTableFails) {
+// A scratch folder, a file manager and the sample's parts and report types registered for a
+// test's life.
+struct SSampleSetting {
+    SSampleSetting() {
+        RegisterSampleParts();
+        RegisterAnalysisCondSamplePart();
+        RegisterReportTypeCatalogue(false);
+    }
+    ~SSampleSetting() { ClearSamplePartFactories(); }
+    CFileSpec File(const char* name) const { return CFileSpec(CStr::FromUtf8(dir.File(name))); }
+
     rtest::CScratchDir dir;
     CFileManager manager{CStr(u"6573")};
-    RegisterSampleParts();
-    RegisterAnalysisCondSamplePart();
-    RegisterReportTypeCatalogue(false);
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
-    CGasAdsSample sample(&manager, CFileSpec(CStr::FromUtf8(dir.File("po.smp"))), kAccessExclusive);
+};
+
+TEST(IsothermPoCheck, APoOutsideTheAdsorptivesSaturationTableFails) {
+    SSampleSetting setting;
+    CGasAdsSample sample(&setting.manager, setting.File("po.smp"), kAccessExclusive);
     ASSERT_TRUE(sample.IsComplete());
     auto* conditions =
         dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
@@ -94,19 +102,12 @@ std::vector<std::vector<std::string>> TableTexts(const CReportTypeData& section)
 // point's columns empty. 765 mmHg as the analyzer logs it in single precision is 764.999695;
 // in kPa it is 764.999695 x 101.325 / 760 = 101.99157 (hand calculation).
 TEST(IsothermPoRows, ALoggedPoIsARowOfItsOwnInTheUsersPressureUnit) {
-    rtest::CScratchDir dir;
-    CFileManager manager{CStr(u"6573")};
-    RegisterSampleParts();
-    RegisterAnalysisCondSamplePart();
-    RegisterReportTypeCatalogue(false);
-    struct SClearParts {
-        ~SClearParts() { ClearSamplePartFactories(); }
-    } clearParts;
+    SSampleSetting setting;
     struct SKeepUnit {
         int16_t unit = CBaseUnits::Instance().GetSelectedUnit(GasPressure_T::Instance());
         ~SKeepUnit() { CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), unit); }
     } keepUnit;
-    CGasAdsSample sample(&manager, CFileSpec(CStr::FromUtf8(dir.File("po.smp"))), kAccessExclusive);
+    CGasAdsSample sample(&setting.manager, setting.File("po.smp"), kAccessExclusive);
     CGasCollPoAndT& poAndT = sample.GetCollectedData()->GetPoAndT();
     poAndT.m_poOption = CGasCollPoAndT::kMeasureEach;
     poAndT.SetEachPoint(0, static_cast<double>(764.9997f), 34);
