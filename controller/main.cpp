@@ -38,6 +38,7 @@
 #include "controller/io_serial.h"
 #include "controller/named_values.h"
 #include "controller/scr6573m.h"
+#include "controller/setup_options.h"
 #include "controller/tasks.h"
 #include "controller/timer.h"
 #include "platform/board/clock.h"
@@ -241,6 +242,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!ParseArgs(argc, argv)) return 2;
+    // The global options were made before the start-up language was known.
+    SSystemOptions::s_sGlobals.cLanguage.SetValue(NNamedValues::DefaultLanguage());
     {
         // Before the first fork: every process of the family follows the simulator's clock.
         std::string error;

@@ -51,14 +51,18 @@ const std::vector<std::array<std::string, 5>>& Texts() {
     return texts;
 }
 
+// The start-up language: a plain int, so that it holds its value before any constructor runs.
+int g_iDefaultLanguage = NNamedValues::kEnglish;
+
 class CDefaultSettings : public NNamedValues::ISettings {
 public:
-    NNamedValues::EValue Language() const override { return m_language; }
+    NNamedValues::EValue Language() const override {
+        return NNamedValues::EValue(g_iDefaultLanguage);
+    }
     NNamedValues::EValue PoSymbol() const override { return SUnits::Instance().GetPoSymbol(); }
     NNamedValues::EValue PoreDimension() const override {
         return SUnits::Instance().ePoreDimension;
     }
-    NNamedValues::EValue m_language = NNamedValues::kEnglish;
 };
 
 CDefaultSettings g_cDefaults;
@@ -96,7 +100,10 @@ void SetSettings(const ISettings* settings) {
     g_pSettings = settings ? settings : &g_cDefaults;
 }
 void SetDefaultLanguage(int language) {
-    g_cDefaults.m_language = EValue(language);
+    g_iDefaultLanguage = language;
+}
+EValue DefaultLanguage() {
+    return EValue(g_iDefaultLanguage);
 }
 
 unsigned RowCount() {

@@ -41,8 +41,9 @@ inline std::string Word(int id) {
 }
 
 // The settings the lookups read: the current language (global options), the saturation-pressure
-// symbol and the pore-dimension choice (units). The setup registers its own source; until then
-// these values serve (English, "Po", "Diameter").
+// symbol and the pore-dimension choice (units). The setup registers its own source, read at every
+// lookup, so that a language chosen on the panel takes effect at once; without it the start-up
+// language and the units serve.
 class ISettings {
 public:
     virtual ~ISettings() = default;
@@ -51,8 +52,10 @@ public:
     virtual EValue PoreDimension() const = 0;  // 3005, 3006 or 3007
 };
 void SetSettings(const ISettings* settings);  // null restores the defaults
-// The defaults' language (the start-up language of this process until the setup is loaded).
+// The start-up language (--language): the language of a setup that does not name one (a fresh
+// setup, the factory defaults) and of the lookups while no setup source is registered.
 void SetDefaultLanguage(int language);
+EValue DefaultLanguage();
 
 // Number of rows with texts, and the raw cell (no fallback, no substitution) for tests.
 unsigned RowCount();

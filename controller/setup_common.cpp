@@ -6,6 +6,7 @@
 #include "controller/option_text.h"
 #include "controller/setup_options.h"
 #include "controller/timer.h"
+#include "controller/units.h"
 
 namespace {
 using NNamedValues::V;
@@ -223,7 +224,30 @@ SVersionedIStream& operator>>(SVersionedIStream& in, SCommunications& c) {
 
 SSystemOptions::SGlobalOptions SSystemOptions::s_sGlobals;
 
+namespace {
+// Every text lookup reads the language of the global options and the units settings as they are
+// at that moment: a language chosen at "Language?" changes the next screen, prompt and setup file.
+class CSetupTextSettings : public NNamedValues::ISettings {
+public:
+    NNamedValues::EValue Language() const override {
+        return SSystemOptions::s_sGlobals.cLanguage.Value();
+    }
+    NNamedValues::EValue PoSymbol() const override { return SUnits::Instance().GetPoSymbol(); }
+    NNamedValues::EValue PoreDimension() const override {
+        return SUnits::Instance().ePoreDimension;
+    }
+};
+const CSetupTextSettings g_cTextSettings;
+// Registered once the global options above exist.
+[[maybe_unused]] const bool g_fTextSettingsRegistered = [] {
+    NNamedValues::SetSettings(&g_cTextSettings);
+    return true;
+}();
+}  // namespace
+
 SSystemOptions::SGlobalOptions::SGlobalOptions() {
+    // A setup that names no language (a fresh one) speaks the start-up language.
+    cLanguage.SetValue(NNamedValues::DefaultLanguage());
     // The volume correction shows its sign: one character wider in both units.
     for (SDisplayFormat& f : cVolumeCorrection.Formats()) {
         f.iWidth += 1;

@@ -9,6 +9,7 @@
 #include "controller/analyzer_diagnostics.h"
 #include "controller/diagnostic_report.h"
 #include "controller/service_diagnostics.h"
+#include "controller/setup_options.h"
 #include "controller/units.h"
 
 namespace {
@@ -23,8 +24,10 @@ struct SUnitScope {
     ~SUnitScope() { SUnits::Instance().SetDefaults(); }
 };
 struct SLanguageScope {
-    explicit SLanguageScope(int lang) { NNamedValues::SetDefaultLanguage(lang); }
-    ~SLanguageScope() { NNamedValues::SetDefaultLanguage(2900); }
+    explicit SLanguageScope(int lang) {
+        SSystemOptions::s_sGlobals.cLanguage.SetValue(NNamedValues::EValue(lang));
+    }
+    ~SLanguageScope() { SSystemOptions::s_sGlobals.cLanguage.SetValue(NNamedValues::EValue(2900)); }
 };
 
 std::string Shown(const TFormattedValue<double>& v) {

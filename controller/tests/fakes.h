@@ -94,7 +94,9 @@ public:
     std::string GetLine(unsigned n) const override { return n < 3 ? lines[n] : std::string(); }
     void SetLine(unsigned n, const std::string& text) override {
         if (n < 3) lines[n] = text;
+        shown.push_back(text);
     }
+    std::vector<std::string> shown;  // every line written, in order
     std::string GetTopLine() const override { return top; }
     void SetTopLine(const std::string& text) override { top = text; }
     bool ShowCursor(unsigned row, unsigned column) override {

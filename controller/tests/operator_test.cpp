@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -273,6 +274,43 @@ TEST_F(Operator, ReviewCyclesAssignmentsOfAdsorptionPointsOnly) {
     base.keys = {KEY_ENTER, KEY_ENTER, KEY_NEXT, KEY_ESCAPE};
     c->Review();
     EXPECT_EQ(data.Points()[0].ulAssignment, 1u);
+}
+
+// The language chosen at "Language?" speaks at once: the next prompt of the same walk, the next
+// screen, and the section headings of the setup file saved on Done; a module that loads that file
+// later speaks it too, whatever its start-up language.
+TEST_F(Operator, TheLanguageChosenInTheSetupTakesEffectAtTheNextText) {
+    auto c = Make();
+    // Setup: group 0, Edit Setup, on to System Options, Language: Next twice (Francais), on to
+    // the identification, Done.
+    base.keys = {KEY_SETUP, KEY_ENTER, KEY_ENTER, KEY_NEXT,  KEY_NEXT, KEY_NEXT,
+                 KEY_ENTER, KEY_NEXT,  KEY_NEXT,  KEY_ENTER, KEY_DONE};
+    c->ProcessAKey();
+    EXPECT_FALSE(base.ranOut);
+    EXPECT_EQ(SSystemOptions::s_sGlobals.cLanguage.Value(), 2902);
+    auto shownStartingWith = [&](const std::string& text) {
+        return std::any_of(base.shown.begin(), base.shown.end(),
+                           [&](const std::string& l) { return l.rfind(text, 0) == 0; });
+    };
+    EXPECT_TRUE(shownStartingWith("Select Setup:"));  // before the choice: English
+    EXPECT_TRUE(shownStartingWith("ID config. 0:"));
+    EXPECT_FALSE(shownStartingWith("ID for Setup 0:"));
+    const std::string serial = analyzer->GetSerialNumber();
+    const std::string file = ReadFile(SSetupOptions::FilePath("6573", serial));
+    EXPECT_NE(file.find("# Conditions analyse\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("# Options rapport\n"), std::string::npos);
+    EXPECT_EQ(file.find("# Analysis Conditions"), std::string::npos);
+    // The next screen: QuickStart asks for the sample in French.
+    base.keys = {KEY_QUICKSTART, KEY_ESCAPE};
+    c->ProcessAKey();
+    EXPECT_TRUE(
+        shownStartingWith("ID \xE9"
+                          "chantillon:"));
+    // A module process that starts later with that file.
+    SSetupOptions::ResetInstance();
+    EXPECT_EQ(NNamedValues::Word(700), "Analysis Conditions");
+    ASSERT_EQ(SSetupOptions::Instance()->Load("6573", serial), ESetupLoad::eLoaded);
+    EXPECT_EQ(NNamedValues::Word(700), "Conditions analyse");
 }
 
 // ---- Manual mode ----

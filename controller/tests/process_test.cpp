@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "controller/setup_options.h"
 #include "fakes.h"
 #include "platform/board/paths.h"
 
@@ -219,6 +220,51 @@ TEST(ControllerProcess, BootsToTheIdleScreenTakesKeysAndShutsDownCleanly) {
         EXPECT_NE(kill(c, 0), 0) << "child " << c << " still there: " << stat;
     }
     EXPECT_EQ(SegmentsCreatedBy(app), 0);
+}
+
+// qvx_app started without a language, over a setup file saved in French: the module speaks French
+// from its first screen, as the operator chose it before the restart.
+TEST(ControllerProcess, TheSetupFilesLanguageHoldsAfterARestart) {
+    CTempRoot root;
+    qvx::board::MakeParentDirs("/dev/x");
+    qvx::board::MakeParentDirs(qvx::board::kPathKeypadMarker);
+    std::ofstream(root.Path(qvx::board::kPathKeypadMarker)) << "";
+    CFarEnd module(ChainResponder(IdleModuleReply));
+    CFarEnd gauges([](const std::string& p, std::string&) { return p.size(); });
+    ASSERT_EQ(symlink(module.SlavePath().c_str(), root.Path(qvx::board::kPathChainSerial).c_str()),
+              0);
+    ASSERT_EQ(
+        symlink(gauges.SlavePath().c_str(), root.Path(qvx::board::kPathConsoleSerial).c_str()), 0);
+    CInterconnectDevice ic(root.Path(qvx::board::kPathInterconnectIn),
+                           root.Path(qvx::board::kPathInterconnectOut));
+    SSetupOptions::ResetInstance();
+    SSetupOptions::Instance()->SetDefaults();
+    SSystemOptions::s_sGlobals.cLanguage.SetValue(NNamedValues::EValue(2902));
+    // The module's setup file is named by its serial number (the display shows it as SN1234).
+    const bool saved = SSetupOptions::Instance()->Save("6573", "1234");
+    SSetupOptions::ResetInstance();
+    ASSERT_TRUE(saved);
+    mkfifo(root.Path(qvx::board::kPathDisplay).c_str(), 0600);
+    mkfifo(root.Path(qvx::board::kPathKeypad).c_str(), 0600);
+    CDisplay display(root.Path(qvx::board::kPathDisplay));
+    qvx::board::CUniqueFd keypad(
+        open(root.Path(qvx::board::kPathKeypad).c_str(), O_RDWR | O_NONBLOCK));
+
+    pid_t app = fork();
+    if (app == 0) {
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+        setenv("QVX_CLOCK_SCALE", "10", 1);
+        unsetenv("QVX_LANGUAGE");
+        execl(QVX_APP_PATH, "qvx_app", "--root", root.Dir().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(app, 0);
+    const bool idle = WaitFor([&] { return display.Row(1).find("Charger") == 0; }, 20000);
+    EXPECT_TRUE(idle) << "row 0: " << display.Row(0) << "\nrow 1: " << display.Row(1);
+    kill(app, SIGTERM);
+    int status = -1;
+    EXPECT_TRUE(WaitFor([&] { return waitpid(app, &status, WNOHANG) == app; }, 10000));
 }
 
 // SIGTERM while main is still forking its children (sent as soon as the first process after the

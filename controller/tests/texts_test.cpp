@@ -5,15 +5,20 @@
 
 #include "controller/message.h"
 #include "controller/named_values.h"
+#include "controller/setup_options.h"
 #include "controller/units.h"
 
 namespace {
 
-// The current language and the units for one test, restored afterwards.
+// The current language (the setup's language setting) and the units for one test, restored
+// afterwards.
+void SetLanguage(int lang) {
+    SSystemOptions::s_sGlobals.cLanguage.SetValue(NNamedValues::EValue(lang));
+}
 struct SLanguage {
-    explicit SLanguage(int lang) { NNamedValues::SetDefaultLanguage(lang); }
+    explicit SLanguage(int lang) { SetLanguage(lang); }
     ~SLanguage() {
-        NNamedValues::SetDefaultLanguage(2900);
+        SetLanguage(2900);
         SUnits::Instance() = SUnits();
     }
 };
@@ -46,7 +51,7 @@ TEST(NamedValues, CurrentLanguageAndPlaceholders) {
     // The replacement comes in the current language, whatever language was asked for.
     SUnits::Instance().ePoreDimension = NNamedValues::EValue(3007);
     EXPECT_EQ(NNamedValues::String(1600, 2902), "Radius minimum:");
-    NNamedValues::SetDefaultLanguage(2902);
+    SetLanguage(2902);
     EXPECT_EQ(NNamedValues::String(1600, 2902), "Rayon minimum:");
 }
 
