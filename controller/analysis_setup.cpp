@@ -115,7 +115,8 @@ CCollectedData::CCollectedData(std::string model, std::string serial)
 
 void CCollectedData::SetSampleInformation(const SSampleInformation& s) {
     m_sSample = s;
-    const int request = SSetupOptions::Instance()->Group().cSystem.cRequestMass.Value();
+    // The masses are kept as the sample's own group asks for them.
+    const int request = m_sSample.SystemOptions().cRequestMass.Value();
     if (request == kRequestSampleMass) {
         m_sSample.dTubeAndSampleMassG = m_sSample.dEmptyTubeMassG + m_sSample.dMassG;
     } else if (request == kRequestTubeMasses) {

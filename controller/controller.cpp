@@ -302,11 +302,14 @@ void CController::Analyze(bool full) {
     }
     const SSetupGroup& group = setup.Group();
     const SSystemOptions& sys = group.cSystem;
+    // The tube the operator weighed stays weighed: only choosing another group brings that
+    // group's empty tube mass.
+    const bool otherGroup = full && copy.iSetupGroup != static_cast<int>(group.eNumber);
     copy.iSetupGroup = static_cast<int>(group.eNumber);
     copy.sGroupId = sys.GetGroupID();
     TFormattedValue<std::string> id = copy.SampleId();
     DMass mass = copy.SampleMass();
-    DMass tube(group.cConditions.cEmptyTubeMass.Value());
+    DMass tube(otherGroup ? group.cConditions.cEmptyTubeMass.Value() : copy.dEmptyTubeMassG);
     DMass tubeAndSample(tube.Value() + copy.dMassG);
     DEnteredPo po = copy.SaturationPressure();
     DBathTemperature bath = copy.BathTemperature();
@@ -342,14 +345,7 @@ void CController::Analyze(bool full) {
                     if (massRequest == 201) {
                         key = EditParameter(V(3201), &mass, false);
                     } else {
-                        key = EditParameter(V(800), &tube, false);
-                        if (key != KEY_ESCAPE) {
-                            tubeAndSample.SetMinimum(tube.Value());
-                            if (!tubeAndSample.IsInRange())
-                                tubeAndSample.SetValue((tube.Value() + 1.0) /
-                                                       tubeAndSample.ConvertUnits(1.0));
-                        }
-                        key = EditParameter(V(203), &tubeAndSample, false);
+                        key = EditTubeMasses(&tube, &tubeAndSample);
                         mass.SetValue(tubeAndSample.Value() - tube.Value());
                     }
                     break;
@@ -406,6 +402,17 @@ void CController::Analyze(bool full) {
     m_pAnalyzer->Analyze();
 }
 
+EKeyCode CController::EditTubeMasses(DMass* tube, DMass* tubeAndSample) {
+    EKeyCode key = EditParameter(V(800), tube, false);
+    if (key != KEY_ESCAPE) {
+        // The tube and sample weigh at least the tube.
+        tubeAndSample->SetMinimum(tube->Value());
+        if (!tubeAndSample->IsInRange())
+            tubeAndSample->SetValue((tube->Value() + 1.0) / tubeAndSample->ConvertUnits(1.0));
+    }
+    return EditParameter(V(203), tubeAndSample, false);
+}
+
 void CController::Review() {
     CCollectedData& data = m_pAnalyzer->CollectedData();
     if (data.NumberOfPoints() == 0) {
@@ -417,9 +424,14 @@ void CController::Review() {
     SSampleInformation copy = data.SampleInformation();
     m_pAnalyzer->CalculateAnalysisData();
     m_pAnalyzer->QueueAnalysisResults();
-    const SSystemOptions& sys = SSetupOptions::Instance()->Group().cSystem;
+    // The questions are those of the group the sample was analysed with, whichever group the
+    // panel has selected since.
+    const SSystemOptions& sys = copy.SystemOptions();
+    const int massRequest = sys.cRequestMass.Value();
     TFormattedValue<std::string> id = copy.SampleId();
     DMass mass = copy.SampleMass();
+    DMass tube(copy.dEmptyTubeMassG);
+    DMass tubeAndSample(copy.dTubeAndSampleMassG);
     DEnteredPo po = copy.SaturationPressure();
     DBathTemperature bath = copy.BathTemperature();
     auto asked = [&](int step) {
@@ -427,7 +439,7 @@ void CController::Review() {
             case 0:
                 return sys.cRequestSampleID.Value() == 101;
             case 1:
-                return sys.cRequestMass.Value() == 201;
+                return massRequest == 201 || massRequest == 202;
             case 2:
                 return sys.cRequestPo.Value() != 3102;
             case 3:
@@ -447,7 +459,12 @@ void CController::Review() {
                     key = EditParameter(V(3200), &id, false);
                     break;
                 case 1:
-                    key = EditParameter(V(3201), &mass, false);
+                    if (massRequest == 201) {
+                        key = EditParameter(V(3201), &mass, false);
+                    } else {
+                        key = EditTubeMasses(&tube, &tubeAndSample);
+                        mass = DMass(tubeAndSample.Value() - tube.Value());
+                    }
                     break;
                 case 2:
                     key = EditParameter(V(3202), &po, false);
@@ -460,6 +477,16 @@ void CController::Review() {
                     break;
             }
         }
+        // The copy holds every answer at once: the point walk shows the uptake per gram of the
+        // mass just corrected.
+        copy.sSampleId = Trimmed(id.Value());
+        copy.dMassG = mass.Value();
+        if (massRequest == 202) {
+            copy.dEmptyTubeMassG = tube.Value();
+            copy.dTubeAndSampleMassG = tubeAndSample.Value();
+        }
+        copy.dPoMmHg = po.Value();
+        copy.dBathTemperatureK = bath.Value();
         if (key == KEY_ESCAPE) break;
         if (key == KEY_DONE || (key == KEY_ENTER && step == 4)) {
             commit = true;
@@ -476,10 +503,6 @@ void CController::Review() {
         ++step;
     }
     if (commit) {
-        copy.sSampleId = Trimmed(id.Value());
-        copy.dMassG = mass.Value();
-        copy.dPoMmHg = po.Value();
-        copy.dBathTemperatureK = bath.Value();
         m_pAnalyzer->SetSampleInformation(copy);
         m_pAnalyzer->SetCalculationAssignments(assignments);
     }
@@ -510,6 +533,11 @@ EKeyCode CController::EditAssignments(std::vector<unsigned>& assignments,
             std::string line2 =
                 "   Q=" +
                 DQuantityAdsorbed(perGram, -99.999, 999.999, 3).GetValueString(false, false, 0);
+            // A Po measured during the run is each point's own: shown beside its uptake.
+            if (info.ePoChoice == Choice::kPoDuringAnalysis)
+                line2 +=
+                    Text(SUnits::Instance().GetPoSymbol()) + "=" +
+                    DPressure(points[i].dPoMmHg, -99.9, 1000.0).GetValueString(false, false, 0);
             if (line2.size() < 20) line2.resize(20, ' ');
             for (unsigned b = 0; b < 3 && b < letters.size(); ++b)
                 line2[b] = (a & (1u << b)) ? letters[b] : ' ';

@@ -84,6 +84,8 @@ public:
 
     template <class T>
     EKeyCode EditParameter(NNamedValues::EValue label, T* value, bool readOnly);
+    // "Empty tube mass:" then "Tube+sample mass:", the second never below the first.
+    EKeyCode EditTubeMasses(DMass* tube, DMass* tubeAndSample);
 
 private:
     std::string Text(int id) const;

@@ -313,6 +313,140 @@ TEST_F(Operator, TheLanguageChosenInTheSetupTakesEffectAtTheNextText) {
     EXPECT_EQ(NNamedValues::Word(700), "Conditions analyse");
 }
 
+// The sample's masses as the analyzer keeps them.
+struct SMasses {
+    double tube, tubeAndSample, sample;
+};
+SMasses MassesOf(CAnalyzer& a) {
+    const SSampleInformation& s = a.CollectedData().SampleInformation();
+    return {s.dEmptyTubeMassG, s.dTubeAndSampleMassG, s.dMassG};
+}
+
+// "Request Sample Mass?" at "Tube and tube+sample": the weighed tube stays weighed from one
+// QuickStart to the next, also through Analyze with the same group; only choosing another group
+// brings that group's empty tube mass.
+TEST_F(Operator, TheWeighedTubeIsKeptUntilAnotherGroupIsChosen) {
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    for (unsigned g : {0u, 1u}) setup.Group(g).cSystem.cRequestMass.SetValue(NNamedValues::V(202));
+    setup.Group(1u).cConditions.cEmptyTubeMass.SetValue(20.0);
+    auto c = Make();
+    // QuickStart: sample ID, tube 12.5 g, tube and sample 13.5 g, Done (stored, not started).
+    base.keys = {KEY_QUICKSTART, KEY_ENTER};
+    Type(base.keys, "12.5");
+    base.keys.push_back(KEY_ENTER);
+    Type(base.keys, "13.5");
+    base.keys.push_back(KEY_DONE);
+    c->ProcessAKey();
+    SMasses m = MassesOf(*analyzer);
+    EXPECT_DOUBLE_EQ(m.tube, 12.5);
+    EXPECT_DOUBLE_EQ(m.sample, 1.0);
+    // The next sample in the same tube: only the new tube and sample mass is typed.
+    base.keys = {KEY_QUICKSTART, KEY_ENTER, KEY_ENTER};
+    Type(base.keys, "13.7");
+    base.keys.push_back(KEY_DONE);
+    c->ProcessAKey();
+    m = MassesOf(*analyzer);
+    EXPECT_DOUBLE_EQ(m.tube, 12.5);
+    EXPECT_DOUBLE_EQ(m.tubeAndSample, 13.7);
+    EXPECT_NEAR(m.sample, 1.2, 1e-12);
+    // Analyze with group 0 again: still the weighed tube.
+    base.keys = {KEY_ANALYZE, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_DONE};
+    c->ProcessAKey();
+    EXPECT_DOUBLE_EQ(MassesOf(*analyzer).tube, 12.5);
+    // Analyze choosing group 1: its tube, with the same sample in it.
+    base.keys = {KEY_ANALYZE, '1', KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_DONE};
+    c->ProcessAKey();
+    m = MassesOf(*analyzer);
+    EXPECT_DOUBLE_EQ(m.tube, 20.0);
+    EXPECT_NEAR(m.tubeAndSample, 21.2, 1e-12);
+    EXPECT_NEAR(m.sample, 1.2, 1e-12);
+    EXPECT_EQ(analyzer->CollectedData().SampleInformation().iSetupGroup, 1);
+    EXPECT_FALSE(base.ranOut);
+}
+
+// The first line shown that starts with `prefix` ("" when none).
+std::string FirstShown(const std::vector<std::string>& shown, const std::string& prefix) {
+    for (const std::string& l : shown)
+        if (l.rfind(prefix, 0) == 0) return l;
+    return "";
+}
+
+// A data set of three points (the second the highest) whose Po was measured at each point.
+void AddReviewPoints(CCollectedData& data) {
+    for (double p : {100.0, 200.0, 150.0}) {
+        SDataPoint d;
+        d.dPressureMmHg = p;
+        d.dPoMmHg = 745.0 + p / 100.0;
+        d.dQuantityCm3Stp = 1.0;
+        data.AddDataPoint(d);
+    }
+}
+
+// Review asks the questions of the group the sample was analysed with (here group 0, tube and
+// tube+sample), not those of the group selected since (group 1, no mass); the corrected tube and
+// sample mass gives the sample mass, and the points' uptake per gram follows it at once.
+TEST_F(Operator, ReviewCorrectsTheTubeMassesOfTheSamplesGroup) {
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    setup.Group(0u).cSystem.cRequestMass.SetValue(NNamedValues::V(202));
+    setup.Group(1u).cSystem.cRequestMass.SetValue(NNamedValues::V(200));
+    auto c = Make();
+    SSampleInformation s = analyzer->CollectedData().SampleInformation();
+    s.iSetupGroup = 0;
+    s.dEmptyTubeMassG = 12.5;
+    s.dTubeAndSampleMassG = 13.5;
+    s.ePoChoice = Choice::kPoEntered;
+    analyzer->SetSampleInformation(s);
+    AddReviewPoints(analyzer->CollectedData());
+    setup.SetCurrentGroup(1);
+    // Sample ID, the tube kept, tube and sample 13.0 g; then the first point, Done.
+    base.keys = {KEY_REVIEW, KEY_ENTER, KEY_ENTER};
+    Type(base.keys, "13");
+    base.keys.push_back(KEY_ENTER);
+    base.keys.push_back(KEY_DONE);
+    c->ProcessAKey();
+    EXPECT_FALSE(base.ranOut);
+    const SMasses m = MassesOf(*analyzer);
+    EXPECT_DOUBLE_EQ(m.tube, 12.5);
+    EXPECT_DOUBLE_EQ(m.tubeAndSample, 13.0);
+    EXPECT_DOUBLE_EQ(m.sample, 0.5);
+    // 1 cm3 STP on 0.5 g, shown on the first point while the walk is still open.
+    EXPECT_EQ(FirstShown(base.shown, "   Q="), Padded("   Q=  2.000"));
+    EXPECT_NE(std::find(base.shown.begin(), base.shown.end(), Padded("Empty tube mass:")),
+              base.shown.end());
+}
+
+// The point line carries the point's own Po when Po was measured during the analysis, and only
+// then.
+TEST_F(Operator, ReviewShowsEachPointsPoWhenItWasMeasuredDuringTheRun) {
+    struct Case {
+        int poChoice;
+        const char* line2;
+    } cases[] = {{Choice::kPoDuringAnalysis, "   Q=  0.100Po=746.00"},
+                 {Choice::kPoEntered, "   Q=  0.100        "}};
+    for (const Case& k : cases) {
+        SSetupOptions::ResetInstance();
+        SSetupOptions& setup = *SSetupOptions::Instance();
+        setup.SetDefaults();
+        for (unsigned g = 0; g < 10; ++g) {
+            setup.Group(g).cSystem.cRequestSampleID.SetValue(NNamedValues::V(100));
+            setup.Group(g).cSystem.cRequestMass.SetValue(NNamedValues::V(200));
+        }
+        auto c = Make();
+        SSampleInformation s = analyzer->CollectedData().SampleInformation();
+        s.ePoChoice = k.poChoice;
+        s.dMassG = 10.0;
+        s.dPoMmHg = 760.0;
+        analyzer->SetSampleInformation(s);
+        AddReviewPoints(analyzer->CollectedData());
+        base.shown.clear();
+        base.keys = {KEY_REVIEW, KEY_ESCAPE};
+        c->ProcessAKey();
+        EXPECT_EQ(FirstShown(base.shown, "   Q="), k.line2) << k.poChoice;
+    }
+}
+
 // ---- Manual mode ----
 
 TEST_F(Operator, ManualModeShowsValveLettersAndTogglesByKey) {
