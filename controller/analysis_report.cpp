@@ -383,15 +383,21 @@ void CAnalysisReport::PrintTMethodReport(std::ostream& out) {
         return;
     }
     const SRunSetup& g = m_rSetup;
-    const bool marks = g.eReportTMethod == Choice::kPassFail;
-    // A result whose check is off keeps its own range (see the run setup), so it always passes.
+    // Each result is judged only when the report asks for pass/fail and its own switch is on: a
+    // check the operator turned off prints no verdict.
+    auto marked = [&](int check) {
+        return g.eReportTMethod == Choice::kPassFail && check == Choice::kYes;
+    };
     const DSpecificVolume volume = m_rResults.MicroporeVolume();
     const DSurfaceArea micropore = m_rResults.MicroporeArea();
     const DSurfaceArea external = m_rResults.ExternalSurfaceArea();
     std::string block;
-    block += RptText(3317) + " " + RptValue(volume) + RptPassFail(marks, volume) + "\n";
-    block += RptText(3318) + " " + RptValue(micropore) + RptPassFail(marks, micropore) + "\n";
-    block += RptText(3319) + " " + RptValue(external) + RptPassFail(marks, external) + "\n";
+    block += RptText(3317) + " " + RptValue(volume) +
+             RptPassFail(marked(g.eTMicroVolumeCheck), volume) + "\n";
+    block += RptText(3318) + " " + RptValue(micropore) +
+             RptPassFail(marked(g.eTMicroAreaCheck), micropore) + "\n";
+    block += RptText(3319) + " " + RptValue(external) +
+             RptPassFail(marked(g.eTExternalCheck), external) + "\n";
     block += RptText(3311) + " " + RptValue(DSlopeTMethod(t.dSlope)) + "\n";
     block += RptText(3312) + " " + RptValue(DYIntTMethod(t.dIntercept)) + "\n";
     block += RptText(3315) + " " + RptValue(DCorrelationCoef(t.dCorrelation)) + "\n";

@@ -68,6 +68,9 @@ struct SRunSetup {
     int eReportTMethod = Choice::kNo;
     STMethodOptions sTMethod;
     SResultChoice sTExternalArea, sTMicroporeArea, sTMicroporeVolume;
+    // The three results' own pass/fail switches: a result is judged only when its switch is Yes.
+    int eTExternalCheck = Choice::kNo, eTMicroAreaCheck = Choice::kNo,
+        eTMicroVolumeCheck = Choice::kNo;
     // BJH: whether it is reported at all, its options, and each branch's choice and range.
     int eReportBJH = Choice::kNo;
     SBJHOptions sBJH;
@@ -81,6 +84,9 @@ struct SRunSetup {
     int eReportTransmit = Choice::kNo;
     int eTransmissionFormat = 2100;  // "Single Column" (2101 "Spreadsheet")
     int eReportMail = Choice::kNo;
+    // The molecular area, density conversion and nonideality came with the desktop's start
+    // request, not from the setup group.
+    bool fStartRequestConstants = false;
     // Global options.
     double dVolumeCorrection = 0.0;
     int iGroup = 0;

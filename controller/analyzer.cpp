@@ -760,6 +760,7 @@ void CAnalyzer::SetFrontEndAnalysisParameters(const SStartAnalysis& r) {
     g.dDensityConversion = DDensityConversion(r.fDensityConversion).Value();
     g.dNonidealityPctPerAtm = DNonideality(r.fNonideality).Value();
     g.dVolumeCorrection = static_cast<double>(r.fVolumeCorrection);
+    g.fStartRequestConstants = true;
     g.ePoChoice = r.ulPoMode == 0   ? Choice::kPoEntered
                   : r.ulPoMode == 2 ? Choice::kPoDuringAnalysis
                                     : Choice::kPoPreviouslyMeasured;

@@ -250,7 +250,10 @@ public:
     void CalculateAnalysisData();
     void GetFormattedAnalysisResults(std::vector<CMessage>& out);
     void QueueAnalysisResults();
-    // The full report (data listing and every result that holds) and its serial data form.
+    // The full report (data listing and every result that holds) and its serial data form. Both
+    // follow the report and output options of the sample's setup group as they are when the
+    // report is made (FollowReportOptions), not as they were when the run started.
+    void FollowReportOptions();
     void SendReport(std::ostream& os, bool continuous);
     void SendData(std::ostream& os);
     void PrintHTMLReport(bool newFile, const std::string* text, std::string name);

@@ -226,12 +226,19 @@ void CAnalyzer::QueueAnalysisResults() {
     for (const CMessage& m : msgs) q.Add(CMessageQueue::eResults, m);
 }
 
+void CAnalyzer::FollowReportOptions() {
+    SSetupOptions::Instance()->ApplyReportOptions(m_cData.SampleInformation().iSetupGroup,
+                                                  SRunSetup::Current());
+}
+
 void CAnalyzer::SendReport(std::ostream& os, bool continuous) {
+    FollowReportOptions();
     CalculateAnalysisData();
     CAnalysisReport(m_cData, m_cData.Results(), SRunSetup::Current()).Print(os, continuous);
 }
 
 void CAnalyzer::SendData(std::ostream& os) {
+    FollowReportOptions();
     CalculateAnalysisData();
     CAnalysisReport(m_cData, m_cData.Results(), SRunSetup::Current()).SendSerialTransmission(os);
 }
@@ -379,6 +386,7 @@ bool CAnalyzer::SendMail(const std::string& serial, const std::string& sampleId,
 }
 
 void CAnalyzer::SendEMailReport() {
+    FollowReportOptions();
     const SRunSetup& g = SRunSetup::Current();
     int text = 0;
     if (g.sMailAddress.empty()) {

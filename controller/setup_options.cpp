@@ -380,10 +380,22 @@ void SSetupOptions::ApplyToRunSetup() const {
     r.iEquilibrationTimeS = c.cEquilibrationTime.Value();
     r.iScanTimeMin = c.cScanTime.Value();
     r.ePoChoice = g.cSystem.cRequestPo.Value();
+    r.fStartRequestConstants = false;
+    ApplyReportOptions(m_cCurrent.Value(), r);
+    r.dVolumeCorrection = SSystemOptions::s_sGlobals.cVolumeCorrection.Value();
+    r.iGroup = static_cast<int>(g.eNumber);
+    r.sGroupId = g.cSystem.GetGroupID();
+}
+
+void SSetupOptions::ApplyReportOptions(int group, SRunSetup& r) const {
+    const int n = group >= 0 && group <= 9 ? group : m_cCurrent.Value();
+    const SSetupGroup& g = *m_apGroups[static_cast<size_t>(n)];
     const SReportOptions& o = g.cReport;
-    r.dMolecularAreaNm2 = o.cMolecularArea.Value();
-    r.dDensityConversion = o.cDensityConversion.Value();
-    r.dNonidealityPctPerAtm = o.cNonideality.Value();
+    if (!r.fStartRequestConstants) {
+        r.dMolecularAreaNm2 = o.cMolecularArea.Value();
+        r.dDensityConversion = o.cDensityConversion.Value();
+        r.dNonidealityPctPerAtm = o.cNonideality.Value();
+    }
     r.dSurfaceAreaLow = o.cAreaFrom.Value();
     r.dSurfaceAreaHigh = o.cAreaTo.Value();
     r.dTMethodLow = o.cTMethod.cRangeFrom.Value();
@@ -417,6 +429,9 @@ void SSetupOptions::ApplyToRunSetup() const {
                                 t.cMicroAreaMaximum.Value(), 9999.9999);
     r.sTMicroporeVolume = checked(t.cMicroVolumeCheck, t.cMicroVolumeMinimum.Value(),
                                   t.cMicroVolumeMaximum.Value(), 999.999999);
+    r.eTExternalCheck = t.cExternalCheck.Value();
+    r.eTMicroAreaCheck = t.cMicroAreaCheck.Value();
+    r.eTMicroVolumeCheck = t.cMicroVolumeCheck.Value();
     const SBJHEditor& b = o.cBJH;
     r.eReportBJH = b.cReport.Value();
     r.sBJH.eCurve = b.cCurve.cCurve.Value();
@@ -450,9 +465,6 @@ void SSetupOptions::ApplyToRunSetup() const {
     r.eTransmissionFormat = o.cFormat.Value();
     r.sHK.fSmooth = h.cSmooth.Value() == Choice::kYes;
     r.eReportMail = o.cMail.Value();
-    r.dVolumeCorrection = SSystemOptions::s_sGlobals.cVolumeCorrection.Value();
-    r.iGroup = static_cast<int>(g.eNumber);
-    r.sGroupId = g.cSystem.GetGroupID();
     r.sMailAddress = TrailingBlanksOff(SSetupGroup::s_sCommunications.cMailAddress.Value());
     r.sMailServer = SSetupGroup::s_sCommunications.Network().GetEMailServer();
 }

@@ -278,6 +278,8 @@ bool IsValidMailServer(const std::string& text);
 std::ostream& operator<<(std::ostream& out, const SCommunications& c);
 SVersionedIStream& operator>>(SVersionedIStream& in, SCommunications& c);
 
+struct SRunSetup;
+
 // ---- System options ----
 class SSystemOptions : public CEditor {
 public:
@@ -427,6 +429,11 @@ public:
 
     // Copies the current group's values into the run setup that the measuring sequences read.
     void ApplyToRunSetup() const;
+    // Lays the report and output options of `group` (0 to 9; any other number names the current
+    // group) as they are now over `run`: what a report printed or data sent later follow. The
+    // molecular area, density conversion and nonideality of a run that the desktop started stay
+    // those of its start request.
+    void ApplyReportOptions(int group, SRunSetup& run) const;
 
 private:
     SSetupOptions();

@@ -343,3 +343,41 @@ TEST_F(AnalysisReport, SurfaceAreaLinesFollowTheUnitSettings) {
           "Qm:                      1.0261 mmol/g\n", "Correlation Coefficient: 9.9990e-01\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
 }
+
+// Each t-method line carries a pass/fail mark only when the report asks for pass/fail and that
+// result's own switch is Yes. The three results here all lie outside their ranges (a volume and
+// an area below 0, as a non-porous sample gives, and an external area above its maximum), so a
+// marked line always says Fail.
+TEST_F(AnalysisReport, TMethodLinesAreJudgedOnlyWhenTheirOwnCheckIsOn) {
+    results.sTMethod = {true, 2.5, -0.05, 0.999, 120.0, -0.00077, -1.5};
+    results.sRanges.sTMicroporeVolume = {0.0, 999.999999};
+    results.sRanges.sTMicroporeArea = {0.0, 9999.9999};
+    results.sRanges.sTExternalArea = {0.0, 100.0};
+    const int no = Choice::kNo, yes = Choice::kYes, pf = Choice::kPassFail;
+    struct Case {
+        int report, volume, area, external;
+    } cases[] = {{pf, no, no, no},  {pf, yes, no, no},   {pf, no, yes, no},
+                 {pf, no, no, yes}, {pf, yes, yes, yes}, {yes, yes, yes, yes}};
+    for (const Case& c : cases) {
+        g.eReportTMethod = c.report;
+        g.eTMicroVolumeCheck = c.volume;
+        g.eTMicroAreaCheck = c.area;
+        g.eTExternalCheck = c.external;
+        const std::string text = Print(true);
+        const struct {
+            const char* label;
+            int check;
+        } lines[] = {{"Micropore Volume:", c.volume},
+                     {"Micropore Area:", c.area},
+                     {"External Surface Area:", c.external}};
+        for (const auto& l : lines) {
+            const size_t at = text.find(std::string("\n") + l.label);
+            ASSERT_NE(at, std::string::npos) << l.label << text;
+            const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+            const bool marked = c.report == pf && l.check == yes;
+            EXPECT_EQ(line.find(" * Fail * ") != std::string::npos, marked)
+                << line << " / report " << c.report << " check " << l.check;
+            EXPECT_EQ(line.find("Pass"), std::string::npos) << line;
+        }
+    }
+}

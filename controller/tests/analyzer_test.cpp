@@ -20,6 +20,7 @@
 #include "controller/am_control.h"
 #include "controller/analysis_directory.h"
 #include "controller/message.h"
+#include "controller/setup_options.h"
 #include "controller/spool.h"
 #include "fakes.h"
 #include "linklib/tmtimer.h"
@@ -1330,11 +1331,19 @@ std::vector<std::string> Records(const std::string& text) {
 TEST_F(AnalyzerTest, TheSerialTransmissionKeepsTheHostsRecordLayout) {
     SRunSetup& g = SRunSetup::Current();
     g.eFreeSpace = Choice::kFreeSpacePrevious;
-    g.eReportBet = Choice::kYes;
-    g.sLangmuir = {Choice::kPassFail, 0.0, 1.0};  // the Langmuir area lies far above 1 m2/g
-    g.sBetSingle = {Choice::kPassFail, 0.0, 9999.0};
-    g.dNonidealityPctPerAtm = 6.6;
     g.dDensity = 2.5;
+    // The report options are those of the sample's group (4) when the data are sent.
+    SSetupOptions::ResetInstance();
+    SReportOptions& o = SSetupOptions::Instance()->Group(4u).cReport;
+    auto choice = [](int id) { return NNamedValues::EValue(id); };
+    o.cBetMulti.cReport.SetValue(choice(Choice::kYes));
+    o.cLangmuir.cReport.SetValue(choice(Choice::kPassFail));
+    o.cLangmuir.cMinimum.SetValue(0.0);
+    o.cLangmuir.cMaximum.SetValue(1.0);  // the Langmuir area lies far above 1 m2/g
+    o.cBetSingle.cReport.SetValue(choice(Choice::kPassFail));
+    o.cBetSingle.cMinimum.SetValue(0.0);
+    o.cBetSingle.cMaximum.SetValue(9999.0);
+    o.cNonideality.SetValue(6.6);
     auto a = Make();
     CCollectedData& d = a->CollectedData();
     SSampleInformation s = d.SampleInformation();
@@ -1365,7 +1374,7 @@ TEST_F(AnalyzerTest, TheSerialTransmissionKeepsTheHostsRecordLayout) {
     d.SetEndOfAnalysis();
     for (int format : {2100, 2101}) {
         SCOPED_TRACE(format);
-        g.eTransmissionFormat = format;
+        o.cFormat.SetValue(choice(format));
         std::ostringstream os;
         a->SendData(os);
         const std::vector<std::string> r = Records(os.str());
@@ -1416,6 +1425,7 @@ TEST_F(AnalyzerTest, TheSerialTransmissionKeepsTheHostsRecordLayout) {
     std::ostringstream os;
     a->SendData(os);
     EXPECT_EQ(os.str(), "No collected data to report.\r\n\x1a");
+    SSetupOptions::ResetInstance();
 }
 
 // ---- diagnostic traces ---------------------------------------------------------------------

@@ -119,7 +119,8 @@ TEST_F(Outputs, PrintAndTransmitSendTheirJobToTheirOwnQueue) {
     FitPrinter();
     FitPort();
     CollectIsotherm();
-    SRunSetup::Current().sLangmuir.eReport = Choice::kYes;
+    SSetupOptions::Instance()->Group(0u).cReport.cLangmuir.cReport.SetValue(
+        NNamedValues::EValue(Choice::kYes));
     analyzer->Print(nullptr);
     analyzer->Transmit(true, nullptr);
     analyzer->Transmit(false, nullptr);
@@ -151,6 +152,50 @@ TEST_F(Outputs, PrintAndTransmitSendTheirJobToTheirOwnQueue) {
     EXPECT_EQ(sent[1].substr(at, 3), "6\r\n") << sent[1];
     EXPECT_EQ(sent[2], text);
     EXPECT_TRUE(CMessageQueue::Instance().Queue(CMessageQueue::eOutput).empty());
+}
+
+// A report printed and data sent after the run follow the sample's setup group as it is then,
+// not the copy of its options that the module made when it started.
+TEST_F(Outputs, PrintAndTransmitFollowTheSamplesGroupAsItIsWhenTheyAreMade) {
+    FitPrinter();
+    FitPort();
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    setup.ApplyToRunSetup();  // as the module does when it starts
+    CollectIsotherm();        // a sample of group 0
+    CController controller(&console, analyzer.get(), &log, 0, &module);
+    auto output = [&] {
+        for (int key : {KEY_PRINT, KEY_TRANSMIT}) {
+            base.keys = {key};
+            controller.ProcessAKey();
+        }
+    };
+    // The point count (6) and what follows it in the data form.
+    auto afterCount = [](const std::string& sent) {
+        size_t at = 0;
+        for (int i = 0; i < 62 && at != std::string::npos; ++i) at = sent.find("\r\n", at) + 2;
+        return sent.substr(at, 4);
+    };
+    output();
+    // Group 0 as changed after the run: t-method and Langmuir reported, data as a spreadsheet.
+    SReportOptions& o = setup.Group(0u).cReport;
+    o.cTMethod.cReport.SetValue(NNamedValues::EValue(Choice::kYes));
+    o.cLangmuir.cReport.SetValue(NNamedValues::EValue(Choice::kYes));
+    o.cFormat.SetValue(NNamedValues::EValue(2101));
+    output();
+
+    const auto printed = Jobs("Print");
+    const auto sent = Jobs("Serial_Transmission");
+    ASSERT_EQ(printed.size(), 2u);
+    ASSERT_EQ(sent.size(), 2u);
+    for (const char* section : {"t-Method Micropore Report", "Langmuir Surface Area Report"}) {
+        EXPECT_EQ(printed[0].find(section), std::string::npos) << section;
+        EXPECT_NE(printed[1].find(section), std::string::npos) << section << printed[1];
+    }
+    // Single column: the first point's pressure (0.05 x 760 mmHg) on the next line; spreadsheet:
+    // empty lines first.
+    EXPECT_EQ(afterCount(sent[0]), "38\r\n") << sent[0];
+    EXPECT_EQ(afterCount(sent[1]), "\r\n\r\n") << sent[1];
 }
 
 TEST_F(Outputs, AnAbsentDeviceIsReportedAndTheJobStillTried) {
