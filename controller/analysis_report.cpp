@@ -612,7 +612,7 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
                                             RptWidth(RptQuantity(0)).size(),
                                             RptWidth(DPoreWidth(0)).size(),
                                             10,
-                                            12};
+                                            RptWidth(DDiffPoreVolume(0)).size()};
         const std::vector<std::string> blanks = ParseColumnHeading(widths, heading);
         const size_t n = r.adWidth.size();
         for (size_t i = 0; i < n; ++i) {
@@ -622,7 +622,8 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
                 {RptWidth(RptRelative(relative(index))), RptWidth(RptPressure(p.dPressureMmHg)),
                  RptWidth(RptQuantity(specific(index))), RptWidth(DPoreWidth(r.adWidth[i])),
                  RptColumn(i < r.adVolume.size() ? r.adVolume[i] : 0.0, 10, 6),
-                 RptColumn(i < r.adDerivative.size() ? r.adDerivative[i] : 0.0, 12, 6)},
+                 // Per length in the length unit its heading names (per nm: ten times per A).
+                 RptWidth(DDiffPoreVolume(i < r.adDerivative.size() ? r.adDerivative[i] : 0.0))},
                 static_cast<int>(n - 1 - i));
         }
     }

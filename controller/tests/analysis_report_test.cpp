@@ -381,3 +381,36 @@ TEST_F(AnalysisReport, TMethodLinesAreJudgedOnlyWhenTheirOwnCheckIsOn) {
         }
     }
 }
+
+// The Horvath-Kawazoe table's differential pore volume is per unit of the length its heading
+// names. Worked by hand from the two rows (widths 4 and 5 A, cumulative volumes 0.05 and 0.10
+// cm3/g): dV/dw is 0.05 / 4 = 0.0125 cm3/g per A for the first row and (0.10 - 0.05) / (5 - 4) =
+// 0.05 for the second; per nm (10 A) ten times as much, 0.125 and 0.500.
+TEST_F(AnalysisReport, TheHorvathKawazoeDerivativeIsPerTheLengthItsHeadingNames) {
+    struct SUnitsBack {
+        ~SUnitsBack() { SUnits::Instance().SetDefaults(); }
+    } back;
+    results.sHK.adDerivative = {0.0125, 0.05};
+    const struct {
+        int length;
+        const char* label;
+        const char* first;
+        const char* second;
+    } cases[] = {{3002, "(cm3/g-A)", "  0.0125", "  0.0500"},
+                 {3003, "(cm3/g-nm)", "   0.125", "   0.500"}};
+    for (const auto& c : cases) {
+        SUnits::Instance().eLength = NNamedValues::EValue(c.length);
+        const std::string text = Print(true);
+        const size_t hk = text.find("Horvath-Kawazoe Report");
+        ASSERT_NE(hk, std::string::npos);
+        const size_t heading = text.find(c.label, hk);
+        ASSERT_NE(heading, std::string::npos) << c.label << text.substr(hk);
+        const std::vector<std::string> rows = Lines(text.substr(text.find("\n---", heading) + 1));
+        ASSERT_GE(rows.size(), 3u);
+        // Each row ends with its derivative, right-aligned under the last dash group.
+        const std::string dashes = rows[0];
+        EXPECT_EQ(rows[1].substr(rows[1].size() - 8), c.first) << rows[1];
+        EXPECT_EQ(rows[2].substr(rows[2].size() - 8), c.second) << rows[2];
+        EXPECT_LE(rows[1].size(), dashes.size()) << rows[1] << "\n" << dashes;
+    }
+}
