@@ -1334,6 +1334,9 @@ TEST_F(AnalyzerTest, TheSerialTransmissionKeepsTheHostsRecordLayout) {
     g.dDensity = 2.5;
     // The report options are those of the sample's group (4) when the data are sent.
     SSetupOptions::ResetInstance();
+    struct SSetupBack {
+        ~SSetupBack() { SSetupOptions::ResetInstance(); }
+    } back;
     SReportOptions& o = SSetupOptions::Instance()->Group(4u).cReport;
     auto choice = [](int id) { return NNamedValues::EValue(id); };
     o.cBetMulti.cReport.SetValue(choice(Choice::kYes));
@@ -1425,7 +1428,6 @@ TEST_F(AnalyzerTest, TheSerialTransmissionKeepsTheHostsRecordLayout) {
     std::ostringstream os;
     a->SendData(os);
     EXPECT_EQ(os.str(), "No collected data to report.\r\n\x1a");
-    SSetupOptions::ResetInstance();
 }
 
 // ---- diagnostic traces ---------------------------------------------------------------------
