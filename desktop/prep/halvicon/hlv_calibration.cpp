@@ -1,5 +1,6 @@
 #include "desktop/prep/halvicon/hlv_calibration.h"
 
+#include <QString>
 #include <utility>
 
 #include "desktop/core/datetime.h"
