@@ -436,7 +436,10 @@ bool CAnalyzer::CalibrateDesorptionBranch(const DReferenceVolume& volume, double
     if (!EvacuateReservoirs(true)) return false;
     std::vector<double> q, y;
     for (int k = 1; k <= 9; ++k) {
-        if (!DoseAndEquilibrate(Pressure((1.0 - k / 10.0) * 760.0), ISeconds(2))) return false;
+        // Each point lies below the last: the gas is let out to the target, as a desorption
+        // point of an analysis is, not dosed in (dosing stops at once above its target).
+        if (!DoseAndEquilibrateDesorption(Pressure((1.0 - k / 10.0) * 760.0), ISeconds(2)))
+            return false;
         const double p = GetSamplePressure(false).Value();
         const double reference = p * volume.Value() / 760.0 * adsorptionFactor;
         const double quantity = GetQuantityAdsorbed(false).Value();

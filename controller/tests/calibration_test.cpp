@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -46,9 +47,30 @@ public:
     int failDoseAt = 0;  // the n-th rising dose never gets there (0: none)
     int rangeErrorAfter = -1;
 
+    // A module whose servo only raises the pressure while dosing and only lowers it while
+    // letting gas out, as the instrument's does; its quantity-adsorbed reading follows the sample
+    // pressure. Only an evacuation of the sample side (vacuum and sample valves open) empties it.
+    bool directional = false;
+    double quantityPerMmHg = 0.0;
+    EServoDirection direction = eServoDirection0;
+
     double Sample() {
+        if (directional) {
+            if (valves[CComManualTypes::eVacuum] == eValveOpen &&
+                valves[CComManualTypes::eValve5s] == eValveOpen)
+                sample = 0.0;
+            return sample;
+        }
         if (valves[CComManualTypes::eVacuum] == eValveOpen) return 0.0;
         return sample;
+    }
+    void MoveTo(double t) {
+        if (!directional)
+            sample = t;
+        else if (direction == eServoDirection0)
+            sample = std::max(sample, t);
+        else
+            sample = std::min(sample, t);
     }
     std::string GetSerialNumber() const override { return "CAL1"; }
     std::string GetModelName() const override { return "p"; }
@@ -75,7 +97,7 @@ public:
     double GetQuantityAdsorbed(unsigned long* r, unsigned long* t, bool) override {
         if (r) *r = 3200000 + static_cast<unsigned long>(std::lround(Sample() * countsPerMmHg));
         if (t) *t = tempCounts;
-        return 0.0;
+        return Sample() * quantityPerMmHg;
     }
     double GetReservoirDifferentialPressure(unsigned long*, bool) override { return 0.0; }
     EValveState GetValveState(CComManualTypes::EValve v) override { return valves[v]; }
@@ -102,19 +124,20 @@ public:
     }
     void PulseValvePair(CComManualTypes::EValve, CComManualTypes::EValve, unsigned long) override {}
     void PulseValve(CComManualTypes::EValve, unsigned long) override {}
-    void SetServo(bool on, EServoDirection, double t, bool) override {
+    void SetServo(bool on, EServoDirection d, double t, bool) override {
         servoOn = on;
         target = t;
         if (!on) return;
+        direction = d;
         if (t > 0.0 && (doseTargets.empty() || doseTargets.back() != t)) doseTargets.push_back(t);
         if (failDoseAt > 0 && static_cast<int>(doseTargets.size()) >= failDoseAt) return;
-        if (t > 0.0) sample = t;
+        if (t > 0.0) MoveTo(t);
     }
     void SetServoTarget(double t, bool) override {
         target = t;
-        if (servoOn && t > 0.0) sample = t;
+        if (servoOn && t > 0.0) MoveTo(t);
     }
-    void SetServoDirection(EServoDirection) override {}
+    void SetServoDirection(EServoDirection d) override { direction = d; }
     void SetServoOn(bool on) override { servoOn = on; }
     void SetBalanceServoEnabled(bool) override {}
     void SetBalanceServoTarget(double, bool) override {}
@@ -496,6 +519,38 @@ TEST_F(CalibrationTest, QuantityAdsorbedFitsTenPointsAndKeepsEqualFactorsWithout
     EXPECT_EQ(des.uPoints, 0);
     EXPECT_FLOAT_EQ(ads.afReference[9], static_cast<float>(760.0 * 50.0 / 760.0));
     EXPECT_EQ(StateU32(68), 1u);
+}
+
+// With the tall elevator the desorption branch follows: nine points let down from 684 to 76 mmHg,
+// each fitted as the quantity reading against the reference volume's gas times the adsorption
+// factor. The module's servo lowers the pressure only when told to let gas out, so a branch that
+// doses instead stays at 760 mmHg and fails.
+TEST_F(CalibrationTest, QuantityAdsorbedWithTheTallElevatorFitsBothBranchesToTheirOwnFactors) {
+    module.tall = true;
+    module.directional = true;
+    module.sample = 0.0;
+    module.quantityPerMmHg = 0.07;
+    auto a = Make();
+    ASSERT_TRUE(a->CalibrateQuantityAdsorbed(DReferenceVolume(50.0), 0));
+    CComOperTypes::SVolumeCalBranch ads, des;
+    ASSERT_TRUE(ads.FromBytes(shared.sInfo.abVolumeCal, 84));
+    ASSERT_TRUE(des.FromBytes(shared.sInfo.abVolumeCal + 84, 84));
+    EXPECT_EQ(ads.uPoints, 10);
+    ASSERT_EQ(des.uPoints, 9);
+    // By hand: the adsorption factor is (V / 760) x (temperature counts - 520000) / (counts per
+    // mmHg) = 32.4983; each desorption point is p x V / 760 x 32.4983 against 0.07 p, so the
+    // desorption factor is 50 / 760 x 32.4983 / 0.07 = 30.5435.
+    const double sA = 50.0 / 760.0 * (3372700.0 - 520000.0) / 5775.0;
+    const double sD = 50.0 / 760.0 * sA / 0.07;
+    for (int k = 1; k <= 9; ++k) {
+        const double p = (1.0 - k / 10.0) * 760.0;
+        EXPECT_NEAR(des.afTransducer[k - 1], 0.07 * p, 1e-3) << k;
+        EXPECT_NEAR(des.afReference[k - 1], p * 50.0 / 760.0 * sA, 1e-3) << k;
+    }
+    ASSERT_EQ(module.factors.size(), 2u);
+    EXPECT_NEAR(module.factors[1].first, sA, 1e-3);
+    EXPECT_NEAR(module.factors[1].second, sD, 1e-3);
+    EXPECT_NEAR(sD, 30.5435, 1e-4);
 }
 
 TEST_F(CalibrationTest, QuantityFactorOutsideItsRangeOrAFailedDoseStoresNothing) {

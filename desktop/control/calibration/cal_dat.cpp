@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "desktop/core/base_units.h"
+#include "desktop/core/formatted_value.h"
 #include "desktop/core/units.h"
 
 namespace {
@@ -156,7 +157,9 @@ std::string CalPressureUnit() {
 }
 
 std::string CalPressureNumber(double mmHg) {
-    return DatFixed2(CalPressureToUser(mmHg));
+    // The pressure's value type widens its decimals with the unit (0.093 kPa, not 0.09), so an
+    // offset reads the same in every unit; a reading is shown as it is, never clamped.
+    return DPressure2::Formatter().FormatEditText(mmHg).ToUtf8();
 }
 
 std::string CalPressureText(double mmHg) {

@@ -168,7 +168,8 @@ double CalPressureToUser(double mmHg);
 double CalPressureFromUser(double value);
 // The chosen pressure unit's text ("mmHg", "kPa", ...).
 std::string CalPressureUnit();
-// A pressure (mmHg) in the user's unit with two decimals, without and with its unit, as the
-// summary and the calibration windows show it.
+// A pressure (mmHg) in the user's unit, as the pressure's value type (two decimals in mmHg, more
+// in a larger unit) writes it, without and with its unit, as the summary and the calibration
+// windows show it.
 std::string CalPressureNumber(double mmHg);
 std::string CalPressureText(double mmHg);

@@ -1,5 +1,7 @@
 #include "desktop/control/calibration/cal_status.h"
 
+#include <cstring>
+
 #include "desktop/control/calibration/cal_controllers.h"
 
 CCalStatusReceiver::CCalStatusReceiver(CStatusSource* source, CCalWizardBase& wizard)
@@ -44,19 +46,39 @@ void CCalStatusReceiver::OnPo(bool shown, double value) {
     Mirror();
 }
 
-CCalScaleManualReceiver::CCalScaleManualReceiver(CManualStatusSource* source,
-                                                 CCalScalePressureWizard& wizard,
-                                                 CCalWizardHandler* handler)
+CCalManualReceiver::CCalManualReceiver(CManualStatusSource* source, CCalWizardBase& wizard,
+                                       CCalWizardHandler* handler)
     : CManualSnk(source), m_rWizard(wizard), m_pHandler(handler) {
     Connect();
 }
 
-void CCalScaleManualReceiver::OnSamplePressure(float value, uint32_t) {
-    m_rWizard.OnSamplePressure(value);
+void CCalManualReceiver::Take(CCalWizardBase::EReading which, double value) {
+    m_rWizard.OnReading(which, value);
     if (m_pHandler) m_pHandler->Sync();
 }
 
-void CCalScaleManualReceiver::OnPoPressure(float value, uint32_t) {
-    m_rWizard.OnPoPressure(value);
-    if (m_pHandler) m_pHandler->Sync();
+void CCalManualReceiver::OnSamplePressure(float value, uint32_t) {
+    Take(CCalWizardBase::eSamplePressure, value);
+}
+
+void CCalManualReceiver::OnPoPressure(float value, uint32_t) {
+    Take(CCalWizardBase::ePoPressure, value);
+}
+
+void CCalManualReceiver::OnPortDifferentialPressure(float value, uint32_t) {
+    Take(CCalWizardBase::ePortDifferential, value);
+}
+
+void CCalManualReceiver::OnQuantityAdsorbed(float value, uint32_t) {
+    Take(CCalWizardBase::eQuantityAdsorbed, value);
+}
+
+void CCalManualReceiver::OnSampleServo(const uint8_t* group) {
+    if (!group) return;
+    const uint32_t bits = static_cast<uint32_t>(group[8]) | static_cast<uint32_t>(group[9]) << 8 |
+                          static_cast<uint32_t>(group[10]) << 16 |
+                          static_cast<uint32_t>(group[11]) << 24;
+    float target = 0.0f;
+    std::memcpy(&target, &bits, sizeof target);
+    Take(CCalWizardBase::eServoTarget, target);
 }

@@ -27,15 +27,23 @@ private:
     CCalWizardHandler* m_pHandler = nullptr;
 };
 
-class CCalScaleManualReceiver : public CManualSnk {
+// The analysis module's live readings for one calibration: its window shows the ones the
+// calibration works on while it runs (and the scale calibration keeps its last pressures).
+class CCalManualReceiver : public CManualSnk {
 public:
-    CCalScaleManualReceiver(CManualStatusSource* source, CCalScalePressureWizard& wizard,
-                            CCalWizardHandler* handler = nullptr);
+    CCalManualReceiver(CManualStatusSource* source, CCalWizardBase& wizard,
+                       CCalWizardHandler* handler = nullptr);
 
     void OnSamplePressure(float value, uint32_t raw) override;
     void OnPoPressure(float value, uint32_t raw) override;
+    void OnPortDifferentialPressure(float value, uint32_t raw) override;
+    void OnQuantityAdsorbed(float value, uint32_t raw) override;
+    // The dosing servo's group: its target at byte 8.
+    void OnSampleServo(const uint8_t* group) override;
 
 private:
-    CCalScalePressureWizard& m_rWizard;
+    void Take(CCalWizardBase::EReading which, double value);
+
+    CCalWizardBase& m_rWizard;
     CCalWizardHandler* m_pHandler;
 };

@@ -32,6 +32,12 @@ void CCalWizardBase::SetButton(int i, int caption, bool enabled, bool visible) {
     m_aButtons[static_cast<size_t>(i)] = {caption, enabled, visible};
 }
 
+void CCalWizardBase::OnReading(EReading which, double value) {
+    if (static_cast<int>(which) < 0 || static_cast<int>(which) >= kReadingCount) return;
+    m_aReading[static_cast<size_t>(which)] = value;
+    m_aHave[static_cast<size_t>(which)] = true;
+}
+
 void CCalWizardBase::OnStatusText(uint16_t, const std::string& text) {
     if (!text.empty()) m_sMonitorText = text;
 }
@@ -401,6 +407,10 @@ void CCalScalePressureWizard::OnButton(int button) {
                 m_rSystem.StartScaleTransducer(m_uSample != 0, m_uPo != 0,
                                                static_cast<float>(m_dReference));
                 m_uState = eRunning;
+                // The running page starts from the pressures read now; each change follows.
+                if (HasReading(eSamplePressure))
+                    m_fLastSample = static_cast<float>(Reading(eSamplePressure));
+                if (HasReading(ePoPressure)) m_fLastPo = static_cast<float>(Reading(ePoPressure));
                 m_fFinishSent = false;
                 // Until the controller takes the start, the poller still says idle.
                 m_ulLastStatus = CalOperation::kIdle;
@@ -473,6 +483,10 @@ void CCalScalePressureWizard::OnOperationState(uint32_t status) {
     }
 }
 
+bool CCalScalePressureWizard::RequestPressureReference() {
+    return m_uState == eReference && m_rLink.ReqPressureReference();
+}
+
 void CCalScalePressureWizard::OnPressureReference(float mmHg) {
     if (m_uState != eReference) return;
     if (!ScaleReferenceInRange(mmHg)) {
@@ -480,6 +494,13 @@ void CCalScalePressureWizard::OnPressureReference(float mmHg) {
         return;
     }
     SetReferencePressure(RoundToTwoDecimals(mmHg));
+    ++m_ulReferenceReads;
+}
+
+void CCalScalePressureWizard::OnReading(EReading which, double value) {
+    CCalWizardBase::OnReading(which, value);
+    if (which == eSamplePressure) OnSamplePressure(static_cast<float>(value));
+    if (which == ePoPressure) OnPoPressure(static_cast<float>(value));
 }
 
 void CCalScalePressureWizard::OnSamplePressure(float mmHg) {

@@ -56,6 +56,21 @@ public:
     const std::string& MonitorText() const { return m_sMonitorText; }
     // Whether the analyzer has a Po tube (the pages offer the Po choices only then).
     bool HasPoTube() const { return m_rHost.HasPoTube(); }
+    bool HasTallElevator() const { return m_rHost.HasTallElevator(); }
+
+    // The analysis module's live readings, as its full hardware status last gave them (mmHg,
+    // cm3 STP): the running views show the ones their calibration works on.
+    enum EReading {
+        eSamplePressure,
+        ePoPressure,
+        ePortDifferential,
+        eQuantityAdsorbed,
+        eServoTarget,
+        kReadingCount
+    };
+    virtual void OnReading(EReading which, double value);
+    bool HasReading(EReading which) const { return m_aHave[static_cast<size_t>(which)]; }
+    double Reading(EReading which) const { return m_aReading[static_cast<size_t>(which)]; }
 
     // The window opens: enter from the idle state.
     virtual void Enter() = 0;
@@ -84,6 +99,8 @@ protected:
     bool m_fOpen = false;
     std::array<SWizardButton, 4> m_aButtons;
     std::string m_sMonitorText;
+    std::array<double, kReadingCount> m_aReading{};
+    std::array<bool, kReadingCount> m_aHave{};
 };
 
 // Zero transducer, match transducers (the pressure family, with the console's two questions),
@@ -165,9 +182,14 @@ public:
     void Enter() override;
     void OnButton(int button) override;
     void OnOperationState(uint32_t status) override;
+    // Button 500 of the reference page: asks the analyzer for the pressure it reads now.
+    bool RequestPressureReference();
     void OnPressureReference(float mmHg);
+    // How many readings the reference page took: each replaces what the field shows.
+    uint32_t ReferenceReads() const { return m_ulReferenceReads; }
     void OnSamplePressure(float mmHg);
     void OnPoPressure(float mmHg);
+    void OnReading(EReading which, double value) override;
 
 private:
     std::vector<uint8_t> RecordBytes() const override;
@@ -176,6 +198,7 @@ private:
     void Leave();
 
     double m_dReference = 760.0;
+    uint32_t m_ulReferenceReads = 0;
     uint16_t m_uSample = 1, m_uPo = 1;
     float m_fLastSample = 0.0f, m_fLastPo = 0.0f;
     bool m_fFinishSent = false;

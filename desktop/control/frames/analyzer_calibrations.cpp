@@ -11,6 +11,8 @@
 #include "desktop/instrument/inst_system.h"
 #include "desktop/instrument/status_poller.h"
 #include "desktop/instrument/status_sinks.h"
+#include "desktop/ui/base_view.h"
+#include "desktop/ui/button_fields.h"
 
 namespace {
 
@@ -44,6 +46,30 @@ uint32_t LastStatus(const CStatusSource* status) {
     for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[8 + i]);
     return value;
 }
+
+// The calibration rows of the configuration form, from the analyzer's calibration data as it
+// stands when the form opens: dates (or "UNCALIBRATED"), offsets and servo points in the chosen
+// pressure unit, percentages of nominal; the Po rows only on an analyzer with a Po tube.
+class CCalConfigRows : public CInstConfigData {
+public:
+    CCalConfigRows(CInstConfigBase* config, CCalDat& data)
+        : CInstConfigData(config), m_rData(data) {
+        Register();
+    }
+    void AddConfigFields(CMMBaseView* form) override {
+        if (!form) return;
+        for (const SCalFormField& f : m_rData.ConfigFields()) {
+            auto* field = new CMMStaticField(static_cast<unsigned>(f.id));
+            // A value whose date is not set keeps the template's text.
+            if (!f.text.empty()) field->SetText(QString::fromStdString(f.text));
+            if (!f.visible) field->Hide();
+            if (!form->AddField(field)) delete field;
+        }
+    }
+
+private:
+    CCalDat& m_rData;
+};
 
 }  // namespace
 
@@ -89,9 +115,12 @@ CAnalyzerCalibrations::CAnalyzerCalibrations(const SParts& parts) : m_Parts(part
 
     m_pLink->m_AfterVolume = [this] { Controller(eVolume)->Wizard()->Sync(); };
     m_pLink->m_AfterReference = [this] { Controller(eScalePressure)->Wizard()->Sync(); };
+    // Every calibration's window shows the module's live readings it works on.
     if (m_Parts.manualStatus)
-        m_pScaleReceiver = std::make_unique<CCalScaleManualReceiver>(
-            m_Parts.manualStatus, *s, Controller(eScalePressure)->Wizard());
+        for (const auto& c : m_apControllers)
+            m_ManualReceivers.push_back(std::make_unique<CCalManualReceiver>(
+                m_Parts.manualStatus, c->Wizard()->Machine(), c->Wizard()));
+    m_pConfigRows = std::make_unique<CCalConfigRows>(m_Parts.config, m_pSystem->Data());
     // The calibration state is reported once the analyzer is up, and again at the start of
     // every analysis on it.
     m_pSystem->Attach();
@@ -102,7 +131,8 @@ CAnalyzerCalibrations::CAnalyzerCalibrations(const SParts& parts) : m_Parts(part
 CAnalyzerCalibrations::~CAnalyzerCalibrations() {
     SetCalibrationCheck(m_Parts.config, {});
     if (m_pBoundHost) UnbindCommands(*m_pBoundHost);
-    m_pScaleReceiver.reset();
+    m_pConfigRows.reset();
+    m_ManualReceivers.clear();
     m_Receivers.clear();
     for (auto& c : m_apControllers) c.reset();
     // Replies still owed to the calibrations go nowhere once they are gone.

@@ -15,6 +15,7 @@
 #include "desktop/control/calibration/cal_status.h"
 #include "desktop/control/calibration/cal_system.h"
 
+class CInstConfigData;
 class CInstLog;
 class CInstInit6573;
 class CStatusSource;
@@ -97,7 +98,9 @@ private:
     std::unique_ptr<CCalSystem> m_pSystem;
     std::array<std::unique_ptr<CCalController>, kCalibrationCount> m_apControllers;
     std::vector<std::unique_ptr<CCalStatusReceiver>> m_Receivers;
-    std::unique_ptr<CCalScaleManualReceiver> m_pScaleReceiver;
+    std::vector<std::unique_ptr<CCalManualReceiver>> m_ManualReceivers;
+    // The calibration rows of the analyzer's configuration form.
+    std::unique_ptr<CInstConfigData> m_pConfigRows;
     std::vector<int32_t> m_Bound;
     IInstrumentHost* m_pBoundHost = nullptr;
 };

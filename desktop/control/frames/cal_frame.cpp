@@ -4,10 +4,12 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "desktop/control/analysis_state.h"
+#include "desktop/core/formatted_value.h"
 #include "desktop/core/units.h"
 #include "desktop/instrument/inst_config.h"
 #include "platform/desktop/dialog_template.h"
@@ -17,6 +19,42 @@ namespace {
 
 QString Num(double v, int decimals = 3) {
     return QString::number(v, 'f', decimals);
+}
+
+CUnitsTypeList OneUnit(const CUnitsType& type) {
+    return CUnitsTypeList::CUnitsTypeListOf(type);
+}
+
+// The value classes of the monitors: a port differential pressure of the zero calibration
+// (-9 to 9 mmHg, one decimal), a quantity adsorbed (three decimals) and a percentage of nominal.
+const TFormatter<double>& PortDifferentialFormat() {
+    static const auto* f = new TFormatter<double>(
+        -9.0, 9.0, 0.0, FixedFormat(3, 1), FixedFormat(0, 1), OneUnit(GasPressure_T::Instance()));
+    return *f;
+}
+const TFormatter<double>& QuantityFormat() {
+    static const auto* f =
+        new TFormatter<double>(0.0, 1000.0, 0.0, FixedFormat(8, 3), FixedFormat(0, 3),
+                               OneUnit(GasAmountAdsorbedAbs_T::Instance()));
+    return *f;
+}
+const TFormatter<double>& PercentFormat() {
+    static const auto* f =
+        new TFormatter<double>(0.0, 200.0, 0.0, FixedFormat(6, 2), FixedFormat(0, 2));
+    return *f;
+}
+
+// A reading as its value class writes it, with the unit it is shown in (never clamped).
+QString WithUnits(const TFormatter<double>& f, double value) {
+    return f.FormatEditText(value).ToQString() + QStringLiteral(" ") + f.GetUnitsText().ToQString();
+}
+
+// A quantity-adsorbed scale as a percentage of the nominal 32.5.
+QString PercentOfNominal(double scale) {
+    return PercentFormat()
+               .FormatEditText(scale * 100.0 / NCalValues::kNominalQuantityScale)
+               .ToQString() +
+           QStringLiteral("% of Nominal");
 }
 
 QString PressureZeroResult(const CPressZeroWizard& zero) {
@@ -80,6 +118,63 @@ QLabel* CCalPage::AddText(int id, const QString& text) {
     return label;
 }
 
+QLabel* CCalPage::AddValue(int captionId, const QString& caption, int id) {
+    auto* label = new QLabel(caption, m_pFields);
+    SetControlId(label, captionId);
+    auto* value = new QLabel(m_pFields);
+    SetControlId(value, id);
+    static_cast<QFormLayout*>(m_pFields->layout())->addRow(label, value);
+    return value;
+}
+
+void CCalPage::SetValue(int id, const QString& text) {
+    if (auto* l = qobject_cast<QLabel*>(FindControl(m_pFields, id)))
+        if (l->text() != text) l->setText(text);
+}
+
+void CCalPage::ShowValues() {
+    CCalWizardBase& m = m_rWizard.Machine();
+    using R = CCalWizardBase;
+    const auto reading = [this, &m](int id, R::EReading which, const TFormatter<double>& f) {
+        if (m.HasReading(which)) SetValue(id, WithUnits(f, m.Reading(which)));
+    };
+    const TFormatter<double>& pressure = DPressure2::Formatter();
+    if (auto* ext = dynamic_cast<CCalExtendedWizard*>(&m)) {
+        if (m.State() != CCalExtendedWizard::eRunning) return;
+        reading(kSamplePressure, R::eSamplePressure, pressure);
+        reading(kPoPressure, R::ePoPressure, pressure);
+        // The balance servo works on the differential in the pressure's own value class.
+        reading(
+            kPortDifferential, R::ePortDifferential,
+            ext->Type() == CCalExtendedWizard::eBalanceServo ? pressure : PortDifferentialFormat());
+        reading(kQuantityAdsorbed, R::eQuantityAdsorbed, QuantityFormat());
+    } else if (auto* scale = dynamic_cast<CCalScalePressureWizard*>(&m)) {
+        if (m.State() == CCalScalePressureWizard::eRunning ||
+            m.State() == CCalScalePressureWizard::eResult) {
+            SetValue(kScaleSample, WithUnits(pressure, scale->LastSample()));
+            SetValue(kScalePo, WithUnits(pressure, scale->LastPo()));
+        } else if (m.State() == CCalScalePressureWizard::eReference &&
+                   scale->ReferenceReads() != m_ulShownReads) {
+            // The pressure read from the analyzer replaces what the field shows.
+            m_ulShownReads = scale->ReferenceReads();
+            if (auto* e = qobject_cast<QLineEdit*>(FindControl(m_pFields, kReference)))
+                e->setText(QString::fromStdString(CalPressureNumber(scale->ReferencePressure())));
+        }
+    } else if (auto* volume = dynamic_cast<CCalVolumeWizard*>(&m)) {
+        if (m.State() == CCalVolumeWizard::eRunning) {
+            reading(kVolumeSample, R::eSamplePressure, pressure);
+            reading(kVolumeTarget, R::eServoTarget, pressure);
+            SetValue(kAdsorptionPercent, PercentOfNominal(volume->NewAdsorptionScale()));
+            SetValue(kDesorptionPercent, PercentOfNominal(volume->NewDesorptionScale()));
+        } else if (m.State() == CCalVolumeWizard::eResult) {
+            SetValue(kAdsorptionPercent, PercentOfNominal(volume->OldAdsorptionScale()));
+            SetValue(kNewAdsorptionPercent, PercentOfNominal(volume->NewAdsorptionScale()));
+            SetValue(kDesorptionPercent, PercentOfNominal(volume->OldDesorptionScale()));
+            SetValue(kNewDesorptionPercent, PercentOfNominal(volume->NewDesorptionScale()));
+        }
+    }
+}
+
 QRadioButton* CCalPage::AddRadio(int id, const QString& text, bool on) {
     auto* radio = new QRadioButton(text, m_pFields);
     SetControlId(radio, id);
@@ -93,6 +188,7 @@ void CCalPage::Sync() {
     CCalWizardBase& m = m_rWizard.Machine();
     if (m.State() != m_uShownState) Rebuild();
     m_pMonitor->setText(QString::fromStdString(m.MonitorText()));
+    ShowValues();
     // The Po measured while the pressure zero runs replaces the one shown at its start.
     auto* zero = dynamic_cast<CPressZeroWizard*>(&m);
     if (zero && m_uShownState == CPressZeroWizard::eRunning)
@@ -113,31 +209,75 @@ void CCalPage::Rebuild() {
                                     "Quantity transducer"};
             for (int i = 0; i < 4; ++i)
                 AddCheck(kFirstOption + i, QString::fromUtf8(names[i]), ext->Option(i) != 0);
+        } else if (m_uShownState == CCalExtendedWizard::eRunning) {
+            // The live readings the calibration works on, each beside its caption.
+            for (int id : ext->MonitorControls()) {
+                switch (id) {
+                    case kSamplePressure:
+                        AddValue(kSamplePressureCaption, QStringLiteral("Sample pressure:"), id);
+                        break;
+                    case kPoPressure:
+                        AddValue(kPoPressureCaption, QStringLiteral("Po pressure:"), id);
+                        break;
+                    case kPortDifferential:
+                        AddValue(kPortDifferentialCaption,
+                                 QStringLiteral("Port differential pressure:"), id);
+                        break;
+                    case kQuantityAdsorbed:
+                        AddValue(kQuantityAdsorbedCaption, QStringLiteral("Quantity adsorbed:"),
+                                 id);
+                        break;
+                    default:
+                        break;
+                }
+            }
         }
     } else if (auto* scale = dynamic_cast<CCalScalePressureWizard*>(&m)) {
-        if (m_uShownState == CCalScalePressureWizard::eReference) {
+        if (m_uShownState == CCalScalePressureWizard::eChoice) {
+            // The transducers to scale are chosen before any valve is opened for them; without
+            // a Po tube only the sample transducer is scaled and there is no choice.
+            if (scale->HasPoTube()) {
+                AddCheck(kSampleFlag, QStringLiteral("Sample transducer"),
+                         scale->SampleFlag() != 0);
+                AddCheck(kPoFlag, QStringLiteral("Po transducer"), scale->PoFlag() != 0);
+            }
+        } else if (m_uShownState == CCalScalePressureWizard::eReference) {
             // Entered in the user's pressure unit; the wizard keeps mmHg.
             AddEdit(kReference,
                     QStringLiteral("Reference pressure (%1)")
                         .arg(QString::fromStdString(CalPressureUnit())),
                     QString::fromStdString(CalPressureNumber(scale->ReferencePressure())));
-            AddCheck(kSampleFlag, QStringLiteral("Sample transducer"), scale->SampleFlag() != 0);
-            AddCheck(kPoFlag, QStringLiteral("Po transducer"), scale->PoFlag() != 0);
-        } else if (m_uShownState == CCalScalePressureWizard::eResult) {
-            AddText(kResult, QStringLiteral("Sample %1, Po %2")
-                                 .arg(QString::fromStdString(CalPressureText(scale->LastSample())),
-                                      QString::fromStdString(CalPressureText(scale->LastPo()))));
+            m_ulShownReads = scale->ReferenceReads();
+            auto* read = new QPushButton(QStringLiteral("Read from Analyzer"), m_pFields);
+            SetControlId(read, kReadReference);
+            QObject::connect(read, &QPushButton::clicked, this, [this, scale] {
+                scale->RequestPressureReference();
+                m_rWizard.Sync();
+            });
+            static_cast<QFormLayout*>(m_pFields->layout())->addRow(read);
+        } else if (m_uShownState == CCalScalePressureWizard::eRunning ||
+                   m_uShownState == CCalScalePressureWizard::eResult) {
+            AddValue(-1, QStringLiteral("Sample pressure:"), kScaleSample);
+            if (scale->HasPoTube()) AddValue(-1, QStringLiteral("Po pressure:"), kScalePo);
         }
     } else if (auto* volume = dynamic_cast<CCalVolumeWizard*>(&m)) {
+        // The desorption branch exists only on an analyzer with the tall elevator.
+        const bool desorption = volume->HasTallElevator();
         if (m_uShownState == CCalVolumeWizard::eInput) {
             AddEdit(kFirstInput, QStringLiteral("First volume (cm3)"), Num(50.0, 2));
             AddEdit(kSecondInput, QStringLiteral("Second volume (cm3)"), Num(30.0, 2));
+        } else if (m_uShownState == CCalVolumeWizard::eRunning) {
+            AddValue(-1, QStringLiteral("Sample pressure:"), kVolumeSample);
+            AddValue(-1, QStringLiteral("Servo target:"), kVolumeTarget);
+            AddValue(-1, QStringLiteral("Adsorption:"), kAdsorptionPercent);
+            if (desorption) AddValue(-1, QStringLiteral("Desorption:"), kDesorptionPercent);
         } else if (m_uShownState == CCalVolumeWizard::eResult) {
-            AddText(kResult, QStringLiteral("Adsorption %1 (was %2), desorption %3 (was %4)")
-                                 .arg(Num(volume->NewAdsorptionScale(), 5),
-                                      Num(volume->OldAdsorptionScale(), 5),
-                                      Num(volume->NewDesorptionScale(), 5),
-                                      Num(volume->OldDesorptionScale(), 5)));
+            AddValue(-1, QStringLiteral("Adsorption, old:"), kAdsorptionPercent);
+            AddValue(-1, QStringLiteral("Adsorption, new:"), kNewAdsorptionPercent);
+            if (desorption) {
+                AddValue(-1, QStringLiteral("Desorption, old:"), kDesorptionPercent);
+                AddValue(-1, QStringLiteral("Desorption, new:"), kNewDesorptionPercent);
+            }
         }
     } else if (auto* zero = dynamic_cast<CPressZeroWizard*>(&m)) {
         const QString po = PoName().ToQString();
@@ -158,6 +298,7 @@ void CCalPage::Rebuild() {
             AddText(kResult, PressureZeroResult(*zero));
     }
     m_fBuilding = false;
+    ShowValues();
     // The machine's defaults of the fields decide its buttons from the start.
     Changed();
 }
@@ -181,6 +322,8 @@ void CCalPage::Changed() {
                 if (FindControl(m_pFields, kFirstOption + i))
                     ext->SetOption(i, checked(kFirstOption + i));
     } else if (auto* scale = dynamic_cast<CCalScalePressureWizard*>(&m)) {
+        if (m.State() == CCalScalePressureWizard::eChoice && FindControl(m_pFields, kSampleFlag))
+            scale->SetFlags(checked(kSampleFlag), checked(kPoFlag));
         if (m.State() == CCalScalePressureWizard::eReference) {
             bool ok = false;
             const double p = number(kReference, ok);
@@ -195,7 +338,6 @@ void CCalPage::Changed() {
                 scale->SetReferencePressure(ok ? CalPressureFromUser(p) : -1.0);
             else
                 scale->SetReferencePressure(scale->ReferencePressure());
-            scale->SetFlags(checked(kSampleFlag), checked(kPoFlag));
         }
     } else if (auto* volume = dynamic_cast<CCalVolumeWizard*>(&m)) {
         if (m.State() == CCalVolumeWizard::eInput) {

@@ -26,11 +26,35 @@ public:
     enum EControl : int {
         kMonitor = 200,
         kFirstOption = 300,  // the zero transducer's four options, the Po option
-        kReference = 320,
-        kSampleFlag = 321,
-        kPoFlag = 322,
-        kFirstInput = 330,
-        kSecondInput = 331,
+        // The live readings of a running calibration and their captions.
+        kSamplePressure = 210,
+        kSamplePressureCaption = 220,
+        kPoPressure = 230,
+        kPoPressureCaption = 240,
+        kPortDifferential = 241,
+        kPortDifferentialCaption = 242,
+        kQuantityAdsorbed = 243,
+        kQuantityAdsorbedCaption = 244,
+        // The scale calibration: the transducers to scale (its first page), then the reference
+        // pressure and the button that reads it from the analyzer; the sample and Po pressures
+        // while it runs and at its end.
+        kSampleFlag = 110,
+        kPoFlag = 120,
+        kReference = 102,
+        kReadReference = 500,
+        kScaleSample = 110,
+        kScalePo = 120,
+        // The volume calibration: its two inputs; the sample pressure, the servo's target and
+        // the fitted percentages of nominal while it runs; the old and new percentages at its
+        // end.
+        kFirstInput = 161,
+        kSecondInput = 162,
+        kVolumeSample = 163,
+        kVolumeTarget = 164,
+        kAdsorptionPercent = 165,
+        kNewAdsorptionPercent = 166,
+        kDesorptionPercent = 167,
+        kNewDesorptionPercent = 168,
         kResult = 340,
         // The pressure zero's ready view: the Po name, the choice of tube (the Po tube, or the
         // sample tube with its note) and the choice's label.
@@ -55,6 +79,11 @@ private:
     QLineEdit* AddEdit(int id, const QString& label, const QString& text);
     QLabel* AddText(int id, const QString& text);
     QRadioButton* AddRadio(int id, const QString& text, bool on);
+    // A value shown beside its caption.
+    QLabel* AddValue(int captionId, const QString& caption, int id);
+    // The running pages' live values, from the machine's latest readings and results.
+    void ShowValues();
+    void SetValue(int id, const QString& text);
     // Applies a change of a field to the machine and mirrors its buttons.
     void Changed();
 
@@ -62,6 +91,7 @@ private:
     QWidget* m_pFields = nullptr;
     QLabel* m_pMonitor = nullptr;
     uint16_t m_uShownState = 0xFFFF;
+    uint32_t m_ulShownReads = 0;
     bool m_fBuilding = false;
 };
 

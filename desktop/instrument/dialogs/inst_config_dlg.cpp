@@ -29,8 +29,36 @@ void RegisterInstConfigTemplate() {
     items.push_back(Item(kCtlConfigIpSetup, ECtlKind::Button, "IP Set-up...", 7, 2));
     items.push_back(
         Item(kCtlConfigInitStorage, ECtlKind::Button, "Initialise data storage", 8, 0, 2));
-    items.push_back(Item(1, ECtlKind::DefButton, "OK", 9, 1));
-    items.push_back(Item(2, ECtlKind::Button, "Cancel", 9, 2));
+    // The calibration rows: when each was calibrated and what it came to. The calibration data
+    // fills them in as a holder of the configuration.
+    int row = 9;
+    const auto header = [&items, &row](int id, const char* caption, int dateId, int valueId) {
+        items.push_back(Item(id, ECtlKind::Static, caption, row, 0));
+        items.push_back(Item(dateId, ECtlKind::Static, "Calibrated", row, 1));
+        items.push_back(Item(valueId, ECtlKind::Static, "Value", row, 2));
+        ++row;
+    };
+    const auto calibration = [&items, &row](int labelId, const char* label, int dateId,
+                                            int valueId) {
+        items.push_back(Item(labelId, ECtlKind::Static, label, row, 0));
+        if (dateId > 0) items.push_back(Item(dateId, ECtlKind::Static, "", row, 1));
+        items.push_back(Item(valueId, ECtlKind::Static, "", row, 2));
+        ++row;
+    };
+    header(-1, "Calibration", -1, -1);
+    calibration(-1, "Sample transducer offset:", 132, 134);
+    calibration(-1, "Sample transducer scale (% of nominal):", 133, 135);
+    calibration(-1, "Quantity transducer offset:", 138, 140);
+    calibration(-1, "Quantity transducer scale (% of nominal):", 139, 141);
+    calibration(-1, "Balance transducer offset:", 136, 137);
+    calibration(-1, "Dosing servo, low point:", 151, 152);
+    calibration(-1, "Dosing servo, high point:", 0, 153);
+    calibration(-1, "Balance servo offset:", 154, 155);
+    header(150, "Po transducer", 146, 148);
+    calibration(142, "Po transducer offset:", 143, 147);
+    calibration(144, "Po transducer scale (% of nominal):", 145, 149);
+    items.push_back(Item(1, ECtlKind::DefButton, "OK", row, 1));
+    items.push_back(Item(2, ECtlKind::Button, "Cancel", row, 2));
     RegisterDialogTemplate({static_cast<int>(kInstConfigTemplate), 0, "Configuration", items});
 }
 

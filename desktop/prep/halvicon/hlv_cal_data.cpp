@@ -162,10 +162,10 @@ CCalData941::SMerge CCalData941::MergeFromUnit(const SCalRecord941& unit, bool r
     return result;
 }
 
-bool CCalData941::SaveToUnitFile() {
+bool CCalData941::SaveToUnitFile(bool warn) {
     const CFileSpec file(CStr::FromUtf8(m_pConfig->GetCalibrationFileSpec()));
     if (Create(file) == 0) {
-        CLogMessage().ShowWarning(CStr(LoadFormat(kMsgCannotWrite) % file.GetFullPath()));
+        if (warn) CLogMessage().ShowWarning(CStr(LoadFormat(kMsgCannotWrite) % file.GetFullPath()));
         return false;
     }
     Flush();

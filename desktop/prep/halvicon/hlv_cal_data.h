@@ -93,8 +93,9 @@ public:
     // servo low and high points) by their dates; an undated item of the unit gets `now`. With
     // `replaceAll` the unit's record is taken whole. Saves the record.
     SMerge MergeFromUnit(const SCalRecord941& unit, bool replaceAll, uint32_t now);
-    // Writes the record as the unit's calibration file; false after a warning.
-    bool SaveToUnitFile();
+    // Writes the record as the unit's calibration file; false after a warning that names the
+    // file (none when `warn` is false: the caller names what the user chose instead).
+    bool SaveToUnitFile(bool warn = true);
 
     // The report's four sections (vacuum gauge, pressure offset, pressure scale, servo valve).
     std::string WriteVacuumGaugeReport() const;

@@ -63,8 +63,15 @@ bool CCalTypeHLV::FillScript(std::vector<uint8_t>& script) {
 }
 
 bool CCalTypeHLV::IsAvailable() const {
-    // The function marks the unit busy itself from its confirm page on: only the ports count.
+    // Not beside any other operation: a run on a port, the other calibration, a service test.
     return m_pChannel && !m_pConfig941->IsInUse();
+}
+
+bool CCalTypeHLV::CanStart() {
+    // From its confirm page on the function holds the unit's busy mark itself: that one mark is
+    // its own, and nothing else could start while it held it.
+    if (!m_pChannel || m_pConfig941->IsAnyPortInUse()) return false;
+    return !m_pConfig941->IsBusy() || m_fBusy;
 }
 
 CStr CCalTypeHLV::GetCancelQuestion() const {
@@ -151,5 +158,8 @@ void CHLVCalWizardPage::ShowPhase(int32_t phase) {
 }
 
 void CHLVCalWizardPage::OnPressure(float transducer) {
-    m_pPressure->setText(DMC1000Torr::Formatter().FormatDisplayText(transducer).ToQString());
+    // The reading as the pressure's value type shows it, with the unit it is shown in.
+    const TFormatter<double>& f = DMC1000Torr::Formatter();
+    m_pPressure->setText(QStringLiteral("%1 %2").arg(
+        f.FormatDisplayText(transducer).ToQString().trimmed(), f.GetUnitsText().ToQString()));
 }

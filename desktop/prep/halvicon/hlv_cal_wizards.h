@@ -55,7 +55,7 @@ public:
     bool FillScript(std::vector<uint8_t>& script);
     // Not while a run holds the unit or any of its ports.
     bool IsAvailable() const override;
-    bool CanStart() override { return IsAvailable(); }
+    bool CanStart() override;
     CStr GetCancelLogText() const override { return {}; }
     CStr GetCancelQuestion() const override;
     void OnScriptState3() override;

@@ -1,5 +1,6 @@
 #include "desktop/prep/halvicon/hlv_calibration.h"
 
+#include <QString>
 #include <utility>
 
 #include "desktop/core/datetime.h"
@@ -88,11 +89,16 @@ void CCalSystemHLV::CompletePending() {
     const CStr title = CStr::FromUtf8(m_pConfig->GetTitle());
     CStr logText;
     CStr note;
+    // The value as typed and as the field shows it, each named with the unit it is in.
+    const auto withUnit = [](const TFormatter<double>& f, const CStr& number) {
+        return CStr::FromQString(number.ToQString().trimmed() + QStringLiteral(" ") +
+                                 f.GetUnitsText().ToQString());
+    };
     switch (m_iPending) {
         case kPressureScale: {
             const TFormatter<double>& f = DCalPressure1000Scale::Formatter();
-            const CStr edited = f.FormatEditText(m_dPendingValue);
-            const CStr shown = f.FormatDisplayText(m_dPendingValue);
+            const CStr edited = withUnit(f, f.FormatEditText(m_dPendingValue));
+            const CStr shown = withUnit(f, f.FormatDisplayText(m_dPendingValue));
             logText = CStr(LoadFormat(kMsgScaleLog) % edited % shown);
             note = CStr(LoadFormat(kMsgScaleNote) % edited % shown % title);
             break;
@@ -103,8 +109,8 @@ void CCalSystemHLV::CompletePending() {
             break;
         case kVacuumLevel: {
             const TFormatter<double>& f = DHLVCalVacuum::Formatter();
-            const CStr edited = f.FormatEditText(m_dPendingValue);
-            const CStr shown = f.FormatDisplayText(m_dPendingValue);
+            const CStr edited = withUnit(f, f.FormatEditText(m_dPendingValue));
+            const CStr shown = withUnit(f, f.FormatDisplayText(m_dPendingValue));
             logText = CStr(LoadFormat(kMsgVacuumLog) % edited % shown);
             note = CStr(LoadFormat(kMsgVacuumNote) % edited % shown % title);
             break;
@@ -170,7 +176,10 @@ bool CCalSystemHLV::RestoreFromFile(const std::string& path) {
     // The restored record becomes the unit's calibration file.
     data.Open(CFileSpec(CStr::FromUtf8(m_pConfig->GetCalibrationFileSpec())), kAccessExclusive);
     data.SetRecord(restored);
-    if (!data.SaveToUnitFile()) {
+    if (!data.SaveToUnitFile(false)) {
+        // The user restored from the chosen file: the warning names it, as the open's does.
+        CLogMessage().ShowWarning(
+            CStr(LoadFormat(CCalData941::kMsgCannotWrite) % CalCompact(path)));
         data.SetRecord(before);
         return false;
     }

@@ -64,6 +64,10 @@ std::string CInstConfig941::GetSettingsFileSpec() const {
 }
 
 bool CInstConfig941::IsInUse() const {
+    return IsBusy() || IsAnyPortInUse();
+}
+
+bool CInstConfig941::IsAnyPortInUse() const {
     return std::find(m_InUse.begin(), m_InUse.end(), true) != m_InUse.end();
 }
 
@@ -501,7 +505,8 @@ CDegasSystem941::~CDegasSystem941() {
 }
 
 bool CDegasSystem941::CanStart() const {
-    return m_pConfig->HasFreePort() && !m_fBusy;
+    // A calibration or a service test holds the whole unit.
+    return m_pConfig->HasFreePort() && !m_fBusy && !m_pConfig->IsBusy();
 }
 
 bool CDegasSystem941::StartDegasRun(const std::array<SPortStart, 6>& ports, bool namePorts) {

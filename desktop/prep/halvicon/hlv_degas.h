@@ -35,8 +35,10 @@ public:
     void ClearPortInUse(int port);
     bool IsPortInUse(int port) const;
     bool HasFreePort() const;
-    // A run (degas, evacuation or backfill) holds one of the unit's ports.
+    // An operation holds the unit: a run (degas, evacuation or backfill) on one of its ports, or
+    // a function that holds the whole unit (a calibration, a service test) by its busy mark.
     bool IsInUse() const;
+    bool IsAnyPortInUse() const;
     // The calibration record is complete (a demonstration unit always counts as calibrated).
     bool IsCalibrationValid() const { return m_fCalibrationValid || IsDemo(); }
     void SetCalibrationValid(bool valid) { m_fCalibrationValid = valid; }

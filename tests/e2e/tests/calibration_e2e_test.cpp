@@ -246,6 +246,36 @@ TEST_P(QuantityAdsorbed, RecoversTheFactorOfTheSimulatedReservoir) {
     EXPECT_GE(static_cast<int32_t>(U32(after, 96)), t0 - 1);
 }
 
+// On an analyzer with the tall elevator the desorption branch follows the adsorption branch: nine
+// points let down from 684 to 76 mmHg, fitted to a factor of their own. Both factors are stored,
+// each within the module's range, and they differ.
+TEST_F(CalibrationRun, WithTheTallElevatorTheQuantityCalibrationFitsBothBranches) {
+    ASSERT_NO_FATAL_FAILURE(StartBoth("tall_elevator yes\n"));
+    Control("sample_tube reference 50");
+    const int32_t t0 = static_cast<int32_t>(std::time(nullptr));
+    Bytes data = F32Bytes(50.0f);
+    Bytes evacuation = F32Bytes(0.0f);
+    data.insert(data.end(), evacuation.begin(), evacuation.end());
+    peer.Post(3, 15, data);
+    EXPECT_EQ(RunToEnd(false, 600000), 2u) << SimulatorLog();
+    // The branches the desktop fits (operation request 17, reply 102): ten adsorption points and
+    // nine desorption points, the desorption pressures falling (their reference values are
+    // p x V / 760 x the adsorption factor).
+    auto branches = peer.Request(3, 17, {}, 102);
+    ASSERT_TRUE(branches && branches->size() == 168u);
+    EXPECT_EQ(U16(*branches, 0), 10);
+    ASSERT_EQ(U16(*branches, 84), 9) << SimulatorLog();
+    for (size_t k = 1; k < 9; ++k)
+        EXPECT_LT(F32(*branches, 84 + 44 + 4 * k), F32(*branches, 84 + 44 + 4 * (k - 1))) << k;
+    Bytes after = Calibration();
+    const float adsorption = F32(after, 84), desorption = F32(after, 88);
+    EXPECT_NEAR(adsorption, 32.5f, 0.005f * 32.5f) << SimulatorLog();
+    EXPECT_GE(desorption, 16.25f);
+    EXPECT_LE(desorption, 65.0f);
+    EXPECT_NE(desorption, adsorption);
+    EXPECT_GE(static_cast<int32_t>(U32(after, 96)), t0 - 1);
+}
+
 // A leak on the sample port: the closed sample side gains pressure during the calibration's leak
 // test, which fails it before any gas is dosed; the stored factor stays as it was.
 TEST_F(CalibrationRun, ALeakFailsTheQuantityAdsorbedCalibrationAtItsLeakTest) {

@@ -337,23 +337,50 @@ TEST_F(CalDataTest, SummaryLinesOfACalibratedRecord) {
     EXPECT_NEAR(NCalValues::SampleOffset(r), 100 * 1.252e-4 * 1.01, 1e-9);
 }
 
-// The summary gives pressures in the user's pressure unit: with kPa chosen, the servo's nominal
-// 50 mmHg is 6.67 kPa and an actual 48 mmHg is 6.40 kPa (1 mmHg = 0.133322 kPa).
-TEST_F(CalDataTest, TheSummaryShowsPressuresInTheChosenUnit) {
+// The summary gives pressures in the user's pressure unit, with the decimals of the pressure's
+// value type in that unit (two in mmHg, three in kPa, five in atm), so a small offset does not
+// read as 0. By hand, 1 mmHg = 0.1333224 kPa = 1/760 atm: the servo's nominal 50 mmHg is
+// 6.666 kPa or 0.06579 atm, an actual 48 mmHg 6.399 kPa or 0.06316 atm, 750 mmHg 99.992 kPa or
+// 0.98684 atm; a balance servo offset of 0.0378 mmHg (100 counts) is 0.005 kPa or 0.00005 atm.
+TEST_F(CalDataTest, TheSummaryShowsPressuresInTheChosenUnitWithItsDecimals) {
     struct SUnitBack {
         ~SUnitBack() { CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34); }
     } back;
-    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32);  // kPa
-    auto d = Make();
-    CCalRecord& r = d->Record();
-    r.SetU32(CCalRecord::eServoDate, 1700000000);
-    r.SetF32(CCalRecord::eServoLowActual, 48.0f);
-    r.SetF32(CCalRecord::eServoHighActual, 750.0f);
-    const std::string servo = d->WriteSampleServoSummary();
-    EXPECT_NE(servo.find("Nominal = 6.67 kPa\r\n"), std::string::npos) << servo;
-    EXPECT_NE(servo.find("Actual  = 6.40 kPa\r\n"), std::string::npos) << servo;
-    EXPECT_NE(servo.find("Actual  = 99.99 kPa\r\n"), std::string::npos) << servo;
-    EXPECT_EQ(servo.find("mmHg"), std::string::npos) << servo;
+    struct SCase {
+        int16_t unit;
+        const char* nominal;
+        const char* low;
+        const char* high;
+        const char* offset;
+        const char* other;  // a unit that must not appear
+    };
+    const SCase cases[] = {
+        {34, "50.00 mmHg", "48.00 mmHg", "750.00 mmHg", "0.04 mmHg", "kPa"},
+        {32, "6.666 kPa", "6.399 kPa", "99.992 kPa", "0.005 kPa", "mmHg"},
+        {35, "0.06579 atm", "0.06316 atm", "0.98684 atm", "0.00005 atm", "mmHg"},
+    };
+    for (const SCase& c : cases) {
+        CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), c.unit);
+        auto d = Make();
+        CCalRecord& r = d->Record();
+        r.SetU32(CCalRecord::eServoDate, 1700000000);
+        r.SetF32(CCalRecord::eServoLowActual, 48.0f);
+        r.SetF32(CCalRecord::eServoHighActual, 750.0f);
+        r.SetU32(CCalRecord::eBalanceServoDate, 1700000000);
+        r.SetU32(CCalRecord::eBalanceServoOffset, 33600 + 100);
+        const std::string servo = d->WriteSampleServoSummary();
+        EXPECT_NE(servo.find(std::string("Nominal = ") + c.nominal + "\r\n"), std::string::npos)
+            << servo;
+        EXPECT_NE(servo.find(std::string("Actual  = ") + c.low + "\r\n"), std::string::npos)
+            << servo;
+        EXPECT_NE(servo.find(std::string("Actual  = ") + c.high + "\r\n"), std::string::npos)
+            << servo;
+        EXPECT_EQ(servo.find(c.other), std::string::npos) << servo;
+        const std::string balance = d->WriteBalanceServoSummary();
+        EXPECT_NE(balance.find(std::string("Offset:        ") + c.offset + "\r\n"),
+                  std::string::npos)
+            << balance;
+    }
 }
 
 // ---- calibration system ----------------------------------------------------------------------
@@ -456,10 +483,11 @@ TEST_F(CalSystemTest, ScaleResultIsLoggedInOrOutOfRangeAndAlwaysNoted) {
         int log;
         const char* text;
     };
+    // Written as the pressure's value type writes it, in the user's locale.
     const SCase cases[] = {{760.0f, 30187, "760.00"},
-                           {1000.004f, 30187, "1000.00"},
+                           {1000.004f, 30187, "1,000.00"},
                            {499.99f, 30209, "499.99"},
-                           {1000.01f, 30209, "1000.01"}};
+                           {1000.01f, 30209, "1,000.01"}};
     for (const auto& c : cases) {
         auto s = System();
         host.calLog.clear();

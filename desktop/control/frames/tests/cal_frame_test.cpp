@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cstring>
 
 #include "../../calibration/tests/cal_fakes.h"
 #include "desktop/core/base_units.h"
@@ -128,6 +129,144 @@ TEST_F(CalFrameTest, TheVolumeInputsOfThePageGoWithTheStart) {
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), "volume");
     EXPECT_EQ(link.floats, (std::vector<float>{60.0f, 25.0f}));
+}
+
+// A reply of the volume calibration data: each branch with its points (x, y).
+std::vector<uint8_t> VolumeReply(const std::vector<std::pair<float, float>>& ads,
+                                 const std::vector<std::pair<float, float>>& des) {
+    std::vector<uint8_t> b(168, 0);
+    const auto put = [&b](size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    const auto branch = [&](size_t at, const std::vector<std::pair<float, float>>& points) {
+        b[at] = static_cast<uint8_t>(points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            uint32_t x = 0, y = 0;
+            std::memcpy(&x, &points[i].first, 4);
+            std::memcpy(&y, &points[i].second, 4);
+            put(at + 4 + 4 * i, x);
+            put(at + 44 + 4 * i, y);
+        }
+    };
+    branch(0, ads);
+    branch(84, des);
+    return b;
+}
+
+// The running volume page shows the fitted scales as percentages of the nominal 32.5, and the
+// result page the old and new ones; the desorption branch only with the tall elevator. Points on
+// lines of slope 33.15 and 31.85 are 102.00% and 98.00% of nominal (by hand: 33.15 / 32.5).
+TEST_F(CalFrameTest, TheVolumePagesGiveTheFittedScalesAsPercentagesOfNominal) {
+    host.service = true;
+    for (const bool tall : {true, false}) {
+        SCOPED_TRACE(tall ? "tall elevator" : "no tall elevator");
+        host.tall = tall;
+        auto c = Controller(std::make_unique<CCalVolumeWizard>(*system, store, 0), 0);
+        ASSERT_TRUE(OpenCalibration(*c));
+        ASSERT_TRUE(Click(BarButton(*c, 0)));
+        auto& volume = dynamic_cast<CCalVolumeWizard&>(c->Wizard()->Machine());
+        ASSERT_EQ(volume.State(), CCalVolumeWizard::eRunning);
+        CCalPage* page = Frame(*c)->Page();
+        ASSERT_NE(page, nullptr);
+        const auto text = [&page](int id) {
+            auto* l = qobject_cast<QLabel*>(FindControl(page, id));
+            return l ? l->text().toStdString() : std::string("(none)");
+        };
+        const auto ads = VolumeReply({{1, 33.15f}, {2, 66.3f}, {3, 99.45f}}, {});
+        c->Wizard()->OnOperationState(CalOperation::kRunning);
+        volume.RcvVolumeCalData(ads.data(), ads.size());
+        c->Wizard()->Sync();
+        EXPECT_EQ(text(CCalPage::kAdsorptionPercent), "102.00% of Nominal");
+        EXPECT_EQ(FindControl(page, CCalPage::kDesorptionPercent) != nullptr, tall);
+        if (tall) {
+            const auto des =
+                VolumeReply({{1, 33.15f}, {2, 66.3f}, {3, 99.45f}}, {{1, 31.85f}, {2, 63.7f}});
+            volume.RcvVolumeCalData(des.data(), des.size());
+            c->Wizard()->Sync();
+            EXPECT_EQ(text(CCalPage::kDesorptionPercent), "98.00% of Nominal");
+        }
+        c->Wizard()->OnOperationState(CalOperation::kFinished);
+        c->Wizard()->OnOperationState(CalOperation::kIdle);
+        ASSERT_EQ(volume.State(), CCalVolumeWizard::eResult);
+        page = Frame(*c)->Page();
+        EXPECT_EQ(text(CCalPage::kAdsorptionPercent), "100.00% of Nominal") << "the stored 32.5";
+        EXPECT_EQ(text(CCalPage::kNewAdsorptionPercent), "102.00% of Nominal");
+        if (tall) {
+            EXPECT_EQ(text(CCalPage::kNewDesorptionPercent), "98.00% of Nominal");
+        } else {
+            EXPECT_EQ(FindControl(page, CCalPage::kDesorptionPercent), nullptr);
+            EXPECT_EQ(FindControl(page, CCalPage::kNewDesorptionPercent), nullptr);
+        }
+        ASSERT_TRUE(Click(BarButton(*c, 3)));
+        PumpEvents();
+    }
+}
+
+// Each calibration's running page shows the readings it works on and no others.
+TEST_F(CalFrameTest, EachRunningCalibrationShowsTheReadingsItWorksOn) {
+    struct SCase {
+        CCalExtendedWizard::EType type;
+        std::vector<int> shown;
+    };
+    const SCase cases[] = {
+        {CCalExtendedWizard::eZeroTransducer, {210, 230, 241, 243}},
+        {CCalExtendedWizard::eMatchTransducers, {210, 230}},
+        {CCalExtendedWizard::eDosingServo, {210}},
+        {CCalExtendedWizard::eBalanceServo, {241}},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.type));
+        auto c = Controller(std::make_unique<CCalExtendedWizard>(*system, store, k.type, 0),
+                            CCalExtendedWizard::CommandId(k.type));
+        ASSERT_TRUE(OpenCalibration(*c));
+        ASSERT_TRUE(Click(BarButton(*c, 0)));
+        CCalWizardBase& m = c->Wizard()->Machine();
+        m.OnReading(CCalWizardBase::eSamplePressure, 42.5);
+        m.OnReading(CCalWizardBase::ePoPressure, 760.0);
+        m.OnReading(CCalWizardBase::ePortDifferential, 0.26);
+        m.OnReading(CCalWizardBase::eQuantityAdsorbed, 1.5);
+        c->Wizard()->Sync();
+        CCalPage* page = Frame(*c)->Page();
+        std::vector<int> shown;
+        for (int id : {210, 230, 241, 243})
+            if (auto* l = qobject_cast<QLabel*>(FindControl(page, id))) {
+                shown.push_back(id);
+                EXPECT_FALSE(l->text().isEmpty()) << id;
+            }
+        EXPECT_EQ(shown, k.shown);
+        if (auto* sample = qobject_cast<QLabel*>(FindControl(page, 210))) {
+            EXPECT_EQ(sample->text(), QStringLiteral("42.50 mmHg"));
+        }
+        // The balance servo gives the differential as a pressure of two decimals, the zero
+        // calibration with one.
+        if (auto* diff = qobject_cast<QLabel*>(FindControl(page, 241))) {
+            EXPECT_EQ(diff->text(), k.type == CCalExtendedWizard::eBalanceServo
+                                        ? QStringLiteral("0.26 mmHg")
+                                        : QStringLiteral("0.3 mmHg"));
+        }
+        c->Wizard()->OnOperationState(CalOperation::kRunning);
+        c->Wizard()->OnOperationState(CalOperation::kIdle);
+        PumpEvents();
+    }
+}
+
+// Without a Po tube the scale calibration's first page offers no choice: the sample transducer
+// alone is scaled and no Po valve is opened.
+TEST_F(CalFrameTest, WithoutAPoTubeTheScaleCalibrationScalesTheSampleTransducerAlone) {
+    host.service = true;
+    host.poTube = false;
+    auto c = Controller(std::make_unique<CCalScalePressureWizard>(*system, store, 0), 0);
+    ASSERT_TRUE(OpenCalibration(*c));
+    CCalPage* page = Frame(*c)->Page();
+    EXPECT_EQ(FindControl(page, CCalPage::kSampleFlag), nullptr);
+    EXPECT_EQ(FindControl(page, CCalPage::kPoFlag), nullptr);
+    link.Take();
+    ASSERT_TRUE(Click(BarButton(*c, 0)));
+    for (const std::string& request : link.Take())
+        EXPECT_NE(request.rfind("open", 0), 0u) << request;
+    auto& scale = dynamic_cast<CCalScalePressureWizard&>(c->Wizard()->Machine());
+    EXPECT_EQ(scale.SampleFlag(), 1);
+    EXPECT_EQ(scale.PoFlag(), 0);
 }
 
 TEST_F(CalFrameTest, WithoutAPoTubeThePressureZeroOffersNoChoiceAndMeasuresInTheSampleTube) {

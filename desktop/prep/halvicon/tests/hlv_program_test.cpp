@@ -946,11 +946,11 @@ TEST_F(HalviconProgramTest, AVacuumLevelCalibrationFromTheMenuLandsInTheUnitsCal
         QFile::exists(QString::fromStdString(system->GetInstConfig()->GetCalibrationFileSpec())));
     bool noted = false;
     for (const auto& asked : sink->m_asked)
-        noted = noted || asked.text.ToUtf8().find("vacuum gauge was calibrated at 0.0500") !=
+        noted = noted || asked.text.ToUtf8().find("vacuum gauge was calibrated at 0.0500 mmHg") !=
                              std::string::npos;
     for (const auto& line : sink->m_lines)
-        noted = noted ||
-                line.ToUtf8().find("vacuum gauge was calibrated at 0.0500") != std::string::npos;
+        noted = noted || line.ToUtf8().find("vacuum gauge was calibrated at 0.0500 mmHg") !=
+                             std::string::npos;
     EXPECT_TRUE(noted);
     // The status report carries the calibration and the unit's start-up record.
     const std::string report = system->WriteStatusReport();
@@ -1015,6 +1015,129 @@ TEST_F(HalviconProgramTest, TheCalibrationIsExportedAndRestoredAndABadFileChange
     system->LoadCalibration(home.filePath("none.dat").toStdString());
     EXPECT_FLOAT_EQ(data.Record().F32(SCalRecord941::kVacuumActual), 0.02f);
     EXPECT_EQ(data.Record().U32At(SCalRecord941::kVacuumDate), 1600000000u);
+}
+
+// The chosen file reads, but the unit's own calibration file cannot be written (a folder stands
+// in its place): the warning names the chosen file, shortened to 54 characters, and the record
+// stays as it was before the restore.
+TEST_F(HalviconProgramTest, ARestoreThatCannotWriteTheUnitsFileNamesTheChosenFile) {
+    AddUnit(QStringLiteral("DEMO-33"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    CCalData941& data = system->Calibration().Data();
+    SCalRecord941 exported = data.Record();
+    exported.SetU32At(SCalRecord941::kVacuumDate, 1600000000);
+    exported.SetF32(SCalRecord941::kVacuumActual, 0.02f);
+    data.SetRecord(exported);
+    const QString folder =
+        home.filePath(QStringLiteral("calibrations kept for the service engineer of the lab"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string chosen = (folder + QStringLiteral("/exported.dat")).toStdString();
+    system->SaveCalibration(chosen);
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(chosen)));
+    SCalRecord941 before = exported;
+    before.SetF32(SCalRecord941::kVacuumActual, 0.5f);
+    data.SetRecord(before);
+
+    const QString own = QString::fromStdString(system->GetInstConfig()->GetCalibrationFileSpec());
+    QFile::remove(own);
+    ASSERT_TRUE(QDir().mkpath(own));
+    sink->m_asked.clear();
+    system->LoadCalibration(chosen);
+    EXPECT_FLOAT_EQ(data.Record().F32(SCalRecord941::kVacuumActual), 0.5f);
+    const std::string prefix = "The calibration file ", suffix = " cannot be written.";
+    std::string warned;
+    for (const auto& asked : sink->m_asked)
+        if (asked.text.ToUtf8().rfind(prefix, 0) == 0) warned = asked.text.ToUtf8();
+    ASSERT_FALSE(warned.empty()) << "warning 2276";
+    ASSERT_GT(warned.size(), prefix.size() + suffix.size());
+    const std::string path =
+        warned.substr(prefix.size(), warned.size() - prefix.size() - suffix.size());
+    EXPECT_LE(QString::fromStdString(path).size(), 54) << path;
+    EXPECT_NE(path.find("exported.dat"), std::string::npos) << path;
+    EXPECT_EQ(path.find("calDEMO-33"), std::string::npos) << path;
+    QDir(own).removeRecursively();
+}
+
+// A calibration or a service test holds the whole unit as a run on a port does: while either is
+// open the unit is not offered for removal, the configuration dialog's Remove is disabled, and
+// no calibration can start beside it; once it ends all come back. The calibration's monitor
+// gives the unit's pressure with its unit.
+TEST_F(HalviconProgramTest, ACalibrationOrAServiceTestHoldsTheUnitAgainstRemovalAndASecondOne) {
+    AddUnit(QStringLiteral("DEMO-31"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    ASSERT_TRUE(SetOptionKey(kOptionServiceMode));
+    QMenu* menu = system->Menu();
+    const auto action = [menu](const char* name) {
+        emit menu->aboutToShow();
+        return menu->findChild<QAction*>(name);
+    };
+    // What the user finds: the calibration commands, the configuration dialog's Remove, the
+    // Remove dialog's list.
+    const auto expectHeld = [&](bool held, const char* by) {
+        SCOPED_TRACE(by);
+        for (const char* name : {"HalviconCalServo", "HalviconCalVacuum", "HalviconCalPressure"})
+            EXPECT_EQ(action(name)->isEnabled(), !held) << name;
+        action("HalviconConfiguration")->trigger();
+        Pump();
+        auto* config = frame->findChild<CHLVConfigDialog*>("HalviconConfigDialog");
+        ASSERT_NE(config, nullptr);
+        EXPECT_EQ(config->RemoveButton()->isEnabled(), !held);
+        config->reject();
+        DropClosedWindows();
+        emit Popup()->aboutToShow();
+        PopupAction("HalviconRemove")->trigger();
+        Pump();
+        auto* remove = frame->findChild<CHLVRemoveDialog*>("HalviconRemoveDialog");
+        ASSERT_NE(remove, nullptr);
+        EXPECT_EQ(remove->Units()->count(), held ? 0 : 1);
+        remove->reject();
+        DropClosedWindows();
+    };
+    expectHeld(false, "idle");
+
+    struct SUnitBack {
+        ~SUnitBack() { CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34); }
+    } back;
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32);  // kPa
+    QAction* zero = action("HalviconCalZero");
+    ASSERT_TRUE(zero->isEnabled());
+    zero->trigger();
+    Pump();
+    CWizConfMon* controller = system->CalibrationWizard(0);
+    auto* window = dynamic_cast<CHLVCalWizardFrame*>(controller->GetFrame());
+    ASSERT_NE(window, nullptr);
+    expectHeld(true, "the zero calibration's confirm page");
+    window->Bar()->Button(0)->click();
+    Pump();
+    ASSERT_EQ(controller->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseRunning)
+        << "its own hold does not keep it from starting";
+    QPointer<CHLVCalWizardPage> page = dynamic_cast<CHLVCalWizardPage*>(window->View()->Content());
+    ASSERT_NE(page, nullptr);
+    // The unit's clock stands while the user looks.
+    expectHeld(true, "the running zero calibration");
+    QString pressure;
+    AdvanceUntil(
+        [&] {
+            if (page) pressure = page->Pressure()->text();
+            return !page || !pressure.isEmpty();
+        },
+        3000);
+    EXPECT_TRUE(pressure.endsWith(QStringLiteral(" kPa"))) << pressure.toStdString();
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return controller->Wizard()->GetPhase() == CWizConfMonWizard::ePhaseIdle; }, 20000));
+    DropClosedWindows();
+    expectHeld(false, "after the calibration");
+
+    QAction* serviceTest = action("HalviconServiceTest");
+    ASSERT_TRUE(serviceTest->isEnabled());
+    serviceTest->trigger();
+    Pump();
+    ASSERT_NE(system->ServiceTest(CInstrumentSystem941::kServiceTestMode)->GetFrame(), nullptr);
+    EXPECT_FALSE(action("HalviconCalZero")->isEnabled());
+    expectHeld(true, "the service test's window");
+    ClearOptionKey(kOptionServiceMode);
 }
 
 TEST_F(HalviconProgramTest, TheSchematicFollowsTheUnitAndItsValvesHeatersAndServoActOnIt) {
