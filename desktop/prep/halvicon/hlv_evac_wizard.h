@@ -105,8 +105,9 @@ public:
     QLabel* GasLabel() const { return m_pGasLabel; }
 
 private:
-    // The fields' values into the conditions.
-    void TakeFields();
+    // One field's value into the conditions (0 to 2 evacuation rate, unrestricted evacuation,
+    // vacuum level; 0 the backfill pressure).
+    void TakeField(size_t field);
 
     CWizType& m_rType;
     std::array<QCheckBox*, 6> m_Ports{};
