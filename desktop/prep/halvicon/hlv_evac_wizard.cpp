@@ -12,6 +12,7 @@
 #include "desktop/prep/halvicon/hlv_instrument.h"
 #include "desktop/prep/halvicon/hlv_value_fields.h"
 #include "desktop/prep/hlv_values.h"
+#include "desktop/sample/value_formats.h"
 
 using NHLVFields::FieldLabel;
 using NHLVFields::FieldValue;
@@ -221,9 +222,9 @@ SWizConfMonSettings CWizTypeEvacBackfill941::Settings(bool evacuate) {
     return s;
 }
 
-CWizTypeEvacBackfill941::CWizTypeEvacBackfill941(CDegasSystem941& degas,
-                                                 std::shared_ptr<CEvacBackfillConfig941> config,
-                                                 CInstConfigBase* instConfig, CInstLog* log)
+CWizTypeEvacBackfill941::CWizTypeEvacBackfill941(
+    CDegasSystem941& degas, const std::shared_ptr<CEvacBackfillConfig941>& config,
+    CInstConfigBase* instConfig, CInstLog* log)
     : NEvacBackfill::CWizType(Settings(config->IsEvacuation()), config, instConfig, log),
       m_rDegas(degas) {}
 

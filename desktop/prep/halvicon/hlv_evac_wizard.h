@@ -145,7 +145,8 @@ public:
     static constexpr unsigned kMsgBackfillCaption = 8550;
     static SWizConfMonSettings Settings(bool evacuate);
 
-    CWizTypeEvacBackfill941(CDegasSystem941& degas, std::shared_ptr<CEvacBackfillConfig941> config,
+    CWizTypeEvacBackfill941(CDegasSystem941& degas,
+                            const std::shared_ptr<CEvacBackfillConfig941>& config,
                             CInstConfigBase* instConfig, CInstLog* log);
     ~CWizTypeEvacBackfill941() override;
 
