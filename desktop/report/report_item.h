@@ -7,6 +7,7 @@
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/core/str.h"
@@ -76,6 +77,13 @@ public:
     virtual ~CReportSheet() = default;
     virtual void SetCellText(int row, int column, const CStr& text) = 0;
     virtual void SetCellNumber(int row, int column, double value) = 0;
+    // A number with the number format a spreadsheet shows it with, in the spreadsheet's codes
+    // ("0.000", "0.00E+00"; empty for the general format). Sheets without formats take the
+    // number alone.
+    virtual void SetCellNumberFormatted(int row, int column, double value,
+                                        std::u16string_view /*format*/) {
+        SetCellNumber(row, column, value);
+    }
     // A spreadsheet computes with its cells: there a table's value shown with its unit is a
     // number with the unit in a cell of its own, and a number is the one the table shows. Other
     // sheets (the PDF pages' grid) take the cells as the table holds them.

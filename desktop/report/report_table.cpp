@@ -531,6 +531,20 @@ std::optional<std::pair<double, size_t>> LeadingNumber(std::u16string_view text)
     return std::make_pair(value, used);
 }
 
+// The spreadsheet format of a number written in the C locale: as many decimals as the text
+// has, and its exponent as a signed exponent of at least two digits ("1.50e-03" shows as
+// "1.50E-03" under "0.00E+00").
+std::u16string SpreadsheetFormatOf(std::u16string_view number) {
+    const size_t exponent = number.find_first_of(u"eE");
+    const std::u16string_view mantissa = number.substr(0, exponent);
+    const size_t point = mantissa.find(u'.');
+    const size_t decimals = point == std::u16string_view::npos ? 0 : mantissa.size() - point - 1;
+    std::u16string format = u"0";
+    if (decimals > 0) format += u'.' + std::u16string(std::min<size_t>(decimals, 30), u'0');
+    if (exponent != std::u16string_view::npos) format += u"E+00";
+    return format;
+}
+
 }  // namespace
 
 std::optional<SCellNumber> SplitCellNumber(const CStr& text) {
@@ -540,7 +554,7 @@ std::optional<SCellNumber> SplitCellNumber(const CStr& text) {
     while (!t.empty() && blank(t.back())) t.remove_suffix(1);
     const auto number = LeadingNumber(t);
     if (!number) return std::nullopt;
-    SCellNumber cell{number->first, CStr()};
+    SCellNumber cell{number->first, CStr(), SpreadsheetFormatOf(t.substr(0, number->second))};
     std::u16string_view rest = t.substr(number->second);
     if (rest.empty()) return cell;
     if (!blank(rest.front())) return std::nullopt;
@@ -600,22 +614,22 @@ void CReportTableData::ExportCells(CReportSheet& sheet, int row, int column, int
             if (col->GetKind() == CDataSetColumn::kText && i < col->GetTexts().size()) {
                 const CStr& text = col->GetTexts()[i];
                 if (const auto cell = numbers ? SplitCellNumber(text) : std::nullopt) {
-                    sheet.SetCellNumber(r, cc, cell->number);
+                    sheet.SetCellNumberFormatted(r, cc, cell->number, cell->format);
                     if (!cell->unit.IsEmpty()) sheet.SetCellText(r, cc + 1, cell->unit);
                 } else {
                     sheet.SetCellText(r, cc, text);
                 }
                 any = true;
             } else if (col->GetKind() == CDataSetColumn::kNumbers && i < col->GetNumbers().size()) {
-                double v = col->GetNumbers()[i];
+                const double v = col->GetNumbers()[i];
                 if (!std::isnan(v)) {
-                    // The number the table shows, not the digits behind it (a value measured in
-                    // single precision would come out as 7.637825965881348 for 7.6378).
-                    if (const auto shown =
-                            numbers ? SplitCellNumber(visible[c]->FormatValue(v)) : std::nullopt;
-                        shown && shown->unit.IsEmpty())
-                        v = shown->number;
-                    sheet.SetCellNumber(r, cc, v);
+                    // The number itself, whole, so that the sheet computes with the value and
+                    // not with its rounding; the cell's format shows it with the decimals the
+                    // table shows (0.00345 in a two-decimal column reads 0.00 and holds 0.00345).
+                    const auto shown =
+                        numbers ? SplitCellNumber(visible[c]->FormatValue(v)) : std::nullopt;
+                    sheet.SetCellNumberFormatted(r, cc, v,
+                                                 shown ? shown->format : std::u16string());
                 }
                 any = true;
             }

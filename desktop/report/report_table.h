@@ -180,6 +180,9 @@ private:
 struct SCellNumber {
     double number;
     CStr unit;
+    // The spreadsheet number format that shows the number as the text does: its decimals, and
+    // an exponent when the text has one ("0.000", "0.00E+00"; "0" for a whole number).
+    std::u16string format;
 };
 std::optional<SCellNumber> SplitCellNumber(const CStr& text);
 

@@ -75,6 +75,17 @@ void CSpreadsheetWriter::SetCellNumber(int row, int column, double value) {
     m_book.SetNumber(row, column, WithoutWideningNoise(value));
 }
 
+void CSpreadsheetWriter::SetCellNumberFormatted(int row, int column, double value,
+                                                std::u16string_view format) {
+    if (!Place(row, column)) return;
+    m_book.SetNumber(row, column, WithoutWideningNoise(value), format);
+}
+
+QString CSpreadsheetWriter::CellFormat(int row, int column) const {
+    const std::u16string format = m_book.CellFormat(row, column);
+    return QString::fromUtf16(format.data(), static_cast<qsizetype>(format.size()));
+}
+
 void CSpreadsheetWriter::SetCellText(int row, int column, const CStr& text) {
     if (!Place(row, column)) return;
     m_book.SetText(row, column, text.View());

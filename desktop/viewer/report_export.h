@@ -17,6 +17,8 @@ public:
     explicit CSpreadsheetWriter(const QString& fileName) : m_fileName(fileName) {}
 
     void SetCellNumber(int row, int column, double value) override;
+    void SetCellNumberFormatted(int row, int column, double value,
+                                std::u16string_view format) override;
     void SetCellText(int row, int column, const CStr& text) override;
     bool ComputesWithCells() const override { return true; }
     void SetOrigin(int row, int column) {
@@ -31,6 +33,8 @@ public:
     bool Finish(QString* warning = nullptr);
     // A cell as stored (empty when none): what the sheet holds.
     QString CellText(int row, int column) const;
+    // The number format of a cell (empty for the general format).
+    QString CellFormat(int row, int column) const;
 
 private:
     bool Place(int& row, int& column);

@@ -16,6 +16,7 @@ enum : uint16_t {
     kWindow1 = 0x003D,
     kFont = 0x0031,
     kXf = 0x00E0,
+    kFormat = 0x041E,
     kStyle = 0x0293,
     kBoundSheet = 0x0085,
     kSst = 0x00FC,
@@ -37,6 +38,11 @@ constexpr uint16_t kCodepageUtf16 = 1200;
 // The workbook's built-in styles take the first 15 formats; the 16th is the one every cell uses.
 constexpr int kStyleFormats = 15;
 constexpr uint16_t kCellFormat = 15;
+// Number formats of a workbook's own start at this index (the lower ones are built in); each has
+// a cell format of its own after the default one.
+constexpr uint16_t kFirstOwnFormat = 164;
+// A workbook holds at most this many cell formats of its own, besides the built-in ones.
+constexpr size_t kMaxOwnFormats = 4000;
 // The flag of a string stored in 16-bit characters.
 constexpr uint8_t kHighByteChars = 0x01;
 
@@ -107,10 +113,10 @@ void PutFont(qvx::CByteWriter& w) {
     PutShortText(w, u"Arial");
 }
 
-void PutXf(qvx::CByteWriter& w, bool style, uint8_t usedAttributes) {
+void PutXf(qvx::CByteWriter& w, bool style, uint8_t usedAttributes, uint16_t numberFormat = 0) {
     CRecord r(w, kXf);
-    w.PutU16(0);  // font
-    w.PutU16(0);  // number format: General
+    w.PutU16(0);             // font
+    w.PutU16(numberFormat);  // 0: General
     // Locked; a style has no parent (0xFFF), a cell's parent is the Normal style (0).
     w.PutU16(style ? 0xFFF5 : 0x0001);
     w.PutU8(0x20);  // aligned to the bottom, horizontally as the value says
@@ -123,20 +129,52 @@ void PutXf(qvx::CByteWriter& w, bool style, uint8_t usedAttributes) {
     w.PutU16(0x40 | 0x41 << 7);
 }
 
+// A number format: its index, then its code as a string of 16-bit characters.
+void PutFormat(qvx::CByteWriter& w, uint16_t index, std::u16string_view code) {
+    CRecord r(w, kFormat);
+    w.PutU16(index);
+    w.PutU16(static_cast<uint16_t>(code.size()));
+    w.PutU8(kHighByteChars);
+    for (char16_t c : code) w.PutU16(c);
+}
+
 }  // namespace
 
-bool CXlsWorkbook::SetNumber(int row, int column, double value) {
+bool CXlsWorkbook::SetNumber(int row, int column, double value, std::u16string_view format) {
     if (!Inside(row, column)) return false;
-    Value& v = m_cells[Key(row, column)];
+    const uint32_t key = Key(row, column);
+    Value& v = m_cells[key];
     if (std::isfinite(value))
         v = value;
     else
         v = std::monostate{};
+    // A format code is short: a longer one is no format of ours and the cell keeps the general.
+    uint16_t entry = 0;
+    if (!format.empty() && format.size() <= 255) {
+        auto it = std::find(m_formats.begin(), m_formats.end(), format);
+        if (it != m_formats.end()) {
+            entry = static_cast<uint16_t>(it - m_formats.begin() + 1);
+        } else if (m_formats.size() < kMaxOwnFormats) {
+            m_formats.emplace_back(format);
+            entry = static_cast<uint16_t>(m_formats.size());
+        }
+    }
+    if (entry != 0)
+        m_cellFormats[key] = entry;
+    else
+        m_cellFormats.erase(key);
     return true;
+}
+
+std::u16string CXlsWorkbook::CellFormat(int row, int column) const {
+    if (!Inside(row, column)) return {};
+    auto it = m_cellFormats.find(Key(row, column));
+    return it == m_cellFormats.end() ? std::u16string() : m_formats[it->second - 1];
 }
 
 bool CXlsWorkbook::SetText(int row, int column, std::u16string_view text) {
     if (!Inside(row, column)) return false;
+    m_cellFormats.erase(Key(row, column));
     if (text.size() > kMaxTextLength) {
         size_t cut = kMaxTextLength;
         // Not between the two halves of a character outside the basic plane.
@@ -187,10 +225,15 @@ std::vector<uint8_t> CXlsWorkbook::WorkbookStream() const {
     // The workbook's standard fonts take the indexes 0 to 3 (4 is never used); the styles below
     // refer to the first only.
     for (int i = 0; i < 4; ++i) PutFont(w);
+    for (size_t i = 0; i < m_formats.size(); ++i)
+        PutFormat(w, static_cast<uint16_t>(kFirstOwnFormat + i), m_formats[i]);
     // The built-in styles' formats: Normal uses every attribute of its own, the others take
     // theirs from Normal.
     for (int i = 0; i < kStyleFormats; ++i) PutXf(w, true, i == 0 ? 0x00 : 0xF4);
     PutXf(w, false, 0x00);
+    // A cell format for each number format; it sets the number format of its own (0x04).
+    for (size_t i = 0; i < m_formats.size(); ++i)
+        PutXf(w, false, 0x04, static_cast<uint16_t>(kFirstOwnFormat + i));
     {
         CRecord r(w, kStyle);
         w.PutU16(0x8000);  // built-in style on format 0
@@ -277,10 +320,12 @@ std::vector<uint8_t> CXlsWorkbook::WorkbookStream() const {
         const auto row = static_cast<uint16_t>(key >> 8);
         const auto column = static_cast<uint16_t>(key & 0xFF);
         if (const auto* number = std::get_if<double>(&value)) {
+            const auto own = m_cellFormats.find(key);
             CRecord r(w, kNumber);
             w.PutU16(row);
             w.PutU16(column);
-            w.PutU16(kCellFormat);
+            w.PutU16(own == m_cellFormats.end() ? kCellFormat
+                                                : static_cast<uint16_t>(kCellFormat + own->second));
             w.PutF64(*number);
         } else if (const auto* text = std::get_if<std::u16string>(&value)) {
             CRecord r(w, kLabelSst);

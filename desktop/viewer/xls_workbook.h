@@ -24,10 +24,14 @@ public:
 
     // The cell at (row, column) receives the value; false, and nothing stored, for a cell outside
     // the sheet. A number that is not finite has no form in the file: its cell stays empty.
-    bool SetNumber(int row, int column, double value);
+    // `format` is the number format the cell shows its value with, in the spreadsheet's own codes
+    // ("0.000", "0.00E+00"); empty for the general format. The value itself is kept whole.
+    bool SetNumber(int row, int column, double value, std::u16string_view format = {});
     bool SetText(int row, int column, std::u16string_view text);
     // The cell's value, or nullptr when the sheet has no value there.
     const Value* Cell(int row, int column) const;
+    // The number format of the cell (empty for the general format).
+    std::u16string CellFormat(int row, int column) const;
 
     // The records of the "Workbook" stream: the workbook's globals, then the sheet.
     std::vector<uint8_t> WorkbookStream() const;
@@ -45,4 +49,8 @@ private:
     std::u16string m_sheetName;
     // By row, then column: the order the sheet's records take.
     std::map<uint32_t, Value> m_cells;
+    // The number formats the cells use, each once; a cell's entry is its position + 1 (0, or
+    // no entry, for the general format).
+    std::vector<std::u16string> m_formats;
+    std::map<uint32_t, uint16_t> m_cellFormats;
 };

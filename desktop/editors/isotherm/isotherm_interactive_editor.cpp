@@ -419,29 +419,15 @@ void CIsothermInteractiveEditor::showEvent(QShowEvent* event) {
 bool CIsothermInteractiveEditor::OpenPoAndTemperature() {
     CContainer* container = HostContainer();
     if (!container || !m_collected) return false;
-    const bool optionFlag21 = IsConditionsOptionKeySet(21);
-    const unsigned templateId = m_collected->GetPoAndT().GetEditorTemplateId(optionFlag21);
-    const int open = container->FindChildWithView(templateId);
-    if (open >= 0) {
-        container->ShowChild(open);
-        return true;
-    }
-    // The child goes with the form that opened it.
-    const int index = container->OpenChild(HostView());
-    CContainer* page = container->GetChild(index);
-    if (!page) return false;
-    if (FindDialogTemplate(static_cast<int>(templateId))) {
-        const GAD* first = DataSets() ? DataSets()->GetAt(0) : nullptr;
-        CGasAdsSample* sample = first ? first->GetSample() : nullptr;
-        Hub* hub = sample ? sample->GetHub() : nullptr;
-        const QString path = sample ? sample->GetFileSpec().GetFullPath().ToQString() : QString();
-        // An isotherm that was not measured offers no measured Po or temperature.
-        const bool entryOnly = m_collected->GetPressureTable().m_layoutFlag != 0;
-        new CGasCollPoAndTEditor(page, *m_collected, entryOnly, optionFlag21, hub, path);
-        page->SwitchView(0, false);
-    }
-    container->RelayoutChild(index);
-    return true;
+    const GAD* first = DataSets() ? DataSets()->GetAt(0) : nullptr;
+    CGasAdsSample* sample = first ? first->GetSample() : nullptr;
+    Hub* hub = sample ? sample->GetHub() : nullptr;
+    const QString path = sample ? sample->GetFileSpec().GetFullPath().ToQString() : QString();
+    // An isotherm that was not measured offers no measured Po or temperature. The child goes
+    // with the form that opened it.
+    const bool entryOnly = m_collected->GetPressureTable().m_layoutFlag != 0;
+    return OpenCollPoAndTEditor(container, HostView(), *m_collected, entryOnly,
+                                IsConditionsOptionKeySet(21), hub, path);
 }
 
 std::array<QWidget*, 4> CIsothermInteractiveEditor::PlacedWindows() const {

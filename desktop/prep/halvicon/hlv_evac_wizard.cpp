@@ -12,6 +12,7 @@
 #include "desktop/prep/halvicon/hlv_instrument.h"
 #include "desktop/prep/halvicon/hlv_value_fields.h"
 #include "desktop/prep/hlv_values.h"
+#include "desktop/sample/value_formats.h"
 
 using NHLVFields::FieldLabel;
 using NHLVFields::FieldValue;
@@ -107,8 +108,10 @@ CConfirmView::CConfirmView(CWizType& type, QWidget* parent) : CWizardPage(parent
         m_Fields.push_back(ValueField<DMCServoTarget0>(this, cond.backfillPressure, 0));
         form->addRow(FieldLabel<DMCServoTarget0>(tr("Backfill pressure")), m_Fields[0]);
     }
-    for (QDoubleSpinBox* field : m_Fields)
-        connect(field, &QDoubleSpinBox::valueChanged, this, [this] { TakeFields(); });
+    // A field shows its value rounded to its decimals in the user's unit: only the field the
+    // user changes is read back, so a value not touched keeps every digit it has.
+    for (size_t i = 0; i < m_Fields.size(); ++i)
+        connect(m_Fields[i], &QDoubleSpinBox::valueChanged, this, [this, i] { TakeField(i); });
     m_pGasLabel = new QLabel(tr("Backfill gas:"), this);
     m_pGases = new QComboBox(this);
     form->addRow(m_pGasLabel, m_pGases);
@@ -157,15 +160,17 @@ CConfirmView::~CConfirmView() {
     if (m_rType.View() == this) m_rType.SetView(nullptr);
 }
 
-void CConfirmView::TakeFields() {
+void CConfirmView::TakeField(size_t field) {
     CCond& cond = m_rType.Config().Cond();
-    if (m_rType.Config().IsEvacuation()) {
-        cond.evacRate = FieldValue<DHLEvacRate>(m_Fields[0]);
-        cond.unrestrictedEvac = FieldValue<DHLUnresEvac>(m_Fields[1]);
-        cond.vacuumLevel = FieldValue<DVacLevelStd>(m_Fields[2]);
-    } else {
-        cond.backfillPressure = FieldValue<DMCServoTarget0>(m_Fields[0]);
-    }
+    const QDoubleSpinBox* box = m_Fields.at(field);
+    if (!m_rType.Config().IsEvacuation())
+        cond.backfillPressure = FieldValue<DMCServoTarget0>(box);
+    else if (field == 0)
+        cond.evacRate = FieldValue<DHLEvacRate>(box);
+    else if (field == 1)
+        cond.unrestrictedEvac = FieldValue<DHLUnresEvac>(box);
+    else
+        cond.vacuumLevel = FieldValue<DVacLevelStd>(box);
 }
 
 void CConfirmView::Refresh() {
@@ -217,9 +222,9 @@ SWizConfMonSettings CWizTypeEvacBackfill941::Settings(bool evacuate) {
     return s;
 }
 
-CWizTypeEvacBackfill941::CWizTypeEvacBackfill941(CDegasSystem941& degas,
-                                                 std::shared_ptr<CEvacBackfillConfig941> config,
-                                                 CInstConfigBase* instConfig, CInstLog* log)
+CWizTypeEvacBackfill941::CWizTypeEvacBackfill941(
+    CDegasSystem941& degas, const std::shared_ptr<CEvacBackfillConfig941>& config,
+    CInstConfigBase* instConfig, CInstLog* log)
     : NEvacBackfill::CWizType(Settings(config->IsEvacuation()), config, instConfig, log),
       m_rDegas(degas) {}
 

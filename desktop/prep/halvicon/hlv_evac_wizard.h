@@ -105,8 +105,9 @@ public:
     QLabel* GasLabel() const { return m_pGasLabel; }
 
 private:
-    // The fields' values into the conditions.
-    void TakeFields();
+    // One field's value into the conditions (0 to 2 evacuation rate, unrestricted evacuation,
+    // vacuum level; 0 the backfill pressure).
+    void TakeField(size_t field);
 
     CWizType& m_rType;
     std::array<QCheckBox*, 6> m_Ports{};
@@ -144,7 +145,8 @@ public:
     static constexpr unsigned kMsgBackfillCaption = 8550;
     static SWizConfMonSettings Settings(bool evacuate);
 
-    CWizTypeEvacBackfill941(CDegasSystem941& degas, std::shared_ptr<CEvacBackfillConfig941> config,
+    CWizTypeEvacBackfill941(CDegasSystem941& degas,
+                            const std::shared_ptr<CEvacBackfillConfig941>& config,
                             CInstConfigBase* instConfig, CInstLog* log);
     ~CWizTypeEvacBackfill941() override;
 

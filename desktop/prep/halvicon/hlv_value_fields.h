@@ -28,10 +28,15 @@ inline QDoubleSpinBox* ValueField(QWidget* parent, double value, int decimals) {
     return box;
 }
 
-// The field's value back in the base unit.
+// The field's value back in the base unit. The field's ends are the range's ends rounded to its
+// decimals in the user's unit, so an end typed as shown may lie a rounding step outside the
+// range (0.13 kPa/s is 0.975 mmHg/s against a minimum of 1): it is the range's end.
 template <class D>
 inline double FieldValue(const QDoubleSpinBox* box) {
-    return D::Formatter().FromDisplayUnits(box->value());
+    const TFormatter<double>& f = D::Formatter();
+    const double lo = std::min(f.GetMinimum(), f.GetMaximum());
+    const double hi = std::max(f.GetMinimum(), f.GetMaximum());
+    return std::clamp(f.FromDisplayUnits(box->value()), lo, hi);
 }
 
 // A field's label with the user's unit of its value type.

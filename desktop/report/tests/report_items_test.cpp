@@ -200,6 +200,59 @@ TEST(ReportTable, ExportCellsPutsUnitsInACellOfTheirOwn) {
     EXPECT_EQ(sheet.Text(1, 2), u"K");
     EXPECT_EQ(sheet.Text(2, 1), u"Seal frit");
     EXPECT_EQ(sheet.Text(2, 3), u"c") << "the next column moves over the unit's";
+    // A number read from a text shows its decimals as the text does.
+    EXPECT_EQ(sheet.Format(0, 1), u"0.000");
+    EXPECT_EQ(sheet.Format(1, 1), u"0.000");
+}
+
+// A column of numbers in a spreadsheet: each cell holds the number itself, whole, and a number
+// format that shows the decimals (or the exponent) the table shows, so the sheet reads as the page
+// does and computes with the value, not with its rounding.
+TEST(ReportTable, ExportCellsKeepsTheWholeNumberWithTheTablesDecimals) {
+    CReportModel m;
+    CDataSetColumn* fixed = m.NewColumn();
+    CDataSetColumn* automatic = m.NewColumn();
+    const double fixedValues[] = {0.00345, 1.23456789, -2.5, 12};
+    const double automaticValues[] = {0.00345, 1.23456789, 123456.789, 0};
+    fixed->AddNumbers(fixedValues, 4);
+    automatic->AddNumbers(automaticValues, 4);
+    CReportTableData t;
+    auto* two = t.InsertColumn(0, Utf("F"), fixed)->Get();
+    two->m_numberFormat = STableColumnInfo::kFixed;
+    two->m_digits = 2;
+    STableColumnInfo* four = t.InsertColumn(1, Utf("A"), automatic)->Get();
+    four->SetAutoFormat(4, 1e5, 0.01, 3);
+    t.SetShowTitle(false);
+    t.SetShowColumnTitles(false);
+    struct SSpreadsheet : SRecordingSheet {
+        bool ComputesWithCells() const override { return true; }
+    } sheet;
+    int rows = 0, cols = 0;
+    t.ExportCells(sheet, 0, 0, rows, cols);
+    struct SCase {
+        int row, column;
+        double value;
+        const char16_t* format;
+        const char* shown;  // what the page shows
+    };
+    const SCase cases[] = {
+        {0, 0, 0.00345, u"0.00", "0.00"},
+        {1, 0, 1.23456789, u"0.00", "1.23"},
+        {2, 0, -2.5, u"0.00", "-2.50"},
+        {3, 0, 12, u"0.00", "12.00"},
+        {0, 1, 0.00345, u"0.000E+00", "3.450e-03"},
+        {1, 1, 1.23456789, u"0.0000", "1.2346"},
+        {2, 1, 123456.789, u"0.000E+00", "1.235e+05"},
+        {3, 1, 0, u"0.0000", "0.0000"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        EXPECT_EQ(sheet.Number(c.row, c.column), c.value);
+        EXPECT_EQ(sheet.Format(c.row, c.column), std::u16string(c.format));
+        const STableColumnInfo* info = c.column == 0 ? two : four;
+        CStr shown = info->GetCellText(static_cast<size_t>(c.row));
+        EXPECT_EQ(shown.Trim().ToUtf8(), c.shown);
+    }
 }
 
 TEST(ReportTable, OlderRecordsAndPlainFormatEntries) {

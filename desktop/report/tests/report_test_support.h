@@ -3,6 +3,8 @@
 #pragma once
 
 #include <map>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "desktop/records/data_container.h"
@@ -14,8 +16,18 @@ struct SRecordingSheet : CReportSheet {
     void SetCellText(int row, int column, const CStr& text) override {
         texts[{row, column}] = text.Text();
     }
+    std::map<std::pair<int, int>, std::u16string> formats;
     void SetCellNumber(int row, int column, double value) override {
         numbers[{row, column}] = value;
+    }
+    void SetCellNumberFormatted(int row, int column, double value,
+                                std::u16string_view format) override {
+        numbers[{row, column}] = value;
+        formats[{row, column}] = std::u16string(format);
+    }
+    std::u16string Format(int row, int column) const {
+        auto it = formats.find({row, column});
+        return it == formats.end() ? u"(none)" : it->second;
     }
     std::u16string Text(int row, int column) const {
         auto it = texts.find({row, column});

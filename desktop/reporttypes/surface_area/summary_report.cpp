@@ -1270,18 +1270,24 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
             if (!t.enabled) continue;
             const CStr name = t.GetResultTypeName();
             const TFormatter<double>& fmt = t.GetLimitFormatter();
-            const double value = PassFailValue(t, dataSets, bet);
-            auto shown = [&fmt](double v) {
-                return fmt.ToDisplayUnits(fmt.RoundedDisplayValue(v));
-            };
-            const double v = shown(value), lo = shown(t.minimum), hi = shown(t.maximum);
+            TFormattedNumeric<double> result(fmt);
+            result.SetValue(PassFailValue(t, dataSets, bet));
+            // Compared as the page shows them: rounded and in the user's unit (the rounding
+            // already converts; a second conversion would scale the amounts twice).
+            const double v = fmt.RoundedDisplayValue(result.GetValue());
+            const double lo = fmt.RoundedDisplayValue(t.minimum);
+            const double hi = fmt.RoundedDisplayValue(t.maximum);
             if (!t.useMinimum && !t.useMaximum) {
                 table.AddRow(name, Text(kTxtPass));
                 continue;
             }
-            auto fail = [&](unsigned id, double limit, double by, const CStr& message) {
+            // The amount by which the value misses the limit, a difference of display values,
+            // goes back to the stored unit once and is shown through the same formatter.
+            auto fail = [&](unsigned id, double limit, double byShown, const CStr& message) {
+                TFormattedNumeric<double> by(fmt);
+                by.SetClampedFromDisplay(byShown);
                 CWideFormat f = LoadFormat(id);
-                f % fmt.FormatDisplayText(limit).ToWide() % fmt.FormatDisplayText(by).ToWide();
+                f % fmt.FormatDisplayText(limit).ToWide() % by.FormatDisplay().ToWide();
                 table.AddRow(name, CStr(f));
                 if (!message.IsEmpty())
                     table.AddRow(CStr(u" "), message);
@@ -1289,9 +1295,9 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
                     table.AddRow(name, CStr(u" "));
             };
             if (lo > v)
-                fail(kTxtFailLow, t.minimum, fmt.FromDisplayUnits(lo - v), t.belowMinimumText);
+                fail(kTxtFailLow, t.minimum, lo - v, t.belowMinimumText);
             else if (v > hi)
-                fail(kTxtFailHigh, t.maximum, fmt.FromDisplayUnits(v - hi), t.aboveMaximumText);
+                fail(kTxtFailHigh, t.maximum, v - hi, t.aboveMaximumText);
             else
                 table.AddRow(name, Text(6167));
         }

@@ -219,6 +219,14 @@ double ScaleSignalValue(uint32_t kind, double value, const CScr1DComboBoxData& c
     return value * units.factors[choice.unit];
 }
 
+bool Statistic1DTakesSignalUnit(uint16_t n) {
+    return n != 2 && n != 5;
+}
+
+double ScaleStatistic1D(uint32_t kind, uint16_t n, double value, const CScr1DComboBoxData& choice) {
+    return Statistic1DTakesSignalUnit(n) ? ScaleSignalValue(kind, value, choice) : value;
+}
+
 uint16_t GetSignalUnitText(const CScr1DComboBoxData& choice, uint32_t kind, uint16_t unit) {
     const SScrLibrary& library = GetScriptLibrary(kind);
     if (choice.signal < library.signalUnits.size()) {
@@ -392,8 +400,9 @@ CStr ScrFormatWithDecimals(const CStr& decimals, double value) {
 
 SScrStatResult CScrRpt1DStat::Evaluate(uint16_t n, double value) const {
     if (n >= kStatCount) return {};
-    const double g = ScaleSignalValue(m_kind, value, m_choice);
-    const uint16_t unitId = GetSignalUnitText(m_choice, m_kind, m_choice.unit);
+    const double g = ScaleStatistic1D(m_kind, n, value, m_choice);
+    const uint16_t unitId =
+        Statistic1DTakesSignalUnit(n) ? GetSignalUnitText(m_choice, m_kind, m_choice.unit) : 0;
     const CStr unit = unitId != 0 ? Stat1DText(unitId) : GetUnitText(n);
     return ScrJudgeStatistic(m_stats[n], g, FormatValue(g, n), unit,
                              [this, n](double x) { return FormatValue(x, n); });

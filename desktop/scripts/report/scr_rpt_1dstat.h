@@ -140,5 +140,11 @@ double ComputeStatistic1D(uint16_t n, const CRunningStatistics& stats, CScrCollT
 double ScaleSignalValue(uint32_t kind, double value, const CScr1DComboBoxData& choice);
 // The text id of the chosen unit of the signal, or of its base unit.
 uint16_t GetSignalUnitText(const CScr1DComboBoxData& choice, uint32_t kind, uint16_t unit);
+// True for the statistics measured in the signal's own unit; the relative standard deviation
+// (a ratio) and the duration (minutes) keep theirs whatever unit the signal is shown in.
+bool Statistic1DTakesSignalUnit(uint16_t n);
+// Statistic n in the chosen unit of the signal: ScaleSignalValue for the statistics in the
+// signal's unit, the value itself for the ratio and the duration.
+double ScaleStatistic1D(uint32_t kind, uint16_t n, double value, const CScr1DComboBoxData& choice);
 // The recording's duration in whole minutes (29 s and more count as a minute).
 double GetTableMinutes(CScrCollTableData& data);

@@ -198,7 +198,7 @@ double CSymExpressionImpVar::Compute(CSymExpressionContextScrFormula& context) c
             AccumulateTable1D(stats, c, recorded, spread, v.m_1d.windowMinutes);
             bool ok = false;
             value = ComputeStatistic1D(v.m_stat1D, stats, recorded, spread, ok);
-            value = ScaleSignalValue(m_kind, value, v.m_1d);
+            value = ScaleStatistic1D(m_kind, v.m_stat1D, value, v.m_1d);
         }
     } else if (v.m_statKind == CScrRptSummaryVar::kTwoDimensional) {
         CRunningStatistics x;

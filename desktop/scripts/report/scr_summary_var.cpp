@@ -106,7 +106,12 @@ uint16_t CScrRptSummaryVar::WriteData(COutStream& out) const {
 }
 
 CStr CScrRptSummaryVar::GetUnitsText() const {
-    if (m_statKind == kOneDimensional) return SummaryVarUnitName(m_kind, m_1d.signal, m_1d.unit);
+    if (m_statKind == kOneDimensional) {
+        // The relative standard deviation is a ratio and the duration a time, in any unit.
+        if (m_stat1D == 2) return CStr();
+        if (m_stat1D == 5) return CStr::CStrFromResource(kMsgMinutes);
+        return SummaryVarUnitName(m_kind, m_1d.signal, m_1d.unit);
+    }
     if (m_statKind != kTwoDimensional) return CStr();
     CStr units = SummaryVarUnitName(m_kind, m_2d.ySignal, m_2d.yUnit);
     units += CStr(u"/");

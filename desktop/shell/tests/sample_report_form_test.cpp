@@ -20,6 +20,8 @@
 
 #include "desktop/core/base_units.h"
 #include "desktop/core/profile.h"
+#include "desktop/core/subset_options.h"
+#include "desktop/core/tests/unit_choice.h"
 #include "desktop/editors/isotherm/isotherm_interactive_editor.h"
 #include "desktop/editors/shared/interactive_report.h"
 #include "desktop/editors/surface_area/bet_interactive_editor.h"
@@ -36,6 +38,7 @@
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/container.h"
 #include "desktop/viewer/graph_pick_win.h"
+#include "platform/desktop/wnd.h"
 #include "program_fixture.h"
 
 namespace {
@@ -234,6 +237,86 @@ TEST_F(SampleReportFormTest, ThePoButtonOpensThePoAndTemperatureFormOfTheSampleO
     EXPECT_EQ(sample->ChildCount(), 1) << "no second form";
     EXPECT_TRUE(window->isVisible());
     m_sink->Script({kAnsCancel, kAnsCancel});
+    Menu(kCmdClose);
+}
+
+// The Po and temperature form opened from the report form shows the entered bath temperature in
+// the analyst's temperature unit and takes it typed so: 77.3 K is -195.85 degrees C, and
+// -195.80 degrees C typed is stored as 77.35 K.
+TEST_F(SampleReportFormTest, ThePoFormShowsAndTakesTheBathTemperatureInTheUsersUnit) {
+    CContainer* sample = nullptr;
+    CIsothermInteractiveEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOnReportForm(1400, 1000, QStringLiteral("celsius.SMP"), sample, editor));
+    const GAD* firstSet = editor->DataSets() ? editor->DataSets()->GetAt(0) : nullptr;
+    ASSERT_TRUE(firstSet && firstSet->GetSample() && firstSet->GetSample()->GetCollectedData());
+    CGasCollPoAndT& record = firstSet->GetSample()->GetCollectedData()->GetPoAndT();
+    record.m_poOption = CGasCollPoAndT::kEnter;
+    record.m_temperatureOption = 0;
+    record.m_enteredTemperature = 77.3;
+    CScopedUnitChoice celsius(AbsAnlTemp_T::Instance(), 56);
+    QTest::mouseClick(
+        Control<QPushButton>(editor, CIsothermInteractiveEditor::kCtlPoAndTemperature),
+        Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(sample->ChildCount(), 1);
+    auto* form = dynamic_cast<CGasCollPoAndTEditor*>(sample->GetChild(0)->GetActiveView());
+    ASSERT_NE(form, nullptr);
+    auto* bath = Control<QLineEdit>(form->GetWnd(), kCtlPoTTemperature);
+    ASSERT_NE(bath, nullptr);
+    EXPECT_EQ(bath->text().trimmed(), QStringLiteral("-195.850"));
+    EXPECT_EQ(GetWindowText(Control<QWidget>(form->GetWnd(), kCtlPoTTemperatureUnits)),
+              QString::fromUtf8("\u00b0C"));
+    bath->window()->activateWindow();
+    bath->setFocus(Qt::OtherFocusReason);
+    Pump();
+    bath->selectAll();
+    QTest::keyClicks(bath, QStringLiteral("-195.80"));
+    Control<QLineEdit>(form->GetWnd(), kCtlPoTEnteredPo)->setFocus(Qt::OtherFocusReason);
+    Pump();
+    EXPECT_NEAR(record.m_enteredTemperature, 77.35, 1e-9);
+    m_sink->Script({kAnsCancel, kAnsCancel, kAnsCancel});
+    Menu(kCmdClose);
+}
+
+// A family with option 1044 keeps Po and the temperature apart: the same button opens the
+// separate form, titled with the analyst's Po unit, which names that unit beside its choices.
+TEST_F(SampleReportFormTest, WithOption1044ThePoButtonOpensTheSeparateForm) {
+    CContainer* sample = nullptr;
+    CIsothermInteractiveEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOnReportForm(1400, 1000, QStringLiteral("separate.SMP"), sample, editor));
+    const GAD* firstSet = editor->DataSets() ? editor->DataSets()->GetAt(0) : nullptr;
+    ASSERT_TRUE(firstSet && firstSet->GetSample() && firstSet->GetSample()->GetCollectedData());
+    CGasAdsCollectedData& data = *firstSet->GetSample()->GetCollectedData();
+    // The family's table as the sample reads it, with option 1044 while the form opens (the
+    // program's tables are made afresh at its next start).
+    auto& options = const_cast<CSubsetOptions&>(data.GetPartOptions());
+    const bool was = options.IsEnabled(1044);
+    options.SetFlag(1044, true);
+    CScopedUnitChoice kPa(GasPressure_T::Instance(), 32);
+    QTest::mouseClick(
+        Control<QPushButton>(editor, CIsothermInteractiveEditor::kCtlPoAndTemperature),
+        Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(sample->ChildCount(), 1);
+    CContainer* child = sample->GetChild(0);
+    auto* form = dynamic_cast<CSeparateCollPoAndTEditor*>(child->GetActiveView());
+    ASSERT_NE(form, nullptr) << "the separate form";
+    EXPECT_EQ(form->GetDialogId(), kPoTTemplateSeparate);
+    EXPECT_TRUE(child->Title().contains(QStringLiteral("kPa"))) << child->Title().toStdString();
+    EXPECT_EQ(GetWindowText(Control<QWidget>(form->GetWnd(), kCtlSepPoChoice0 + 6)),
+              QStringLiteral("Po entered (kPa)"));
+    EXPECT_EQ(GetWindowText(Control<QWidget>(form->GetWnd(), kCtlPoTPoUnits)),
+              QStringLiteral("kPa"));
+    // Asked again, the same child comes forward.
+    QTest::mouseClick(
+        Control<QPushButton>(editor, CIsothermInteractiveEditor::kCtlPoAndTemperature),
+        Qt::LeftButton);
+    Pump();
+    EXPECT_EQ(sample->ChildCount(), 1);
+    options.SetFlag(1044, was);
+    m_sink->Script({kAnsCancel, kAnsCancel, kAnsCancel});
     Menu(kCmdClose);
 }
 

@@ -22,8 +22,9 @@ namespace {
 class SpreadsheetExportTest : public ProgramTest {};
 
 // A sample's report saved from its window as ".XLS": the summary's values are numbers with their
-// units in the cells beside them, and the isotherm's quantities are the numbers the report shows,
-// not the digits of a single-precision value widened to double (7.637825965881348 for 7.6378).
+// units in the cells beside them, and the isotherm's quantities are the numbers themselves, whole,
+// under a number format with the decimals the report shows (so the sheet shows what the page
+// shows and computes with the measured value).
 TEST_F(SpreadsheetExportTest, TheSheetHoldsTheNumbersTheReportShowsWithTheirUnitsApart) {
     StartProgram();
     // A BET isotherm (monolayer 22.97 cm3/g STP, C = 100), its quantities measured in single
@@ -54,7 +55,7 @@ TEST_F(SpreadsheetExportTest, TheSheetHoldsTheNumbersTheReportShowsWithTheirUnit
 
     const QString xls = home.File(QStringLiteral("bet.XLS"));
     ASSERT_TRUE(report->View()->SaveToFile(CFileSpec(CStr::FromQString(xls))));
-    const SXlsReadBack back = ReadXlsBack(xls);
+    const SXlsReadBack back = ReadXlsBack(xls, false, true);
     ASSERT_TRUE(back.error.isEmpty()) << back.error.toStdString();
     const auto number = [&](int row, int column) -> std::optional<double> {
         auto it = back.cells.find({row, column});
@@ -76,14 +77,17 @@ TEST_F(SpreadsheetExportTest, TheSheetHoldsTheNumbersTheReportShowsWithTheirUnit
             back.HasText(row, column - 1, QStringLiteral("Absolute Pressure (mmHg)")) &&
             back.HasText(row, column - 2, QString::fromUtf8("Relative Pressure (p/p°)"))) {
             sawQuantity = true;
-            // The column shows four decimals: the sheet holds that number, which the window
-            // draws.
-            const auto quantity = number(row + 1, column);
-            ASSERT_TRUE(quantity);
-            EXPECT_NEAR(*quantity * 1e4, std::round(*quantity * 1e4), 1e-6)
-                << "the sheet holds " << back.Text(row + 1, column).toStdString();
-            EXPECT_TRUE(drawnAll.contains(QString::number(*quantity, 'f', 4)))
-                << QString::number(*quantity, 'f', 4).toStdString() << " is not drawn";
+            // The column shows four decimals: each cell shows its number with them, as the
+            // window draws it, and holds the measured number with all its digits.
+            bool finer = false;
+            for (int r = row + 1; number(r, column); ++r) {
+                const double quantity = *number(r, column);
+                EXPECT_EQ(back.formats.at({r, column}), QStringLiteral("0.0000"));
+                EXPECT_TRUE(drawnAll.contains(QString::number(quantity, 'f', 4)))
+                    << QString::number(quantity, 'f', 4).toStdString() << " is not drawn";
+                finer = finer || std::fabs(quantity * 1e4 - std::round(quantity * 1e4)) > 1e-6;
+            }
+            EXPECT_TRUE(finer) << "every quantity was cut to the decimals shown";
         }
     }
     EXPECT_TRUE(sawArea);

@@ -23,6 +23,9 @@ struct SXlsReadBack {
     QString warnings;  // what the reader logged about the file
     int nrows = 0, ncols = 0;
     std::map<std::pair<int, int>, std::variant<double, QString>> cells;
+    // With the formats asked for: the number format of each number cell, as the reader resolves
+    // it from the cell's format record ("General" for the general format).
+    std::map<std::pair<int, int>, QString> formats;
     // The sheet's dimensions as its record gives them: first row, row after the last, first
     // column, column after the last.
     QJsonArray dimensions;
@@ -58,7 +61,8 @@ from xlrd import compdoc
 path, mode = sys.argv[1], sys.argv[2]
 log = io.StringIO()
 out = {}
-book = xlrd.open_workbook(path, logfile=log, verbosity=0)
+formats = mode == 'formats'
+book = xlrd.open_workbook(path, logfile=log, verbosity=0, formatting_info=formats)
 out['sheets'] = book.sheet_names()
 out['biff'] = book.biff_version
 sheet = book.sheet_by_index(0)
@@ -66,7 +70,7 @@ out['nrows'], out['ncols'] = sheet.nrows, sheet.ncols
 cells = []
 count, total = 0, 0.0
 for r in range(sheet.nrows):
-    listed = mode == 'full' or r in (0, sheet.nrows - 1)
+    listed = mode != 'summary' or r in (0, sheet.nrows - 1)
     for c in range(sheet.row_len(r)):
         cell = sheet.cell(r, c)
         if cell.ctype == xlrd.XL_CELL_NUMBER:
@@ -74,7 +78,11 @@ for r in range(sheet.nrows):
             total += cell.value
             if listed:
                 bits = struct.unpack('<Q', struct.pack('<d', cell.value))[0]
-                cells.append([r, c, 'n', '%016x' % bits])
+                entry = [r, c, 'n', '%016x' % bits]
+                if formats:
+                    xf = book.xf_list[cell.xf_index]
+                    entry.append(book.format_map[xf.format_key].format_str)
+                cells.append(entry)
         elif cell.ctype == xlrd.XL_CELL_TEXT:
             if listed:
                 cells.append([r, c, 's', cell.value])
@@ -109,13 +117,15 @@ print(json.dumps(out))
 }
 
 // `summary`: only the first and last rows' cells, with the count and sum of all numbers (for
-// sheets too large to list).
-inline SXlsReadBack ReadXlsBack(const QString& path, bool summary = false) {
+// sheets too large to list). `formats`: every cell, with the number formats of the numbers.
+inline SXlsReadBack ReadXlsBack(const QString& path, bool summary = false, bool formats = false) {
     SXlsReadBack back;
     QProcess p;
     p.start(QStringLiteral(QVX_SYSTEM_PYTHON3),
             {QStringLiteral("-c"), QString::fromUtf8(XlsReadBackScript()), path,
-             summary ? QStringLiteral("summary") : QStringLiteral("full")});
+             summary   ? QStringLiteral("summary")
+             : formats ? QStringLiteral("formats")
+                       : QStringLiteral("full")});
     if (!p.waitForStarted(10000)) {
         back.error = QStringLiteral("the system's Python (" QVX_SYSTEM_PYTHON3 ") did not start");
         return back;
@@ -153,6 +163,7 @@ inline SXlsReadBack ReadXlsBack(const QString& path, bool summary = false) {
             double d;
             std::memcpy(&d, &bits, sizeof d);
             back.cells[at] = d;
+            if (c.size() > 4) back.formats[at] = c.at(4).toString();
         } else if (kind == QLatin1String("s")) {
             back.cells[at] = c.at(3).toString();
         } else {

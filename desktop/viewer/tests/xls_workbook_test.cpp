@@ -128,6 +128,51 @@ TEST_F(XlsWorkbookTest, NumbersReadBackBitForBit) {
     EXPECT_EQ(back.dimensions, (QJsonArray{0, row + 3, 2, 3}));
 }
 
+// A number shown with a table's decimals keeps every digit: the reader gets the number bit for
+// bit and the format that shows it as the table does.
+TEST_F(XlsWorkbookTest, NumbersKeepEveryDigitUnderTheFormatTheyAreShownWith) {
+    struct SCase {
+        double value;
+        const char16_t* format;
+        const char* read;
+    };
+    const SCase cases[] = {
+        {0.00345, u"0.00", "0.00"},
+        {1.23456789, u"0.00", "0.00"},
+        {1.23456789, u"0.0000", "0.0000"},
+        {123456.789, u"0.000E+00", "0.000E+00"},
+        {42.0, u"", "General"},
+        {7.5, u"0", "0"},
+    };
+    CXlsWorkbook book;
+    int row = 0;
+    for (const SCase& c : cases) EXPECT_TRUE(book.SetNumber(row++, 1, c.value, c.format));
+    book.SetText(row, 1, u"text");
+    EXPECT_EQ(book.CellFormat(1, 1), u"0.00");
+    EXPECT_EQ(book.CellFormat(row, 1), u"");
+
+    const std::vector<uint8_t> bytes = book.Save();
+    const QString path = dir.filePath("formats.xls");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    f.close();
+    const SXlsReadBack back = ReadXlsBack(path, false, true);
+    ASSERT_TRUE(back.error.isEmpty()) << back.error.toStdString();
+    EXPECT_TRUE(back.warnings.isEmpty()) << back.warnings.toStdString();
+    row = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(row);
+        auto it = back.cells.find({row, 1});
+        ASSERT_NE(it, back.cells.end());
+        ASSERT_TRUE(std::holds_alternative<double>(it->second));
+        EXPECT_EQ(DoubleBits(std::get<double>(it->second)), DoubleBits(c.value));
+        EXPECT_EQ(back.formats.at({row, 1}).toStdString(), c.read);
+        ++row;
+    }
+    EXPECT_TRUE(back.HasText(row, 1, QStringLiteral("text")));
+}
+
 TEST_F(XlsWorkbookTest, TextsKeepEveryCharacter) {
     const QString longText(40000, QLatin1Char('x'));
     // A cut that would fall between the halves of a character outside the basic plane falls

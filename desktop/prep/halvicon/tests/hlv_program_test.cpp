@@ -43,6 +43,7 @@
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/tests/saved_env.h"
+#include "desktop/core/tests/unit_choice.h"
 #include "desktop/core/units.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/settings_subset.h"
@@ -1695,6 +1696,77 @@ TEST_F(HalviconProgramTest, BackfillConditionsKeptByTheEarlierDialogAreOfferedAg
     NEvacBackfill::CConfirmView* backfill = OpenEvacBackfill(*FindHalviconSystem(0), false);
     ASSERT_NE(backfill, nullptr);
     EXPECT_EQ(backfill->Fields()[0]->value(), 640.0);
+}
+
+TEST_F(HalviconProgramTest, InKilopascalsOnlyTheFieldTypedChangesAndTheShownEndsAreTheRangesEnds) {
+    AddUnit(QStringLiteral("DEMO-45"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-45", {});
+    // The analyst works in kPa; the stored conditions are the defaults, in mmHg: a rate of
+    // 5.0 mmHg/s (0.67 kPa/s as the field shows it, which is 5.025 mmHg/s), an unrestricted
+    // evacuation from 5.0 mmHg and a vacuum level of 0.01 mmHg.
+    CScopedUnitChoice kPa(GasPressure_T::Instance(), 32);
+    NEvacBackfill::CConfirmView* evac = OpenEvacBackfill(*system, true);
+    ASSERT_NE(evac, nullptr);
+    const QList<QLabel*> labels = evac->findChildren<QLabel*>();
+    const auto drawn = [&labels](const QString& text) {
+        return std::any_of(labels.begin(), labels.end(),
+                           [&](const QLabel* l) { return l->text() == text; });
+    };
+    EXPECT_TRUE(drawn(QStringLiteral("Evacuation rate (kPa/s):")));
+    EXPECT_TRUE(drawn(QStringLiteral("Unrestricted evacuation from (kPa):")));
+    EXPECT_EQ(evac->Fields()[0]->text(), QStringLiteral("0.67"));
+    // Only the unrestricted evacuation is typed: 1.50 kPa is 1.5 / 0.1333224 = 11.2510 mmHg.
+    QDoubleSpinBox* typed = evac->Fields()[1];
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("1.50"));
+    QTest::keyClick(typed, Qt::Key_Tab);
+    evac->PortBox(1)->setChecked(true);
+    EvacBackfillStart(*system, true)->click();
+    Pump();
+    unit->PumpNow();
+    ASSERT_TRUE(system->GetInstConfig()->IsPortInUse(1));
+    const NEvacBackfill::CCond& sent = system->Degas()->EvacBackfillConditions(true);
+    EXPECT_EQ(sent.evacRate, 5.0) << "the rate was not touched";
+    EXPECT_EQ(sent.vacuumLevel, 0.01) << "the vacuum level was not touched";
+    EXPECT_NEAR(sent.unrestrictedEvac, 11.2510, 1e-4);
+    bool seen = false;
+    for (const auto& step : unit->OperationEnd().Steps(1)) {
+        if (step.code != 10) continue;
+        seen = true;
+        EXPECT_FLOAT_EQ(step.param[0], 5.0f);
+        EXPECT_NEAR(step.param[1], 11.2510, 1e-3);
+    }
+    EXPECT_TRUE(seen);
+
+    // An end of a field typed as the field shows it stays inside the range: the rate's ends
+    // show as 0.13 and 6.67 kPa/s, which are 0.975 and 50.03 mmHg/s against a range of 1 to 50
+    // mmHg/s, and are stored as 1 and 50; the highest backfill pressure shows as 123.3 kPa,
+    // 924.83 mmHg, inside the range of 0 to 925 mmHg, and is stored as typed.
+    evac = OpenEvacBackfill(*system, true);
+    ASSERT_NE(evac, nullptr);
+    QDoubleSpinBox* rate = evac->Fields()[0];
+    const auto typeAsShown = [](QDoubleSpinBox* field, double shown) {
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(shown, 'f', field->decimals()));
+        QTest::keyClick(field, Qt::Key_Tab);
+    };
+    EXPECT_EQ(rate->minimum(), 0.13);
+    EXPECT_EQ(rate->maximum(), 6.67);
+    typeAsShown(rate, rate->minimum());
+    EXPECT_EQ(system->Degas()->EvacBackfillConditions(true).evacRate, 1.0);
+    typeAsShown(rate, rate->maximum());
+    EXPECT_EQ(system->Degas()->EvacBackfillConditions(true).evacRate, 50.0);
+    EvacBackfillWindow(*system, true)->Bar()->Button(3)->click();
+    Pump();
+    NEvacBackfill::CConfirmView* backfill = OpenEvacBackfill(*system, false);
+    ASSERT_NE(backfill, nullptr);
+    QDoubleSpinBox* pressure = backfill->Fields()[0];
+    EXPECT_EQ(pressure->maximum(), 123.3);
+    typeAsShown(pressure, pressure->maximum());
+    EXPECT_NEAR(system->Degas()->EvacBackfillConditions(false).backfillPressure, 924.83, 0.01);
+    EXPECT_LE(system->Degas()->EvacBackfillConditions(false).backfillPressure, 925.0);
 }
 
 TEST_F(HalviconProgramTest, AStartAskedForAtTheUnitRunsThePortsQuickStartConditions) {

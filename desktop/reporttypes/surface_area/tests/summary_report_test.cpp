@@ -7,6 +7,7 @@
 #include <string>
 
 #include "desktop/calc/thickness_function.h"
+#include "desktop/core/tests/unit_choice.h"
 #include "desktop/report/base_report.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/gas_ads_data.h"
@@ -121,6 +122,48 @@ TEST_F(SummaryReport, PassFailTestsCompareTheResultWithTheirLimits) {
         const std::u16string start = verdict.Text().substr(0, verdict.Text().find(u'%'));
         EXPECT_NE(page.all.find(start), std::u16string::npos)
             << c.what << ": " << CStr(page.all).ToUtf8();
+    }
+}
+
+TEST_F(SummaryReport, AFailedLimitNamesTheMissingAmountInTheUnitItIsShownIn) {
+    // The average pore width 4V/A of the fixture, by hand: V = 0.0015468 x q(0.40), where
+    // q(0.40) = 100 x 100 x 0.4 / (0.6 x 40.6) = 164.2036 cm3/g STP, so V = 0.253990 cm3/g; A is
+    // the BET area 100 x 6.02214e23 x 0.162e-18 / 22414 = 435.257 m2/g. The width is
+    // 4 x 0.253990 / 435.257 x 1e4 = 23.342 A = 2.3342 nm (a radius of 1.1671 nm). The limits are
+    // stored in angstrom: a minimum of 1000 A (100 nm) and a maximum of 10 A (1 nm).
+    data->m_densityConversionFactor = 0.0015468;
+    summary->SetSinglePointPressure(CSummaryReportType::kAdsVolume, 0.40);
+    struct SCase {
+        const char* what;
+        int16_t length, dimension;
+        bool minimum;
+        const char16_t* expected;
+    };
+    constexpr int16_t kNm = 0, kAngstrom = 1, kWidth = 29, kRadius = 30;
+    const SCase cases[] = {
+        {"nm, width", kNm, kWidth, true, u"below the minimum 100.000 by 97.666"},
+        {"angstrom, width", kAngstrom, kWidth, true, u"below the minimum 1,000.00 by 976.66"},
+        {"nm, radius", kNm, kRadius, true, u"below the minimum 50.000 by 48.833"},
+        {"nm, width, above", kNm, kWidth, false, u"above the maximum 1.000 by 1.334"},
+        {"angstrom, width, above", kAngstrom, kWidth, false, u"above the maximum 10.00 by 13.34"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScopedUnitChoice length(SmallLength_T::Instance(), c.length);
+        CScopedUnitChoice dimension(BJHPoreDim_T::Instance(), c.dimension);
+        CSummaryPassFail& t = summary->passFail[0];
+        t.enabled = 1;
+        t.resultType = CSummaryPassFail::kAveragePoreWidth;
+        t.useMinimum = c.minimum ? 1 : 0;
+        t.useMaximum = c.minimum ? 0 : 1;
+        t.minimum = c.minimum ? 1000 : 0;
+        t.maximum = c.minimum ? 100000 : 10;
+        std::u16string page = Page().all;
+        // The numbers stand right-aligned in their width: compare with the blanks taken out.
+        std::u16string squeezed;
+        for (size_t i = 0; i < page.size(); ++i)
+            if (page[i] != u' ' || (i > 0 && page[i - 1] != u' ')) squeezed += page[i];
+        EXPECT_NE(squeezed.find(c.expected), std::u16string::npos) << CStr(page).ToUtf8();
     }
 }
 

@@ -179,6 +179,59 @@ TEST_F(ScrRpt1DStatTest, ReportRowsAndStatusOverRecordedPoints) {
               CStr::CStrFromResource(2211).ToUtf8());
 }
 
+TEST_F(ScrRpt1DStatTest, TheRatioAndTheDurationKeepTheirUnitsInEveryPressureUnit) {
+    // Signal 1 is a pressure in mmHg, also offered in umHg (factor 1000). Points 1, 2, 3, 4 mmHg
+    // over 181 s: mean 2.5, population standard deviation sqrt(1.25) = 1.118034, relative
+    // standard deviation 1.118034 / 2.5 = 0.447214 whatever the unit, and (181 + 29) / 60 = 3
+    // whole minutes.
+    CScrCollTableData& points = Record({{0, 1}, {1000, 2}, {2000, 3}, {181000, 4}});
+    const std::string mmHg = CStr::CStrFromResource(1140).ToUtf8();
+    const std::string umHg = CStr::CStrFromResource(1189).ToUtf8();
+    const std::string minutes = CStr::CStrFromResource(1452).ToUtf8();
+    struct SCase {
+        uint16_t unit;
+        std::string mean, ratio, duration;
+    };
+    const SCase cases[] = {
+        {0, "2.50 " + mmHg, "0.447214 (44.7214%) ", "3 " + minutes},
+        {1, "2500.00 " + umHg, "0.447214 (44.7214%) ", "3 " + minutes},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.unit);
+        CScrRpt1DStat item(0);
+        item.m_choice.signal = 1;
+        item.m_choice.unit = c.unit;
+        for (uint16_t n : {0, 2, 5}) item.m_stats[n].selected = 1;
+        item.m_stats[0].decimals = CStr(u"2");
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"S"));
+        auto* result = dynamic_cast<CReportTableData*>(
+            item.AddToReport(*section, model, nullptr, table, points, nullptr, CStr()));
+        ASSERT_NE(result, nullptr);
+        const auto& values = result->GetColumn(1)->m_column->GetTexts();
+        ASSERT_EQ(values.size(), 4u);
+        // A value without limits shows as its text, a blank and its unit (none for the ratio).
+        EXPECT_EQ(values[1].ToUtf8(), c.mean);
+        EXPECT_EQ(values[2].ToUtf8(), c.ratio);
+        EXPECT_EQ(values[3].ToUtf8(), c.duration);
+    }
+    // Limits on the ratio and the duration are judged against the unscaled values and named in
+    // their own units.
+    CScrRpt1DStat item(0);
+    item.m_choice.signal = 1;
+    item.m_choice.unit = 1;
+    item.m_stats[2].fail.highUsed = 1;
+    item.m_stats[2].fail.high = 0.5;
+    item.m_stats[5].fail.lowUsed = 1;
+    item.m_stats[5].fail.low = 2;
+    EXPECT_EQ(item.Evaluate(2, 0.447214).status, 0);
+    EXPECT_EQ(item.Evaluate(5, 3).status, 0);
+    const std::string duration = item.Evaluate(5, 3).second.ToUtf8();
+    EXPECT_NE(duration.find("3 " + minutes), std::string::npos) << duration;
+    EXPECT_EQ(duration.find(umHg), std::string::npos) << duration;
+    EXPECT_EQ(item.Evaluate(2, 0.447214).second.ToUtf8().find(umHg), std::string::npos);
+}
+
 TEST_F(ScrRpt1DStatTest, RecordReadsBackAndOlderFormsConvert) {
     CScrRpt1DStat item(0);
     item.SetTitle(CStr(u"Leak"));

@@ -212,6 +212,37 @@ TEST_F(ScrRptViewTest, DataReportListsItsItemsAndShowsTheChosenOneLive) {
     EXPECT_EQ(stats->GetPageWindow()->geometry(), host->contentsRect());
 }
 
+// The live statistics page of a pressure shown in umHg: the mean in umHg, while the relative
+// standard deviation stays a ratio and a percentage and the duration a number of minutes, neither
+// labelled with the pressure unit nor scaled by it.
+TEST_F(ScrRptViewTest, TheStatisticsPageKeepsTheRatioAndTheDurationOutOfThePressureUnit) {
+    auto report = std::make_unique<CScrRptData>(0);
+    report->SetTableName(CStr(u"Continuous"));
+    auto stat = std::make_unique<CScrRpt1DStat>(0);
+    stat->SetTitle(CStr(u"Stats"));
+    stat->m_choice.signal = 1;
+    stat->m_choice.unit = 1;  // umHg, 1000 to the mmHg
+    for (uint16_t n : {0, 2, 5}) stat->m_stats[n].selected = 1;
+    report->InsertItem(std::move(stat), 0);
+    auto view = ViewOf(*report);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->FillPageList(selector, 0), 1);
+    view->ShowPage(selector, host);
+    auto* page =
+        dynamic_cast<CScrRpt1DStatView*>(dynamic_cast<CScrRptDataView*>(view.get())->GetPage());
+    ASSERT_NE(page, nullptr);
+    const auto values = ScrViewColumnTexts(page->GetTable(), 1);
+    ASSERT_EQ(values.size(), 4u);
+    // Channel 1 holds 0 ... 9 mmHg over 900 ms: mean 4.5 mmHg = 4500 umHg; by hand the
+    // relative standard deviation is sqrt(8.25) / 4.5 = 0.638285 and the duration
+    // (900 + 29,000) / 60,000 = 0 whole minutes.
+    const std::string umHg = CStr::CStrFromResource(1189).ToUtf8();
+    EXPECT_TRUE(ScrViewEndsWith(values[1], umHg)) << values[1];
+    EXPECT_NE(values[1].find("4500.00"), std::string::npos) << values[1];
+    EXPECT_EQ(values[2], "0.638285 (63.8285%) ");
+    EXPECT_EQ(values[3], "0 " + CStr::CStrFromResource(1452).ToUtf8());
+}
+
 // What a page shows, as one number: the histogram's counts, or the cells of a table's column.
 double ScrViewPageContent(CScrRptPageView* page) {
     if (auto* h = dynamic_cast<CScrRptHistogramView*>(page)) {

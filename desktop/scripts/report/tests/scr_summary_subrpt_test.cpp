@@ -249,6 +249,31 @@ TEST_F(ScrSummarySubRptTest, VariablesTakeTheirStatisticsOfTheRun) {
     }
 }
 
+TEST_F(ScrSummarySubRptTest, TheRatioAndTheDurationOfAVariableTakeNoPressureUnit) {
+    // Channel 1 holds 50 ... 59 mmHg over 900 ms; in umHg (unit 1, factor 1000) the mean is
+    // 54500, while the relative standard deviation, sqrt(8.25) / 54.5 = 0.0527032 by hand, and
+    // the duration, (900 + 29,000) / 60,000 = 0 whole minutes, stay as they are.
+    struct SCase {
+        uint16_t stat;
+        double expected;
+        std::string unit;
+    };
+    for (const SCase& c : {SCase{0, 54500, SubRptRes(1189)}, SCase{2, 0.0527032, ""},
+                           SCase{5, 0, SubRptRes(1452)}}) {
+        SCOPED_TRACE(c.stat);
+        CScrRptSummary local(0);
+        CScrRptSummaryVar& v = local.AddVariable();
+        v.m_name = CStr(u"a");
+        v.m_1d.signal = 1;
+        v.m_1d.unit = 1;
+        v.m_stat1D = c.stat;
+        bool failed = false;
+        CSymExpressionContextScrFormula context(0, &local.GetVariables(), &tables, &data);
+        EXPECT_NEAR(EvaluateIn(context, "a", failed), c.expected, 1e-5);
+        EXPECT_EQ(v.GetUnitsText().ToUtf8(), c.unit);
+    }
+}
+
 TEST_F(ScrSummarySubRptTest, VariablesThatCannotBeEvaluatedNameTheirTables) {
     struct SCase {
         const char* what;
