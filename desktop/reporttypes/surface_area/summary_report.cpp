@@ -1165,9 +1165,13 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
             else
                 t.AddRowResRes(kTxtAlphaSArea, kTxtAlphaSNoArea);
         }
-        t.AddRow(Text(kTxtAlphaSMicroporeVolume),
-                 WithUnit(DPoreVolume(alphaSType->GetLinearFit().m_intercept *
-                                      (first ? first->m_densityConversionFactor : 0))));
+        // As on the alpha-S page: a negative intercept gives no micropore volume.
+        if (alphaSType->HasMicroporeVolume())
+            t.AddRow(Text(kTxtAlphaSMicroporeVolume),
+                     WithUnit(DPoreVolume(alphaSType->GetLinearFit().m_intercept *
+                                          (first ? first->m_densityConversionFactor : 0))));
+        else
+            t.AddRowResRes(kTxtAlphaSMicroporeVolume, kTxtAlphaSNegativeIntercept);
         t.AddBlankRow();
         t.FitHeight();
     }
