@@ -234,6 +234,9 @@ public:
     // The open top-level container showing the file; null when none does.
     CContainer* FindOpenContainer(const CStr& path) const;
     bool IsFileOpen(const CStr& path) const { return FindOpenContainer(path) != nullptr; }
+    CContainer* FindOpenWindow(const QString& path) const override {
+        return FindOpenContainer(CStr::FromQString(path));
+    }
     // The default document of a registered type whose file this is; null when none.
     CCoordSubset* DefaultDocumentOf(const CStr& path) const;
     // The top-level container of the current MDI window; null when it is none.

@@ -43,6 +43,7 @@
 #include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/reportdialogs/surface_area_dialog.h"
 #include "desktop/reporttypes/report_catalogue.h"
+#include "desktop/reporttypes/surface_area/sa_values.h"
 #include "desktop/sample/editors/referenced_files.h"
 #include "desktop/sample/editors/sample_editors.h"
 #include "desktop/sample/editors/sample_record.h"
@@ -415,9 +416,14 @@ bool OpenSampleReferencedFile(CMainFrameBase& frame, const QString& file) {
     // The sample handles the file whatever comes of it: a cancelled selector or a sample
     // without adsorption points is no reason to open the table as a document.
     OpenReferencedSampleFile(sample, file, [&frame, sample](const QString& path) {
-        GAD set(sample, nullptr);
+        // The sample's own report options: its BET and Langmuir report types give the areas
+        // offered, over their own pressure ranges and point selections.
+        GAD set(sample, dynamic_cast<CReportOptionsBase*>(sample->GetPart(kSubsetReportOptions)));
         set.Fill();
-        SurfaceAreaSelector rules = SurfaceAreaSelector::ForDataSet(set, 0.0);
+        // The area typed in starts at its value class's default: 0 lies below its range and
+        // would hold OK back whichever area is chosen.
+        SurfaceAreaSelector rules =
+            SurfaceAreaSelector::ForDataSet(set, DSurfaceArea::Formatter().GetDefault());
         SurfaceAreaSelectorDlg dialog(frame.window(), rules, set, sample->GetSampleState(), path);
         return dialog.RunModal();
     });

@@ -82,6 +82,8 @@ public:
     // A document saved in place: the location of its file type follows its folder.
     virtual void RememberSavedFolder(const QString& /*path*/) {}
     virtual void OpenReport(CContainer*) {}
+    // The window a document file is open in, or null.
+    virtual CContainer* FindOpenWindow(const QString& /*path*/) const { return nullptr; }
 };
 void SetContainerHost(IContainerHost* host);
 IContainerHost* ContainerHost();

@@ -29,6 +29,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/ui/base_view.h"
 #include "desktop/ui/button_fields.h"
+#include "desktop/ui/container.h"
 #include "desktop/ui/edit_field.h"
 #include "desktop/ui/event_server.h"
 #include "desktop/ui/ui_env.h"
@@ -595,6 +596,14 @@ bool CHOAReportEditor::GenerateReport() {
     // why.
     if (!TakeFields()) return false;
     CHOAReport report;
+    report.openWithChanges = [](const CStr& path) {
+        const IContainerHost* host = ContainerHost();
+        CContainer* window = host ? host->FindOpenWindow(path.ToQString()) : nullptr;
+        return window && window->IsModified();
+    };
+    report.warn = [this](const CStr& text, bool overOptions) {
+        CLogMessage().ShowWarning(text, overOptions ? this : nullptr);
+    };
     const SHOAReportInput input = MakeInput();
     for (const auto& [id, w] : m_controls) w->setEnabled(false);
     const bool ok = report.Calculate(input, m_hub);

@@ -34,41 +34,51 @@ void CFitRangeEditor::ApplyRange(int index, double low, double high) {
     SetModified();
 }
 
+CStr CFitRangeEditor::CurveTitle(size_t) const {
+    return m_type.GetTitle();
+}
+
 void CFitRangeEditor::BuildGraph(int, CReportModel& model, CReportGraphData& graph) {
     graph.SetTitle(PlotTitle());
     graph.AddAxis(0, 1, XTitle());
     graph.AddAxis(2, 2, YTitle());
-    for (int k = 0; k < 2; ++k) {
-        CDataSetColumn* x = model.NewColumn();
-        CDataSetColumn* y = model.NewColumn();
-        CRSGraphCurveData* c = graph.AddCurve(
-            k == 0 ? m_type.GetTitle() : CStr::CStrFromResource(kMsgLinkedCurveTitle), x, 1, y, 2);
-        if (!c) continue;
-        const int32_t color = CReportType::GetCurveColor(0);
-        c->SetGraphType(2);
-        c->SetColor(k == 0 ? color : CReportType::LightColor(color, 0.4));
-        c->SetMarker(1);
-        c->Show();
+    for (size_t set = 0; set < CurveSetCount(); ++set) {
+        const int32_t color = CReportType::GetCurveColor(static_cast<int>(set));
+        for (int k = 0; k < 2; ++k) {
+            CDataSetColumn* x = model.NewColumn();
+            CDataSetColumn* y = model.NewColumn();
+            CRSGraphCurveData* c = graph.AddCurve(
+                k == 0 ? CurveTitle(set) : CStr::CStrFromResource(kMsgLinkedCurveTitle), x, 1, y,
+                2);
+            if (!c) continue;
+            c->SetGraphType(2);
+            c->SetColor(k == 0 ? color : CReportType::LightColor(color, 0.4));
+            c->SetMarker(1);
+            c->Show();
+        }
     }
 }
 
 void CFitRangeEditor::FillGraph(int, CReportGraphData& graph) {
-    const SPoints p = Points();
-    std::vector<double> fx, fy, ox, oy;
-    for (size_t i = 0; i < p.x.size() && i < p.y.size() && i < p.fitted.size(); ++i) {
-        (p.fitted[i] ? fx : ox).push_back(p.x[i]);
-        (p.fitted[i] ? fy : oy).push_back(p.y[i]);
-    }
-    CRSGraphCurveData* fitted = graph.GetCurve(0);
-    CRSGraphCurveData* other = graph.GetCurve(1);
-    if (fitted && fitted->GetColumn(0) && fitted->GetColumn(1)) {
-        fitted->GetColumn(0)->SetNumbers(fx);
-        fitted->GetColumn(1)->SetNumbers(fy);
-        if (p.line) fitted->SetFitLine(p.slope, p.intercept);
-    }
-    if (other && other->GetColumn(0) && other->GetColumn(1)) {
-        other->GetColumn(0)->SetNumbers(ox);
-        other->GetColumn(1)->SetNumbers(oy);
+    // The last data set first: the sample's own calculation is the one left for the results.
+    for (size_t set = CurveSetCount(); set-- > 0;) {
+        const SPoints p = Points(set);
+        std::vector<double> fx, fy, ox, oy;
+        for (size_t i = 0; i < p.x.size() && i < p.y.size() && i < p.fitted.size(); ++i) {
+            (p.fitted[i] ? fx : ox).push_back(p.x[i]);
+            (p.fitted[i] ? fy : oy).push_back(p.y[i]);
+        }
+        CRSGraphCurveData* fitted = graph.GetCurve(2 * set);
+        CRSGraphCurveData* other = graph.GetCurve(2 * set + 1);
+        if (fitted && fitted->GetColumn(0) && fitted->GetColumn(1)) {
+            fitted->GetColumn(0)->SetNumbers(fx);
+            fitted->GetColumn(1)->SetNumbers(fy);
+            if (p.line) fitted->SetFitLine(p.slope, p.intercept);
+        }
+        if (other && other->GetColumn(0) && other->GetColumn(1)) {
+            other->GetColumn(0)->SetNumbers(ox);
+            other->GetColumn(1)->SetNumbers(oy);
+        }
     }
 }
 
@@ -92,8 +102,21 @@ CStr CAlphaSInteractiveEditor::YTitle() const {
     return sa::Label(kTxtAlphaSQuantityAxis, DVolumeAds::Formatter().GetUnitsText());
 }
 
-CFitRangeEditor::SPoints CAlphaSInteractiveEditor::Points() const {
+size_t CAlphaSInteractiveEditor::CurveSetCount() const {
+    // The sample and, when the plot overlays them, every other data set.
+    return DataSets() ? static_cast<size_t>(std::max(m_alphaS.GetDataSetCount(*DataSets()), 1)) : 1;
+}
+
+CStr CAlphaSInteractiveEditor::CurveTitle(size_t set) const {
+    const GAD* d = DataSets() ? DataSets()->GetAt(set) : nullptr;
+    return d ? d->FormatTitle() : CFitRangeEditor::CurveTitle(set);
+}
+
+CFitRangeEditor::SPoints CAlphaSInteractiveEditor::Points(size_t set) const {
     SPoints p;
+    const GAD* d = DataSets() ? DataSets()->GetAt(set) : nullptr;
+    // Each data set is compared with its own sample's reference and fit range.
+    if (d) m_alphaS.Calculate(*d);
     const TFormatter<double>& qf = DVolumeAds::Formatter();
     for (size_t i = 0; i < m_alphaS.alphaSPoints.size() && i < m_alphaS.inReference.size(); ++i) {
         if (!m_alphaS.inReference[i]) continue;
@@ -146,7 +169,7 @@ CStr CTPlotInteractiveEditor::YTitle() const {
     return sa::Label(kTxtTPlotAxisQuantity, DVolumeAds::Formatter().GetUnitsText());
 }
 
-CFitRangeEditor::SPoints CTPlotInteractiveEditor::Points() const {
+CFitRangeEditor::SPoints CTPlotInteractiveEditor::Points(size_t) const {
     SPoints p;
     const TFormatter<double>& tf = DThickness::Formatter();
     const TFormatter<double>& qf = DVolumeAds::Formatter();

@@ -39,7 +39,12 @@ protected:
     virtual CStr PlotTitle() const = 0;
     virtual CStr XTitle() const = 0;
     virtual CStr YTitle() const = 0;
-    virtual SPoints Points() const = 0;
+    // The data sets drawn, one pair of curves each (fitted points with the line, the others
+    // beside them); the first is the analysed sample's.
+    virtual size_t CurveSetCount() const { return 1; }
+    virtual CStr CurveTitle(size_t) const;
+    // The points of one data set.
+    virtual SPoints Points(size_t set) const = 0;
     // Stores the range picked on the plot, in the plot's display units.
     virtual void StoreRange(double low, double high) = 0;
 
@@ -62,7 +67,9 @@ protected:
     CStr PlotTitle() const override;
     CStr XTitle() const override;
     CStr YTitle() const override;
-    SPoints Points() const override;
+    size_t CurveSetCount() const override;
+    CStr CurveTitle(size_t set) const override;
+    SPoints Points(size_t set) const override;
     void StoreRange(double low, double high) override;
     void FillResults(COptionTableBuilder& builder) override;
 
@@ -84,7 +91,7 @@ protected:
     CStr PlotTitle() const override;
     CStr XTitle() const override;
     CStr YTitle() const override;
-    SPoints Points() const override;
+    SPoints Points(size_t set) const override;
     void StoreRange(double low, double high) override;
     void FillResults(COptionTableBuilder& builder) override;
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <typeinfo>
+#include <utility>
 
 #include "desktop/conditions/method_wizard.h"
 #include "desktop/conditions/report_options.h"
@@ -9,6 +12,8 @@
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/units.h"
 #include "desktop/records/file_spec.h"
+#include "desktop/records/meta.h"
+#include "desktop/report/base_report.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/param_xml_doc.h"
@@ -82,7 +87,120 @@ bool FindModel(const CDFTModelSpec& wanted, const GAD* d, qvx::SDFTModelHeader& 
 }  // namespace
 
 CDFTReportType::CDFTReportType(CCoordSubset* parent)
-    : CReportType(parent, 0), subReports(0, true), goodnessVsSmoothing(this) {}
+    : CReportType(parent, 0), subReports(0, true), goodnessVsSmoothing(this) {
+    RegisterDescriptions();
+}
+
+namespace {
+
+enum EDftReportMetaText : unsigned {
+    kTxtDftReportMetaPoreSize = 3418,
+    kTxtDftReportMetaSurfaceEnergy = 3419,
+    kTxtDftReportMetaDualModel = 3425,
+    kTxtDftReportMetaReferenceFile = 3563,
+    kTxtDftReportMetaReports = 3564,
+    kTxtDftReportMetaRange = 3566,
+    kTxtDftReportMetaOptions = 3569,
+    kTxtDftReportMetaPressure = 3514,
+    kTxtDftReportMetaGeometry = 3614,
+    kTxtDftReportMetaSmoothing = 3626,
+    kTxtDftReportMetaModel = 3628,
+    kTxtDftReportMetaReferenceSample = 3629,
+};
+
+// "A (B)" and "A (B, C)" of the member labels.
+NMeta::TextGetter DftReportMetaLabel(unsigned a, unsigned b, unsigned c = 0) {
+    return NMeta::JoinParen(
+        NMeta::TextFromId(a),
+        c ? NMeta::JoinComma(NMeta::TextFromId(b), NMeta::TextFromId(c)) : NMeta::TextFromId(b));
+}
+
+// A nested record of the member's run-time type, among the member nodes.
+template <class M>
+NMeta::SMemberInfo DftReportMetaNested(NMeta::TextGetter name, const M CDFTReportType::*member) {
+    return NMeta::SMemberInfo{
+        NMeta::DescribeRecordPointer([](const void* o) -> const std::type_info& {
+            return typeid(*static_cast<const M*>(o));
+        }),
+        std::move(name), [member](const void* o) -> const void* {
+            return &(static_cast<const CDFTReportType*>(o)->*member);
+        }};
+}
+
+// The sub-reports: each entry by the description of its own class, named by it, in list order.
+NMeta::STypeValue& DescribeDftSubReports(const NMeta::SMemberDesc& d, NMeta::STypeValue& node) {
+    if (!d.object) {
+        NMeta::AddNullMember(d, node);
+        return node;
+    }
+    const auto& list = *static_cast<const CBaseReportList*>(d.object);
+    auto parent = std::make_unique<NMeta::STypeValue>(CStr(), CStr(), d.getter);
+    for (size_t i = 0; i < list.GetCount(); ++i) {
+        const CBaseReport* entry = list.GetAt(i);
+        if (!entry) continue;
+        const NMeta::STypeDesc& desc = NMeta::FindTypeDesc(typeid(*entry));
+        auto child = std::make_unique<NMeta::STypeValue>(CStr(), CStr(), desc.getter);
+        if (desc.describe) desc.describe(NMeta::SMemberDesc{entry, desc.getter}, *child);
+        parent->m_first.push_back(std::move(child));
+    }
+    node.m_first.push_back(std::move(parent));
+    return node;
+}
+
+}  // namespace
+
+void CDFTReportType::RegisterDescriptions() {
+    static const bool registered = [] {
+        using R = CDFTReportType;
+        // The records the members nest describe themselves first.
+        CDFTRegularization::RegisterDescription();
+        CDFTModelSpec::RegisterDescription();
+        CDFTSubReport::RegisterDescriptions();
+        NMeta::RegisterType(
+            typeid(R),
+            NMeta::MakeRecordDesc(
+                {DftReportMetaNested(
+                     DftReportMetaLabel(kTxtDftReportMetaOptions, kTxtDftReportMetaSmoothing),
+                     &R::regularization),
+                 DftReportMetaNested(
+                     DftReportMetaLabel(kTxtDftReportMetaModel, kTxtDftReportMetaGeometry),
+                     &R::modelSpec),
+                 DftReportMetaNested(
+                     DftReportMetaLabel(kTxtDftReportMetaRange, kTxtDftReportMetaPressure),
+                     static_cast<const CPressureRange CDFTReportType::*>(&R::pressureRange)),
+                 NMeta::SMemberInfo{DescribeDftSubReports,
+                                    NMeta::TextFromId(kTxtDftReportMetaReports),
+                                    [](const void* o) -> const void* {
+                                        return &static_cast<const R*>(o)->subReports;
+                                    }},
+                 NMeta::SMemberInfo{NMeta::DescribeText(),
+                                    DftReportMetaLabel(kTxtDftReportMetaReferenceFile,
+                                                       kTxtDftReportMetaReferenceSample),
+                                    [](const void* o) -> const void* {
+                                        return &static_cast<const R*>(o)->dualSamplePath;
+                                    }},
+                 DftReportMetaNested(
+                     DftReportMetaLabel(kTxtDftReportMetaModel, kTxtDftReportMetaReferenceSample),
+                     &R::dualModelSpec),
+                 DftReportMetaNested(
+                     DftReportMetaLabel(kTxtDftReportMetaRange, kTxtDftReportMetaPressure,
+                                        kTxtDftReportMetaReferenceSample),
+                     &R::dualPressureRange)}));
+        // Each leaf: its label and its base.
+        const std::pair<const std::type_info*, unsigned> leaves[] = {
+            {&typeid(CDFTPoreSizeReportType), kTxtDftReportMetaPoreSize},
+            {&typeid(CDFTSurfaceEnergyReportType), kTxtDftReportMetaSurfaceEnergy},
+            {&typeid(CDFTDualModelReportType), kTxtDftReportMetaDualModel}};
+        for (const auto& [type, label] : leaves)
+            NMeta::RegisterType(
+                *type, NMeta::MakeRecordDesc({NMeta::SMemberInfo{NMeta::DescribeRecord(typeid(R)),
+                                                                 {},
+                                                                 [](const void* o) { return o; }}},
+                                             NMeta::TextFromId(label)));
+        return true;
+    }();
+    (void)registered;
+}
 
 CDFTReportType::~CDFTReportType() = default;
 
@@ -248,17 +366,43 @@ uint16_t CDFTReportType::ReadData(CInStream& in) {
     return in.Ok() ? 1 : 0;
 }
 
+namespace {
+
+// The model a report computes with: the one its options name, else the one its last run took,
+// else the first installed model of the category, one for the gas when there is.
+qvx::SDFTModelHeader ModelInUse(const CDFTModelSpec& spec, const qvx::SDFTModelHeader& used,
+                                const std::string& gas) {
+    if (!spec.identifier.empty()) return spec;
+    if (!used.identifier.empty() && used.category == spec.category) return used;
+    const std::vector<SDFTModelEntry> entries = CDFTModelList::GetInstance().GetModels();
+    const SDFTModelEntry* first = nullptr;
+    for (const SDFTModelEntry& e : entries) {
+        if (e.header.category != spec.category) continue;
+        if (!gas.empty() && e.header.MatchesGas(gas)) return e.header;
+        if (!first) first = &e;
+    }
+    return first ? first->header : qvx::SDFTModelHeader(spec);
+}
+
+}  // namespace
+
 void CDFTReportType::WriteOptionsXml(CParamXmlDoc& doc) const {
+    WriteSampleOptionsXml(doc, CStr());
+}
+
+void CDFTReportType::WriteSampleOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const {
     pugi::xml_node options = doc.GetRoot().child("reportOptions");
     if (!options) return;
     pugi::xml_node report = options.append_child("report");
     report.append_attribute("id") = IsDualModel() ? "nldft" : "dft";
     WriteXmlFloat(report, "regularization", regularization.GetSelectedValue());
-    modelSpec.WriteXml(report.append_child("modelSpec"), "modelSpec");
+    ModelInUse(modelSpec, usedModel, adsorptive.ToUtf8())
+        .WriteXml(report.append_child("modelSpec"), "modelSpec");
     doc.AddRange(report, "relativePressure", pressureRange.GetLow(), pressureRange.GetHigh());
     if (!IsDualModel()) return;
     report.append_child("dualSampleId").text().set("");
-    dualModelSpec.WriteXml(report.append_child("dualModelSpec"), "dualModelSpec");
+    ModelInUse(dualModelSpec, qvx::SDFTModelHeader(), std::string())
+        .WriteXml(report.append_child("dualModelSpec"), "dualModelSpec");
     doc.AddRange(report, "dualRelativePressure", dualPressureRange.GetLow(),
                  dualPressureRange.GetHigh());
 }

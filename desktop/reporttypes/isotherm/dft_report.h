@@ -64,6 +64,9 @@ public:
 
     explicit CDFTReportType(CCoordSubset* parent);
     ~CDFTReportType() override;
+    // The reflected descriptions of the three DFT report types and their options, registered
+    // once.
+    static void RegisterDescriptions();
 
     // What the leaves answer.
     virtual bool HasPoreDistribution() const = 0;
@@ -80,6 +83,9 @@ public:
     uint16_t ReadData(CInStream& in) override;
     uint16_t WriteData(COutStream& out) const override;
     void WriteOptionsXml(CParamXmlDoc& doc) const override;
+    // As above, where the sample's adsorptive is known: options that name no model write the
+    // model a report of that adsorptive takes.
+    void WriteSampleOptionsXml(CParamXmlDoc& doc, const CStr& adsorptive) const override;
     CReportDataItemBase* AddOptionsSection(CReportTypeData& page, CReportModel& model,
                                            const CExportOptions& options,
                                            CReportDataItemBase* after) override;

@@ -111,11 +111,22 @@ bool CHOAReport::Calculate(const SHOAReportInput& input, Hub* hub) {
             skipped.push_back(HoaFormat(kTxtHoaSampleUnopened, file.GetFullPath()));
             continue;
         }
+        // The file is what the report reads: a window holding changes to it is asked to save
+        // them first, and the sample is left out.
+        if (openWithChanges && openWithChanges(file.GetFullPath())) {
+            if (warn) warn(HoaText(kTxtHoaSampleChanged), false);
+            continue;
+        }
         GAD set(&sample, nullptr);
         set.Fill();
         const size_t n = set.GetAdsorptionCount();
         if (n < 2) {
-            skipped.push_back(HoaFormat(kTxtHoaSampleLowPoints, file.GetFullPath()));
+            // Said for each sample it concerns, as the sample is left out.
+            const CStr text = HoaFormat(kTxtHoaSampleLowPoints, file.GetFullPath());
+            if (warn)
+                warn(text, true);
+            else
+                skipped.push_back(text);
             continue;
         }
         SHOASample h;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ enum EHOAReportText : unsigned {
     kTxtHoaHeatY = 7190,
     kTxtHoaHeatCurve = 7191,
     kTxtHoaSampleLowPoints = 7195,
+    kTxtHoaSampleChanged = 2490,
     kTxtHoaSampleMissing = 7198,
     kTxtHoaSampleUnopened = 7199,
     kTxtHoaNoQuantityReached = 7201,
@@ -76,6 +78,12 @@ public:
     CHOACalculation calc;
     std::vector<CStr> skipped;
     CStr error;
+    // Whether a sample file is open in a window with changes not saved: the report reads the
+    // files, so such a sample is left out with a warning. None: no file is open.
+    std::function<bool(const CStr& path)> openWithChanges;
+    // Shows a warning on a sample left out: over the options' window when `overOptions`, else
+    // on its own. None: the warnings are only kept in `skipped`.
+    std::function<void(const CStr& text, bool overOptions)> warn;
 
 private:
     CReportDataItemBase* AddTable(CReportModel& model, CReportTypeData& section,

@@ -465,8 +465,16 @@ bool CIsothermReportType::GetQuantityFactor(const GADList& list, size_t n, doubl
     return true;
 }
 
-double CIsothermReportType::GetMolecularWeight(const GADList&, size_t) const {
-    return molecularWeight;
+double CIsothermReportType::GetMolecularWeight(const GADList& dataSets, size_t n) const {
+    // The sample's own adsorptive (argon, carbon dioxide, ...); the option only stands in for an
+    // adsorptive that has no molecular weight.
+    const GAD* d = dataSets.GetAt(n);
+    const auto* conditions = d && d->GetSample()
+                                 ? dynamic_cast<const CGasAdsAnalysisCond*>(
+                                       d->GetSample()->GetPart(kSubsetAnalysisConditions))
+                                 : nullptr;
+    const double own = conditions ? conditions->AdsorptivePart(0).Data().molecularWeight : 0;
+    return std::isfinite(own) && own != 0 ? own : molecularWeight;
 }
 
 // ---- outputs

@@ -190,9 +190,15 @@ void CAlphaSReportType::Calculate(const GAD& d) {
 }
 
 bool CAlphaSReportType::HasUsableLine() const {
-    // A falling line or one through a negative intercept gives no area or micropore volume.
+    // A falling or infinite line gives no area. A negative intercept is no reason to drop the
+    // line: only the micropore volume is made from it (a non-porous sample's intercept lies
+    // about zero, on either side).
     return fit.m_valid && std::isfinite(fit.m_slope) && std::isfinite(fit.m_intercept) &&
-           fit.m_slope >= 0 && fit.m_intercept >= 0;
+           fit.m_slope >= 0;
+}
+
+bool CAlphaSReportType::HasMicroporeVolume() const {
+    return HasUsableLine() && fit.m_intercept >= 0;
 }
 
 bool CAlphaSReportType::DoPlotReport(GADList& list, int count) {
@@ -272,7 +278,7 @@ void CAlphaSReportType::AddResultRows(COptionTableBuilder& t, GADList& dataSets)
         t.AddRowResRes(kTxtNoResults, kTxtNoResultsValue);
         return;
     }
-    // A falling line or a negative intercept: name the cause instead of a volume made from it.
+    // A falling line: name the cause instead of an area made from it.
     if (!HasUsableLine()) {
         t.AddRowResRes(kTxtNoResults, kTxtAlphaSNoLine);
         return;
@@ -291,8 +297,12 @@ void CAlphaSReportType::AddResultRows(COptionTableBuilder& t, GADList& dataSets)
         else
             t.AddRowResRes(kTxtAlphaSArea, kTxtAlphaSNoArea);
     }
-    t.AddFormattedRow(Text(kTxtAlphaSMicroporeVolume), DPoreVolume(f.m_intercept * densityFactor),
-                      DPoreVolume::Formatter().GetUnitsText());
+    if (HasMicroporeVolume())
+        t.AddFormattedRow(Text(kTxtAlphaSMicroporeVolume),
+                          DPoreVolume(f.m_intercept * densityFactor),
+                          DPoreVolume::Formatter().GetUnitsText());
+    else
+        t.AddRowResRes(kTxtAlphaSMicroporeVolume, kTxtAlphaSNegativeIntercept);
     t.AddValueRowRes(kTxtAlphaSDensityFactor, 7, densityFactor);
 }
 

@@ -38,8 +38,10 @@ enum EAlphaSText : unsigned {
     kTxtAlphaSMicroporeVolume = 8154,
     kTxtAlphaSNoArea = 8155,
     kTxtAlphaSDensityFactor = 5561,
-    // The line has a negative or infinite slope or intercept: no volume or area follows from it.
+    // The line falls or is not finite: no area or volume follows from it.
     kTxtAlphaSNoLine = 7319,
+    // The line's intercept is negative: the line and the area stand, the micropore volume not.
+    kTxtAlphaSNegativeIntercept = 9547,
     kTxtPageErrors = 3070,
     kTxtPageTables = 3071,
     kTxtPageGraph = 3072,
@@ -92,8 +94,10 @@ public:
     bool CalcSurfaceArea(double& area) const;
     const qvx::CLinearFit& GetLinearFit() const { return fit; }
     double GetReferenceSurfaceArea() const { return baseSurfaceArea; }
-    // A line was fitted whose slope and intercept can be reported.
+    // A line was fitted whose slope, intercept and area can be reported: it does not fall.
     bool HasUsableLine() const;
+    // The line also gives a micropore volume: its intercept is not negative.
+    bool HasMicroporeVolume() const;
     void SetAlphaSRange(double low, double high);
 
     // Outputs.

@@ -443,7 +443,9 @@ double CBETReportType::CalcSurfaceArea(const GAD& d) {
     qvx::SBETInput input;
     SelectPoints(input, d);
     const qvx::CNumBETCalculation calc(input);
-    return calc.Succeeded() ? calc.m_surfaceAreaM2PerG : 0;
+    return calc.Succeeded() && AreaRefusal(calc, d.m_crossSectionNm2) == 0
+               ? calc.m_surfaceAreaM2PerG
+               : 0;
 }
 
 const qvx::CNumBETCalculation& CBETReportType::GetResult(size_t n) const {
@@ -729,7 +731,10 @@ CReportDataItemBase* CBETReportType::GenerateReport(int output, CReportModel& mo
 }
 
 unsigned CBETReportType::AreaRefusal(double crossSection) const {
-    const qvx::CNumBETCalculation& r = GetResult(0);
+    return AreaRefusal(GetResult(0), crossSection);
+}
+
+unsigned CBETReportType::AreaRefusal(const qvx::CNumBETCalculation& r, double crossSection) {
     if (r.m_fitX.size() < 2) return kTxtTooFewFitPoints;
     if (r.m_slope == 0 && r.m_slopeError == 0 && r.m_intercept == 0 && r.m_interceptError == 0 &&
         r.m_correlation == 0)

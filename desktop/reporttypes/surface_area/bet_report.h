@@ -148,6 +148,8 @@ public:
     }
     void SelectPoints(qvx::SBETInput& input, const GAD& dataSet);
     bool CheckReportPressures(const GAD& dataSet);
+    // The BET surface area of the data set, 0 where the results page refuses it (a negative BET
+    // constant, too few fit points): the other reports take it from here.
     double CalcSurfaceArea(const GAD& dataSet);
     const qvx::CNumBETCalculation& GetResult(size_t n) const;
     double GetSurfaceArea() const { return GetResult(0).m_surfaceAreaM2PerG; }
@@ -179,6 +181,8 @@ public:
     // negative BET constant, no cross-section), or 0 when it shows the area: the summary report
     // gives the same verdict.
     unsigned AreaRefusal(double crossSection) const;
+    // The same verdict on any calculation.
+    static unsigned AreaRefusal(const qvx::CNumBETCalculation& result, double crossSection);
 
     // The interactive editor's graphs, one curve per data set: the BET transform plot with its
     // fit line, or the Rouquerol plot of Q (1 - P/Po); the fit points on the curve, the other

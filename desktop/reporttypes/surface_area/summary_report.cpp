@@ -921,11 +921,17 @@ double CSummaryReportType::PassFailValue(const CSummaryPassFail& test, GADList& 
             return test.resultType == CSummaryPassFail::kAdsTotalPoreVolume
                        ? adsTotalPoreVolumeValue
                        : desTotalPoreVolumeValue;
-        case CSummaryPassFail::kAveragePoreWidth:
+        case CSummaryPassFail::kAveragePoreWidth: {
+            // A BET area its page refuses is no basis for the width.
+            const bool betShown =
+                bet && bet->IsCalculated() &&
+                bet->AreaRefusal(first ? first->m_crossSectionNm2
+                                       : bet->GetResult(0).m_crossSectionNm2) == 0;
             CalcAveragePoreWidths(
-                dataSets, bet, nullptr,
+                dataSets, betShown ? bet : nullptr, nullptr,
                 dynamic_cast<CLangmuirReportType*>(CalculatedType(104, dataSets)));
             return adsAverageWidthValid ? adsAverageWidthValue : desAverageWidthValue;
+        }
         default:
             break;
     }
@@ -987,6 +993,38 @@ double CSummaryReportType::PassFailValue(const CSummaryPassFail& test, GADList& 
         auto* hk = dynamic_cast<CHKReportType*>(calculated(CHKReportType::kCode));
         if (!hk) return 0;
         return r == 23 ? hk->GetPoreVolume() : hk->GetPoreWidth();
+    }
+    return 0;
+}
+
+unsigned CSummaryReportType::PassFailRefusal(const CSummaryPassFail& test, GADList& dataSets,
+                                             const CBETReportType* bet, unsigned betRefusal) {
+    const uint16_t r = test.resultType;
+    // The BET area and the particle size made from it.
+    if (r == CSummaryPassFail::kBetArea || r == CSummaryPassFail::kNanoparticleSize)
+        return bet ? betRefusal : 0;
+    if (r == CSummaryPassFail::kLangmuirArea) {
+        const GAD* first = dataSets.GetAt(0);
+        const CReportOptionsBase* options = first ? first->GetReportOptions() : nullptr;
+        const auto* langmuir = dynamic_cast<const CLangmuirReportType*>(
+            options ? options->FindReportType(104) : nullptr);
+        if (!langmuir || CalculatedType(104, dataSets)) return 0;
+        if (langmuir->result.m_fitFailed) return kTxtLangmuirFitFailed;
+        return langmuir->result.HasFitPoints() ? kTxtLangmuirNoLine : kTxtLangmuirTooFewPoints;
+    }
+    if (r == 3 || r == 9) {
+        const auto* tplot = dynamic_cast<const CTPlotReportType*>(
+            CalculatedType(CTPlotReportType::kCode, dataSets));
+        if (!tplot) return 0;
+        return r == 3 ? tplot->MicroporeAreaRefusal() : tplot->MicroporeVolumeRefusal();
+    }
+    if (r == CSummaryPassFail::kAveragePoreWidth && bet && betRefusal) {
+        // Without the BET area, the width stands on the Langmuir or single-point area where
+        // there is one; with neither, the BET page's refusal is the reason there is no width.
+        if (!CalcAveragePoreWidths(
+                dataSets, nullptr, nullptr,
+                dynamic_cast<CLangmuirReportType*>(CalculatedType(104, dataSets))))
+            return betRefusal;
     }
     return 0;
 }
@@ -1070,9 +1108,12 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
         if (langmuirSurfaceArea && langmuir)
             rows.emplace_back(Text(kTxtSummaryLangmuirArea),
                               WithUnit(DSurfaceArea(langmuir->GetSurfaceArea())));
+        // As on the t-plot page: no micropore area without a total surface area to take it from.
         if (tplotMicroporeArea && tplot)
             rows.emplace_back(Text(kTxtSummaryTPlotMicroporeArea),
-                              WithUnit(DSurfaceArea(tplot->GetMicroporeArea())));
+                              tplot->MicroporeAreaRefusal()
+                                  ? Text(tplot->MicroporeAreaRefusal())
+                                  : WithUnit(DSurfaceArea(tplot->GetMicroporeArea())));
         if (tplotExternalArea && tplot)
             rows.emplace_back(Text(kTxtSummaryTPlotExternalArea),
                               WithUnit(DSurfaceArea(tplot->GetExternalSurfaceArea())));
@@ -1102,7 +1143,9 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
               desPressureUsed, desTotalPoreVolumeValue, desLimitingPoreWidth);
         if (tplotMicroporeVolume && tplot)
             rows.emplace_back(Text(kTxtSummaryTPlotVolume),
-                              WithUnit(DPoreVolume(tplot->GetMicroporeVolume())));
+                              tplot->MicroporeVolumeRefusal()
+                                  ? Text(tplot->MicroporeVolumeRefusal())
+                                  : WithUnit(DPoreVolume(tplot->GetMicroporeVolume())));
         addRangeRows(rows, &SPoreSource::volume, &SPoreSource::volumeHeading,
                      [](const CBJHBaseReportType& t) {
                          return WithUnit(DPoreVolume(t.GetCumulativePoreVolume()));
@@ -1165,9 +1208,13 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
             else
                 t.AddRowResRes(kTxtAlphaSArea, kTxtAlphaSNoArea);
         }
-        t.AddRow(Text(kTxtAlphaSMicroporeVolume),
-                 WithUnit(DPoreVolume(alphaSType->GetLinearFit().m_intercept *
-                                      (first ? first->m_densityConversionFactor : 0))));
+        // As on the alpha-S page: a negative intercept gives no micropore volume.
+        if (alphaSType->HasMicroporeVolume())
+            t.AddRow(Text(kTxtAlphaSMicroporeVolume),
+                     WithUnit(DPoreVolume(alphaSType->GetLinearFit().m_intercept *
+                                          (first ? first->m_densityConversionFactor : 0))));
+        else
+            t.AddRowResRes(kTxtAlphaSMicroporeVolume, kTxtAlphaSNegativeIntercept);
         t.AddBlankRow();
         t.FitHeight();
     }
@@ -1269,6 +1316,15 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
         for (const CSummaryPassFail& t : passFail) {
             if (!t.enabled) continue;
             const CStr name = t.GetResultTypeName();
+            // A value its own page refuses gets no verdict: the row says why instead.
+            if (const unsigned refusal = PassFailRefusal(
+                    t, dataSets, bet,
+                    betCalculated ? 0u : (betRefusal ? betRefusal : kTxtTooFewFitPoints))) {
+                CWideFormat f = LoadFormat(kTxtPassFailRefused);
+                f % Text(refusal).ToWide();
+                table.AddRow(name, CStr(f));
+                continue;
+            }
             const TFormatter<double>& fmt = t.GetLimitFormatter();
             TFormattedNumeric<double> result(fmt);
             result.SetValue(PassFailValue(t, dataSets, bet));

@@ -178,6 +178,10 @@ private:
     // A stored relative pressure outside 0..1 (a damaged file) is the default.
     static double CheckedPressure(double value, double fallback);
     double PassFailValue(const CSummaryPassFail& test, GADList& dataSets, CBETReportType* bet);
+    // The text its own report page shows instead of the test's value (a refused BET fit, a
+    // t-plot without a total area), 0 when the page shows the value: no verdict is given then.
+    unsigned PassFailRefusal(const CSummaryPassFail& test, GADList& dataSets,
+                             const CBETReportType* bet, unsigned betRefusal);
 };
 
 enum ESummaryText : unsigned {
@@ -215,6 +219,7 @@ enum ESummaryText : unsigned {
     kTxtPass = 6164,
     kTxtFailLow = 6165,
     kTxtFailHigh = 6166,
+    kTxtPassFailRefused = 6168,
     kTxtNotAvailable = 3140,
     kTxtNoPressure = 5069,
     kTxtSinglePointLinesArea = 6171,

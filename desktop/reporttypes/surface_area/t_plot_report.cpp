@@ -426,6 +426,19 @@ bool CTPlotReportType::DoPlotReport(GADList& list, int count) {
     return true;
 }
 
+unsigned CTPlotReportType::MicroporeAreaRefusal() const {
+    const qvx::CTPlotCalc& r = GetCalcResult(0);
+    if (r.m_status == qvx::CTPlotCalc::eNoReferenceArea || !(r.m_referenceArea > 0))
+        return areaSource == kSourceBet ? kTxtTPlotNoBetArea : kTxtTPlotNoOtherArea;
+    if (!(r.m_microporeVolumeCm3PerG > 0 && r.m_referenceArea > r.m_externalAreaM2PerG))
+        return kTxtTPlotFootnote;
+    return 0;
+}
+
+unsigned CTPlotReportType::MicroporeVolumeRefusal() const {
+    return GetCalcResult(0).m_intercept < 0 ? unsigned{kTxtTPlotNegativeIntercept} : 0u;
+}
+
 const qvx::CTPlotCalc& CTPlotReportType::GetCalcResult(size_t index) const {
     return index < results.size() && results[index] ? *results[index] : DefaultResult();
 }
@@ -520,12 +533,12 @@ void CTPlotReportType::AddResultRows(COptionTableBuilder& t, GADList& dataSets) 
     const CStr areaUnit = Text(kTxtTPlotAreaUnit);
     const CStr amountUnit = DVolumeAds::Formatter().GetUnitsText();
     const CStr thicknessUnit = DThickness::Formatter().GetUnitsText();
-    if (r.m_intercept < 0)
-        t.AddRowResRes(kTxtTPlotMicroporeVolume, kTxtTPlotNegativeIntercept);
+    if (const unsigned refusal = MicroporeVolumeRefusal())
+        t.AddRowResRes(kTxtTPlotMicroporeVolume, refusal);
     else
         t.AddFormattedRow(Text(kTxtTPlotMicroporeVolume), DPoreVolume(r.m_microporeVolumeCm3PerG),
                           DPoreVolume::Formatter().GetUnitsText());
-    if (r.m_microporeVolumeCm3PerG > 0 && r.m_referenceArea > r.m_externalAreaM2PerG)
+    if (MicroporeAreaRefusal() == 0)
         t.AddValueRowRes(kTxtTPlotMicroporeArea, 4, r.m_microporeAreaM2PerG, areaUnit);
     else
         t.AddRowRes(kTxtTPlotMicroporeArea, CStr(u"*"));

@@ -125,6 +125,11 @@ public:
     double GetExternalSurfaceArea() const { return GetCalcResult(0).m_externalAreaM2PerG; }
     double GetMicroporeArea() const { return GetCalcResult(0).m_microporeAreaM2PerG; }
     double GetMicroporeVolume() const { return GetCalcResult(0).m_microporeVolumeCm3PerG; }
+    // The text the results page shows instead of the micropore area (no total surface area, a
+    // volume or area that is not positive) or the micropore volume (a negative intercept), 0
+    // when it shows the value: the summary gives the same verdict.
+    unsigned MicroporeAreaRefusal() const;
+    unsigned MicroporeVolumeRefusal() const;
     void GetResultValues(SReportResults& values, int index) const override;
 
     // The checks: each true when it fails, with a row when a table is given.

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -35,6 +36,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/shell/shell_container.h"
 #include "desktop/viewer/report_frame.h"
 #include "program_fixture.h"
 
@@ -74,8 +76,8 @@ protected:
         editor->Button(CHOAReportEditor::kAddSamples)->click();
         return editor;
     }
-    // A sample file holding the model's isotherm at the temperature.
-    std::string MakeSample(const QString& name, double temperatureK) {
+    // A sample file holding the model's isotherm at the temperature (its first `points` points).
+    std::string MakeSample(const QString& name, double temperatureK, int points = 40) {
         CFileManager manager{CStr(u"6573")};
         const CFileSpec file(CStr::FromQString(home.File(name)));
         CGasAdsSample sample(&manager, file, kAccessExclusive);
@@ -88,7 +90,7 @@ protected:
         data->GetPoAndT().m_enteredTemperature = temperatureK;
         sample.SetSampleState(kStateComplete);
         std::vector<double> p, q;
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < points; ++i) {
             p.push_back(0.5 * std::pow(1400.0, i / 39.0));  // 0.5 to 700 mmHg
             q.push_back(Langmuir(p.back(), temperatureK));
         }
@@ -271,6 +273,53 @@ TEST_F(HoaProgram, OkWithTheScreenAsDestinationShowsTheReport) {
     const std::vector<double> heats = TableHeats(*report->GetModel(), cells);
     ASSERT_EQ(heats.size(), 2u) << CStr(cells.all).ToUtf8();
     for (double h : heats) EXPECT_NEAR(h, kHeatKJ, 0.05);
+}
+
+TEST_F(HoaProgram, SamplesItCannotUseAreLeftOutEachWithItsWarning) {
+    const std::string warm = MakeSample(QStringLiteral("warm.smp"), 87.3);
+    const std::string cold = MakeSample(QStringLiteral("cold.smp"), 77.35);
+    // A third isotherm, open in its window with its quantities doubled and not saved: the report
+    // reads the files, so it is left out (with it, the isosteres would leave the model's heat).
+    const std::string open = MakeSample(QStringLiteral("open.smp"), 82.0);
+    CContainer* window = OpenWithFileOpen(QString::fromStdString(open));
+    ASSERT_NE(window, nullptr);
+    auto* edited = dynamic_cast<CGasAdsSample*>(StoreRecordOf(window));
+    ASSERT_NE(edited, nullptr);
+    std::vector<double> p, q;
+    for (int i = 0; i < 40; ++i) {
+        p.push_back(0.5 * std::pow(1400.0, i / 39.0));
+        q.push_back(2 * Langmuir(p.back(), 82.0));
+    }
+    ASSERT_TRUE(edited->GetCollectedData()->ReplaceIsotherm(false, p, q));
+    window->SetModified(true);
+    // A fourth with a single adsorption point.
+    const std::string single = MakeSample(QStringLiteral("single.smp"), 92.0, 1);
+    bool closed = false;
+    UseEditorWith({warm, cold, open, single}, [&](CHOAReportEditor& editor) {
+        editor.SetQuantities({20, 40});
+        editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        closed = !editor.isVisible();
+    });
+    ASSERT_TRUE(closed) << "the report is made from the two usable samples";
+    Pump();
+    std::vector<CStr> warnings;
+    for (const auto& a : m_sink->m_asked) warnings.push_back(a.text);
+    const CStr changed = CStr::CStrFromResource(kTxtHoaSampleChanged);
+    CWideFormat few = LoadFormat(kTxtHoaSampleLowPoints);
+    few % CFileSpec(CStr::FromUtf8(single)).GetFullPath().ToWide();
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), changed), warnings.end());
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), CStr(few)), warnings.end());
+    ASSERT_EQ(frame->ReportFrames().size(), 1u);
+    CReportFrame* report = nullptr;
+    QTabBar* tabs = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShownReport(report, tabs));
+    SCells cells;
+    const std::vector<double> heats = TableHeats(*report->GetModel(), cells);
+    ASSERT_EQ(heats.size(), 2u) << CStr(cells.all).ToUtf8();
+    for (double h : heats) EXPECT_NEAR(h, kHeatKJ, 0.05) << "from the saved files only";
+    m_sink->Script({kAnsNo});
+    window->Close(true);
+    Pump();
 }
 
 TEST_F(HoaProgram, OkOverIsothermsAtOneTemperatureSaysWhyAndStaysOpen) {

@@ -14,6 +14,7 @@
 #include "desktop/editors/surface_area/surface_area_editors.h"
 #include "desktop/editors/surface_area/t_plot_editor.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
@@ -111,6 +112,45 @@ TEST_F(FitRangeEditors, APickedAlphaSRangeFitsItsOwnPoints) {
     EXPECT_DOUBLE_EQ(alphaS->fitHigh, 1.3);
     delete editor;
     EXPECT_EQ(alphaS->interactive, 0);
+}
+
+TEST_F(FitRangeEditors, TheAlphaSPlotDrawsEachDataSetWithItsOwnLine) {
+    auto* alphaS = static_cast<CAlphaSReportType*>(
+        options.AddReportType(std::make_unique<CAlphaSReportType>(), true));
+    alphaS->reference.clear();
+    for (int i = 1; i <= 18; ++i) alphaS->reference.emplace_back(0.05 * i, 0.05 * i / 0.4);
+    alphaS->fitLow = 0.1;
+    alphaS->fitHigh = 1.5;
+    alphaS->plot.m_fifth = 1;  // the plot overlays the other samples
+    // The sample q = 20 + 50 alpha-s, an overlay q = -0.3 + 25 alpha-s (a negative intercept
+    // keeps its line).
+    std::vector<std::pair<double, double>> points;
+    for (double x : {0.1, 0.2, 0.3, 0.4}) points.push_back({x, 20 + 50 * x / 0.4});
+    SetPoints(points);
+    auto overlay = std::make_unique<GAD>(nullptr, &options);
+    for (double x : {0.1, 0.2, 0.3}) {
+        CPressureData row;
+        row.ValueAt(GAD::kRelative) = x;
+        row.ValueAt(GAD::kAbsolute) = 760 * x;
+        row.ValueAt(GAD::kQuantity) = -0.3 + 25 * x / 0.4;
+        overlay->m_points.push_back(row);
+    }
+    overlay->SetCounts(3, 0);
+    sets->InsertAt(1, std::move(overlay));
+    ASSERT_TRUE(alphaS->OpenInteractiveEditor(nullptr, nullptr, sets, 0));
+    auto* editor = OpenedEditor<CAlphaSInteractiveEditor>();
+    ASSERT_NE(editor, nullptr);
+    CReportGraphData* graph = editor->GraphItem(CFitRangeEditor::kPlot);
+    ASSERT_NE(graph, nullptr);
+    // Each data set: its fitted points with their line, and its other points.
+    ASSERT_EQ(graph->GetCurveCount(), 4u);
+    EXPECT_EQ(graph->GetCurve(0)->GetColumn(0)->GetValueCount(), 4u);
+    EXPECT_EQ(graph->GetCurve(2)->GetColumn(0)->GetValueCount(), 3u) << "the overlay's points";
+    EXPECT_NE(graph->GetCurve(2)->GetFitLine(), nullptr) << "the overlay's own line";
+    EXPECT_NE(graph->GetCurve(0)->m_color, graph->GetCurve(2)->m_color);
+    // The results stay the sample's.
+    EXPECT_NEAR(alphaS->fit.m_slope, 50, 1e-9);
+    delete editor;
 }
 
 TEST_F(FitRangeEditors, APickedThicknessRangeIsStoredInTheReportsUnit) {

@@ -6,9 +6,12 @@
 
 #include <initializer_list>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "desktop/records/meta.h"
 #include "desktop/reporttypes/isotherm/dft_records.h"
+#include "desktop/reporttypes/isotherm/dft_report.h"
 #include "desktop/reporttypes/isotherm/dft_subreports.h"
 
 namespace {
@@ -143,4 +146,46 @@ TEST(DftDescriptions, ASmoothingValueHasNoUnitFiveDecimalsAndTheRangeZeroToTen) 
     EXPECT_FALSE(f.IsInRange(10.5));
     EXPECT_FALSE(f.IsInRange(-0.1));
     EXPECT_EQ(CDFTRegularization::DRegParam().GetValue(), 0);
+}
+
+TEST(DftDescriptions, EachDftReportTypeListsItsLabelAndItsSevenOptions) {
+    const auto label = [](unsigned a, CStr inner) {
+        return DftMetaText(a) + CStr(u" (") + inner + CStr(u")");
+    };
+    const std::vector<CStr> members = {
+        label(3569, DftMetaText(3626)),
+        label(3628, DftMetaText(3614)),
+        label(3566, DftMetaText(3514)),
+        DftMetaText(3564),
+        label(3563, DftMetaText(3629)),
+        label(3628, DftMetaText(3629)),
+        label(3566, DftMetaText(3514) + CStr(u", ") + DftMetaText(3629)),
+    };
+    CDFTPoreSizeReportType pores;
+    CDFTSurfaceEnergyReportType energy;
+    CDFTDualModelReportType dual;
+    dual.dualSamplePath = CStr(u"ref.SMP");
+    const std::pair<const CDFTReportType*, unsigned> cases[] = {
+        {&pores, 3418}, {&energy, 3419}, {&dual, 3425}};
+    for (const auto& [type, id] : cases) {
+        SCOPED_TRACE(id);
+        const NMeta::STypeDesc& desc = NMeta::FindTypeDesc(typeid(*type));
+        ASSERT_TRUE(desc.describe) << "the type is described";
+        EXPECT_EQ(desc.getter(), DftMetaText(id));
+        EXPECT_FALSE(DftMetaText(id).IsEmpty());
+        const NMeta::STypeValue root = NMeta::Describe(type);
+        ASSERT_EQ(root.m_second.size(), 1u) << "the base part";
+        const NMeta::STypeValue& base = *root.m_second[0];
+        ASSERT_EQ(base.m_first.size(), members.size());
+        for (size_t i = 0; i < members.size(); ++i)
+            EXPECT_EQ(base.m_first[i]->m_name, members[i]) << i;
+        // The nested records are filled by their own descriptions: the smoothing shows its three
+        // entries, the model its eight, the sub-reports one node per page of the list.
+        EXPECT_EQ(base.m_first[0]->m_first.size(), 3u);
+        EXPECT_EQ(base.m_first[1]->m_first.size(), 8u);
+        EXPECT_EQ(base.m_first[3]->m_first.size(), type->subReports.GetCount());
+        EXPECT_GT(type->subReports.GetCount(), 0u);
+    }
+    const NMeta::STypeValue root = NMeta::Describe(&dual);
+    EXPECT_EQ(root.m_second[0]->m_first[4]->m_display, CStr(u"\"ref.SMP\""));
 }

@@ -11,6 +11,7 @@
 #include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/param_xml_doc.h"
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_results.h"
@@ -359,3 +360,30 @@ TEST(DftMethodPlan, TheFirstModelWhoseNameHoldsThePlansTextBecomesTheModel) {
 }
 
 }  // namespace
+
+TEST(DftOptionsXml, OptionsNamingNoModelWriteTheModelTheReportComputesWith) {
+    dfttest::CSlitKernelModels models{testing::TempDir(), "dftxml"};
+    const std::string shipped = qvx::MakeSlitKernel().header.identifier;
+    const auto written = [](const CDFTReportType& type, const char* spec, const CStr& gas) {
+        CParamXmlDoc doc("options", "1");
+        doc.GetRoot().append_child("reportOptions");
+        type.WriteSampleOptionsXml(doc, gas);
+        return std::string(doc.GetRoot()
+                               .child("reportOptions")
+                               .child("report")
+                               .child(spec)
+                               .child("dftModelSpec")
+                               .child("identifier")
+                               .child_value("value"));
+    };
+    CDFTPoreSizeReportType unnamed;
+    ASSERT_TRUE(unnamed.modelSpec.identifier.empty());
+    EXPECT_EQ(written(unnamed, "modelSpec", CStr(u"N2")), shipped) << "the fallback model";
+    EXPECT_EQ(written(unnamed, "modelSpec", CStr()), shipped) << "the category's first";
+    CDFTDualModelReportType dual;
+    EXPECT_EQ(written(dual, "dualModelSpec", CStr(u"N2")), shipped);
+    // A named model is written as it is named.
+    CDFTPoreSizeReportType named;
+    named.modelSpec.identifier = "My own model";
+    EXPECT_EQ(written(named, "modelSpec", CStr(u"N2")), "My own model");
+}

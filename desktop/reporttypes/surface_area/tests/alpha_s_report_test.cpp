@@ -107,9 +107,8 @@ TEST_F(AlphaSReport, TooFewFitPointsOrAFallingLineFailWithTheirCause) {
         unsigned message;
     };
     // A new report type has the single reference point (1e-9, 1e-4): no sample point lies in
-    // its range. A line with a negative intercept gives no micropore volume.
+    // its range. A falling line gives no area.
     for (const SCase& c : {SCase{"default reference", true, 20, 50, kTxtAlphaSTooFewPoints},
-                           SCase{"negative intercept", false, -5, 50, kTxtAlphaSNoLine},
                            SCase{"falling line", false, 80, -20, kTxtAlphaSNoLine}}) {
         SCOPED_TRACE(c.what);
         alphaS->SetDefaults();
@@ -127,6 +126,35 @@ TEST_F(AlphaSReport, TooFewFitPointsOrAFallingLineFailWithTheirCause) {
         EXPECT_TRUE(
             results.Has(T(c.defaults ? unsigned{kTxtNoResultsValue} : unsigned{kTxtAlphaSNoLine})));
     }
+}
+
+TEST_F(AlphaSReport, ANegativeInterceptKeepsTheLineAndTheAreaAndDropsOnlyTheMicroporeVolume) {
+    alphaS->reference = StraightAlphaSTable();
+    alphaS->fitLow = 0.2;
+    alphaS->fitHigh = 1.2;
+    alphaS->baseSurfaceArea = 100;
+    alphaS->plot.m_xAuto = 1;
+    // q = -0.3 + 25 alpha-s: by hand the area is 100 x 25 / (25 - 0.3) = 101.2146 m2/g.
+    SetLineIsotherm(-0.3, 25, {0.1, 0.2, 0.3, 0.4, 0.5});
+    ASSERT_TRUE(alphaS->DoPlotReport(list, 1));
+    EXPECT_FALSE(alphaS->failed);
+    EXPECT_NEAR(alphaS->fit.m_intercept, -0.3, 1e-9);
+    double area = 0;
+    ASSERT_TRUE(alphaS->CalcSurfaceArea(area));
+    EXPECT_NEAR(area, 100 * 25 / 24.7, 1e-9);
+    ASSERT_EQ(alphaS->GetSelectedOutputCount(), 2) << "tables and graph, no failure page";
+    SCells tables = Page(0);
+    EXPECT_TRUE(tables.Has(CStr(u"101.2146"))) << CStr(tables.all).ToUtf8();
+    EXPECT_TRUE(tables.Has(T(kTxtAlphaSNegativeIntercept)));
+    EXPECT_FALSE(tables.Has(T(kTxtAlphaSNoLine)));
+    // The graph draws the fit line through the negative intercept.
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(alphaS->GetTitle());
+    auto* graph =
+        dynamic_cast<CReportGraphData*>(alphaS->GenerateReport(1, model, *section, list, nullptr));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_GE(graph->GetCurveCount(), 1u);
+    ASSERT_NE(graph->GetCurve(0)->GetFitLine(), nullptr);
 }
 
 TEST_F(AlphaSReport, RepeatedPlotStepsRecordTheirHeadingsOnce) {

@@ -555,4 +555,43 @@ TEST_F(SummaryReport, TheBetRowGivesThePagesVerdictOnAFitItRefuses) {
     EXPECT_EQ(verdict(Page()), T(kTxtTooFewFitPoints).Text());
 }
 
+TEST_F(SummaryReport, APassFailTestOnARefusedValueGivesNoVerdictAndSaysWhy) {
+    // The negative-C points above: the BET line gives 0.162e-18 x 6.02214e23 / (0.0095 x 22414)
+    // = 458.2 m2/g, inside 100 to 1000, which the BET page refuses. The nanoparticle size and
+    // the 4V/A width are made from that area; with no other area, no width either.
+    data->m_points.clear();
+    for (double x : {0.1, 0.2, 0.3}) {
+        CPressureData row;
+        row.ValueAt(GAD::kRelative) = x;
+        row.ValueAt(GAD::kQuantity) = x / ((1 - x) * (0.01 * x - 0.0005));
+        data->m_points.push_back(row);
+    }
+    data->SetCounts(3, 0);
+    summary->spSurfaceArea = 0;
+    const uint16_t types[] = {CSummaryPassFail::kBetArea, CSummaryPassFail::kNanoparticleSize,
+                              CSummaryPassFail::kAveragePoreWidth};
+    for (size_t i = 0; i < 3; ++i) {
+        CSummaryPassFail& t = summary->passFail[i];
+        t.enabled = 1;
+        t.resultType = types[i];
+        t.useMinimum = t.useMaximum = 1;
+        t.minimum = 0.001;
+        t.maximum = 1000;
+    }
+    CWideFormat f = LoadFormat(kTxtPassFailRefused);
+    f % T(kTxtNegativeConstant).ToWide();
+    const std::u16string refused = CStr(f).Text();
+    const SCells page = Page();
+    for (const CSummaryPassFail& t : summary->passFail) {
+        if (!t.enabled) continue;
+        SCOPED_TRACE(t.resultType);
+        const auto at =
+            std::find(page.texts.begin(), page.texts.end(), t.GetResultTypeName().Text());
+        ASSERT_NE(at, page.texts.end()) << CStr(page.all).ToUtf8();
+        ASSERT_NE(at + 1, page.texts.end());
+        EXPECT_EQ(*(at + 1), refused);
+    }
+    EXPECT_FALSE(page.Has(T(6167))) << "no test passes";
+}
+
 }  // namespace
