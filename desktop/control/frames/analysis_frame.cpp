@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -521,16 +522,22 @@ void CSelectSamplesPage::UpdateButton1() {
 }
 
 void CSelectSamplesPage::OnBrowse() {
+    // The page goes with its window while the choice is open (an analyzer that is lost closes
+    // it): then nothing is chosen.
+    QPointer<CSelectSamplesPage> self(this);
     CFileSpec chosen;
     if (m_Services.chooseSample) {
-        if (!m_Services.chooseSample(chosen)) return;
+        if (!m_Services.chooseSample(chosen) || !self) return;
     } else {
-        QFileDialog dialog(this);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setNameFilter(QStringLiteral("Sample files (*.smp *.SMP)"));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-        chosen = CFileSpec(Cs(dialog.selectedFiles().front()));
+        QPointer<QFileDialog> dialog = new QFileDialog(this);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setNameFilter(QStringLiteral("Sample files (*.smp *.SMP)"));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        const bool ok = dialog->exec() == QDialog::Accepted && dialog && self &&
+                        !dialog->selectedFiles().isEmpty();
+        if (ok) chosen = CFileSpec(Cs(dialog->selectedFiles().front()));
+        delete dialog.data();
+        if (!ok) return;
     }
     ChooseFile(chosen);
 }
@@ -562,17 +569,21 @@ bool CSelectSamplesPage::EditReportDestinations() {
     CReportDest first = m_rWizard.m_ReportDest1;
     CReportDest second = m_rWizard.m_ReportDest2;
     bool ok = false;
+    // The page goes with its window while the dialog is open (an analyzer that is lost closes
+    // it): then nothing is kept.
+    QPointer<CSelectSamplesPage> self(this);
     if (m_Services.editReportDestinations) {
         ok = m_Services.editReportDestinations(first, second);
     } else {
         RegisterReportDestTemplates();
-        CReportDestDlg dialog(this, &first, &second);
+        // Over the main window, not the page: the dialog must not be deleted under its own run.
+        CReportDestDlg dialog(nullptr, &first, &second);
         // The second destination may also take the list of the analysis's reports.
         if (CMMComboBoxField* list = dialog.GetExportVariantField())
             list->AddItem(CStr::CStrFromResource(kListOfReportsText).ToQString(), 0, false);
         ok = dialog.RunModal();
     }
-    if (!ok) return false;
+    if (!ok || !self) return false;
     m_rWizard.m_ReportDest1 = first;
     m_rWizard.m_ReportDest2 = second;
     m_rWizard.SaveState();

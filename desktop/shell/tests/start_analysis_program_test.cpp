@@ -564,6 +564,69 @@ TEST_F(StartAnalysisProgramTest, ARerunsLiveGraphShowsTheNewRunsPoints) {
         << "the graph shows " << plotted() << " points, the sample holds " << points();
 }
 
+// The two answers an analyst may give to a cancel prompt left open past the run's end.
+struct SLateAnswerCase {
+    const char* name;
+    int button;  // the prompt's OK (1) or Cancel (2)
+};
+const SLateAnswerCase kLateAnswerCases[] = {{"OK", 1}, {"Cancel", 2}};
+
+// Unit 1 > Blank Analysis..., Start, then Cancel Analysis...: the prompt ("Cancel the analysis
+// on Unit 1?") stays open while the run ends by itself and the window moves to its review. The
+// prompt belongs to the run: it closes with it, and an answer given to it after all (OK or
+// Cancel) touches nothing of the run that has gone. The review stays shown.
+TEST_F(StartAnalysisProgramTest, ACancelPromptLeftOpenPastTheRunsEndClosesWithTheRun) {
+    system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    CAnalysisControllerBase* controller = system->Controller(kModeBlank);
+    ASSERT_NE(controller, nullptr);
+    for (const SLateAnswerCase& c : kLateAnswerCases) {
+        SCOPED_TRACE(c.name);
+        QAction* blank = UnitCommand(QStringLiteral("Blank Analysis..."));
+        ASSERT_NE(blank, nullptr) << "Unit 1 > Blank Analysis...";
+        blank->trigger();
+        Pump();
+        auto* window = dynamic_cast<CAnalysisFrame*>(controller->GetFrame());
+        ASSERT_NE(window, nullptr) << "the blank analysis window opens";
+        ASSERT_EQ(controller->Wizard()->GetStateId(), 1);
+        sink->Script({kAnsYes, kAnsYes, kAnsYes});
+        QPushButton* start = window->Bar()->Button(1);
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(start->isEnabled());
+        QTest::mouseClick(start, Qt::LeftButton);
+        Pump();
+        ASSERT_EQ(controller->Wizard()->GetStateId(), 2) << AllTold().toStdString();
+
+        QTest::mouseClick(window->Bar()->Button(2), Qt::LeftButton);
+        Pump();
+        CWizardHeader* header = window->AnalysisHeader();
+        ASSERT_NE(header, nullptr);
+        QPointer<CAnalysisStatePromptDialog> prompt = header->Prompt();
+        ASSERT_FALSE(prompt.isNull()) << "Cancel Analysis... opens the prompt";
+        ASSERT_TRUE(prompt->isVisible());
+        EXPECT_TRUE(prompt->windowTitle().contains(QStringLiteral("Cancel the analysis")))
+            << prompt->windowTitle().toStdString();
+        QPointer<QPushButton> answer = Control<QPushButton>(prompt, c.button);
+        ASSERT_FALSE(answer.isNull());
+
+        ASSERT_TRUE(RunUntil([&] { return controller->Wizard()->GetStateId() == 3; }, 3000))
+            << "the run ends by itself within five simulated minutes";
+        EXPECT_TRUE(prompt.isNull() || !prompt->isVisible()) << "the prompt outlived its run";
+        // The analyst answers all the same, as one whose click was on its way.
+        if (answer) QTest::mouseClick(answer, Qt::LeftButton);
+        Pump();
+        EXPECT_TRUE(prompt.isNull() || !prompt->isVisible());
+        EXPECT_EQ(controller->Wizard()->GetStateId(), 3) << "the review stays";
+        EXPECT_EQ(controller->GetFrame(), window) << "the window stays open on the review";
+        EXPECT_TRUE(window->Window()->Outer()->isVisible());
+        EXPECT_EQ(header->Prompt(), nullptr);
+        // The review's way on: Next > to the next analysis.
+        QTest::mouseClick(window->Bar()->Button(1), Qt::LeftButton);
+        Pump();
+        ASSERT_EQ(controller->Wizard()->GetStateId(), 1) << "Next > leaves the review";
+    }
+}
+
 // Browse... of an empty file says what File > Open says of it; the port stays empty.
 TEST_F(StartAnalysisProgramTest, BrowseOfAnEmptyFileSaysWhyItCannotBeOpened) {
     CAnalysisControllerBase* controller = nullptr;
