@@ -383,11 +383,12 @@ bool CFileSpec::IsFullPath() const {
 }
 
 bool CFileSpec::FileExists() const {
-    if (m_directory.IsEmpty() || m_extension.IsEmpty() || m_stem.IsEmpty() || HasWildcards())
-        return false;
+    if (m_directory.IsEmpty() || m_stem.IsEmpty() || HasWildcards()) return false;
     std::string path = Native();
     struct stat st;
-    if (StatPath(path, st)) return true;
+    // A file without an extension is a file like any other (the calibration's backup is one);
+    // a folder's own name, which has none either, is not taken for a file.
+    if (StatPath(path, st)) return !m_extension.IsEmpty() || !S_ISDIR(st.st_mode);
     if (errno != ENOENT && errno != ENOTDIR) LogFsError(path);
     return false;
 }

@@ -155,4 +155,136 @@ TEST_F(AnalyzerServiceProgramTest, ResetPressureCalibrationIsHeardNotedLoggedAnd
         << "the file holds the record as the analyzer sent it";
 }
 
+// Save Calibration... keeps the calibration in a file; Restore Calibration... from it keeps the
+// calibration in use as "<serial>LAST" first, and that backup restores in its turn: the
+// analyst's record comes back, without a file error. The file dialog of the restore lists the
+// backup beside the ".CAL" files.
+TEST_F(AnalyzerServiceProgramTest, TheBackupThatARestoreLeavesRestoresInItsTurn) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    const QString hardware = home.File(QStringLiteral("Hardware"));
+    const QString saved = hardware + QStringLiteral("/SAVED.CAL");
+    const QString backup = hardware + QStringLiteral("/DEMO1LAST");
+    CFrameInstrumentHost& host = App().Analyzers()->Host();
+    host.chooseFile = [&saved](int, const std::string&, const std::string&) {
+        return saved.toStdString();
+    };
+    ASSERT_TRUE(Choose(QStringLiteral("Save Calibration...")));
+    ASSERT_TRUE(QFile::exists(saved));
+    const uint32_t original = CalData().Record().U32(CCalRecord::eSampleOffset);
+    // The analyst's calibration differs from the saved one.
+    CalData().Record().SetU32(CCalRecord::eSampleOffset, 123456);
+    ASSERT_TRUE(CalData().Save());
+
+    sink->Script({kAnsYes});
+    ASSERT_TRUE(Choose(QStringLiteral("Restore Calibration...")));
+    ASSERT_TRUE(QFile::exists(backup)) << "the restore kept the calibration in use";
+    EXPECT_EQ(CalData().Record().U32(CCalRecord::eSampleOffset), original);
+
+    // The backup, chosen in the program's own file dialog.
+    host.chooseFile = nullptr;
+    sink->m_asked.clear();
+    sink->Script({kAnsYes});
+    bool listed = false;
+    bool typed = false;
+    OnNextWindow([](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; },
+                 [&](QWidget* w) {
+                     auto* dialog = qobject_cast<QFileDialog*>(w);
+                     auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+                     // The folder is read in the background: a bounded wait for its entries.
+                     for (int i = 0; i < 250 && !listed && view; ++i) {
+                         QTest::qWait(20);
+                         QAbstractItemModel* model = view->model();
+                         const QModelIndex root = view->rootIndex();
+                         for (int r = 0; r < model->rowCount(root); ++r)
+                             listed = listed || model->index(r, 0, root).data().toString() ==
+                                                    QLatin1String("DEMO1LAST");
+                     }
+                     typed = TypeInFileDialog(dialog, QStringLiteral("DEMO1LAST"));
+                 },
+                 [&] { ASSERT_TRUE(Choose(QStringLiteral("Restore Calibration..."))); });
+    EXPECT_TRUE(listed) << "the dialog lists the backup";
+    ASSERT_TRUE(typed);
+    Pump();
+    EXPECT_FALSE(Told(QStringLiteral("File error"))) << AllTold().toStdString();
+    EXPECT_EQ(CalData().Record().U32(CCalRecord::eSampleOffset), 123456u)
+        << AllTold().toStdString();
+    EXPECT_TRUE(Told(QStringLiteral("DEMO1LAST")))
+        << "the note names the restored file: " << AllTold().toStdString();
+}
+
+// In service mode the analyzer's menu reaches its service work, as the degas unit's does: its
+// two service-test windows and each service command of its service menu. Outside service mode
+// the service-test files and the service test are greyed.
+TEST_F(AnalyzerServiceProgramTest, EachServiceCommandIsReachedFromTheAnalyzersMenu) {
+    // A diagnostic template, so that the user diagnostics have something to run.
+    QDir().mkpath(home.File(QStringLiteral("service/template")));
+    {
+        QFile t(home.File(QStringLiteral("service/template/CHECK.SVT")));
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    }
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    for (const char* greyed : {"Service Test...", "Edit Service-Test Files...",
+                               "Report Service-Test Files...", "List Service-Test Files..."}) {
+        QAction* a = UnitCommand(QString::fromUtf8(greyed));
+        ASSERT_NE(a, nullptr) << greyed;
+        EXPECT_FALSE(a->isEnabled()) << greyed << " outside service mode";
+    }
+    SetOptionKey(kOptionServiceMode);
+
+    std::vector<SServiceFileSelection> asked;
+    SetServiceFileSelector([&asked](const SServiceFileSelection& s) {
+        asked.push_back(s);
+        return std::vector<CStr>{};
+    });
+    // The file commands: each asks for its files with its own title.
+    const struct {
+        const char* text;
+        unsigned title;
+    } fileCommands[] = {
+        {"Edit Service-Test Files...", kMsgReportServiceFiles},
+        {"Report Service-Test Files...", kMsgReportServiceFiles},
+        {"Service-Test Options Reports...", kMsgServiceOptionsReports},
+        {"List Service-Test Files...", kMsgListServiceFiles},
+        {"Diagnostic Reports...", kMsgOpenReportFiles},
+    };
+    for (const auto& c : fileCommands) {
+        SCOPED_TRACE(c.text);
+        asked.clear();
+        ASSERT_TRUE(Choose(QString::fromUtf8(c.text)));
+        ASSERT_EQ(asked.size(), 1u) << "the command asks for its files";
+        EXPECT_EQ(asked.front().title, c.title);
+    }
+    SetServiceFileSelector(nullptr);
+
+    // The schedule and the problem diagnostic: each opens its dialog.
+    for (const char* text : {"Diagnostic Schedule...", "Problem Diagnostic..."}) {
+        SCOPED_TRACE(text);
+        // OnNextWindow fails the test when no dialog comes.
+        OnNextWindow([](QWidget* w) { return qobject_cast<QDialog*>(w) && w->isVisible(); },
+                     [&](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); },
+                     [&] { ASSERT_TRUE(Choose(QString::fromUtf8(text))); });
+    }
+
+    // The two service-test windows.
+    const std::vector<CServiceTestController*>& tests = system->ServiceControllers();
+    ASSERT_EQ(tests.size(), 2u);
+    for (const auto& [text, mode] : {std::pair{"Service Test...", 0}, {"User Diagnostics...", 2}}) {
+        SCOPED_TRACE(text);
+        CServiceTestController* controller = nullptr;
+        for (CServiceTestController* c : tests)
+            if (c->GetMode() == mode) controller = c;
+        ASSERT_NE(controller, nullptr);
+        ASSERT_TRUE(Choose(QString::fromUtf8(text)));
+        ASSERT_NE(controller->GetFrame(), nullptr) << "the window opens";
+        auto* window = dynamic_cast<CScrWindowFrame*>(controller->GetFrame());
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->Window()->Outer()->isVisible());
+        // The window holds the analyzer while it is open: it goes before the next one opens.
+        window->Window()->Outer()->close();
+        Pump();
+        ASSERT_EQ(controller->GetFrame(), nullptr);
+        ASSERT_FALSE(system->GetConfig()->IsBusy());
+    }
+}
+
 }  // namespace
