@@ -22,12 +22,16 @@
 #include "desktop/control/views/manual_control_view_6573.h"
 #include "desktop/control/views/status_view.h"
 #include "desktop/core/base_units.h"
+#include "desktop/core/defaults.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/inst_system.h"
 #include "desktop/records/subset_file.h"
+#include "desktop/report/report_options.h"
 #include "desktop/reportdialogs/report_dest_dialog.h"
+#include "desktop/reporttypes/surface_area/acceptance_band_report.h"
 #include "desktop/sample/analysis_samples.h"
 #include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/sample/editors/sample_tube_editor.h"
@@ -625,8 +629,23 @@ bool CSelectSamplesPage::Apply() {
             cell = CStr(u"S/N ") + m_rWizard.m_ReferenceSerial + CStr(u"  ") +
                    Cs(Number(m_rWizard.m_dReferenceVolume)) + CStr(u" cm3");
         info->SetDescription(3, cell);
+        if (p == 0 && m_rWizard.m_iReferenceKind == 3) TakeReferenceVolume(*sample);
     }
     return true;
+}
+
+void CSelectSamplesPage::TakeReferenceVolume(CGasAdsSample& sample) const {
+    // The volume reference's acceptance band is drawn around the volume the analyst entered;
+    // the report is part of the run's reports (service work only, as the window itself is).
+    IInstrumentHost* host = GetInstrumentHost();
+    if (!host || !host->IsOptionKeySet(CDefaults::kServiceOptionFlag)) return;
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    auto* band = options ? dynamic_cast<CManuIsothermReport*>(
+                               options->FindReportType(CManuIsothermReport::kCode))
+                         : nullptr;
+    if (!band) return;
+    band->referenceValue = m_rWizard.m_dReferenceVolume;
+    options->SelectReport(CManuIsothermReport::kCode);
 }
 
 bool CSelectSamplesPage::Commit() {

@@ -287,4 +287,65 @@ TEST_F(AnalyzerServiceProgramTest, EachServiceCommandIsReachedFromTheAnalyzersMe
     }
 }
 
+// Unit 1 > Reference Analysis... in service mode, the volume reference chosen (kind 3) with its
+// cell's serial and a volume of 42 cm3, Start: the run's sample selects the acceptance-band
+// report and the band is drawn around the entered 42 cm3, not the template's 400; the saved
+// sample file holds the same.
+TEST_F(AnalyzerServiceProgramTest, AVolumeReferenceRunsBandReportTakesTheEnteredVolume) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    QDir().mkpath(home.File(QStringLiteral("data/pcp")));
+    ASSERT_FALSE(WriteNewSample(QStringLiteral("data/pcp/TMPL-VB.TPL"), [](CGasAdsSample&) {
+                     return true;
+                 }).isEmpty());
+    for (const char* other : {"TMPL-NB.TPL"})
+        ASSERT_TRUE(QFile::copy(home.File(QStringLiteral("data/pcp/TMPL-VB.TPL")),
+                                home.File(QStringLiteral("data/pcp/") + other)));
+    SetOptionKey(kOptionServiceMode);
+    CAnalysisControllerBase* controller = system->Controller(kModeReference);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(Choose(QStringLiteral("Reference Analysis...")));
+    auto* window = dynamic_cast<CAnalysisFrame*>(controller->GetFrame());
+    ASSERT_NE(window, nullptr) << AllTold().toStdString();
+    QWidget* outer = window->Window()->Outer();
+    auto* kind3 = Control<QRadioButton>(outer, CSelectSamplesPage::kFirstKind + 3);
+    ASSERT_NE(kind3, nullptr);
+    QTest::mouseClick(kind3, Qt::LeftButton);
+    Pump();
+    ASSERT_TRUE(kind3->isChecked());
+    for (auto [id, text] : {std::pair{int{CSelectSamplesPage::kSerial}, QStringLiteral("S123")},
+                            {int{CSelectSamplesPage::kVolume}, QStringLiteral("42")}}) {
+        auto* field = Control<QLineEdit>(outer, static_cast<unsigned>(id));
+        ASSERT_NE(field, nullptr) << id;
+        ASSERT_TRUE(field->isEnabled()) << id;
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        Pump();
+    }
+    auto band = [](CGasAdsSample& sample) -> CManuIsothermReport* {
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        if (!options || !options->IsSelected(CManuIsothermReport::kCode)) return nullptr;
+        return dynamic_cast<CManuIsothermReport*>(
+            options->FindReportType(CManuIsothermReport::kCode));
+    };
+    sink->Script({kAnsYes, kAnsYes, kAnsYes});
+    QPushButton* start = window->Bar()->Button(1);
+    ASSERT_TRUE(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(controller->Wizard()->GetStateId(), 2) << AllTold().toStdString();
+    auto running = controller->Wizard()->Samples().GetSample(0);
+    ASSERT_NE(running, nullptr);
+    const QString path = running->GetFileSpec().GetFullPath().ToQString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("VDEMO-0.smp"))) << path.toStdString();
+    CManuIsothermReport* report = band(*running);
+    ASSERT_NE(report, nullptr) << "the run's sample selects the acceptance band";
+    EXPECT_DOUBLE_EQ(report->referenceValue, 42.0);
+    CGasAdsSample saved(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                        kAccessSharedRead);
+    CManuIsothermReport* stored = band(saved);
+    ASSERT_NE(stored, nullptr) << "the file selects the acceptance band";
+    EXPECT_DOUBLE_EQ(stored->referenceValue, 42.0);
+}
+
 }  // namespace
