@@ -19,7 +19,7 @@ bool IsSpace(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-std::u16string CollapseSlashes(std::u16string s) {
+std::u16string CollapseSlashes(const std::u16string& s) {
     std::u16string out;
     out.reserve(s.size());
     for (char16_t c : s) {
@@ -161,7 +161,7 @@ CStr CFileSpec::ExtractExtension(const CStr& text) {
 }
 
 CStr CFileSpec::ExtractDirectory(const CStr& folderText) {
-    std::u16string t = folderText.Text();
+    const std::u16string& t = folderText.Text();
     std::u16string dir;
     if (!t.empty() && !HasWild(t)) {
         dir = CollapseSlashes(t);
