@@ -445,7 +445,8 @@ TEST_F(DeclinedStartTest, AStartDeclinedAtTheElevatorQuestionLeavesTheFileAsItWa
 
 // A declined start after a finished run: the run ended, Next > on it, the sample browsed in
 // again, its Po changed, Start, and No to replacing its isotherm. Nothing starts and the sample
-// file is byte for byte what the run left, also at a second decline.
+// file is byte for byte what the run left (choosing it wrote it anew before), also at a second
+// decline.
 TEST_F(DeclinedStartTest, AStartDeclinedAfterAFinishedRunLeavesTheFileAsItWas) {
     CAnalysisControllerBase* controller = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartController(controller));
@@ -459,6 +460,8 @@ TEST_F(DeclinedStartTest, AStartDeclinedAfterAFinishedRunLeavesTheFileAsItWas) {
     CAnalysisFrame* window = dynamic_cast<CAnalysisFrame*>(controller->GetFrame());
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(controller->Wizard()->GetStateId(), 3) << "the window shows the finished run";
+    const QByteArray finished = SampleFileBytes(path);
+    ASSERT_FALSE(finished.isEmpty());
     QTest::mouseClick(window->Bar()->Button(1), Qt::LeftButton);
     Pump();
     ASSERT_EQ(controller->Wizard()->GetStateId(), 1) << "Next > goes to the sample page";
@@ -479,6 +482,7 @@ TEST_F(DeclinedStartTest, AStartDeclinedAfterAFinishedRunLeavesTheFileAsItWas) {
         EXPECT_TRUE(Told(QStringLiteral("already holds an isotherm"))) << AllTold().toStdString();
         EXPECT_EQ(controller->Wizard()->GetStateId(), 1) << "no run started";
         EXPECT_TRUE(SampleFileBytes(path) == before) << "the sample file was rewritten";
+        EXPECT_TRUE(SampleFileBytes(path) == finished) << "the file is no longer the run's";
         EXPECT_EQ(QFileInfo(path).lastModified(), written);
     }
 }
