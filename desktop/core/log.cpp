@@ -1,4 +1,7 @@
 #include "desktop/core/log.h"
+#include "desktop/core/restart_registration.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -438,15 +441,20 @@ int32_t& RunOnceCount() {
     static int32_t count = 0;
     return count;
 }
+std::vector<std::string>& RunOnceArguments() {
+    static std::vector<std::string> arguments;
+    return arguments;
+}
 
-// Quoting of the Exec key of a desktop entry: the path in double quotes with '"', '`', '$' and
-// the backslash escaped by a backslash, and every backslash then doubled for the string value
-// itself.
+// Quoting of one argument of the Exec key of a desktop entry: in double quotes with '"', '`',
+// '$' and the backslash escaped by a backslash, every backslash then doubled for the string value
+// itself, and a '%' doubled (a lone one starts a field code).
 std::string QuoteExec(const std::string& path) {
     std::string out = "\"";
     for (char c : path) {
         if (c == '"' || c == '`' || c == '$') out += "\\\\";
         if (c == '\\') out += "\\\\\\";
+        if (c == '%') out += '%';
         out += c;
     }
     return out + "\"";
@@ -465,6 +473,20 @@ CStr GetRunOnceEntryPath() {
     return CStr::FromUtf8(base + "/autostart/" + GetProgramName().ToUtf8() + ".desktop");
 }
 
+std::string GetRunOnceProgram() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) return std::string(buf, static_cast<size_t>(n));
+    return GetProgramFilePath().ToUtf8();
+}
+
+void SetRunOnceArguments(std::vector<std::string> arguments) {
+    std::lock_guard lock(RunOnceMutex());
+    RunOnceArguments() = std::move(arguments);
+    // An entry already written follows (a run may be open while the home is set again).
+    if (RunOnceCount() > 0) SetRunOnceValue();
+}
+
 void SetRunOnceValue() {
     std::string entry = GetRunOnceEntryPath().ToUtf8();
     if (entry.empty()) return;
@@ -472,9 +494,10 @@ void SetRunOnceValue() {
     fs::create_directories(fs::path(entry).parent_path(), ec);
     std::ofstream out(entry, std::ios::trunc);
     if (!out) return;
+    std::string exec = QuoteExec(GetRunOnceProgram());
+    for (const std::string& argument : RunOnceArguments()) exec += ' ' + QuoteExec(argument);
     out << "[Desktop Entry]\nType=Application\nName=" << GetProgramName().ToUtf8()
-        << "\nExec=" << QuoteExec(GetProgramFilePath().ToUtf8())
-        << "\nX-GNOME-Autostart-enabled=true\n";
+        << "\nExec=" << exec << "\nX-GNOME-Autostart-enabled=true\n";
 }
 
 void DeleteRunOnceValue() {

@@ -64,8 +64,9 @@ bool CComInitFE::ReqCalibration(CComInitFENotify* requester) {
 bool CComInitFE::ReqInitDataStorage() {
     return Request(eReqInitDataStorage, nullptr, 0);
 }
-bool CComInitFE::ReqResetPressureCal(CComInitFENotify*) {
-    return Request(eReqResetPressureCal, nullptr, 0);
+bool CComInitFE::ReqResetPressureCal(CComInitFENotify* requester) {
+    // The analyzer answers a reset with its calibration record, which goes to the requester.
+    return Request(eReqResetPressureCal, nullptr, 0, requester, eRcvCalibration);
 }
 
 bool CComInitFE::AcceptsReply(unsigned char id, unsigned long size) const {

@@ -131,7 +131,8 @@ public:
     bool ReqSendCalibration(const SCalibration& cal);
     bool ReqCalibration(CComInitFENotify* requester);
     bool ReqInitDataStorage();
-    // The controller sends no reply to this request, so nobody is queued for one.
+    // The controller answers with its calibration record (reply 101), which goes to the
+    // requester.
     bool ReqResetPressureCal(CComInitFENotify* requester);
 
 protected:

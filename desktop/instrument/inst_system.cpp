@@ -547,12 +547,15 @@ void CInstrumentSystemBase::OnRestoreCalibration() {
         return;
     }
     const std::string folder = m_pConfig->GetHardwareDir();
-    const std::string file = host->ChooseFile(1, kMsgCalibrationTitle, folder, "*.CAL", "");
+    // The list offers the backup that the last restore made beside the saved calibrations.
+    const std::string backupName = m_pConfig->GetSerialNumber() + "LAST";
+    const std::string file =
+        host->ChooseFile(1, kMsgCalibrationTitle, folder, "*.CAL " + backupName, "");
     if (file.empty() || !host->AskYesNo(kMsgRestoreQuestion)) {
         return;
     }
     // The calibration in use is kept first, unless it is the very file being restored.
-    const std::string backup = folder + "/" + m_pConfig->GetSerialNumber() + "LAST";
+    const std::string backup = folder + "/" + backupName;
     if (backup != file) {
         SaveCalibration(backup);
     }

@@ -19,7 +19,7 @@ bool IsSpace(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-std::u16string CollapseSlashes(std::u16string s) {
+std::u16string CollapseSlashes(const std::u16string& s) {
     std::u16string out;
     out.reserve(s.size());
     for (char16_t c : s) {
@@ -161,7 +161,7 @@ CStr CFileSpec::ExtractExtension(const CStr& text) {
 }
 
 CStr CFileSpec::ExtractDirectory(const CStr& folderText) {
-    std::u16string t = folderText.Text();
+    const std::u16string& t = folderText.Text();
     std::u16string dir;
     if (!t.empty() && !HasWild(t)) {
         dir = CollapseSlashes(t);
@@ -383,11 +383,12 @@ bool CFileSpec::IsFullPath() const {
 }
 
 bool CFileSpec::FileExists() const {
-    if (m_directory.IsEmpty() || m_extension.IsEmpty() || m_stem.IsEmpty() || HasWildcards())
-        return false;
+    if (m_directory.IsEmpty() || m_stem.IsEmpty() || HasWildcards()) return false;
     std::string path = Native();
     struct stat st;
-    if (StatPath(path, st)) return true;
+    // A file without an extension is a file like any other (the calibration's backup is one);
+    // a folder's own name, which has none either, is not taken for a file.
+    if (StatPath(path, st)) return !m_extension.IsEmpty() || !S_ISDIR(st.st_mode);
     if (errno != ENOENT && errno != ENOTDIR) LogFsError(path);
     return false;
 }

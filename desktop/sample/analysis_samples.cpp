@@ -173,7 +173,16 @@ bool CAnalysisSamplesData::SetSampleFile(uint32_t n, const CFileSpec& fileSpec) 
     LoadSample(n, fileSpec, kAccessExclusive, false);
     auto sample = m_samples[n];
     if (!sample) return false;
-    sample->Create(CFileSpec());
+    // A "$" in the descriptions takes a new sample ID, which is saved in place. A file without
+    // one is left as it was: choosing a sample (and then declining its start) writes nothing.
+    auto* info = dynamic_cast<CSampleInformationBase*>(sample->GetPart(kSubsetSampleInformation));
+    bool placeholder = false;
+    for (int d = 1; d <= 3 && info; ++d)
+        placeholder = placeholder || info->GetDescription(d).FindChar(u'$') >= 0;
+    if (placeholder) {
+        sample->ApplySampleId(CStr());
+        sample->Create(CFileSpec());
+    }
     return true;
 }
 

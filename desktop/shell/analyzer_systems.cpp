@@ -59,6 +59,21 @@ const SMenuItem kAnalyzerMenu[] = {
     {CInstrumentSystemBase::kCmdRestoreCalibration, "&Restore Calibration...", false},
     {CInstrumentSystemBase::kCmdSaveCalibration, "Sa&ve Calibration...", false},
 };
+// The service work of the analyzer, after its calibrations: its two service-test windows (the
+// interactive service test, offset 7, and the user diagnostics, 12) and the service commands its
+// service menu binds. Each item is greyed by the update its command registers (service mode,
+// full rights, the diagnostic templates).
+const SMenuItem kAnalyzerServiceMenu[] = {
+    {7, "Service &Test...", false},
+    {12, "&User Diagnostics...", false},
+    {CInstrumentSystemBase::kCmdServiceEdit, "&Edit Service-Test Files...", false},
+    {CInstrumentSystemBase::kCmdServiceReport, "Re&port Service-Test Files...", false},
+    {CInstrumentSystemBase::kCmdServiceExport, "Service-Test &Options Reports...", false},
+    {CInstrumentSystemBase::kCmdServiceList, "&List Service-Test Files...", false},
+    {CInstrumentSystemBase::kCmdDiagnosticReports, "&Diagnostic Reports...", false},
+    {CInstrumentSystemBase::kCmdEditSchedule, "Diagnostic Sc&hedule...", false},
+    {CInstrumentSystemBase::kCmdProblemDiagnostic, "Pro&blem Diagnostic...", false},
+};
 constexpr char kCommandProperty[] = "qvxCommand";
 constexpr int32_t kDefaultCommTimeout = 10;
 // Note: an analyzer just added did not come up and was taken out of the settings again.
@@ -182,6 +197,14 @@ void CFrameInstrumentHost::InsertInstrumentMenu(int position, const CStr& captio
         QObject::connect(a, &QAction::triggered, &m_frame,
                          [this, command]() { m_frame.OnCommand(command); });
     });
+    menu->addSeparator();
+    for (const SMenuItem& item : kAnalyzerServiceMenu) {
+        const int32_t command = commandBase + item.offset;
+        QAction* a = menu->addAction(QString::fromUtf8(item.text));
+        a->setProperty(kCommandProperty, command);
+        QObject::connect(a, &QAction::triggered, &m_frame,
+                         [this, command]() { m_frame.OnCommand(command); });
+    }
     QObject::connect(menu, &QMenu::aboutToShow, &m_frame, [this, menu]() { UpdateItems(menu); });
     const QList<QAction*> bar = m_frame.menuBar()->actions();
     QAction* before = position >= 0 && position < bar.size() ? bar[position] : nullptr;

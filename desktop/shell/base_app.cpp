@@ -24,6 +24,7 @@
 #include "desktop/core/app_paths.h"
 #include "desktop/core/interupt_func.h"
 #include "desktop/core/log.h"
+#include "desktop/core/restart_registration.h"
 #include "desktop/instrument/dialogs/inst_dialogs.h"
 #include "desktop/instrument/dialogs/log_window.h"
 #include "desktop/instrument/installed_ini.h"
@@ -267,6 +268,8 @@ void CBaseApp::PrepareHome() {
     QDir().mkpath(m_options.home);
     const QString programPath = m_options.home + '/' + (exe.isEmpty() ? "6573" : exe);
     SetProgramFilePath(CStr::FromQString(programPath));
+    // A restart after a run that was still open comes back in this home.
+    SetRunOnceArguments({"--home", QFileInfo(m_options.home).absoluteFilePath().toStdString()});
     const QString ini = QFileInfo(programPath).path() + '/' +
                         QFileInfo(programPath).completeBaseName() + QStringLiteral(".INI");
     if (!QFileInfo::exists(ini)) {

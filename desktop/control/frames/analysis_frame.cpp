@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -21,12 +22,16 @@
 #include "desktop/control/views/manual_control_view_6573.h"
 #include "desktop/control/views/status_view.h"
 #include "desktop/core/base_units.h"
+#include "desktop/core/defaults.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/instrument/inst_system.h"
 #include "desktop/records/subset_file.h"
+#include "desktop/report/report_options.h"
 #include "desktop/reportdialogs/report_dest_dialog.h"
+#include "desktop/reporttypes/surface_area/acceptance_band_report.h"
 #include "desktop/sample/analysis_samples.h"
 #include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/sample/editors/sample_tube_editor.h"
@@ -521,16 +526,22 @@ void CSelectSamplesPage::UpdateButton1() {
 }
 
 void CSelectSamplesPage::OnBrowse() {
+    // The page goes with its window while the choice is open (an analyzer that is lost closes
+    // it): then nothing is chosen.
+    QPointer<CSelectSamplesPage> self(this);
     CFileSpec chosen;
     if (m_Services.chooseSample) {
-        if (!m_Services.chooseSample(chosen)) return;
+        if (!m_Services.chooseSample(chosen) || !self) return;
     } else {
-        QFileDialog dialog(this);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setNameFilter(QStringLiteral("Sample files (*.smp *.SMP)"));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-        chosen = CFileSpec(Cs(dialog.selectedFiles().front()));
+        QPointer<QFileDialog> dialog = new QFileDialog(this);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setNameFilter(QStringLiteral("Sample files (*.smp *.SMP)"));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        const bool ok = dialog->exec() == QDialog::Accepted && dialog && self &&
+                        !dialog->selectedFiles().isEmpty();
+        if (ok) chosen = CFileSpec(Cs(dialog->selectedFiles().front()));
+        delete dialog.data();
+        if (!ok) return;
     }
     ChooseFile(chosen);
 }
@@ -562,17 +573,21 @@ bool CSelectSamplesPage::EditReportDestinations() {
     CReportDest first = m_rWizard.m_ReportDest1;
     CReportDest second = m_rWizard.m_ReportDest2;
     bool ok = false;
+    // The page goes with its window while the dialog is open (an analyzer that is lost closes
+    // it): then nothing is kept.
+    QPointer<CSelectSamplesPage> self(this);
     if (m_Services.editReportDestinations) {
         ok = m_Services.editReportDestinations(first, second);
     } else {
         RegisterReportDestTemplates();
-        CReportDestDlg dialog(this, &first, &second);
+        // Over the main window, not the page: the dialog must not be deleted under its own run.
+        CReportDestDlg dialog(nullptr, &first, &second);
         // The second destination may also take the list of the analysis's reports.
         if (CMMComboBoxField* list = dialog.GetExportVariantField())
             list->AddItem(CStr::CStrFromResource(kListOfReportsText).ToQString(), 0, false);
         ok = dialog.RunModal();
     }
-    if (!ok) return false;
+    if (!ok || !self) return false;
     m_rWizard.m_ReportDest1 = first;
     m_rWizard.m_ReportDest2 = second;
     m_rWizard.SaveState();
@@ -614,8 +629,23 @@ bool CSelectSamplesPage::Apply() {
             cell = CStr(u"S/N ") + m_rWizard.m_ReferenceSerial + CStr(u"  ") +
                    Cs(Number(m_rWizard.m_dReferenceVolume)) + CStr(u" cm3");
         info->SetDescription(3, cell);
+        if (p == 0 && m_rWizard.m_iReferenceKind == 3) TakeReferenceVolume(*sample);
     }
     return true;
+}
+
+void CSelectSamplesPage::TakeReferenceVolume(CGasAdsSample& sample) const {
+    // The volume reference's acceptance band is drawn around the volume the analyst entered;
+    // the report is part of the run's reports (service work only, as the window itself is).
+    IInstrumentHost* host = GetInstrumentHost();
+    if (!host || !host->IsOptionKeySet(CDefaults::kServiceOptionFlag)) return;
+    auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+    auto* band = options ? dynamic_cast<CManuIsothermReport*>(
+                               options->FindReportType(CManuIsothermReport::kCode))
+                         : nullptr;
+    if (!band) return;
+    band->referenceValue = m_rWizard.m_dReferenceVolume;
+    options->SelectReport(CManuIsothermReport::kCode);
 }
 
 bool CSelectSamplesPage::Commit() {

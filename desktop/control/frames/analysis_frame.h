@@ -117,6 +117,9 @@ public:
     // Takes the fields into the wizard (and, in the reference window, into its new sample);
     // false when a field is in error. Nothing is written to a sample file.
     bool Apply();
+    // The volume reference (kind 3): the acceptance-band report of the sample takes the entered
+    // reference volume and is selected among its reports.
+    void TakeReferenceVolume(CGasAdsSample& sample) const;
     // Once the analyst has agreed to everything at Start: the rows and the typed Po and bath
     // temperature go into the samples, the rows let go of them for the run; false when an
     // editor open on a port's file stays open.

@@ -78,11 +78,18 @@ CAnalysisStatePromptDialog::CAnalysisStatePromptDialog(QWidget* parent, const CS
     QObject::connect(m_pCancel, &QPushButton::clicked, this, [this] { close(); });
 }
 
+void CAnalysisStatePromptDialog::Detach() {
+    m_fDetached = true;
+    m_pOk->setEnabled(false);
+    close();
+}
+
 void CAnalysisStatePromptDialog::OnOK() {
     m_pOk->setEnabled(false);
     m_pCancel->setEnabled(false);
     m_Logged.clear();
-    if (m_Model.OnOK()) {
+    // The run and its sample list may be gone: nothing of them is touched.
+    if (!m_fDetached && m_Model.OnOK()) {
         static const unsigned kLogIds[4] = {kLogCancel, kLogSuspend, kLogResume, kLogSkip};
         const unsigned logId = kLogIds[m_iKind >= 0 && m_iKind < 4 ? m_iKind : 0];
         const bool perPort = m_Model.UsesPortSelection();
@@ -185,7 +192,12 @@ CWizardHeader::CWizardHeader(CWizardFrameBase* frame, QWidget* parent, CStr disp
     : CWizardHeaderViewBase(frame, parent), m_DisplayName(std::move(displayName)), m_pLog(log) {}
 
 CWizardHeader::~CWizardHeader() {
-    if (m_pPrompt) m_pPrompt->close();
+    DropPrompt();
+}
+
+void CWizardHeader::DropPrompt() {
+    if (m_pPrompt) m_pPrompt->Detach();
+    m_pPrompt = nullptr;
 }
 
 QPushButton* CWizardHeader::MakeButton(int id, const CStr& text) {
@@ -209,6 +221,9 @@ QPushButton* CWizardHeader::PortButton(uint16_t port) const {
 void CWizardHeader::Setup(CAnalysisStateInterface* iface,
                           std::shared_ptr<CGasAnalysisSamplesData> samples, unsigned textSuspend,
                           unsigned textResume, unsigned textSkip) {
+    // A prompt answers for the analysis state it was opened under: when another state (or none,
+    // as the review after a run) takes the header, that state's end may already have come.
+    if (iface != m_pIface) DropPrompt();
     m_pIface = iface;
     if (iface) {
         // Built once each, in the order suspend, resume, skip; shown and disabled until the
@@ -285,7 +300,7 @@ void CWizardHeader::BuildPortButtons() {
 
 void CWizardHeader::Clear() {
     m_pIface = nullptr;
-    if (m_pPrompt) m_pPrompt->close();
+    DropPrompt();
     for (QPushButton* b : m_aActions)
         if (b) b->hide();
     // The header's share of the run's samples ends with the frame that gave it: the window's
@@ -314,7 +329,7 @@ void CWizardHeader::EnableAction(int id, bool on) {
 bool CWizardHeader::PromptAction(int32_t kind, unsigned messageId) {
     if (!m_pIface || !m_pSamples) return false;
     const CStr text = FormatMessageId(messageId, {m_DisplayName});
-    if (m_pPrompt) m_pPrompt->close();
+    DropPrompt();
     m_pPrompt = new CAnalysisStatePromptDialog(window(), text, kind, m_pIface, *m_pSamples, m_pLog);
     m_pPrompt->show();
     return true;

@@ -37,8 +37,12 @@ public:
     CAnalysisStatePromptBase& Model() { return m_Model; }
     QCheckBox* Box(int n) const { return m_aBoxes.at(static_cast<size_t>(n)); }
     QPushButton* OkButton() const { return m_pOk; }
-    // The OK: the ticked ports, the action, the log lines; the prompt closes.
+    // The OK: the ticked ports, the action, the log lines; the prompt closes. A prompt whose
+    // analysis has let go of the header does nothing but close.
     void OnOK();
+    // The analysis the prompt acts on has gone: the prompt forgets it and closes.
+    void Detach();
+    bool IsDetached() const { return m_fDetached; }
     // The lines the last OK logged.
     const std::vector<CStr>& Logged() const { return m_Logged; }
 
@@ -51,6 +55,7 @@ private:
     QPushButton* m_pOk = nullptr;
     QPushButton* m_pCancel = nullptr;
     std::vector<CStr> m_Logged;
+    bool m_fDetached = false;
 };
 
 class CWizardHeader : public CWizardHeaderViewBase {
@@ -98,6 +103,8 @@ public:
 private:
     void EnableAction(int id, bool on);
     void BuildPortButtons();
+    // Closes the open prompt for good: it no longer reaches the analysis it was opened for.
+    void DropPrompt();
     QPushButton* MakeButton(int id, const CStr& text);
 
     CStr m_DisplayName;

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -341,7 +342,10 @@ void CMCCtrlSampleServoKn::OnCommand(uint16_t command, CManualControlViewBase* v
 
 CMCCtrlSampleServoKn::TargetDialog& CMCCtrlSampleServoKn::Dialog() {
     static TargetDialog dialog = [](double& target, QWidget* owner) {
-        QDialog dlg(owner);
+        // The schematic that asks may go while the dialog is open (its window closes with an
+        // analyzer that is lost): the dialog goes with it and the answer is a cancel.
+        QPointer<QDialog> open = new QDialog(owner);
+        QDialog& dlg = *open;
         auto* layout = new QVBoxLayout(&dlg);
         auto* edit = new QDoubleSpinBox(&dlg);
         const TFormatter<double>& f = DTargetPress();
@@ -354,9 +358,11 @@ CMCCtrlSampleServoKn::TargetDialog& CMCCtrlSampleServoKn::Dialog() {
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
         layout->addWidget(buttons);
-        if (dlg.exec() != QDialog::Accepted) return false;
-        target = f.FromDisplayUnits(edit->value());
-        return true;
+        const bool ok = dlg.exec() == QDialog::Accepted && open;
+        if (!open) return false;
+        if (ok) target = f.FromDisplayUnits(edit->value());
+        delete open.data();
+        return ok;
     };
     return dialog;
 }

@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -724,7 +725,10 @@ const TFormatter<double>& DMCServoTarget() {
 
 CMCCtrlStdServoValve::TargetDialog& CMCCtrlStdServoValve::Dialog() {
     static TargetDialog dialog = [](bool numeric, bool on, double target, QWidget* owner) {
-        QDialog dlg(owner);
+        // The schematic that asks may go while the dialog is open (its window closes with an
+        // analyzer that is lost): the dialog goes with it and the answer is a cancel.
+        QPointer<QDialog> open = new QDialog(owner);
+        QDialog& dlg = *open;
         auto* layout = new QVBoxLayout(&dlg);
         QRadioButton* onButton = nullptr;
         if (!numeric) {
@@ -746,9 +750,11 @@ CMCCtrlStdServoValve::TargetDialog& CMCCtrlStdServoValve::Dialog() {
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
         layout->addWidget(buttons);
         STargetAnswer answer;
-        answer.ok = dlg.exec() == QDialog::Accepted;
+        answer.ok = dlg.exec() == QDialog::Accepted && open;
+        if (!open) return answer;
         answer.on = onButton ? onButton->isChecked() : on;
         answer.target = f.FromDisplayUnits(edit->value());
+        delete open.data();
         return answer;
     };
     return dialog;

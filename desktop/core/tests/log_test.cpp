@@ -1,4 +1,5 @@
 #include "desktop/core/log.h"
+#include "desktop/core/restart_registration.h"
 #include "desktop/core/tests/saved_env.h"
 
 #include <cerrno>
@@ -290,11 +291,47 @@ TEST_F(LogFixture, RunOnceReferenceCount) {
         { CRunOnceHold inner; }
         EXPECT_TRUE(IsRunOnceHeld());
         EXPECT_TRUE(std::filesystem::exists(entry));
-        EXPECT_NE(coretest::ReadText(entry).find("Exec=\"" + program + "\""), std::string::npos);
+        // The program that runs, by its real file: not the name it goes by in its home.
+        const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+        EXPECT_NE(self, program);
+        EXPECT_NE(coretest::ReadText(entry).find("Exec=\"" + self + "\"\n"), std::string::npos)
+            << coretest::ReadText(entry);
     }
     EXPECT_FALSE(IsRunOnceHeld());
     EXPECT_FALSE(std::filesystem::exists(entry));
     ReleaseRunOnce();
     EXPECT_FALSE(IsRunOnceHeld());
+    RestoreEnv(savedXdg);
+}
+
+// The restart passes the program its arguments (its home), each quoted as a desktop entry's Exec
+// key wants it; arguments set while the registration is held rewrite the entry at once.
+TEST_F(LogFixture, RunOnceEntryPassesTheArgumentsQuoted) {
+    const SSavedEnv savedXdg = SetEnvSaved("XDG_CONFIG_HOME", dir.File("config"));
+    const std::string entry = GetRunOnceEntryPath().ToUtf8();
+    const std::string self = "\"" + std::filesystem::canonical("/proc/self/exe").string() + "\"";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string exec;
+    } cases[] = {
+        {{}, self},
+        {{"--home", "/data/qvx"}, self + R"( "--home" "/data/qvx")"},
+        // A blank stays inside the quotes; '$', '"' and the backslash are escaped, '%' doubled.
+        {{"--home", "/my data/100%"}, self + R"( "--home" "/my data/100%%")"},
+        {{"--home", "/a$b\"c\\d"}, self + R"( "--home" "/a\\$b\\"c\\\\d")"},
+    };
+    for (const auto& c : cases) {
+        SetRunOnceArguments(c.arguments);
+        {
+            CRunOnceHold hold;
+            EXPECT_NE(coretest::ReadText(entry).find("\nExec=" + c.exec + "\n"), std::string::npos)
+                << coretest::ReadText(entry);
+        }
+    }
+    CRunOnceHold hold;
+    SetRunOnceArguments({"--home", "/later"});
+    EXPECT_NE(coretest::ReadText(entry).find("\nExec=" + self + R"( "--home" "/later")" + "\n"),
+              std::string::npos);
+    SetRunOnceArguments({});
     RestoreEnv(savedXdg);
 }

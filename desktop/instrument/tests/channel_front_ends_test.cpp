@@ -198,7 +198,7 @@ TEST_F(FrontEndTest, InitRepliesAndPressureReference) {
     ASSERT_TRUE(init.ReqInstConfig(&r));
     ASSERT_TRUE(init.ReqCalibration(&r));
     ASSERT_TRUE(init.ReqResetPressureCal(&r));
-    EXPECT_EQ(init.Outstanding(), 2u) << "no reply comes to a pressure-calibration reset";
+    EXPECT_EQ(init.Outstanding(), 3u) << "a reset is answered by the calibration record";
     Pump();
     Bytes config(100, 0);
     config[0] = 2;
@@ -209,6 +209,9 @@ TEST_F(FrontEndTest, InitRepliesAndPressureReference) {
     EXPECT_EQ(r.firstWord, 2u);
     EXPECT_EQ(r.model, "AB");
     EXPECT_EQ(r.cals, 1);
+    Reply(1, 101, Bytes(192, 0));
+    EXPECT_EQ(r.cals, 2) << "the record after a reset reaches the one that asked for it";
+    EXPECT_EQ(init.Outstanding(), 0u);
 
     ManualReplies m;
     ASSERT_TRUE(manual.ReqPressureReference(&m));

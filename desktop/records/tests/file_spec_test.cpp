@@ -87,6 +87,27 @@ TEST(FileSpec, ResolveRelativeAgainstABase) {
     }
 }
 
+// Which names pass FileExists: a file with or without an extension (the calibration's backup
+// "<serial>LAST" has none), never a folder named without its trailing slash, a missing name or
+// a mask.
+TEST(FileSpec, FileExistsForNamesWithAndWithoutExtension) {
+    CScratchDir dir;
+    WriteAll(dir.File("DEMO1LAST"), {1});
+    WriteAll(dir.File("x.cal"), {1});
+    std::filesystem::create_directories(dir.File("sub"));
+    const struct {
+        const char* name;
+        bool exists;
+    } cases[] = {
+        {"DEMO1LAST", true}, {"x.cal", true}, {"sub", false}, {"MISSING", false}, {"DEMO1*", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CFileSpec(S(dir.File(c.name))).FileExists(), c.exists) << c.name;
+    CFileSpec backup(S(dir.File("DEMO1LAST")));
+    EXPECT_TRUE(backup.RemoveFile()) << "a file that exists can be removed";
+    EXPECT_FALSE(backup.FileExists());
+}
+
 TEST(FileSpec, ComparisonsAndPatterns) {
     EXPECT_FALSE(CFileSpec(S("/d/X.SMP")).IsEqual(CFileSpec(S("/d/x.smp")))) << "case-sensitive";
     EXPECT_TRUE(CFileSpec(S("/d/x.smp")).IsEqual(CFileSpec(S("/d//x.smp"))));

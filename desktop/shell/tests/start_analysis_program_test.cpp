@@ -3,8 +3,10 @@
 // the Start button pressed.
 #include <QAbstractButton>
 #include <QAction>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -441,6 +443,50 @@ TEST_F(DeclinedStartTest, AStartDeclinedAtTheElevatorQuestionLeavesTheFileAsItWa
     EXPECT_DOUBLE_EQ(saved.GetCollectedData()->GetPoAndT().m_enteredPo, 700.0);
 }
 
+// A declined start after a finished run: the run ended, Next > on it, the sample browsed in
+// again, its Po changed, Start, and No to replacing its isotherm. Nothing starts and the sample
+// file is byte for byte what the run left (choosing it wrote it anew before), also at a second
+// decline.
+TEST_F(DeclinedStartTest, AStartDeclinedAfterAFinishedRunLeavesTheFileAsItWas) {
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
+    const QString path = WriteSampleWithIsotherm(QStringLiteral("FINISHED.SMP"),
+                                                 {0.05, 0.10, 0.15, 0.20, 0.25, 0.30});
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(PressStartAnswering(*controller, path, kAnsYes));
+    ASSERT_EQ(controller->Wizard()->GetStateId(), 2) << AllTold().toStdString();
+    ASSERT_TRUE(RunUntil([&] { return controller->Wizard()->GetStateId() == 3; }, 12000))
+        << "the run ends within twenty simulated minutes";
+    CAnalysisFrame* window = dynamic_cast<CAnalysisFrame*>(controller->GetFrame());
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(controller->Wizard()->GetStateId(), 3) << "the window shows the finished run";
+    const QByteArray finished = SampleFileBytes(path);
+    ASSERT_FALSE(finished.isEmpty());
+    QTest::mouseClick(window->Bar()->Button(1), Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(controller->Wizard()->GetStateId(), 1) << "Next > goes to the sample page";
+    ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+    auto* po = Control<QLineEdit>(window->Window()->Outer(), CSelectSamplesPage::kPo);
+    ASSERT_NE(po, nullptr);
+    TypeOver(po, QStringLiteral("760"));
+    const QByteArray before = SampleFileBytes(path);
+    ASSERT_FALSE(before.isEmpty());
+    const QDateTime written = QFileInfo(path).lastModified();
+
+    for (int decline = 1; decline <= 2; ++decline) {
+        SCOPED_TRACE(decline);
+        sink->m_asked.clear();
+        sink->Script({kAnsNo});
+        QTest::mouseClick(window->Bar()->Button(1), Qt::LeftButton);
+        Pump();
+        EXPECT_TRUE(Told(QStringLiteral("already holds an isotherm"))) << AllTold().toStdString();
+        EXPECT_EQ(controller->Wizard()->GetStateId(), 1) << "no run started";
+        EXPECT_TRUE(SampleFileBytes(path) == before) << "the sample file was rewritten";
+        EXPECT_TRUE(SampleFileBytes(path) == finished) << "the file is no longer the run's";
+        EXPECT_EQ(QFileInfo(path).lastModified(), written);
+    }
+}
+
 // The question whether the new analysis may replace the sample's isotherm, as the program shows
 // it: No is its default button, so Enter keeps the isotherm; the file stays as it was.
 TEST_F(DeclinedStartTest, TheReplaceQuestionHasNoAsItsDefaultButton) {
@@ -562,6 +608,93 @@ TEST_F(StartAnalysisProgramTest, ARerunsLiveGraphShowsTheNewRunsPoints) {
     ASSERT_LT(first, static_cast<int>(pressures.size())) << "the old points were kept";
     EXPECT_TRUE(RunUntil([&] { return plotted() == points(); }, 100))
         << "the graph shows " << plotted() << " points, the sample holds " << points();
+}
+
+// The two answers an analyst may give to a cancel prompt left open past the run's end.
+struct SLateAnswerCase {
+    const char* name;
+    int button;  // the prompt's OK (1) or Cancel (2)
+};
+const SLateAnswerCase kLateAnswerCases[] = {{"OK", 1}, {"Cancel", 2}};
+
+// Unit 1 > Blank Analysis..., Start, then Cancel Analysis...: the prompt ("Cancel the analysis
+// on Unit 1?") stays open while the run ends by itself and the window moves to its review. The
+// prompt belongs to the run: it closes with it, and an answer given to it after all (OK or
+// Cancel) touches nothing of the run that has gone. The review stays shown.
+TEST_F(StartAnalysisProgramTest, ACancelPromptLeftOpenPastTheRunsEndClosesWithTheRun) {
+    system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    CAnalysisControllerBase* controller = system->Controller(kModeBlank);
+    ASSERT_NE(controller, nullptr);
+    for (const SLateAnswerCase& c : kLateAnswerCases) {
+        SCOPED_TRACE(c.name);
+        QAction* blank = UnitCommand(QStringLiteral("Blank Analysis..."));
+        ASSERT_NE(blank, nullptr) << "Unit 1 > Blank Analysis...";
+        blank->trigger();
+        Pump();
+        auto* window = dynamic_cast<CAnalysisFrame*>(controller->GetFrame());
+        ASSERT_NE(window, nullptr) << "the blank analysis window opens";
+        ASSERT_EQ(controller->Wizard()->GetStateId(), 1);
+        sink->Script({kAnsYes, kAnsYes, kAnsYes});
+        QPushButton* start = window->Bar()->Button(1);
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(start->isEnabled());
+        QTest::mouseClick(start, Qt::LeftButton);
+        Pump();
+        ASSERT_EQ(controller->Wizard()->GetStateId(), 2) << AllTold().toStdString();
+
+        QTest::mouseClick(window->Bar()->Button(2), Qt::LeftButton);
+        Pump();
+        CWizardHeader* header = window->AnalysisHeader();
+        ASSERT_NE(header, nullptr);
+        QPointer<CAnalysisStatePromptDialog> prompt = header->Prompt();
+        ASSERT_FALSE(prompt.isNull()) << "Cancel Analysis... opens the prompt";
+        ASSERT_TRUE(prompt->isVisible());
+        EXPECT_TRUE(prompt->windowTitle().contains(QStringLiteral("Cancel the analysis")))
+            << prompt->windowTitle().toStdString();
+        QPointer<QPushButton> answer = Control<QPushButton>(prompt, c.button);
+        ASSERT_FALSE(answer.isNull());
+
+        ASSERT_TRUE(RunUntil([&] { return controller->Wizard()->GetStateId() == 3; }, 3000))
+            << "the run ends by itself within five simulated minutes";
+        EXPECT_TRUE(prompt.isNull() || !prompt->isVisible()) << "the prompt outlived its run";
+        // The analyst answers all the same, as one whose click was on its way.
+        if (answer) QTest::mouseClick(answer, Qt::LeftButton);
+        Pump();
+        EXPECT_TRUE(prompt.isNull() || !prompt->isVisible());
+        EXPECT_EQ(controller->Wizard()->GetStateId(), 3) << "the review stays";
+        EXPECT_EQ(controller->GetFrame(), window) << "the window stays open on the review";
+        EXPECT_TRUE(window->Window()->Outer()->isVisible());
+        EXPECT_EQ(header->Prompt(), nullptr);
+        // The review's way on: Next > to the next analysis.
+        QTest::mouseClick(window->Bar()->Button(1), Qt::LeftButton);
+        Pump();
+        ASSERT_EQ(controller->Wizard()->GetStateId(), 1) << "Next > leaves the review";
+    }
+}
+
+// While a run is open the program registers itself to be started again at the next login: the
+// entry names the program file that runs and its home, so that the restart resumes the run where
+// it was.
+TEST_F(StartAnalysisProgramTest, TheRestartRegistrationNamesTheProgramThatRunsAndItsHome) {
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
+    const QString path =
+        WriteNewSample(QStringLiteral("REG.SMP"), [](CGasAdsSample&) { return true; });
+    ASSERT_NO_FATAL_FAILURE(PressStartAnswering(*controller, path, kAnsYes));
+    ASSERT_EQ(controller->Wizard()->GetStateId(), 2) << AllTold().toStdString();
+    RunUntil([] { return false; }, 5);
+    const QString entry = GetRunOnceEntryPath().ToQString();
+    ASSERT_TRUE(entry.startsWith(home.Path())) << "the test's own folders hold the entry";
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << entry.toStdString();
+    QString exec;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("Exec=")) exec = QString::fromUtf8(line.mid(5));
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+    EXPECT_EQ(exec, QStringLiteral("\"%1\" \"--home\" \"%2\"")
+                        .arg(program, QFileInfo(home.Path()).absoluteFilePath()));
 }
 
 // Browse... of an empty file says what File > Open says of it; the port stays empty.

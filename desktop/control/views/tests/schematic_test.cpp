@@ -2,10 +2,13 @@
 // status records; requests go out over a local link to a recording controller channel.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -534,6 +537,48 @@ TEST(StdServoValve, TheTargetDialogStartsClampedAndOkAppliesItsValues) {
     valve.Activate(nullptr);  // open: switch off
     EXPECT_EQ(valve.actions.back(), "off");
     CMCCtrlStdServoValve::Dialog() = saved;
+}
+
+// The schematic's target dialogs over a window that goes while they are open (the analyzer is
+// lost and its windows close): the dialog goes with the window, the answer is a cancel and
+// nothing is left to be deleted twice.
+TEST(SchematicTargetDialogs, AWindowThatGoesWhileTheDialogIsOpenCancelsIt) {
+    ViewsApp();
+    const struct {
+        const char* name;
+        std::function<bool(QWidget*)> ask;
+    } cases[] = {
+        {"sample servo target",
+         [](QWidget* owner) {
+             double target = 500;
+             return CMCCtrlSampleServoKn::Dialog()(target, owner);
+         }},
+        {"servo valve target",
+         [](QWidget* owner) {
+             return CMCCtrlStdServoValve::Dialog()(true, true, 300.0, owner).ok;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* owner = new QWidget;
+        owner->show();
+        bool deleted = false;
+        // The window goes once the dialog runs; a dialog that never came fails below.
+        QTimer::singleShot(0, [&] {
+            if (!QApplication::activeModalWidget()) return;
+            deleted = true;
+            delete owner;
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        });
+        guard.start(5000);
+        EXPECT_FALSE(c.ask(owner));
+        EXPECT_TRUE(deleted) << "the dialog was open when its window went";
+        if (!deleted) delete owner;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// What the restart registration (the autostart entry of log.h's AcquireRunOnce) starts: the
+// program file of the running process and the arguments the program sets for it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The arguments the restart passes to the program (its home, so that the restarted program
+// resumes in the home that held the run); none until the program sets them. An entry written
+// already is rewritten with them.
+void SetRunOnceArguments(std::vector<std::string> arguments);
+// The program the restart starts: the file of the running process itself, not the name the
+// program goes by in its home.
+std::string GetRunOnceProgram();

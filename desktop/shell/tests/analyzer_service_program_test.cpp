@@ -1,0 +1,351 @@
+// The analyzer's calibration files and service work as the analyst reaches them in the program,
+// with the demonstration analyzer as unit 1: Reset Pressure Calibration, Save and Restore
+// Calibration (the backup the restore leaves included) and the service commands of its menu.
+#include <QAbstractItemView>
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "desktop/control/analysis_controller.h"
+#include "desktop/control/calibration/cal_dat.h"
+#include "desktop/control/calibration/cal_system.h"
+#include "desktop/control/frames/analysis_frame.h"
+#include "desktop/control/frames/analyzer_calibrations.h"
+#include "desktop/control/frames/wizard_frame.h"
+#include "desktop/instrument/inst_log.h"
+#include "desktop/report/report_options.h"
+#include "desktop/reporttypes/surface_area/acceptance_band_report.h"
+#include "desktop/sample/sample.h"
+#include "desktop/scripts/service/service_controller.h"
+#include "desktop/scripts/service_commands.h"
+#include "desktop/shell/analyzer_systems.h"
+#include "desktop/shell/option_keys.h"
+#include "linklib/tm1shot.h"
+#include "linklib/tmtimer.h"
+#include "program_fixture.h"
+
+namespace {
+
+class AnalyzerServiceProgramTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        demo = std::make_unique<CDemoAnalyzerHome>(home, UserSettings().ToQString());
+    }
+    void TearDown() override {
+        ClearOptionKey(kOptionServiceMode);
+        ProgramTest::TearDown();
+        demo.reset();
+    }
+    // The program with the demonstration analyzer up; the questions and notes go to the sink.
+    void StartWithAnalyzer() {
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        SetMessageSink(sink);
+        ASSERT_TRUE(RunOnClock(clock, [] { return CAnalyzerStartup::System(0) != nullptr; }))
+            << "the demonstration analyzer came up";
+        system = CAnalyzerStartup::System(0);
+        ASSERT_NE(system->Calibrations(), nullptr);
+    }
+    // The item of the analyzer's menu with the text (without its '&'), its state brought up to
+    // date as the menu opening does.
+    QAction* UnitCommand(const QString& text) const {
+        for (QAction* top : frame->menuBar()->actions()) {
+            if (!top->menu() || QString(top->text()).remove('&') != QLatin1String("Unit 1"))
+                continue;
+            emit top->menu()->aboutToShow();
+            for (QAction* a : top->menu()->actions())
+                if (QString(a->text()).remove('&') == text) return a;
+        }
+        return nullptr;
+    }
+    // Chooses the item as the analyst does; false (failing the test) when it is missing or
+    // greyed.
+    bool Choose(const QString& text) {
+        QAction* a = UnitCommand(text);
+        EXPECT_NE(a, nullptr) << "Unit 1 > " << text.toStdString();
+        if (!a) return false;
+        EXPECT_TRUE(a->isEnabled()) << "Unit 1 > " << text.toStdString() << " is greyed";
+        if (!a->isEnabled()) return false;
+        a->trigger();
+        Pump();
+        return true;
+    }
+    bool Told(const QString& part) const {
+        for (const auto& a : sink->m_asked)
+            if (a.text.ToQString().contains(part)) return true;
+        return false;
+    }
+    QString AllTold() const {
+        QStringList texts;
+        for (const auto& a : sink->m_asked) texts << a.text.ToQString();
+        return texts.join(QStringLiteral(" | "));
+    }
+    // The texts of the analyzer's calibration log entries.
+    QStringList CalibrationLog() const {
+        QStringList texts;
+        NInstLog::SFilter filter;
+        filter.anyCategory = true;
+        auto it = system->GetLog()->CreateIterator(filter, 0);
+        for (; it && !it->AtEnd(); it->Next()) texts << it->Current().text.ToQString();
+        return texts;
+    }
+    CCalDat& CalData() const { return system->Calibrations()->System().Data(); }
+    static QByteArray Bytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    CTimeManualClock clock{1000};
+    CTimeScopedClock scoped{clock};
+    std::shared_ptr<CScriptedMessageSink> sink = std::make_shared<CScriptedMessageSink>();
+    std::unique_ptr<CDemoAnalyzerHome> demo;
+    C6573InstrumentSystem* system = nullptr;
+};
+
+// Unit 1 > Reset Pressure Calibration, in service mode and answered Yes: the analyzer resets its
+// transducers and sends its calibration record back; the program hears it: the note says the
+// calibration was reset, the analyzer's log has the entry, and the desktop's calibration file
+// holds the reset zero of the sample transducer. Answered No, nothing is sent and nothing
+// changes.
+TEST_F(AnalyzerServiceProgramTest, ResetPressureCalibrationIsHeardNotedLoggedAndFiled) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    const QString calFile = CalData().GetFileSpec().GetFullPath().ToQString();
+    const QByteArray before = Bytes(calFile);
+    ASSERT_FALSE(before.isEmpty()) << calFile.toStdString();
+    ASSERT_EQ(CalData().Record().U32(CCalRecord::eSampleOffset), 887000u);
+    QAction* reset = UnitCommand(QStringLiteral("Reset Pressure Calibration"));
+    ASSERT_NE(reset, nullptr);
+    EXPECT_FALSE(reset->isEnabled()) << "service work only";
+    SetOptionKey(kOptionServiceMode);
+
+    sink->m_asked.clear();
+    sink->Script({kAnsNo});
+    ASSERT_TRUE(Choose(QStringLiteral("Reset Pressure Calibration")));
+    RunOnClock(
+        clock, [] { return false; }, 20);
+    EXPECT_TRUE(Told(QStringLiteral("Reset the analyzer's pressure calibration?")))
+        << AllTold().toStdString();
+    EXPECT_FALSE(Told(QStringLiteral("was reset"))) << AllTold().toStdString();
+    EXPECT_TRUE(Bytes(calFile) == before) << "No leaves the calibration as it was";
+
+    sink->m_asked.clear();
+    sink->Script({kAnsYes});
+    ASSERT_TRUE(Choose(QStringLiteral("Reset Pressure Calibration")));
+    ASSERT_TRUE(RunOnClock(
+        clock, [&] { return Told(QStringLiteral("was reset")); }, 100))
+        << "the note within ten seconds: " << AllTold().toStdString();
+    EXPECT_TRUE(Told(QStringLiteral("The pressure calibration of "))) << AllTold().toStdString();
+    EXPECT_TRUE(CalibrationLog().contains(QStringLiteral("Pressure calibration reset.")))
+        << CalibrationLog().join(QStringLiteral(" | ")).toStdString();
+    // The analyzer's reset values: the transducers' zeros at 0, their scales nominal.
+    const CCalRecord& record = CalData().Record();
+    EXPECT_EQ(record.U32(CCalRecord::eSampleOffset), 0u);
+    EXPECT_FLOAT_EQ(record.F32(CCalRecord::eSampleScale), 0.0001252f);
+    EXPECT_EQ(record.U32(CCalRecord::ePoOffset), 0u);
+    const QByteArray after = Bytes(calFile);
+    EXPECT_FALSE(after == before) << "the calibration file takes the reset record";
+    EXPECT_TRUE(after.contains(
+        QByteArray(reinterpret_cast<const char*>(record.Bytes().data()), CCalRecord::kSize)))
+        << "the file holds the record as the analyzer sent it";
+}
+
+// Save Calibration... keeps the calibration in a file; Restore Calibration... from it keeps the
+// calibration in use as "<serial>LAST" first, and that backup restores in its turn: the
+// analyst's record comes back, without a file error. The file dialog of the restore lists the
+// backup beside the ".CAL" files.
+TEST_F(AnalyzerServiceProgramTest, TheBackupThatARestoreLeavesRestoresInItsTurn) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    const QString hardware = home.File(QStringLiteral("Hardware"));
+    const QString saved = hardware + QStringLiteral("/SAVED.CAL");
+    const QString backup = hardware + QStringLiteral("/DEMO1LAST");
+    CFrameInstrumentHost& host = App().Analyzers()->Host();
+    host.chooseFile = [&saved](int, const std::string&, const std::string&) {
+        return saved.toStdString();
+    };
+    ASSERT_TRUE(Choose(QStringLiteral("Save Calibration...")));
+    ASSERT_TRUE(QFile::exists(saved));
+    const uint32_t original = CalData().Record().U32(CCalRecord::eSampleOffset);
+    // The analyst's calibration differs from the saved one.
+    CalData().Record().SetU32(CCalRecord::eSampleOffset, 123456);
+    ASSERT_TRUE(CalData().Save());
+
+    sink->Script({kAnsYes});
+    ASSERT_TRUE(Choose(QStringLiteral("Restore Calibration...")));
+    ASSERT_TRUE(QFile::exists(backup)) << "the restore kept the calibration in use";
+    EXPECT_EQ(CalData().Record().U32(CCalRecord::eSampleOffset), original);
+
+    // The backup, chosen in the program's own file dialog.
+    host.chooseFile = nullptr;
+    sink->m_asked.clear();
+    sink->Script({kAnsYes});
+    bool listed = false;
+    bool typed = false;
+    OnNextWindow([](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; },
+                 [&](QWidget* w) {
+                     auto* dialog = qobject_cast<QFileDialog*>(w);
+                     auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+                     // The folder is read in the background: a bounded wait for its entries.
+                     for (int i = 0; i < 250 && !listed && view; ++i) {
+                         QTest::qWait(20);
+                         QAbstractItemModel* model = view->model();
+                         const QModelIndex root = view->rootIndex();
+                         for (int r = 0; r < model->rowCount(root); ++r)
+                             listed = listed || model->index(r, 0, root).data().toString() ==
+                                                    QLatin1String("DEMO1LAST");
+                     }
+                     typed = TypeInFileDialog(dialog, QStringLiteral("DEMO1LAST"));
+                 },
+                 [&] { ASSERT_TRUE(Choose(QStringLiteral("Restore Calibration..."))); });
+    EXPECT_TRUE(listed) << "the dialog lists the backup";
+    ASSERT_TRUE(typed);
+    Pump();
+    EXPECT_FALSE(Told(QStringLiteral("File error"))) << AllTold().toStdString();
+    EXPECT_EQ(CalData().Record().U32(CCalRecord::eSampleOffset), 123456u)
+        << AllTold().toStdString();
+    EXPECT_TRUE(Told(QStringLiteral("DEMO1LAST")))
+        << "the note names the restored file: " << AllTold().toStdString();
+}
+
+// In service mode the analyzer's menu reaches its service work, as the degas unit's does: its
+// two service-test windows and each service command of its service menu. Outside service mode
+// the service-test files and the service test are greyed.
+TEST_F(AnalyzerServiceProgramTest, EachServiceCommandIsReachedFromTheAnalyzersMenu) {
+    // A diagnostic template, so that the user diagnostics have something to run.
+    QDir().mkpath(home.File(QStringLiteral("service/template")));
+    {
+        QFile t(home.File(QStringLiteral("service/template/CHECK.SVT")));
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    }
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    for (const char* greyed : {"Service Test...", "Edit Service-Test Files...",
+                               "Report Service-Test Files...", "List Service-Test Files..."}) {
+        QAction* a = UnitCommand(QString::fromUtf8(greyed));
+        ASSERT_NE(a, nullptr) << greyed;
+        EXPECT_FALSE(a->isEnabled()) << greyed << " outside service mode";
+    }
+    SetOptionKey(kOptionServiceMode);
+
+    std::vector<SServiceFileSelection> asked;
+    SetServiceFileSelector([&asked](const SServiceFileSelection& s) {
+        asked.push_back(s);
+        return std::vector<CStr>{};
+    });
+    // The file commands: each asks for its files with its own title.
+    const struct {
+        const char* text;
+        unsigned title;
+    } fileCommands[] = {
+        {"Edit Service-Test Files...", kMsgReportServiceFiles},
+        {"Report Service-Test Files...", kMsgReportServiceFiles},
+        {"Service-Test Options Reports...", kMsgServiceOptionsReports},
+        {"List Service-Test Files...", kMsgListServiceFiles},
+        {"Diagnostic Reports...", kMsgOpenReportFiles},
+    };
+    for (const auto& c : fileCommands) {
+        SCOPED_TRACE(c.text);
+        asked.clear();
+        ASSERT_TRUE(Choose(QString::fromUtf8(c.text)));
+        ASSERT_EQ(asked.size(), 1u) << "the command asks for its files";
+        EXPECT_EQ(asked.front().title, c.title);
+    }
+    SetServiceFileSelector(nullptr);
+
+    // The schedule and the problem diagnostic: each opens its dialog.
+    for (const char* text : {"Diagnostic Schedule...", "Problem Diagnostic..."}) {
+        SCOPED_TRACE(text);
+        // OnNextWindow fails the test when no dialog comes.
+        OnNextWindow([](QWidget* w) { return qobject_cast<QDialog*>(w) && w->isVisible(); },
+                     [&](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); },
+                     [&] { ASSERT_TRUE(Choose(QString::fromUtf8(text))); });
+    }
+
+    // The two service-test windows.
+    const std::vector<CServiceTestController*>& tests = system->ServiceControllers();
+    ASSERT_EQ(tests.size(), 2u);
+    for (const auto& [text, mode] : {std::pair{"Service Test...", 0}, {"User Diagnostics...", 2}}) {
+        SCOPED_TRACE(text);
+        CServiceTestController* controller = nullptr;
+        for (CServiceTestController* c : tests)
+            if (c->GetMode() == mode) controller = c;
+        ASSERT_NE(controller, nullptr);
+        ASSERT_TRUE(Choose(QString::fromUtf8(text)));
+        ASSERT_NE(controller->GetFrame(), nullptr) << "the window opens";
+        auto* window = dynamic_cast<CScrWindowFrame*>(controller->GetFrame());
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->Window()->Outer()->isVisible());
+        // The window holds the analyzer while it is open: it goes before the next one opens.
+        window->Window()->Outer()->close();
+        Pump();
+        ASSERT_EQ(controller->GetFrame(), nullptr);
+        ASSERT_FALSE(system->GetConfig()->IsBusy());
+    }
+}
+
+// Unit 1 > Reference Analysis... in service mode, the volume reference chosen (kind 3) with its
+// cell's serial and a volume of 42 cm3, Start: the run's sample selects the acceptance-band
+// report and the band is drawn around the entered 42 cm3, not the template's 400; the saved
+// sample file holds the same.
+TEST_F(AnalyzerServiceProgramTest, AVolumeReferenceRunsBandReportTakesTheEnteredVolume) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    QDir().mkpath(home.File(QStringLiteral("data/pcp")));
+    ASSERT_FALSE(WriteNewSample(QStringLiteral("data/pcp/TMPL-VB.TPL"), [](CGasAdsSample&) {
+                     return true;
+                 }).isEmpty());
+    for (const char* other : {"TMPL-NB.TPL"})
+        ASSERT_TRUE(QFile::copy(home.File(QStringLiteral("data/pcp/TMPL-VB.TPL")),
+                                home.File(QStringLiteral("data/pcp/") + other)));
+    SetOptionKey(kOptionServiceMode);
+    CAnalysisControllerBase* controller = system->Controller(kModeReference);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(Choose(QStringLiteral("Reference Analysis...")));
+    auto* window = dynamic_cast<CAnalysisFrame*>(controller->GetFrame());
+    ASSERT_NE(window, nullptr) << AllTold().toStdString();
+    QWidget* outer = window->Window()->Outer();
+    auto* kind3 = Control<QRadioButton>(outer, CSelectSamplesPage::kFirstKind + 3);
+    ASSERT_NE(kind3, nullptr);
+    QTest::mouseClick(kind3, Qt::LeftButton);
+    Pump();
+    ASSERT_TRUE(kind3->isChecked());
+    for (auto [id, text] : {std::pair{int{CSelectSamplesPage::kSerial}, QStringLiteral("S123")},
+                            {int{CSelectSamplesPage::kVolume}, QStringLiteral("42")}}) {
+        auto* field = Control<QLineEdit>(outer, static_cast<unsigned>(id));
+        ASSERT_NE(field, nullptr) << id;
+        ASSERT_TRUE(field->isEnabled()) << id;
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        Pump();
+    }
+    auto band = [](CGasAdsSample& sample) -> CManuIsothermReport* {
+        auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
+        if (!options || !options->IsSelected(CManuIsothermReport::kCode)) return nullptr;
+        return dynamic_cast<CManuIsothermReport*>(
+            options->FindReportType(CManuIsothermReport::kCode));
+    };
+    sink->Script({kAnsYes, kAnsYes, kAnsYes});
+    QPushButton* start = window->Bar()->Button(1);
+    ASSERT_TRUE(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(controller->Wizard()->GetStateId(), 2) << AllTold().toStdString();
+    auto running = controller->Wizard()->Samples().GetSample(0);
+    ASSERT_NE(running, nullptr);
+    const QString path = running->GetFileSpec().GetFullPath().ToQString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("VDEMO-0.smp"))) << path.toStdString();
+    CManuIsothermReport* report = band(*running);
+    ASSERT_NE(report, nullptr) << "the run's sample selects the acceptance band";
+    EXPECT_DOUBLE_EQ(report->referenceValue, 42.0);
+    CGasAdsSample saved(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                        kAccessSharedRead);
+    CManuIsothermReport* stored = band(saved);
+    ASSERT_NE(stored, nullptr) << "the file selects the acceptance band";
+    EXPECT_DOUBLE_EQ(stored->referenceValue, 42.0);
+}
+
+}  // namespace
