@@ -93,6 +93,11 @@ TEST_F(IsothermFormFreeSpaceTest, TheFreeSpaceFormIsChangedSavedAndReadBack) {
     EXPECT_TRUE(wnd->isVisible());
     EXPECT_TRUE(editor->Form()->isAncestorOf(wnd)) << "inside the editor's own corner";
     EXPECT_GT(wnd->width(), 100);
+    // Whole in the corner the editor gives its own controls, beside the graphs.
+    const QRect placed(wnd->mapTo(editor->Form(), QPoint(0, 0)), wnd->size());
+    EXPECT_TRUE(editor->Form()->rect().contains(placed))
+        << placed.width() << "x" << placed.height() << " in " << editor->Form()->width() << "x"
+        << editor->Form()->height();
     EXPECT_FALSE(sample->IsModified()) << "opening the form changes nothing";
 
     auto* enteredType = Control<QAbstractButton>(wnd, kCtlFsType0 + 2);
@@ -149,6 +154,14 @@ TEST_F(IsothermFormFreeSpaceTest, PointsTheIsothermCannotHoldAreRefusedAndChange
     ASSERT_NE(collected, nullptr);
     ASSERT_EQ(collected->GetPointCount(), kPressures.size());
     const double before = FirstQuantity(*editor);
+    // Points entered by hand were measured with no free space: the form offers only the types
+    // that need no measurement.
+    ASSERT_NE(editor->FreeSpaceForm(), nullptr);
+    QWidget* form = editor->FreeSpaceForm()->GetWnd();
+    for (unsigned offset : {0u, 1u, 3u, 6u})
+        EXPECT_FALSE(Control<QAbstractButton>(form, kCtlFsType0 + offset)->isEnabled()) << offset;
+    for (unsigned offset : {2u, 4u, 5u, 7u})
+        EXPECT_TRUE(Control<QAbstractButton>(form, kCtlFsType0 + offset)->isEnabled()) << offset;
 
     const std::string header = "Relative Pressure, Quantity Adsorbed (cm3/g)\n";
     std::string many = header;
