@@ -34,7 +34,6 @@ CStr YesNo(uint16_t flag) {
 }
 
 constexpr int32_t kOptLowDoseReported = 1034;
-constexpr int32_t kOptPlainFreeSpace = 1031;
 constexpr int32_t kOptMethodForm = 1029;
 constexpr int32_t kOptAbsoluteHigh = 7180;
 

@@ -881,8 +881,9 @@ bool Preparation(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond
 
 bool FreeSpace(CContainer* container, Editor& owner, CGasAdsAnalysisCond& cond) {
     const CSubsetOptions& options = cond.GetOptionFlags();
-    const unsigned templateId =
-        options.IsEnabled(kOptFreeSpaceType1) ? kFreeSpaceType1Template : kFreeSpaceTemplate;
+    const unsigned templateId = options.IsEnabled(kOptPlainFreeSpace)   ? kFreeSpacePlainTemplate
+                                : options.IsEnabled(kOptFreeSpaceType1) ? kFreeSpaceType1Template
+                                                                        : kFreeSpaceTemplate;
     return Open(container, owner, templateId, [&](CContainer* page) {
         new CGasAdsFreespaceEditor(templateId, page, cond.FreeSpace, cond.GetHub(),
                                    NCondPages::FilePathOf(cond), options.IsEnabled(kOptLockMask5));

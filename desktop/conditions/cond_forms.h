@@ -11,6 +11,8 @@
 constexpr int32_t kOptPort3PoForm = 1024;
 constexpr int32_t kOptModeShown = 1028;
 constexpr int32_t kOptMinutePrep = 1029;
+// The entered analysis free space is a plain number from -10 to 10, not a volume.
+constexpr int32_t kOptPlainFreeSpace = 1031;
 constexpr int32_t kOptDoseEditor = 1041;
 constexpr int32_t kOptTableRows = 1047;
 constexpr int32_t kOptNoMeasureEach = 1054;

@@ -1,5 +1,7 @@
 #include "desktop/conditions/free_space_editor.h"
 
+#include <cmath>
+
 #include "desktop/ui/edit_field.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -12,7 +14,7 @@ constexpr double kOutgasMin = 60, kOutgasMax = 99999;
 // cm3.
 constexpr double kVolumeMax = 9999;
 
-void RegisterFreeSpaceTemplate(int templateId, bool type1) {
+void RegisterFreeSpaceTemplate(int templateId, bool type1, bool plain = false) {
     SDlgTemplate t;
     t.templateId = templateId;
     t.caption = "Free space";
@@ -29,10 +31,19 @@ void RegisterFreeSpaceTemplate(int templateId, bool type1) {
     t.items.push_back({kCtlOutgasSwitch, ECtlKind::Check, 0, "Outgas test", row++, 0, 2});
     t.items.push_back({11542, ECtlKind::Static, 0, "Outgas duration (s)", row, 0});
     t.items.push_back({kCtlOutgasDuration, ECtlKind::Edit, 0, "", row++, 1});
-    t.items.push_back({11530, ECtlKind::Static, 0, "Ambient free space (cm3)", row, 0});
-    t.items.push_back({kCtlEnteredAmbient, ECtlKind::Edit, 0, "", row++, 1});
-    t.items.push_back({11533, ECtlKind::Static, 0, "Analysis free space (cm3)", row, 0});
-    t.items.push_back({kCtlEnteredAnalysis, ECtlKind::Edit, 0, "", row++, 1});
+    if (plain) {
+        // A number of its own, no volume: no unit beside it.
+        t.items.push_back(
+            {kCtlEnteredAnalysisLabel, ECtlKind::Static, 0, "Analysis free space", row, 0});
+        t.items.push_back({kCtlEnteredAnalysis, ECtlKind::Edit, 0, "", row, 1});
+        t.items.push_back({kCtlEnteredAnalysisUnits, ECtlKind::Static, 0, "", row++, 2});
+    } else {
+        t.items.push_back({11530, ECtlKind::Static, 0, "Ambient free space (cm3)", row, 0});
+        t.items.push_back({kCtlEnteredAmbient, ECtlKind::Edit, 0, "", row++, 1});
+        t.items.push_back(
+            {kCtlEnteredAnalysisLabel, ECtlKind::Static, 0, "Analysis free space (cm3)", row, 0});
+        t.items.push_back({kCtlEnteredAnalysis, ECtlKind::Edit, 0, "", row++, 1});
+    }
     if (type1) {
         t.items.push_back({12516, ECtlKind::Static, 0, "Type 1 evacuation time (h)", row, 0});
         t.items.push_back({kCtlType1EvacTime, ECtlKind::Edit, 0, "", row++, 1});
@@ -49,12 +60,17 @@ void RegisterFreeSpaceTemplate(int templateId, bool type1) {
 void RegisterFreeSpaceTemplates() {
     RegisterFreeSpaceTemplate(kFreeSpaceTemplate, false);
     RegisterFreeSpaceTemplate(kFreeSpaceType1Template, true);
+    RegisterFreeSpaceTemplate(kFreeSpacePlainTemplate, false, true);
 }
 
 CGasAdsFreespaceEditor::CGasAdsFreespaceEditor(unsigned templateId, CContainer* container,
                                                CGasAdsFreespace& record, Hub* hub,
                                                const QString& filePath, bool option7178)
     : CMMIEditor(templateId, container, &record, hub, filePath), m_freeSpace(record) {
+    const bool plain = templateId == kFreeSpacePlainTemplate;
+    // A volume stored before the number took its place is no number of the plain range.
+    if (plain && !(std::fabs(m_freeSpace.EnteredAnalysis) <= kPlainLimit))
+        m_freeSpace.EnteredAnalysis = 0;
     PushSnapshot();
     const unsigned short mask = option7178 ? 5 : 7;
     auto* type =
@@ -70,10 +86,17 @@ CGasAdsFreespaceEditor::CGasAdsFreespaceEditor(unsigned templateId, CContainer* 
         return f;
     };
     const unsigned entered = kCtlFreeSpaceTypeFirst + 2;
-    type->EnableWhenSelected(
-        addNumber(kCtlEnteredAmbient, &m_freeSpace.EnteredAmbient, 0, kVolumeMax, 4), entered);
-    type->EnableWhenSelected(
-        addNumber(kCtlEnteredAnalysis, &m_freeSpace.EnteredAnalysis, 0, kVolumeMax, 4), entered);
+    if (plain) {
+        type->EnableWhenSelected(addNumber(kCtlEnteredAnalysis, &m_freeSpace.EnteredAnalysis,
+                                           -kPlainLimit, kPlainLimit, 4),
+                                 entered);
+    } else {
+        type->EnableWhenSelected(
+            addNumber(kCtlEnteredAmbient, &m_freeSpace.EnteredAmbient, 0, kVolumeMax, 4), entered);
+        type->EnableWhenSelected(
+            addNumber(kCtlEnteredAnalysis, &m_freeSpace.EnteredAnalysis, 0, kVolumeMax, 4),
+            entered);
+    }
     // The switches are stored as unsigned words; a check box uses the same bits signed.
     auto* measured = new CMMCheckField(kCtlMeasuredSwitch,
                                        reinterpret_cast<int16_t*>(&m_freeSpace.MeasuredSwitch));

@@ -13,10 +13,14 @@ class CContainer;
 enum EFreeSpaceControls : unsigned {
     kFreeSpaceTemplate = CondForm(5294),
     kFreeSpaceType1Template = CondForm(5491),  // with the second set of type 1
+    // The entered analysis free space as a plain number from -10 to 10, without the ambient one.
+    kFreeSpacePlainTemplate = CondForm(5279),
     kCtlFreeSpaceTypeFirst = 11521,
     kCtlFreeSpaceTypeLast = 11525,
     kCtlEnteredAmbient = 11531,
+    kCtlEnteredAnalysisLabel = 11533,
     kCtlEnteredAnalysis = 11534,
+    kCtlEnteredAnalysisUnits = 11535,
     kCtlMeasuredSwitch = 11536,
     kCtlFreeSpaceEvacTime = 11540,
     kCtlOutgasSwitch = 11541,
@@ -30,6 +34,11 @@ void RegisterFreeSpaceTemplates();
 
 class CGasAdsFreespaceEditor : public CMMIEditor {
 public:
+    // The range of the plain number the entered analysis free space holds on the plain form.
+    static constexpr double kPlainLimit = 10.0;
+
+    // On the plain form (`kFreeSpacePlainTemplate`) a stored analysis free space beyond the
+    // plain number's range is set to 0 as the page opens.
     CGasAdsFreespaceEditor(unsigned templateId, CContainer* container, CGasAdsFreespace& record,
                            Hub* hub, const QString& filePath, bool option7178 = false);
     ~CGasAdsFreespaceEditor() override;

@@ -202,7 +202,9 @@ public:
     bool ReplaceIsotherm(bool relative, const std::vector<double>& pressures,
                          const std::vector<double>& quantities);
     // Reads an isotherm text: the header names the pressure and quantity columns; returns the
-    // number of value pairs read. `messages` receives what the user would be warned of. The
+    // number of value pairs read into points, 0 when the text's values were refused (a negative
+    // pressure, more than 65,535 points) and the points were kept as they were. `messages`
+    // receives what the user would be warned of. The
     // text's bytes are UTF-8 or Windows-1252 (only the header's "cm³/g" differs between them).
     size_t ImportIsothermText(const std::string& text, const CStr& name, CStr* messages);
 

@@ -342,9 +342,17 @@ double QuantityToCm3Stp(double v, int unit) {
 
 namespace {
 
+// Why value pairs that were read became no points at all: values the isotherm cannot hold, or a
+// sample without a Po or a free space to compute the points with.
+enum class ERefusal { kNone, kValues, kSetUp };
+
+constexpr unsigned kTextValuesRefused = 39150;
+constexpr unsigned kTextSetUpMissing = 39151;
+
 // What the import of an isotherm text warns of: a text without a valid header, or nothing
 // kept, or two and more value pairs that did not become points. Empty when all went well.
-CStr IsothermImportWarning(bool validHeader, size_t read, size_t kept, const CStr& name) {
+CStr IsothermImportWarning(bool validHeader, size_t read, size_t kept, const CStr& name,
+                           ERefusal refusal) {
     const std::wstring who = name.IsEmpty() ? CStr::CStrFromResource(8128).ToWide() : name.ToWide();
     const long long n = static_cast<long long>(read), r = static_cast<long long>(kept);
     auto text = [](unsigned id) { return CStr::CStrFromResource(id).ToWide(); };
@@ -354,7 +362,10 @@ CStr IsothermImportWarning(bool validHeader, size_t read, size_t kept, const CSt
     std::wstring out;
     if (!validHeader || r == 0) {
         out = (LoadFormat(8129) % who).str() + L"\n\n";
-        if (validHeader) {
+        if (refusal != ERefusal::kNone) {
+            out += text(refusal == ERefusal::kValues ? kTextValuesRefused : kTextSetUpMissing) +
+                   L"\n\n" + counts;
+        } else if (validHeader) {
             out += text(8131) + L"\n\n" + counts + L"\n\n" + text(8146);
         } else {
             out += text(8132) + L"\n" + text(8133) + L"\n\n";
@@ -403,10 +414,20 @@ size_t CGasAdsCollectedData::ImportIsothermText(const std::string& text, const C
         }
     }
     const size_t n = pressures.size();
-    if (valid) ReplaceIsotherm(pressureUnit == kUnitRelative, pressures, quantities);
-    const size_t r = GetPointCount();
-    if (messages) *messages = IsothermImportWarning(valid, n, r, name);
-    return n;
+    // Values the isotherm cannot hold are refused as a whole: the sample keeps its points, and
+    // none of the pairs read counts as imported.
+    const bool holdable = n <= 0xFFFF &&
+                          std::all_of(pressures.begin(), pressures.end(),
+                                      [](double p) { return std::isfinite(p) && p >= 0; }) &&
+                          std::all_of(quantities.begin(), quantities.end(),
+                                      [](double q) { return std::isfinite(q); });
+    const bool replaced = valid && n > 0 && holdable &&
+                          ReplaceIsotherm(pressureUnit == kUnitRelative, pressures, quantities);
+    ERefusal refusal = ERefusal::kNone;
+    if (valid && n > 0 && !replaced) refusal = holdable ? ERefusal::kSetUp : ERefusal::kValues;
+    const size_t r = replaced ? GetPointCount() : 0;
+    if (messages) *messages = IsothermImportWarning(valid, n, r, name, refusal);
+    return replaced ? n : 0;
 }
 
 // ---- old date texts ----

@@ -343,6 +343,7 @@ CGasAdsSample::CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
         if (!made || !made->IsOpen()) return;
     }
     m_complete = true;
+    m_setUpValues = CurrentSetUpValues();
     Wire();
     ApplyConditionsToCollectedData(true);
     SyncCollectedReportAssignments(false);
@@ -560,6 +561,11 @@ uint16_t CGasAdsSample::SaveAnalysisParts(CSubsetFile* file) {
 bool CGasAdsSample::CopyFromFile(const CFileSpec& source, bool force) {
     if (!m_complete) return false;
     if (!force && m_state != kStateNoData && m_state != kStatePrepDone) return false;
+    // Whether this sample's isotherm is measured or entered by hand is the sample's own, not the
+    // source's: a method made from an entered sample must not mark a new sample "entered".
+    auto* info = dynamic_cast<CSampleInformationBase*>(GetPart(kSubsetSampleInformation));
+    const uint16_t ownReserved = info ? info->ReservedWord : 0;
+    const uint16_t ownEntered = info ? info->EnteredData : 0;
     bool ok = true;
     for (uint16_t id : {kSubsetSampleInformation, kSubsetSampleTube, kSubsetDegasConditions,
                         kSubsetAnalysisConditions, kSubsetReportOptions}) {
@@ -570,11 +576,29 @@ bool CGasAdsSample::CopyFromFile(const CFileSpec& source, bool force) {
             break;
         }
     }
+    if (info) {
+        info->ReservedWord = ownReserved;
+        info->EnteredData = ownEntered;
+    }
     Wire();
     if (ok) ApplyConditionsToCollectedData(false);
     if (CCoordSubset* control = GetPart(kSubsetSampleIdControl))
         control->Open(source, kAccessSharedRead);
+    if (ok) m_setUpValues = CurrentSetUpValues();
     return ok;
+}
+
+CGasAdsSample::SSetUpValues CGasAdsSample::CurrentSetUpValues() const {
+    SSetUpValues values;
+    const auto* info =
+        dynamic_cast<const CSampleInformationBase*>(GetPart(kSubsetSampleInformation));
+    if (!info) return values;
+    values.descriptions = info->Descriptions;
+    values.massType = info->Mass.MassType;
+    values.mass = info->Mass.SampleMass;
+    values.emptyTube = info->Mass.EmptyTubeMass;
+    values.tubePlusSample = info->Mass.TubePlusSampleMass;
+    return values;
 }
 
 CDateTime CGasAdsSample::GetStartTime() const {
@@ -674,6 +698,7 @@ bool CGasAdsSample::ApplyMethod(const CFileSpec& method, bool isDefaultMethod) {
     // filled with its ID, from the sample-ID settings it took with the method. A method keeps
     // its "$".
     if (GetSubsetId() != kSubsetMethod) ApplySampleId(CStr());
+    m_setUpValues = CurrentSetUpValues();
     return true;
 }
 

@@ -4,6 +4,7 @@
 // then a part keeps its stored bytes exactly as read and writes them back unchanged.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -196,6 +197,17 @@ public:
     // sequence of the default document of its kind.
     void ResetToDefaultTemplate();
 
+    // The descriptions and the mass as the sample's set-up last gave them: when the sample was
+    // opened, or took a method or another file's set-up. What differs from them now was typed.
+    struct SSetUpValues {
+        std::array<CStr, 4> descriptions;
+        uint32_t massType = 0;
+        double mass = 0, emptyTube = 0, tubePlusSample = 0;
+    };
+    // The information's values now, in that form.
+    SSetUpValues CurrentSetUpValues() const;
+    const SSetUpValues& SetUpValues() const { return m_setUpValues; }
+
     // Takes a method: its set-up (`CopyFromFile` without force) and its sample-ID settings; the
     // sample information then names the method (the default document's text for the default
     // method, else the method file's stem). False, and no name recorded, when the copy fails.
@@ -288,6 +300,7 @@ private:
     std::unique_ptr<CGasAdsCollectedData> m_collected;
     bool m_complete = false;
     bool m_loadFailed = false;
+    SSetUpValues m_setUpValues;
     CLegacyGasNames m_legacyNames;
     const CReportListBase* m_reports = nullptr;
 

@@ -144,5 +144,6 @@ bool CGasAdsSample::InitFromTemplate(const CFileSpec& source, bool newName) {
         }
     }
     ApplySampleId(CStr());
+    m_setUpValues = CurrentSetUpValues();
     return true;
 }

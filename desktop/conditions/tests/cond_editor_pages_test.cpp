@@ -3,9 +3,11 @@
 // its buttons, pages and lock notice.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/dose_opt_editor.h"
+#include "desktop/conditions/free_space_editor.h"
 #include "desktop/conditions/prep_editor.h"
 #include "desktop/conditions/pt_cond_editor.h"
 
@@ -112,6 +114,62 @@ TEST_F(EditorPagesTest, FullEditorTellsTheDosingPageAboutAbsolutePressures) {
     EXPECT_TRUE(list->item(0)->text().startsWith("0.5"));
     Button(kCtlAbsoluteSwitch)->click();
     EXPECT_TRUE(list->item(0)->text().startsWith("500")) << list->item(0)->text().toStdString();
+}
+
+// Where the family keeps a plain number from -10 to 10 in the entered analysis free space, the
+// free-space page edits that number: no volume, no cm3, no ambient free space, and a volume
+// stored before (45 cm3) is set to 0 as the page opens while a number in range stays.
+TEST_F(EditorPagesTest, ThePlainFreeSpaceNumberIsEditedFromMinusTenToTen) {
+    struct Case {
+        double stored, opened;
+    };
+    for (const Case& c : {Case{45.0, 0.0}, Case{-3.5, -3.5}, Case{10.0, 10.0}, Case{-10.5, 0.0}}) {
+        SCOPED_TRACE(c.stored);
+        TearDown();
+        container = nullptr;
+        GiveOptions({kOptPlainFreeSpace});
+        cond.FreeSpace.Type = 2;
+        cond.FreeSpace.EnteredAnalysis = c.stored;
+        auto& ed = Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
+        Button(kCtlFreeSpaceButton)->click();
+        ctest::Pump();
+        Editor* page = ed.FindPage(kFreeSpacePlainTemplate);
+        ASSERT_NE(dynamic_cast<CGasAdsFreespaceEditor*>(page), nullptr) << "the plain page";
+        EXPECT_DOUBLE_EQ(cond.FreeSpace.EnteredAnalysis, c.opened);
+        auto* number = Control<QLineEdit>(*page, kCtlEnteredAnalysis);
+        ASSERT_NE(number, nullptr);
+        EXPECT_TRUE(number->isEnabled()) << "type 2 is entered";
+        EXPECT_DOUBLE_EQ(number->text().trimmed().toDouble(), c.opened);
+        EXPECT_EQ(Control(*page, kCtlEnteredAmbient), nullptr) << "no ambient free space";
+        for (unsigned id : {kCtlEnteredAnalysisLabel, kCtlEnteredAnalysisUnits}) {
+            auto* label = Control<QLabel>(*page, id);
+            ASSERT_NE(label, nullptr) << id;
+            EXPECT_FALSE(label->text().contains("cm")) << label->text().toStdString();
+        }
+    }
+
+    // Typed: a number of the range is kept, a volume beyond it is refused.
+    Editor* page = static_cast<CGasAdsAnalysisCondEditor*>(container->ViewAt(0))
+                       ->FindPage(kFreeSpacePlainTemplate);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        ctest::Type(*page, kCtlEnteredAnalysis, "-7.25", kCtlFreeSpaceTypeFirst + 2));
+    EXPECT_DOUBLE_EQ(cond.FreeSpace.EnteredAnalysis, -7.25);
+    ASSERT_NO_FATAL_FAILURE(
+        ctest::Type(*page, kCtlEnteredAnalysis, "500", kCtlFreeSpaceTypeFirst + 2));
+    EXPECT_DOUBLE_EQ(cond.FreeSpace.EnteredAnalysis, -7.25) << "500 is no number of the range";
+}
+
+// Without the option the page keeps the volumes in cm3 and a stored 45 stays.
+TEST_F(EditorPagesTest, WithoutThePlainNumberTheFreeSpacesAreVolumes) {
+    cond.FreeSpace.EnteredAnalysis = 45.0;
+    auto& ed = Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
+    Button(kCtlFreeSpaceButton)->click();
+    ctest::Pump();
+    Editor* page = ed.FindPage(kFreeSpaceTemplate);
+    ASSERT_NE(page, nullptr);
+    EXPECT_DOUBLE_EQ(cond.FreeSpace.EnteredAnalysis, 45.0);
+    EXPECT_NE(Control(*page, kCtlEnteredAmbient), nullptr);
 }
 
 TEST_F(EditorPagesTest, FullEditorLockNoticeClosesPagesAndLocksTheMode) {

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/sample/coll_press_table.h"
 #include "desktop/sample/collected_data.h"
+#include "desktop/sample/editors/coll_freespace_editor.h"
 #include "desktop/sample/editors/coll_po_t_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
@@ -118,10 +120,15 @@ CIsothermInteractiveEditor::CIsothermInteractiveEditor(
     const bool entered = SampleState() == kStateEntered;
     m_importButton->setVisible(entered);
     m_pasteButton->setVisible(entered);
+    // Points entered by hand were measured with no free space: only the types that need no
+    // measurement are offered.
+    if (entered && m_freeSpace) m_freeSpace->EnableTypesForIsothermEditor();
     resize(1000, 650);
 }
 
 CIsothermInteractiveEditor::~CIsothermInteractiveEditor() {
+    // The form watches the collected data and the sample's file: it goes first.
+    m_freeSpace.reset();
     if (m_collected) m_collected->RemoveObserver(this);
     // The windows go before the graphs they draw.
     delete m_linearWindow.data();
@@ -137,7 +144,12 @@ uint16_t CIsothermInteractiveEditor::SampleState() const {
 void CIsothermInteractiveEditor::BuildControls() {
     m_controls = new QWidget(this);
     m_controls->setObjectName(QStringLiteral("form"));
-    auto* layout = new QVBoxLayout(m_controls);
+    // The free space's form on the left, the editor's own controls on the right.
+    auto* columns = new QHBoxLayout(m_controls);
+    columns->setContentsMargins(0, 0, 0, 0);
+    BuildFreeSpaceForm(*columns);
+    auto* layout = new QVBoxLayout;
+    columns->addLayout(layout, 1);
     auto radio = [&](QButtonGroup* group, unsigned id, int index, const QString& text) {
         auto* b = new QRadioButton(text, m_controls);
         b->setObjectName(ControlName(id));
@@ -209,6 +221,34 @@ void CIsothermInteractiveEditor::BuildControls() {
         if (ok) SetSampleMass(DSampleMass::Formatter().FromDisplayUnits(display));
     });
     layout->addStretch(1);
+}
+
+void CIsothermInteractiveEditor::BuildFreeSpaceForm(QHBoxLayout& columns) {
+    if (!m_collected || !FindDialogTemplate(CollFreespaceTemplateId(m_collected->GetPartOptions())))
+        return;
+    const GAD* first = DataSets() ? DataSets()->GetAt(0) : nullptr;
+    CGasAdsSample* sample = first ? first->GetSample() : nullptr;
+    Hub* hub = sample ? sample->GetHub() : nullptr;
+    const QString path = sample ? sample->GetFileSpec().GetFullPath().ToQString() : QString();
+    m_freeSpace = std::make_unique<CGasCollFreespaceEditor>(nullptr, *m_collected, hub, path);
+    QWidget* form = m_freeSpace->GetWnd();
+    if (!form) {
+        m_freeSpace.reset();
+        return;
+    }
+    form->setParent(m_controls);
+    form->setObjectName(QStringLiteral("freeSpace"));
+    form->setMinimumSize(form->sizeHint());
+    columns.addWidget(form, 0, Qt::AlignTop);
+    form->show();
+    // An edit marks the editor (and the sample's window) modified as it is typed; a change
+    // stored into the free space computes the isotherm anew.
+    m_freeSpace->onModified = [this] { SetModified(true); };
+    m_freeSpace->onChanged = [this] {
+        SetModified(true);
+        Refill();
+        Recalculate();
+    };
 }
 
 void CIsothermInteractiveEditor::UpdateControls() {

@@ -3,7 +3,8 @@
 // values is picked (the adsorption or the desorption total pore volume, or the single-point
 // surface area), the single-point result beside them, and a small form with the pressure axis,
 // the value picked, the sample mass and, for a sample entered by hand, the import and paste of
-// isotherm points. New points of a running analysis redraw it.
+// isotherm points, beside the collected free space's form. New points of a running analysis
+// redraw it.
 #pragma once
 
 #include <QPointer>
@@ -18,9 +19,11 @@ class CIsothermReportType;
 class CSummaryReportType;
 class CGasAdsCollectedData;
 class CGasAdsSmpInfo;
+class CGasCollFreespaceEditor;
 class CContainer;
 class COptionTableBuilder;
 class QButtonGroup;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -75,6 +78,9 @@ public:
     int FillResult() const { return m_fillResult; }
     CReportGraphPointWin* PointWindow(int position) const;
     QWidget* Form() const { return m_controls; }
+    // The collected free space's form in the editor's own corner: the free-space type and the
+    // entered values of the analysed sample, changed here and computed into the isotherm at once.
+    CGasCollFreespaceEditor* FreeSpaceForm() const { return m_freeSpace.get(); }
     QPushButton* PoAndTemperatureButton() const { return m_poButton; }
 
 protected:
@@ -84,6 +90,7 @@ protected:
 
 private:
     void BuildControls();
+    void BuildFreeSpaceForm(QHBoxLayout& columns);
     void UpdatePoAndTemperatureCaption();
     CInteractiveReportView* HostView() const;
     void Refill();
@@ -109,6 +116,7 @@ private:
     QPushButton* m_importButton = nullptr;
     QPushButton* m_pasteButton = nullptr;
     QLineEdit* m_massEdit = nullptr;
+    std::unique_ptr<CGasCollFreespaceEditor> m_freeSpace;
     // The summary's single-point lines, in a table of their own below the results.
     std::unique_ptr<COptionTableBuilder> m_lines;
 };

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QWidget>
+#include <cmath>
 #include <cstdio>
 
 #include "desktop/core/log.h"
@@ -110,10 +111,14 @@ CGasCollFreespaceEditor::CGasCollFreespaceEditor(CContainer* container, CGasAdsC
     hide({m_fs.m_conditionsChoseType1 ? kCtlFsType0 : kCtlFsType0 + 1, kCtlFsType0 + 3});
 
     if (m_single) {
-        // Values beyond +-10 are shown as an error until the user types another.
-        AddField(new CMMNumericEditField<double>(kCtlFsAnalysis, &m_fs.m_enteredAnalysis, 0,
-                                                 kCtlFsAnalysisUnits, FixedFormat(9, 4),
-                                                 -kSingleLimit, kSingleLimit));
+        // The slot held a volume before it held the number: a value beyond the number's range
+        // is no number of it.
+        if (!(std::fabs(m_fs.m_enteredAnalysis) <= kSingleLimit)) m_fs.m_enteredAnalysis = 0;
+        auto* number = new CMMNumericEditField<double>(kCtlFsAnalysis, &m_fs.m_enteredAnalysis, 0,
+                                                       kCtlFsAnalysisUnits, FixedFormat(9, 4),
+                                                       -kSingleLimit, kSingleLimit);
+        AddField(number);
+        number->Subscribe(kEvCommitted, this, &CGasCollFreespaceEditor::OnTypeChanged);
     } else {
         const TFormatter<double>& volume = DFreespaceVolume::Formatter();
         auto* ambient = new CMMNumericEditField<double>(
@@ -220,10 +225,20 @@ void CGasCollFreespaceEditor::RefreshFpiFile() {
     }
 }
 
+void CGasCollFreespaceEditor::SetModified(bool on) {
+    CMMIEditor::SetModified(on);
+    if (on && onModified) onModified();
+}
+
+void CGasCollFreespaceEditor::Changed() {
+    if (onChanged) onChanged();
+}
+
 int CGasCollFreespaceEditor::OnTypeChanged(zEvent*) {
     RefreshMeasuredTexts();
     RefreshFields();
     UpdateEnables();
+    Changed();
     return 1;
 }
 
@@ -231,12 +246,14 @@ int CGasCollFreespaceEditor::OnNonIdealityChoiceChanged(zEvent*) {
     RefreshFpiFile();
     RefreshFields();
     UpdateEnables();
+    Changed();
     return 1;
 }
 
 int CGasCollFreespaceEditor::OnCorrectionChanged(zEvent*) {
     RefreshFpiFile();
     RefreshFields();
+    Changed();
     return 1;
 }
 
@@ -262,6 +279,7 @@ bool CGasCollFreespaceEditor::LoadFpi(const QString& path) {
     RefreshFpiFile();
     SetModified(true);
     RefreshFields();
+    Changed();
     return true;
 }
 

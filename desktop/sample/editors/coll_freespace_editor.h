@@ -50,6 +50,13 @@ public:
     // The file choices of the load and save buttons (empty: cancelled); a test replaces them.
     std::function<QString()> chooseFpiToLoad;
     std::function<QString()> chooseFpiToSave;
+    // A form shown inside another window (the isotherm editor's) tells that window: of every
+    // edit as it is made, and of every change stored into the collected data (a type, a value
+    // left, a choice, a loaded file), after which the isotherm is computed anew.
+    std::function<void()> onModified;
+    std::function<void()> onChanged;
+
+    void SetModified(bool on) override;
 
     // Loads a gas-property file into the collected data's table (only an acceptable file
     // replaces it); false when the file was refused.
@@ -69,6 +76,7 @@ private:
     int OnLoadFpi(zEvent*);
     int OnSaveFpi(zEvent*);
     void UpdateEnables();
+    void Changed();
 
     CGasAdsCollectedData& m_data;
     CGasCollFreespace& m_fs;

@@ -484,6 +484,45 @@ int CGasAdsSmpInfoEditor::OnLogEntry(zEvent*) {
 
 // ---- the compact form ----
 
+namespace {
+
+// The compact form's sample mass: typed while the mass is entered; while it is weighed, the
+// difference of the two weighings as the full form keeps it, shown and not typed (the form has
+// no weighing fields, so a typed mass would stand beside weighings that give another).
+class CCompactMassField : public CMMNumericEditField<double> {
+public:
+    explicit CCompactMassField(CSampleMass& mass)
+        : CMMNumericEditField<double>(kCtlSampleMass, &mass.SampleMass, 0, 0, FixedFormat(8, 4),
+                                      kSampleMassMin, kSampleMassMax),
+          m_mass(mass) {}
+    void Enable(bool enable) override {
+        m_wanted = enable;
+        CMMNumericEditField<double>::Enable(enable && !Weighed());
+    }
+    void Refresh() override {
+        CMMNumericEditField<double>::Refresh();
+        // The entry mode may have changed on another form of the sample.
+        CMMNumericEditField<double>::Enable(m_wanted && !Weighed());
+    }
+    bool Commit() override {
+        if (Weighed()) {
+            Refresh();
+            return true;
+        }
+        const bool ok = CMMNumericEditField<double>::Commit();
+        // The tube with the sample follows a typed mass, as on the full form.
+        if (ok) m_mass.OnSampleMassChanged();
+        return ok;
+    }
+
+private:
+    bool Weighed() const { return m_mass.MassType == CSampleMass::kMassByWeighing; }
+    CSampleMass& m_mass;
+    bool m_wanted = true;
+};
+
+}  // namespace
+
 CSmpInfoNoviceSubEditor::CSmpInfoNoviceSubEditor(CMMBaseView* view, CGasAdsSmpInfo& info)
     : CSubEditor(view), m_info(info) {
     for (int n = 1; n <= 2; ++n) {
@@ -491,8 +530,7 @@ CSmpInfoNoviceSubEditor::CSmpInfoNoviceSubEditor(CMMBaseView* view, CGasAdsSmpIn
         AddField(new CStrEditField(c.description, &m_info.Descriptions[static_cast<size_t>(n - 1)],
                                    c.limit, c.prompt));
     }
-    AddField(new CMMNumericEditField<double>(kCtlSampleMass, &m_info.Mass.SampleMass, 0, 0,
-                                             FixedFormat(8, 4), kSampleMassMin, kSampleMassMax));
+    AddField(new CCompactMassField(m_info.Mass));
 }
 
 void CSmpInfoNoviceSubEditor::Refresh() {

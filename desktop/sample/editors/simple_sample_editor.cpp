@@ -1,7 +1,9 @@
 #include "desktop/sample/editors/simple_sample_editor.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
+#include <array>
 #include <map>
 
 #include "desktop/core/log.h"
@@ -29,6 +31,19 @@ namespace {
 // Captions of the part editors' controls (hidden with a control that has no editor).
 constexpr unsigned kCaptionOffset = 10000;
 constexpr unsigned kCtlMethodCaption = 19169;
+// The question when a set-up taken would replace values the analyst typed, and its lines.
+constexpr unsigned kMsgSetUpReplacesTyped = 39152;
+constexpr unsigned kTextSampleMassLine = 39153;
+constexpr unsigned kTextDescriptionLine = 39154;
+
+QString MassText(double grams) {
+    return QString::number(grams, 'f', 4) + QStringLiteral(" g");
+}
+
+bool SameMass(const CGasAdsSample::SSetUpValues& a, const CGasAdsSample::SSetUpValues& b) {
+    return a.massType == b.massType && a.mass == b.mass && a.emptyTube == b.emptyTube &&
+           a.tubePlusSample == b.tubePlusSample;
+}
 
 std::map<unsigned, SimplePartEditorFactory>& PartEditors() {
     static std::map<unsigned, SimplePartEditorFactory> factories;
@@ -250,14 +265,56 @@ bool CGasAdsSimpleSampleEditor::OnMethodChanged(const QString& methodPath) {
     const bool isDefault =
         !m_context.defaultMethodPath.isEmpty() &&
         methodPath.compare(m_context.defaultMethodPath, Qt::CaseInsensitive) == 0;
+    const CGasAdsSample::SSetUpValues setUp = m_sample.SetUpValues();
+    const CGasAdsSample::SSetUpValues typed = m_sample.CurrentSetUpValues();
     if (!m_sample.ApplyMethod(method, isDefault)) {
         CLogMessage().ShowFileError(m_sample.GetFileError(), method.GetFullPath());
         RefreshFields();
         return false;
     }
+    OfferTypedValues(setUp, typed, method.GetStem().ToQString());
     // The prompts of the method's sample information head the descriptions now.
     ShowNewSetUp();
     return true;
+}
+
+void CGasAdsSimpleSampleEditor::OfferTypedValues(const CGasAdsSample::SSetUpValues& setUp,
+                                                 const CGasAdsSample::SSetUpValues& typed,
+                                                 const QString& sourceName) {
+    auto* info = dynamic_cast<CGasAdsSmpInfo*>(m_sample.GetPart(kSubsetSampleInformation));
+    if (!info) return;
+    const CGasAdsSample::SSetUpValues taken = m_sample.CurrentSetUpValues();
+    // Only what the analyst typed over the earlier set-up and the new one replaces.
+    std::array<bool, 4> keep{};
+    QStringList lines;
+    for (size_t n = 0; n < keep.size(); ++n) {
+        keep[n] = !(typed.descriptions[n] == setUp.descriptions[n]) &&
+                  !(taken.descriptions[n] == typed.descriptions[n]);
+        if (!keep[n]) continue;
+        QString label = info->GetPrompt(static_cast<int>(n) + 1).ToQString().trimmed();
+        if (label.isEmpty()) label = UiFormat(kTextDescriptionLine, {QString::number(n + 1)});
+        lines << QStringLiteral("%1: %2 \u2192 %3")
+                     .arg(label, typed.descriptions[n].ToQString(),
+                          taken.descriptions[n].ToQString());
+    }
+    const bool keepMass = !SameMass(typed, setUp) && !SameMass(taken, typed);
+    if (keepMass)
+        lines << QStringLiteral("%1: %2 \u2192 %3")
+                     .arg(UiText(kTextSampleMassLine), MassText(typed.mass), MassText(taken.mass));
+    if (lines.isEmpty()) return;
+    CLogMessage question;
+    question.AskYesNo(
+        CStr::FromQString(UiFormat(kMsgSetUpReplacesTyped, {sourceName, lines.join('\n')})),
+        GetWnd());
+    if (!question.IsYes()) return;
+    for (size_t n = 0; n < keep.size(); ++n)
+        if (keep[n]) info->Descriptions[n] = typed.descriptions[n];
+    if (keepMass) {
+        info->Mass.MassType = typed.massType;
+        info->Mass.SampleMass = typed.mass;
+        info->Mass.EmptyTubeMass = typed.emptyTube;
+        info->Mass.TubePlusSampleMass = typed.tubePlusSample;
+    }
 }
 
 int CGasAdsSimpleSampleEditor::OnCopyClicked(zEvent*) {
@@ -273,11 +330,14 @@ int CGasAdsSimpleSampleEditor::OnCopyClicked(zEvent*) {
 
 bool CGasAdsSimpleSampleEditor::OnCopySample(const QString& samplePath) {
     const CFileSpec source(CStr::FromQString(samplePath));
+    const CGasAdsSample::SSetUpValues setUp = m_sample.SetUpValues();
+    const CGasAdsSample::SSetUpValues typed = m_sample.CurrentSetUpValues();
     if (!m_sample.CopyFromFile(source, false)) {
         CLogMessage().ShowFileError(m_sample.GetFileError(), source.GetFullPath());
         RefreshFields();
         return false;
     }
+    OfferTypedValues(setUp, typed, source.GetFileName().ToQString());
     // The set-up brings the source's method name along.
     ShowNewSetUp();
     return true;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "desktop/records/hub.h"
+#include "desktop/sample/sample.h"
 #include "desktop/ui/editor.h"
 
-class CGasAdsSample;
 class CMethodCombo;
 class CSmpInfoNoviceSubEditor;
 class CSubEditor;
@@ -99,6 +99,10 @@ protected:
     void Finish();
     // After a method or another sample's set-up was taken: its method name and the fields shown.
     void ShowNewSetUp();
+    // Where the set-up just taken replaced values the analyst had typed over the earlier one
+    // (`setUp`, as typed: `typed`), asks whether to keep them and puts them back if so.
+    void OfferTypedValues(const CGasAdsSample::SSetUpValues& setUp,
+                          const CGasAdsSample::SSetUpValues& typed, const QString& sourceName);
 
     CGasAdsSample& m_sample;
     SSimpleSampleContext m_context;

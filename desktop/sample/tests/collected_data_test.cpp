@@ -369,6 +369,36 @@ TEST_F(CollectedDataTest, IsothermTextImport) {
     }
 }
 
+// Values the isotherm cannot hold refuse the whole text: the points stay as they were, no pair
+// counts as imported, and the warning says why, counting no point of the old isotherm as kept.
+TEST_F(CollectedDataTest, AnIsothermTextWithValuesItCannotHoldChangesNothing) {
+    const std::string header = "Relative Pressure, Quantity Adsorbed (cm3/g)\n";
+    std::string many = header;
+    for (int i = 0; i < 65536; ++i) many += "0.5 10\n";
+    struct SCase {
+        const char* name;
+        std::string text;
+        long long pairs;
+    };
+    for (const SCase& c : {SCase{"negative pressure", header + "0.05 10\n-0.1 12\n0.2 14\n", 3},
+                           SCase{"65,536 points", many, 65536},
+                           SCase{"negative mmHg", "Absolute mmHg cm3/g\n-5 1\n", 1}}) {
+        SCOPED_TRACE(c.name);
+        auto d = Make();
+        for (uint16_t i = 0; i < 5; ++i) d->AddPoint(i, 76.0 * (i + 1), 5.0 * (i + 1), i, true);
+        const auto before = WriteRecord(*d);
+        CStr messages;
+        EXPECT_EQ(d->ImportIsothermText(c.text, CStr(u"iso.txt"), &messages), 0u);
+        EXPECT_EQ(WriteRecord(*d), before) << "the points stay as they were";
+        const std::string said = messages.ToUtf8();
+        EXPECT_NE(said.find(CStr::CStrFromResource(39150).ToUtf8()), std::string::npos) << said;
+        EXPECT_NE(said.find(CStr(LoadFormat(8141) % c.pairs).ToUtf8()), std::string::npos) << said;
+        EXPECT_NE(said.find(CStr(LoadFormat(8142) % 0).ToUtf8()), std::string::npos) << said;
+        EXPECT_EQ(said.find(CStr(LoadFormat(8142) % 5).ToUtf8()), std::string::npos)
+            << "no stale count: " << said;
+    }
+}
+
 // The header's "cm³/g" reads the same as the single Windows-1252 byte of older files and as
 // UTF-8; the warnings say what went wrong in the language file's texts.
 TEST_F(CollectedDataTest, IsothermTextHeaderInEitherEncodingAndTheWarningsTexts) {

@@ -12,6 +12,8 @@
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/tests/test_support.h"
+#include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_parts.h"
 #include "sample_test_support.h"
 
 using namespace rtest;
@@ -422,6 +424,43 @@ TEST_F(SampleTest, MethodsKeepNoDataAndCarryTheSampleIdControl) {
     fresh.GetCollectedData()->AddPoint(0, 1, 1, 0, true);
     fresh.SetSampleState(kStateComplete);
     EXPECT_FALSE(fresh.CopyFromFile(At("as.MTH"), false)) << "a sample with data is left alone";
+}
+
+// Whether a sample's isotherm is measured or entered by hand belongs to the sample: a set-up copied
+// from another file brings its descriptions and conditions but never that flag, either way.
+TEST_F(SampleTest, CopyingASetUpKeepsTheSamplesOwnDataEntryFlag) {
+    struct SParts {
+        SParts() { RegisterSampleParts(); }
+        ~SParts() { ClearSamplePartFactories(); }
+    } parts;
+    struct SCase {
+        const char* name;
+        uint16_t sourceEntered;
+        uint16_t ownEntered;
+    };
+    for (const SCase& c : {SCase{"entered method, measured sample", 1, 0},
+                           SCase{"measured source, entered sample", 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        const std::string source = std::string("src") + char('0' + c.sourceEntered) + ".MTH";
+        {
+            CGasAdsSample s(&manager, At("setup.smp"), kAccessExclusive);
+            ASSERT_TRUE(s.IsComplete());
+            auto* info = dynamic_cast<CSampleInformationBase*>(s.GetPart(kSubsetSampleInformation));
+            ASSERT_NE(info, nullptr);
+            info->EnteredData = c.sourceEntered;
+            info->SetDescription(1, S("from the source"));
+            ASSERT_NE(s.Create(At(source)), 0);
+        }
+        CGasAdsSample fresh(&manager, At(std::string("fresh") + char('0' + c.ownEntered) + ".smp"),
+                            kAccessExclusive);
+        ASSERT_TRUE(fresh.IsComplete());
+        auto* info = dynamic_cast<CSampleInformationBase*>(fresh.GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr);
+        info->EnteredData = c.ownEntered;
+        EXPECT_TRUE(fresh.CopyFromFile(At(source), false));
+        EXPECT_EQ(info->GetDescription(1).ToUtf8(), "from the source") << "the set-up is copied";
+        EXPECT_EQ(info->EnteredData, c.ownEntered);
+    }
 }
 
 namespace {

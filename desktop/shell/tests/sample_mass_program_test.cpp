@@ -14,6 +14,7 @@
 
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/editors/sample_info_editors.h"
+#include "desktop/sample/editors/simple_sample_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/shell/main_frame.h"
@@ -167,6 +168,64 @@ TEST_F(SampleMassProgramTest, WeighingsGivingNoPositiveMassAreRefusedAndAGoodPai
     EXPECT_EQ(Control<QLineEdit>(page, kCtlSampleMass)->text().trimmed(), "0.4000");
     EXPECT_EQ(Control<QLabel>(page, kCtlMassDisplay)->text(), "0.4000 g");
     EXPECT_FALSE(sample->IsModified());
+}
+
+// The simple form has no weighing fields: while the mass is weighed its mass field shows the
+// difference of the weighings, as the full form does, and takes nothing typed; once the mass is
+// entered again it is typed there and the tube with the sample follows it.
+TEST_F(SampleMassProgramTest, TheSimpleFormShowsAWeighedMassAndTakesNoTypedOne) {
+    // Weighings of 10.0000 g and 10.2500 g: by hand 10.25 - 10 = 0.2500 g.
+    const QString path = WriteNewSample("simple.SMP", [](CGasAdsSample& sample) {
+        auto* info = PartOf<CGasAdsSmpInfo>(sample, kSubsetSampleInformation);
+        if (!info) return false;
+        info->Mass.MassType = CSampleMass::kMassByWeighing;
+        info->Mass.EmptyTubeMass = 10.0;
+        info->Mass.TubePlusSampleMass = 10.25;
+        info->Mass.OnWeighingChanged();
+        return true;
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr);
+    auto* forms = Control<QComboBox>(sample->Wnd(), kFormSelectorId);
+    ASSERT_NE(forms, nullptr);
+    Choose(forms, forms->itemText(0));
+    auto* simple = dynamic_cast<CGasAdsSimpleSampleEditor*>(sample->GetActiveView());
+    ASSERT_NE(simple, nullptr) << "the simple form";
+    auto* mass = Control<QLineEdit>(simple->GetWnd(), kCtlSampleMass);
+    ASSERT_NE(mass, nullptr);
+    EXPECT_TRUE(mass->isVisible());
+    EXPECT_EQ(mass->text().trimmed(), "0.2500");
+    EXPECT_FALSE(mass->isEnabled()) << "a weighed mass is not typed";
+    // Not even by a key that reaches the control.
+    QTest::keyClicks(mass, "0.5");
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
+    CSampleMass saved = SavedMass(path);
+    EXPECT_NEAR(saved.SampleMass, 0.25, 1e-12);
+    EXPECT_DOUBLE_EQ(saved.TubePlusSampleMass, 10.25);
+
+    // The full form switches to an entered mass; back on the simple form the mass is typed, and
+    // the tube with the sample follows it: by hand 10 + 0.5 = 10.5000 g.
+    sample->Close(true);
+    Pump();
+    CGasAdsSmpInfoEditor* info = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenSamplePage(path, sample, info));
+    auto* typed = Control<QAbstractButton>(info->GetWnd(), kCtlMassEntered);
+    ASSERT_NE(typed, nullptr);
+    QTest::mouseClick(typed, Qt::LeftButton, {}, QPoint(typed->height() / 2, typed->height() / 2));
+    Pump();
+    ASSERT_TRUE(typed->isChecked());
+    forms = Control<QComboBox>(sample->Wnd(), kFormSelectorId);
+    Choose(forms, forms->itemText(0));
+    simple = dynamic_cast<CGasAdsSimpleSampleEditor*>(sample->GetActiveView());
+    ASSERT_NE(simple, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Enter(simple->GetWnd(), kCtlSampleMass, "0.5"));
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
+    saved = SavedMass(path);
+    EXPECT_EQ(saved.MassType, CSampleMass::kMassEntered);
+    EXPECT_NEAR(saved.SampleMass, 0.5, 1e-12);
+    EXPECT_NEAR(saved.TubePlusSampleMass, 10.5, 1e-12);
 }
 
 }  // namespace
