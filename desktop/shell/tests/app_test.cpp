@@ -17,10 +17,7 @@
 namespace {
 
 QProcessEnvironment OffscreenEnv() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("QVX_HOME");
-    return env;
+    return ProgramProcessEnvironment();
 }
 
 TEST(Program, StartsAndQuitsWithAFreshHome) {
