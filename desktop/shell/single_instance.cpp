@@ -94,7 +94,7 @@ constexpr qsizetype kSocketPathLimit = 107;
 // short on every system, made private to the user; empty when it cannot be had so (another user's
 // folder of that name, or anything else there).
 QString ShortSocketFolder() {
-    const QString folder = QStringLiteral("/tmp/qvx-%1").arg(getuid());
+    QString folder = QStringLiteral("/tmp/qvx-%1").arg(getuid());
     const QByteArray path = QFile::encodeName(folder);
     ::mkdir(path.constData(), 0700);
     struct stat info {};
@@ -111,7 +111,7 @@ QString ShortSocketFolder() {
 }  // namespace
 
 QString CSingleInstance::SocketPath() const {
-    const QString natural = m_folder + '/' + m_base + QStringLiteral(".sock");
+    QString natural = m_folder + '/' + m_base + QStringLiteral(".sock");
     if (QFile::encodeName(natural).size() <= kSocketPathLimit) {
         return natural;
     }
