@@ -102,10 +102,10 @@ fi
 # and the simulated module, on a clock 100 times faster than real time, under a temporary root of
 # their own. The report's PDF and text and a picture of the running analysis are kept in a folder
 # named at the end (outside the run's folder, which goes).
+analysis_out=""
 run_analysis() {
-    local out
-    out="$(mktemp -d /tmp/qvx_analysis_XXXXXX)"
-    run_bg "$bin/analyst_demo" --out "$out"
+    analysis_out="$(mktemp -d /tmp/qvx_analysis_XXXXXX)"
+    run_bg "$bin/analyst_demo" --out "$analysis_out"
 }
 if [[ "${1:-}" == "--analysis" ]]; then
     run_analysis
@@ -128,7 +128,9 @@ for _ in $(seq 1 100); do
     [[ -e "$root/dev/ttyAM1" && -e "$root/dev/lcd" && -p "$root/var/sim/control" ]] && break
     sleep 0.1
 done
-setpriv --pdeathsig TERM -- "$bin/qvx_app" --root "$root" </dev/null >"$root/app.log" 2>&1 &
+# Loopback only, as the simulated analyzer of run_simulated.sh: nobody on the network drives it.
+setpriv --pdeathsig TERM -- "$bin/qvx_app" --root "$root" --listen 127.0.0.1 </dev/null \
+    >"$root/app.log" 2>&1 &
 
 shown=""
 retried=0
@@ -207,4 +209,5 @@ echo "== the desktop program starts and quits"
 run_desktop
 echo "== an analysis from the desktop"
 run_analysis
-echo "== demo finished"
+# The run's folder (the homes, the sample, the analyzer) goes now; only this folder stays.
+echo "== demo finished: kept in $analysis_out: report.pdf, report.txt, analysis.png"

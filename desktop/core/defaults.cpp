@@ -39,7 +39,9 @@ CDefaults::CDefaults(CDefaultsHost* host) : m_host(host) {
     if (m_programProfile->Exists()) {
         m_settingsFile = m_settingsPath;
         m_settingsProfile = std::make_unique<CProfileFile>(m_settingsFile);
-        if (m_settingsProfile->Exists()) {
+        // A file that cannot be read did not open: its values would all be defaults, and the
+        // close would write them over whatever it holds.
+        if (m_settingsProfile->Exists() && !m_settingsProfile->IsUnreadable()) {
             Load();
             m_ready = true;
             return;

@@ -1,5 +1,9 @@
 #include "desktop/core/profile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QString>
 #include <algorithm>
 #include <cerrno>
@@ -59,10 +63,45 @@ std::u16string_view TrimView(std::u16string_view v) {
     return v;
 }
 
-bool ReadFile(const std::string& path, IniLines& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// What reading a settings file found.
+enum class EReadResult {
+    kRead,     // the file's lines
+    kMissing,  // nothing at the path: every value has its default, a write makes the file
+    kFailed,   // something there that cannot be read (a folder, a read error): values have their
+               // defaults, and no write may replace what could not be read
+};
+
+// The whole file as bytes. Read with the system's calls: a stream read that fails part-way
+// reports its failure by an exception, which no caller of the profile functions expects.
+EReadResult ReadBytes(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? EReadResult::kMissing : EReadResult::kFailed;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return EReadResult::kFailed;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            bytes.clear();
+            return EReadResult::kFailed;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return EReadResult::kRead;
+}
+
+bool ReadFile(const std::string& path, IniLines& out, EReadResult* result = nullptr) {
+    std::string bytes;
+    const EReadResult read = ReadBytes(path, bytes);
+    if (result) *result = read;
+    if (read != EReadResult::kRead) return false;
     bool sawBreak = false;
     if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
         out.encoding = IniLines::Encoding::kUtf16Mark;
@@ -111,6 +150,14 @@ bool ReadFile(const std::string& path, IniLines& out) {
         start = next;
     }
     return true;
+}
+
+// The file as a write starts from it: false when something is there that could not be read, so
+// that the write does not replace it with the one entry it was to change.
+bool ReadForWrite(const std::string& path, IniLines& out) {
+    EReadResult result = EReadResult::kRead;
+    ReadFile(path, out, &result);
+    return result != EReadResult::kFailed;
 }
 
 void Encode(const IniLines& ini, std::u16string_view text, std::string& data) {
@@ -312,6 +359,11 @@ bool CProfileFile::Exists() const {
     return std::filesystem::is_regular_file(m_path.ToUtf8(), ec);
 }
 
+bool CProfileFile::IsUnreadable() const {
+    std::string bytes;
+    return ReadBytes(m_path.ToUtf8(), bytes) == EReadResult::kFailed;
+}
+
 void CProfileFile::ReadInt(const CStr& section, const CStr& key, int32_t& out, int32_t def) const {
     IniLines ini;
     std::u16string value;
@@ -363,7 +415,7 @@ bool CProfileFile::WriteString(const CStr& section, const CStr& key, const CStr&
     std::u16string stored;
     if (!ValidSectionName(section) || !ValidKey(key) || !StoredValue(value, stored)) return false;
     IniLines ini;
-    ReadFile(m_path.ToUtf8(), ini);
+    if (!ReadForWrite(m_path.ToUtf8(), ini)) return false;
     size_t header, end;
     if (!FindSection(ini, section.View(), header, end)) {
         AddSection(ini, section);
@@ -435,7 +487,7 @@ bool CProfileFile::WriteSection(const CStr& section, const std::vector<CStr>& en
     for (const CStr& e : entries)
         if (!ValidEntry(e)) return false;
     IniLines ini;
-    ReadFile(m_path.ToUtf8(), ini);
+    if (!ReadForWrite(m_path.ToUtf8(), ini)) return false;
     ReplaceSection(ini, section, entries);
     return WriteFile(m_path.ToUtf8(), ini);
 }
@@ -450,7 +502,7 @@ bool CProfileFile::SwapSections(const CStr& a, const CStr& b) {
     // swapped, never one section twice.
     if (!ValidSectionName(a) || !ValidSectionName(b)) return false;
     IniLines ini;
-    ReadFile(m_path.ToUtf8(), ini);
+    if (!ReadForWrite(m_path.ToUtf8(), ini)) return false;
     const std::vector<CStr> contentA = SectionEntries(ini, a);
     const std::vector<CStr> contentB = SectionEntries(ini, b);
     ReplaceSection(ini, a, contentB);

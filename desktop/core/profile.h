@@ -5,7 +5,9 @@
 // leaves half a file). What is written reads back as written: a value that reading would trim or
 // unquote is stored in double quotes, and a name or value that no line can hold (a line break, a
 // key that reading takes for a section or a comment) is refused. A write leaves the bytes of
-// every other line of the file as they were.
+// every other line of the file as they were. Something at the path that cannot be read (a folder,
+// a file the user may not read, a read error) reads as a missing file, every value its default,
+// and is never written over: each write to it fails.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,8 @@ public:
     // Whether the file existed when this object was made.
     bool Existed() const { return m_existed; }
     bool Exists() const;
+    // Whether something is at the path that cannot be read as a file.
+    bool IsUnreadable() const;
 
     // The value as a decimal integer (the number its text begins with, 0 when it begins with none);
     // the default when the key is absent or empty.

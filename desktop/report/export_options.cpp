@@ -1,5 +1,7 @@
 #include "desktop/report/export_options.h"
 
+#include "desktop/records/file_subsystem.h"
+
 namespace {
 
 const CStr kFlags(u"ExportFlags");
@@ -52,7 +54,13 @@ int32_t CExportOptions::LoadSettings(CReportDest& dest) {
     int32_t copies = 0;
     if (!m_ini) return copies;
     int32_t v = 0;
-    m_ini->ReadIntIn(CProfileFile::kPrivate, kDest, v, dest.kind);
+    if (const CFileSubsystem* files = GetFileSubsystem()) {
+        // The program's export destination is the file subsystem's: it read it at start-up and
+        // writes it at the end, so the one in memory is the latest choice.
+        v = files->m_exportDest;
+    } else {
+        m_ini->ReadIntIn(CProfileFile::kPrivate, kDest, v, dest.kind);
+    }
     if (v >= 0 && v <= kMaxStoredKind) dest.kind = static_cast<uint16_t>(v);
     CStr folder;
     m_ini->ReadStringIn(CProfileFile::kPrivate, kDirectory, folder, kDirectoryChars,
@@ -72,8 +80,13 @@ int32_t CExportOptions::LoadSettings(CReportDest& dest) {
 void CExportOptions::SaveSettings(const CReportDest& dest) {
     SaveFlags();
     if (!m_ini) return;
-    if (dest.kind < 5 && dest.kind != kMaxStoredKind)
-        m_ini->WriteIntIn(CProfileFile::kPrivate, kDest, dest.kind);
+    if (dest.kind < 5 && dest.kind != kMaxStoredKind) {
+        if (CFileSubsystem* files = GetFileSubsystem()) {
+            files->m_exportDest = dest.kind;  // kept by its owner, which saves it at the end
+        } else {
+            m_ini->WriteIntIn(CProfileFile::kPrivate, kDest, dest.kind);
+        }
+    }
     m_ini->WriteStringIn(CProfileFile::kPrivate, kDirectory, dest.GetFile().GetFolder());
     if (dest.fileFormat < 5) m_ini->WriteIntIn(CProfileFile::kPrivate, kType, dest.fileFormat);
     if (dest.copies >= CReportDest::kMinCopies && dest.copies <= CReportDest::kMaxCopies)

@@ -1,6 +1,8 @@
 // The export command's switches (which parts of a file become report tables) and its
-// destination, remembered in the program's INI file, section "private"; and the command itself,
-// which turns each chosen file into a report page and sends it to the destination.
+// destination, remembered in the program's INI file, section "private" (the kind of destination
+// is the file subsystem's, which reads it at start-up and saves it at the end, where the program
+// has one); and the command itself, which turns each chosen file into a report page and sends it
+// to the destination.
 #pragma once
 
 #include <functional>

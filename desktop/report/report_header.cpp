@@ -1,6 +1,9 @@
 #include "desktop/report/report_header.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "desktop/report/report_options.h"
 
 using qvx::CByteReader;
 using qvx::CByteWriter;
@@ -192,6 +195,15 @@ void CReportHeaderData::SetRemark(const CStr& text) {
 }
 
 void CReportHeaderData::SetLogoSize(double heightInches, double widthInches) {
+    // Every caller's sizes are settled here, whatever they come from (report options, a user
+    // report's stored state, a dialog): within the range the editors take, so that the logo
+    // stays on the page and the sizes are whole hundredths that an int holds.
+    auto settled = [](double inches, const TFormatter<double>& range) {
+        if (!std::isfinite(inches) || inches <= 0) return range.GetDefault();
+        return std::clamp(inches, range.GetMinimum(), range.GetMaximum());
+    };
+    heightInches = settled(heightInches, DBitmapHeight::Formatter());
+    widthInches = settled(widthInches, DBitmapWidth::Formatter());
     auto half = static_cast<int32_t>(widthInches * 100 * 0.5);
     m_logo->SetRect({425 - half, 25, 425 + half, 25 + static_cast<int32_t>(heightInches * 100)},
                     true);

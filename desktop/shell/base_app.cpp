@@ -466,7 +466,7 @@ bool CBaseApp::InitInstance() {
     WatchEndSignals();
     // Files handed over by later starts on this home (none: this window only comes forward),
     // and the ones named on this command line.
-    m_instance->Listen([this](const QStringList& files) {
+    const bool listening = m_instance->Listen([this](const QStringList& files) {
         if (files.isEmpty()) {
             Note(QStringLiteral("asked to come forward"));
         } else {
@@ -483,6 +483,11 @@ bool CBaseApp::InitInstance() {
             m_frame->activateWindow();
         }
     });
+    if (!listening) {
+        // Still the only program on this home (the lock holds), but a later start cannot hand
+        // its files over: it will say that this one does not answer.
+        Note(QStringLiteral("not listening for later starts on %1").arg(m_instance->SocketPath()));
+    }
     if (!m_options.files.isEmpty()) {
         m_frame->OpenFiles(m_options.files);
     }

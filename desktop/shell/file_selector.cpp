@@ -1,5 +1,7 @@
 #include "desktop/shell/file_selector.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QCollator>
 #include <QComboBox>
 #include <QDateTime>
@@ -17,12 +19,17 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/core/profile.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_spec.h"
@@ -105,6 +112,128 @@ private:
     SItemFilter m_filter;
 };
 
+// The columns of the file dialog's detail list, each known by the shell property it shows: the
+// property's format identifier (as GUID text in braces) and property identifier.
+struct SColumnKey {
+    const char* uid;
+    int32_t pid;
+    int column;  // the dialog's list column
+};
+constexpr const char* kStorageProperties = "{B725F130-47EF-101A-A5F1-02608C9EEBAC}";
+constexpr SColumnKey kColumnKeys[] = {
+    {kStorageProperties, 10, 0},  // System.ItemNameDisplay: the name
+    {kStorageProperties, 12, 1},  // System.Size
+    {kStorageProperties, 4, 2},   // System.ItemTypeText
+    {kStorageProperties, 14, 3},  // System.DateModified
+};
+// The default set: the name and the time of the last change (the program's own file number and
+// state columns are properties this dialog cannot show).
+const std::vector<int> kDefaultColumns = {0, 3};
+constexpr int32_t kMaxColumnKeys = 20;
+const CStr kColumnSection(u"FileSelector");
+
+// The user's profile of the program, which outlives every home: "<program name>.ini" in the
+// folder "Quorvane" of the user's config folder ($XDG_CONFIG_HOME, else ~/.config).
+QString ApplicationProfilePath() {
+    QString base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+        base = QString::fromLocal8Bit(xdg);
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = QString::fromLocal8Bit(home) + QStringLiteral("/.config");
+    } else {
+        return {};
+    }
+    return base + QStringLiteral("/Quorvane/") + GetProgramName().ToQString() +
+           QStringLiteral(".ini");
+}
+
+QHeaderView* DetailHeader(QFileDialog& dialog) {
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    return tree ? tree->header() : nullptr;
+}
+
+CStr NumberedKey(const char* key, int index) {
+    return CStr::FromQString(QString::fromLatin1(key) + QString::number(index));
+}
+
+// The dialog shows the details of its files with the user's column set, or the default set when
+// none was kept.
+void RestoreColumnSet(QFileDialog& dialog) {
+    dialog.setViewMode(QFileDialog::Detail);
+    QHeaderView* header = DetailHeader(dialog);
+    const QString path = ApplicationProfilePath();
+    if (header == nullptr || path.isEmpty()) {
+        return;
+    }
+    const CProfileFile profile(CStr::FromQString(path));
+    int32_t count = 0;
+    profile.ReadInt(kColumnSection, CStr(u"ColumnCount"), count, 0);
+    std::vector<int> columns;
+    for (int32_t i = 0; i < std::min(count, kMaxColumnKeys); ++i) {
+        CStr uid;
+        int32_t pid = 0;
+        profile.ReadString(kColumnSection, NumberedKey("ColumnUID", i), uid, 40, CStr());
+        profile.ReadInt(kColumnSection, NumberedKey("ColumnPID", i), pid, 0);
+        for (const SColumnKey& key : kColumnKeys) {
+            if (key.pid == pid &&
+                uid.ToQString().compare(QLatin1String(key.uid), Qt::CaseInsensitive) == 0 &&
+                std::find(columns.begin(), columns.end(), key.column) == columns.end()) {
+                columns.push_back(key.column);
+            }
+        }
+    }
+    // A kept set of properties this dialog cannot show gives the default set too.
+    if (columns.empty()) {
+        columns = kDefaultColumns;
+    }
+    for (const SColumnKey& key : kColumnKeys) {
+        if (key.column < header->count()) {
+            header->setSectionHidden(
+                key.column, std::find(columns.begin(), columns.end(), key.column) == columns.end());
+        }
+    }
+    for (int place = 0; place < static_cast<int>(columns.size()); ++place) {
+        if (columns[place] < header->count()) {
+            header->moveSection(header->visualIndex(columns[place]), place);
+        }
+    }
+    // The header's menu ticks the columns shown (its entries are those after the name).
+    const QList<QAction*> entries = header->actions();
+    for (int i = 0; i < entries.size() && i + 1 < header->count(); ++i) {
+        entries[i]->setChecked(!header->isSectionHidden(i + 1));
+    }
+}
+
+// Keeps the dialog's visible columns, in their order, as the user's column set.
+void SaveColumnSet(QFileDialog& dialog) {
+    QHeaderView* header = DetailHeader(dialog);
+    const QString path = ApplicationProfilePath();
+    if (header == nullptr || path.isEmpty()) {
+        return;
+    }
+    std::vector<const SColumnKey*> shown;
+    for (int place = 0; place < header->count(); ++place) {
+        const int column = header->logicalIndex(place);
+        if (header->isSectionHidden(column)) {
+            continue;
+        }
+        for (const SColumnKey& key : kColumnKeys) {
+            if (key.column == column && static_cast<int32_t>(shown.size()) < kMaxColumnKeys) {
+                shown.push_back(&key);
+            }
+        }
+    }
+    QDir().mkpath(QFileInfo(path).path());
+    CProfileFile profile(CStr::FromQString(path));
+    profile.WriteInt(kColumnSection, CStr(u"ColumnCount"), static_cast<int32_t>(shown.size()));
+    for (int i = 0; i < static_cast<int>(shown.size()); ++i) {
+        profile.WriteString(kColumnSection, NumberedKey("ColumnUID", i),
+                            CStr::FromUtf8(shown[static_cast<size_t>(i)]->uid));
+        profile.WriteInt(kColumnSection, NumberedKey("ColumnPID", i),
+                         shown[static_cast<size_t>(i)]->pid);
+    }
+}
+
 // Qt's file dialog with the selector's checks before it takes a name.
 class CSelectorFileDialog : public QFileDialog {
 public:
@@ -112,17 +241,34 @@ public:
                         std::function<bool(QString&, const QString&)> check)
         : QFileDialog(parent, title, folder), m_check(std::move(check)) {}
 
+    // The name the checks took, with the extension they added (empty: several or none).
+    const QString& TakenName() const { return m_taken; }
+
     void accept() override {
         const QStringList chosen = selectedFiles();
+        m_taken.clear();
         if (chosen.size() == 1) {
             QString path = chosen.front();
             if (!m_check(path, selectedNameFilter())) {
                 return;
             }
             if (path != chosen.front()) {
-                // The completed name goes back into the name box, then on as if typed so.
-                selectFile(path);
+                // The completed name goes back into the name box, then on as if typed so. The
+                // box is set directly: the dialog leaves a box that has the focus alone.
+                for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) {
+                    if (view->selectionModel()) view->selectionModel()->clearSelection();
+                }
+                if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                    const QFileInfo completed(path);
+                    if (completed.absolutePath() != directory().absolutePath()) {
+                        setDirectory(completed.absolutePath());  // a name typed with its folder
+                    }
+                    name->setText(completed.fileName());
+                } else {
+                    selectFile(path);
+                }
             }
+            m_taken = path;
         } else {
             for (QString path : chosen) {
                 if (!m_check(path, selectedNameFilter())) {
@@ -130,11 +276,13 @@ public:
                 }
             }
         }
+        SaveColumnSet(*this);
         QFileDialog::accept();
     }
 
 private:
     std::function<bool(QString&, const QString&)> m_check;
+    QString m_taken;
 };
 
 QString ExtensionOf(const QString& pattern) {
@@ -915,10 +1063,13 @@ void CFileSelector::OnTypeChange(QFileDialog& dialog, const QString& type) {
 }
 
 bool CFileSelector::OnOverwrite(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
     if (m_settings.allowOverwrite) {
-        return true;
+        CLogMessage ask;
+        ask.AskYesNo(CStr::FromQString(UiFormat(1502, {name})));
+        return ask.IsYes();
     }
-    CLogMessage().ShowWarning(CStr::FromQString(UiFormat(1503, {QFileInfo(path).fileName()})));
+    CLogMessage().ShowWarning(CStr::FromQString(UiFormat(1503, {name})));
     return false;
 }
 
@@ -951,21 +1102,41 @@ QStringList CFileSelector::Select(QWidget* parent) {
     }
     const QString folder = m_folder;
     const bool saving = m_settings.save;
-    CSelectorFileDialog dialog(parent, m_settings.title, folder,
-                               [this, saving](QString& path, const QString& type) {
-                                   if (!OnFileOk(path, type)) {
-                                       return false;
-                                   }
-                                   return !saving || !QFileInfo::exists(path) || OnOverwrite(path);
-                               });
-    // Qt's own dialog: the same everywhere, and the program's checks apply.
+    CSelectorFileDialog dialog(
+        parent, m_settings.title, folder, [this, saving](QString& path, const QString& type) {
+            if (!OnFileOk(path, type)) {
+                return false;
+            }
+            // The name as it will be saved, with the extension the
+            // check added: a file of that name is replaced only when
+            // the kind allows it and the user says so.
+            const QFileInfo target(path);
+            return !saving || !target.exists() || target.isDir() || OnOverwrite(path);
+        });
+    // Qt's own dialog: the same everywhere, and the program's checks apply. The program asks
+    // about replacing a file itself, of the name completed with its extension.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     QStringList filters = m_settings.filters;
     if (filters.isEmpty() && !m_filterListIsDefault) {
         filters = m_filterList.DialogFilters();
     }
     if (!filters.isEmpty() && m_settings.kind != 13) {
         dialog.setNameFilters(filters);
+        // The proposed file's type is the current one: a name typed without an extension gets
+        // the proposed file's.
+        const QString proposedExt = QFileInfo(m_proposed).suffix();
+        if (!proposedExt.isEmpty()) {
+            const QRegularExpression mask(
+                QStringLiteral("\\*\\.%1\\b").arg(QRegularExpression::escape(proposedExt)),
+                QRegularExpression::CaseInsensitiveOption);
+            for (const QString& filter : filters) {
+                if (mask.match(filter).hasMatch()) {
+                    dialog.selectNameFilter(filter);
+                    break;
+                }
+            }
+        }
     }
     if (m_settings.kind == 13) {
         // A folder is chosen: no file types, folders only.
@@ -997,6 +1168,18 @@ QStringList CFileSelector::Select(QWidget* parent) {
     // Another type: the name typed so far takes its extension, and the location follows it.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [this, &dialog](const QString& type) { OnTypeChange(dialog, type); });
+    if (m_settings.save) {
+        // A name typed without an extension is the file of the chosen type's: the dialog adds
+        // it before anything looks at the name, so the checks and the question about a file
+        // that exists see the name that will be written.
+        const auto suffixOf = [](const QString& type) {
+            return ExtensionOf(WithExtension(QStringLiteral("x"), type));
+        };
+        dialog.setDefaultSuffix(suffixOf(dialog.selectedNameFilter()));
+        QObject::connect(
+            &dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog, suffixOf](const QString& type) { dialog.setDefaultSuffix(suffixOf(type)); });
+    }
     // A restricted user stays inside the program's and the account's folders: a step outside
     // is refused and the dialog goes back where it was.
     QString lastAllowed = dialog.directory().absolutePath();
@@ -1005,11 +1188,14 @@ QStringList CFileSelector::Select(QWidget* parent) {
                          // The folder the dialog starts in is allowed, whatever it is.
                          if (entered == lastAllowed || IsFolderAllowed(entered)) {
                              lastAllowed = entered;
+                             RestoreColumnSet(dialog);
                              return;
                          }
                          CLogMessage().ShowWarning(CStr::FromQString(UiText(3690)));
                          dialog.setDirectory(lastAllowed);
                      });
+    // The user's columns, kept by the last dialog closed with OK.
+    RestoreColumnSet(dialog);
     if (onShow) {
         QTimer::singleShot(0, &dialog, [this, &dialog]() { onShow(dialog); });
     }
@@ -1018,12 +1204,17 @@ QStringList CFileSelector::Select(QWidget* parent) {
     }
     m_confirmed = true;
     QStringList chosen;
-    for (const QString& f : dialog.selectedFiles()) {
-        const QString path = QFileInfo(f).absoluteFilePath();
-        if (m_settings.mustExist && !m_settings.save && !QFileInfo::exists(path)) {
-            continue;
+    if (m_settings.save && !dialog.TakenName().isEmpty()) {
+        // The name the checks saw, asked about and took.
+        chosen << QFileInfo(dialog.TakenName()).absoluteFilePath();
+    } else {
+        for (const QString& f : dialog.selectedFiles()) {
+            const QString path = QFileInfo(f).absoluteFilePath();
+            if (m_settings.mustExist && !m_settings.save && !QFileInfo::exists(path)) {
+                continue;
+            }
+            chosen << (m_settings.save ? WithExtension(path, dialog.selectedNameFilter()) : path);
         }
-        chosen << (m_settings.save ? WithExtension(path, dialog.selectedNameFilter()) : path);
     }
     if (!chosen.isEmpty()) {
         FollowFileType(chosen.front());

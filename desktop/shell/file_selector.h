@@ -199,7 +199,9 @@ public:
     bool MatchesOfferedTypes(const QString& path) const;
     // The user chose another type ("Title (*.A *.B)") in the dialog.
     void OnTypeChange(QFileDialog& dialog, const QString& type);
-    // A save dialog found that the chosen file exists: false refuses it.
+    // A save dialog found that the chosen file exists: where the kind lets a file be replaced,
+    // the user is asked (message 1502); otherwise it is refused with message 1503. False keeps
+    // the file.
     bool OnOverwrite(const QString& path);
     // The dialog's checks take files of every state.
     void SetIgnoreStatus() { m_ignoreStatus = true; }

@@ -177,7 +177,6 @@ QString CMainFrameBase::ProposeSaveAsFile(CShellDocument& document) const {
 CStr CMainFrameBase::PromptSaveAsFile(CShellDocument& document) {
     CFileTypeData table;
     const QString proposed = ProposeSaveAsFile(document);
-    const QString ext = QFileInfo(proposed).suffix();
     QStringList filters;
     for (int32_t type : CollectSaveAsTypes(document)) {
         const SFileTypeInfo& info = table.FindByType(type);
@@ -189,11 +188,9 @@ CStr CMainFrameBase::PromptSaveAsFile(CShellDocument& document) {
     if (chosen.isEmpty() || chosen.front().isEmpty()) {
         return CStr();
     }
-    QString path = QFileInfo(chosen.front()).absoluteFilePath();
-    if (QFileInfo(path).suffix().isEmpty() && !ext.isEmpty()) {
-        path += QLatin1Char('.') + ext;  // a name typed without one takes the kind's extension
-    }
-    return CStr::FromQString(path);
+    // A name typed without an extension got the chosen type's in the file dialog, before it was
+    // checked and asked about: the name is taken as it came back.
+    return CStr::FromQString(QFileInfo(chosen.front()).absoluteFilePath());
 }
 
 int CMainFrameBase::SaveContainerAs(CContainer* container, bool reopen) {

@@ -85,8 +85,49 @@ QString CSingleInstance::LockPath() const {
     return m_folder + '/' + m_base + QStringLiteral(".lock");
 }
 
+namespace {
+
+// A Unix socket's path holds at most 107 bytes (108 with the closing zero).
+constexpr qsizetype kSocketPathLimit = 107;
+
+// The user's own folder for sockets whose natural place has too long a path: in "/tmp", which is
+// short on every system, made private to the user; empty when it cannot be had so (another user's
+// folder of that name, or anything else there).
+QString ShortSocketFolder() {
+    QString folder = QStringLiteral("/tmp/qvx-%1").arg(getuid());
+    const QByteArray path = QFile::encodeName(folder);
+    ::mkdir(path.constData(), 0700);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != getuid()) {
+        return {};
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0) {
+        return {};
+    }
+    return folder;
+}
+
+}  // namespace
+
 QString CSingleInstance::SocketPath() const {
-    return m_folder + '/' + m_base + QStringLiteral(".sock");
+    QString natural = m_folder + '/' + m_base + QStringLiteral(".sock");
+    if (QFile::encodeName(natural).size() <= kSocketPathLimit) {
+        return natural;
+    }
+    // Too long for a socket (a long runtime folder or home): a short path in the user's own
+    // folder, named by a digest of the natural one, so that every start for the same runtime
+    // folder and home finds the same socket and no other start finds it.
+    const QString folder = ShortSocketFolder();
+    if (folder.isEmpty()) {
+        return natural;  // listening fails, and the program says so
+    }
+    return folder + QStringLiteral("/6573-") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(natural.toUtf8(), QCryptographicHash::Sha256)
+                   .toHex()
+                   .left(24)) +
+           QStringLiteral(".sock");
 }
 
 bool CSingleInstance::Acquire() {

@@ -49,6 +49,8 @@ public:
     void Release();
 
     QString LockPath() const;
+    // Beside the lock, unless that path is too long for a socket: then a short path of the same
+    // runtime folder and key in the user's private folder under "/tmp".
     QString SocketPath() const;
     // XDG_RUNTIME_DIR, or a private folder under the temporary folder.
     static QString DefaultRuntimeFolder();

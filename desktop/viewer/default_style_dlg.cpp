@@ -1,13 +1,15 @@
 #include "desktop/viewer/default_style_dlg.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -104,18 +106,23 @@ void CRptDefStyleDialog::Modify() {
     SReportFont asFont = GetDefaultFontStyle(slot);
     const int dpi = logicalDpiY();
     QFont font = ToQFont(asFont, dpi);
-    QColor colour(style.red, style.green, style.blue);
+    // The colour the style is drawn in now: black while it is automatic.
+    QColor colour = ReportFontColor(asFont);
     bool ok = false;
     if (chooseFont) {
         ok = chooseFont(font, colour);
     } else {
-        font = QFontDialog::getFont(&ok, font, this);
-        if (ok) colour = QColorDialog::getColor(colour, this);
-        ok = ok && colour.isValid();
+        CFontColorDialog dialog(font, colour, this);
+        ok = dialog.exec() == QDialog::Accepted;
+        if (ok) {
+            font = dialog.Chooser()->currentFont();
+            colour = dialog.ChosenColour();
+        }
     }
-    if (!ok) return;
-    uint8_t flags = style.styleFlags & ~(SReportFont::kBold | SReportFont::kItalic |
-                                         SReportFont::kUnderline | SReportFont::kStrikeOut);
+    if (!ok || !colour.isValid()) return;
+    uint8_t flags = FlagsForChosenColour(style.styleFlags, colour) &
+                    ~(SReportFont::kBold | SReportFont::kItalic | SReportFont::kUnderline |
+                      SReportFont::kStrikeOut);
     if (font.bold()) flags |= SReportFont::kBold;
     if (font.italic()) flags |= SReportFont::kItalic;
     if (font.underline()) flags |= SReportFont::kUnderline;
@@ -160,30 +167,92 @@ bool RunDefaultStyleDialog(QWidget* parent) {
     return true;
 }
 
-// ---- CRptFontDialog
+// ---- CFontColorDialog
 
-CRptFontDialog::CRptFontDialog(SReportFont& font, QWidget* parent)
-    : QDialog(parent),
-      m_font(font),
-      m_useDefault(new QCheckBox(QStringLiteral("Use the default style"), this)),
-      m_chooser(new QFontDialog(this)) {
-    auto* layout = new QVBoxLayout(this);
+namespace {
+
+// The colour list of the font dialog.
+const std::pair<const char*, QRgb> kBasicColours[] = {
+    {"Black", 0x000000},  {"Maroon", 0x800000},  {"Green", 0x008000}, {"Olive", 0x808000},
+    {"Navy", 0x000080},   {"Purple", 0x800080},  {"Teal", 0x008080},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},     {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
+    {"Blue", 0x0000FF},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF},  {"White", 0xFFFFFF},
+};
+
+QIcon Swatch(const QColor& colour) {
+    QPixmap pixmap(16, 12);
+    pixmap.fill(colour);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+CFontColorDialog::CFontColorDialog(const QFont& font, const QColor& colour, QWidget* parent,
+                                   bool withColour)
+    : QDialog(parent), m_layout(new QVBoxLayout(this)), m_chooser(new QFontDialog(this)) {
     // The font chooser sits inside this dialog; its own buttons are ours.
     m_chooser->setWindowFlags(Qt::Widget);
     m_chooser->setOptions(QFontDialog::NoButtons);
-    m_chooser->setCurrentFont(ToQFont(font, logicalDpiY()));
-    layout->addWidget(m_chooser);
-    SetControlId(m_useDefault, kCtlUseDefault);
-    layout->addWidget(m_useDefault);
+    m_chooser->setCurrentFont(font);
+    m_layout->addWidget(m_chooser);
+    if (withColour) {
+        auto* row = new QHBoxLayout;
+        auto* label = new QLabel(QStringLiteral("&Colour:"), this);
+        m_colour = new QComboBox(this);
+        SetControlId(m_colour, kCtlColour);
+        label->setBuddy(m_colour);
+        for (const auto& [name, rgb] : kBasicColours) {
+            m_colour->addItem(Swatch(QColor(rgb)), QString::fromUtf8(name), QColor(rgb));
+        }
+        const QColor given = colour.isValid() ? colour.toRgb() : QColor(Qt::black);
+        int current = m_colour->findData(given);
+        if (current < 0) {
+            m_colour->addItem(Swatch(given), QStringLiteral("Custom"), given);
+            current = m_colour->count() - 1;
+        }
+        m_colour->setCurrentIndex(current);
+        row->addWidget(label);
+        row->addWidget(m_colour, 1);
+        m_layout->addLayout(row);
+    }
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(box);
-    connect(box, &QDialogButtonBox::accepted, this, &CRptFontDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &CRptFontDialog::reject);
+    m_layout->addWidget(box);
+    // Through the virtual functions: a derived dialog's OK takes its own values.
+    connect(box, &QDialogButtonBox::accepted, this, [this] { accept(); });
+    connect(box, &QDialogButtonBox::rejected, this, [this] { reject(); });
+}
+
+QColor CFontColorDialog::ChosenColour() const {
+    return m_colour ? m_colour->currentData().value<QColor>() : QColor();
+}
+
+void CFontColorDialog::SetChoiceEnabled(bool on) {
+    m_chooser->setEnabled(on);
+    if (m_colour) m_colour->setEnabled(on);
+}
+
+uint8_t FlagsForChosenColour(uint8_t flags, const QColor& chosen) {
+    const bool automatic =
+        (flags & SReportFont::kAutoColor) != 0 && chosen.toRgb() == QColor(Qt::black);
+    return automatic ? flags : static_cast<uint8_t>(flags & ~SReportFont::kAutoColor);
+}
+
+// ---- CRptFontDialog
+
+CRptFontDialog::CRptFontDialog(SReportFont& font, QWidget* parent, bool withColour)
+    : CFontColorDialog(ToQFont(font, parent ? parent->logicalDpiY() : 96), ReportFontColor(font),
+                       parent, withColour),
+      m_font(font),
+      m_useDefault(new QCheckBox(QStringLiteral("Use the default style"), this)) {
+    // The font as the dialog's own device shows it.
+    Chooser()->setCurrentFont(ToQFont(font, logicalDpiY()));
+    SetControlId(m_useDefault, kCtlUseDefault);
+    Layout()->insertWidget(Layout()->count() - 1, m_useDefault);  // above the buttons
     m_useDefault->setChecked(font.m_usesDefaultStyle);
-    m_chooser->setEnabled(!font.m_usesDefaultStyle);
+    SetChoiceEnabled(!font.m_usesDefaultStyle);
     connect(m_useDefault, &QCheckBox::toggled, this, [this](bool on) {
         m_font.m_usesDefaultStyle = on;
-        m_chooser->setEnabled(!on);
+        SetChoiceEnabled(!on);
     });
 }
 
@@ -194,9 +263,16 @@ void CRptFontDialog::accept() {
         return;
     }
     m_font.m_usesDefaultStyle = false;
-    const QFont chosen = m_chooser->currentFont();
+    const QFont chosen = Chooser()->currentFont();
     uint8_t flags = m_font.m_styleBits & ~(SReportFont::kBold | SReportFont::kItalic |
                                            SReportFont::kUnderline | SReportFont::kStrikeOut);
+    if (Colour()) {
+        const QColor colour = ChosenColour();
+        flags = FlagsForChosenColour(flags, colour);
+        m_font.m_red = static_cast<uint8_t>(colour.red());
+        m_font.m_green = static_cast<uint8_t>(colour.green());
+        m_font.m_blue = static_cast<uint8_t>(colour.blue());
+    }
     if (chosen.bold()) flags |= SReportFont::kBold;
     if (chosen.italic()) flags |= SReportFont::kItalic;
     if (chosen.underline()) flags |= SReportFont::kUnderline;
@@ -211,9 +287,9 @@ void CRptFontDialog::accept() {
     QDialog::accept();
 }
 
-bool EditReportFont(SReportFont& font, QWidget* window) {
+bool EditReportFont(SReportFont& font, QWidget* window, bool withColour) {
     SReportFont edited = font;
-    CRptFontDialog dlg(edited, window);
+    CRptFontDialog dlg(edited, window, withColour);
     if (dlg.exec() != QDialog::Accepted) return false;
     if (edited.m_usesDefaultStyle) {
         // A font that follows its default style carries that style's colour.

@@ -14,6 +14,7 @@ class QComboBox;
 class QFontDialog;
 class QListWidget;
 class QSpinBox;
+class QVBoxLayout;
 
 enum EDefaultStyleIds : int {
     kDefaultStyleTemplate = 1057,
@@ -36,6 +37,36 @@ int SizeFromFontHeight(int height, int dpi);
 int FillPatternIndex(int32_t pattern);
 int32_t FillPatternOfIndex(int index);
 
+// A font and the colour it is drawn in: the font chooser with the colour list of a font dialog
+// (control 1139), whose entries are the sixteen basic colours, and the colour given when it is
+// none of them.
+class CFontColorDialog : public QDialog {
+public:
+    static constexpr int kCtlColour = 1139;
+    // Without `withColour` the dialog offers no colour (fonts that are drawn in the colour of
+    // what they label).
+    CFontColorDialog(const QFont& font, const QColor& colour, QWidget* parent,
+                     bool withColour = true);
+    QFontDialog* Chooser() const { return m_chooser; }
+    // The colour list; null without colour.
+    QComboBox* Colour() const { return m_colour; }
+    QColor ChosenColour() const;
+
+protected:
+    QVBoxLayout* Layout() const { return m_layout; }
+    // Font and colour are chosen, or not, together.
+    void SetChoiceEnabled(bool on);
+
+private:
+    QVBoxLayout* m_layout;
+    QFontDialog* m_chooser;
+    QComboBox* m_colour = nullptr;
+};
+
+// The style flags once a colour was chosen: a colour other than the automatic colour (black) is
+// drawn, so the automatic-colour bit goes; black keeps a font that had it automatic.
+uint8_t FlagsForChosenColour(uint8_t flags, const QColor& chosen);
+
 class CRptDefStyleDialog : public QDialog {
 public:
     explicit CRptDefStyleDialog(QWidget* parent);
@@ -51,7 +82,8 @@ public:
     QSpinBox* LineWidth() const { return m_lineWidth; }
     QSpinBox* FrameWidth() const { return m_frameWidth; }
     QComboBox* FillPattern() const { return m_pattern; }
-    // The font and colour choice; false when cancelled.
+    // The font and colour choice; false when cancelled (the font dialog with its colour list by
+    // default).
     std::function<bool(QFont&, QColor&)> chooseFont;
 
 private:
@@ -61,25 +93,24 @@ private:
     QComboBox* m_pattern;
 };
 
-// The font of one report item: a font choice, or the item's default style (box 1533).
-class CRptFontDialog : public QDialog {
+// The font of one report item: a font and colour choice, or the item's default style (box 1533).
+class CRptFontDialog : public CFontColorDialog {
 public:
     static constexpr int kCtlUseDefault = 1533;
-    CRptFontDialog(SReportFont& font, QWidget* parent);
+    CRptFontDialog(SReportFont& font, QWidget* parent, bool withColour = true);
     // OK: with the box checked the font follows its default style and keeps its own values;
-    // otherwise it takes the chosen face, size and effects.
+    // otherwise it takes the chosen face, size, effects and colour.
     void accept() override;
     QCheckBox* UseDefault() const { return m_useDefault; }
-    QFontDialog* Chooser() const { return m_chooser; }
 
 private:
     SReportFont& m_font;
     QCheckBox* m_useDefault;
-    QFontDialog* m_chooser;
 };
 
-// Runs the font dialog of an item's font; true when closed with OK.
-bool EditReportFont(SReportFont& font, QWidget* window);
+// Runs the font dialog of an item's font; true when closed with OK. Without `withColour` the
+// font's colour is not offered and stays as it is.
+bool EditReportFont(SReportFont& font, QWidget* window, bool withColour = true);
 
 // Runs the dialog modally; always true.
 bool RunDefaultStyleDialog(QWidget* parent);

@@ -120,8 +120,8 @@ void SetEnabled(QWidget* dlg, int id, bool on) {
 }
 
 bool ChooseReportFont(const std::function<bool(SReportFont&)>& chooser, SReportFont& font,
-                      QWidget* parent) {
-    return chooser ? chooser(font) : EditReportFont(font, parent);
+                      QWidget* parent, bool withColour = true) {
+    return chooser ? chooser(font) : EditReportFont(font, parent, withColour);
 }
 
 QString NumberText(double v) {
@@ -313,8 +313,9 @@ CRSGraphLegendDlg::CRSGraphLegendDlg(CReportGraphData& graph, QWidget* parent)
     }
     if (graph.GetLegendMode() < kLegendPositions)
         m_positions[graph.GetLegendMode()]->setChecked(true);
+    // The legend's font is chosen without a colour.
     connect(GraphDlgControl<QPushButton>(this, kCtlLegendFont), &QPushButton::clicked, this,
-            [this] { ChooseReportFont(chooseFont, m_font, this); });
+            [this] { ChooseReportFont(chooseFont, m_font, this, false); });
 }
 
 void CRSGraphLegendDlg::accept() {

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <clocale>
+#include <functional>
 
 #include "test_support.h"
 
@@ -294,4 +295,51 @@ TEST_F(ProfileFixture, ReadsUtf16FilesWithTheirMark) {
 TEST_F(ProfileFixture, WriteFailureIsReturned) {
     CProfileFile p(CStr::FromUtf8(dir.File("no/such/folder/x.INI")));
     EXPECT_FALSE(p.WriteInt(S("s"), S("k"), 1));
+}
+
+// Something at the settings file's path that cannot be read is no settings file: every value has
+// its default, nothing is thrown, and no write replaces it (with a single entry, losing the rest).
+TEST_F(ProfileFixture, WhatCannotBeReadGivesDefaultsAndIsNeverWrittenOver) {
+    struct SCase {
+        const char* what;
+        std::function<void()> make;
+        bool unreadableAsRoot;  // the superuser reads a file whatever its permissions
+    };
+    const SCase cases[] = {
+        {"a folder", [&] { std::filesystem::create_directory(path); }, true},
+        {"a link to itself", [&] { std::filesystem::create_symlink(path, path); }, true},
+        {"a file nobody may read",
+         [&] {
+             coretest::WriteText(path, "[public]\nLogSize=800\n");
+             std::filesystem::permissions(path, std::filesystem::perms::none);
+         },
+         false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        c.make();
+        if (!c.unreadableAsRoot && ::geteuid() == 0) continue;
+        CProfileFile p = Profile();
+        EXPECT_TRUE(p.IsUnreadable());
+        int32_t n = 0;
+        p.ReadInt(S("public"), S("LogSize"), n, 400);
+        EXPECT_EQ(n, 400);
+        CStr s;
+        p.ReadString(S("private"), S("x"), s, 10, S("dflt"));
+        EXPECT_EQ(s.Text(), u"dflt");
+        EXPECT_TRUE(p.ReadSection(S("public")).empty());
+        EXPECT_FALSE(p.WriteInt(S("public"), S("LogSize"), 1));
+        EXPECT_FALSE(p.WriteSection(S("public"), {S("a=1")}));
+        EXPECT_FALSE(p.SwapSections(S("public"), S("private")));
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp~"));
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
+        if (std::filesystem::is_regular_file(path, ec)) {
+            EXPECT_EQ(coretest::ReadText(path), "[public]\nLogSize=800\n") << "kept as it was";
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    EXPECT_FALSE(Profile().IsUnreadable()) << "a missing file is only missing";
 }

@@ -366,6 +366,9 @@ TEST_F(InstInitTest, ALostAnalyzerIsLookedForAndStartedAgainWhenItAnswers) {
         started.clear();
         lost.clear();
         ended.clear();
+        // Hears the first system's polls; it outlives the starter, which may still hold that
+        // system at the end of a failed run.
+        InitEvents firstRecord;
         FakeController controller;
         StartupAnswers answers;
         ServeAsUnit1(controller, answers);
@@ -373,7 +376,7 @@ TEST_F(InstInitTest, ALostAnalyzerIsLookedForAndStartedAgainWhenItAnswers) {
         starter.Start(1);
         ASSERT_TRUE(RunUntil([&] { return !started.empty(); }, 60000));
         CInstInit6573& unit = *starter.Running()[0];
-        const CInstrument* first = unit.GetInstrument();
+        unit.GetInstrument()->AddObserver(&firstRecord);
         const size_t startups = answers.ids.size();
 
         if (silence == ESilence::kStopped) {
@@ -409,11 +412,16 @@ TEST_F(InstInitTest, ALostAnalyzerIsLookedForAndStartedAgainWhenItAnswers) {
         EXPECT_GT(answers.ids.size(), startups) << "no start-up exchange";
         EXPECT_FALSE(unit.IsLost());
         ASSERT_NE(unit.GetInstrument(), nullptr);
-        EXPECT_NE(unit.GetInstrument(), first);
+        // A new system, known by what it does rather than by its address (the allocator may
+        // give the lost one's back): it starts with no silence counted, and its polls reach
+        // its own observers only, none of the lost one's.
+        EXPECT_EQ(unit.GetInstrument()->GetSilences(), 0u);
+        const int firstPolls = firstRecord.oper;
         InitEvents record;
         unit.GetInstrument()->AddObserver(&record);
         EXPECT_TRUE(RunUntil([&] { return record.oper >= 3; }, 5000)) << "not polled";
         unit.GetInstrument()->RemoveObserver(&record);
+        EXPECT_EQ(firstRecord.oper, firstPolls) << "the lost system is still polled";
         messages.clear();
         EXPECT_TRUE(unit.CheckLinkUp());
         EXPECT_TRUE(messages.empty());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "desktop/report/tests/report_test_support.h"
 
@@ -578,6 +579,30 @@ TEST(ReportHeader, LogoSizeAndMovingMovesChildren) {
     }
     h.SetSize(500, 40, true);
     for (auto* c : h.GetChildren()) EXPECT_EQ(c->GetRect().Width(), 500);
+}
+
+// Whoever gives the sizes (report options, a user report's stored state, a dialog), the logo
+// stays within the sizes the editors take: 0.1 to 7.5 in, 0.25 in high and 2 in wide when a size
+// is no number or not positive. Expected rectangles by hand: centred on 425, top at 25, in
+// hundredths of an inch.
+TEST(ReportHeader, LogoSizesAreSettledWhateverGivesThem) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double height, width;
+        SReportRect logo;
+    } cases[] = {
+        {1.0, 3.0, {275, 25, 575, 125}},     // within the range: as given
+        {1e300, 1e300, {50, 25, 800, 775}},  // 7.5 in each
+        {50, 50, {50, 25, 800, 775}},       {inf, -inf, {325, 25, 525, 50}},  // the defaults
+        {nan, nan, {325, 25, 525, 50}},     {0, -1, {325, 25, 525, 50}},
+        {0.01, 0.02, {420, 25, 430, 35}},  // 0.1 in each
+    };
+    for (const auto& c : cases) {
+        CReportHeaderData h;
+        h.SetLogoSize(c.height, c.width);
+        EXPECT_EQ(h.GetLogo()->GetRect(), c.logo) << c.height << " x " << c.width;
+    }
 }
 
 TEST(ReportHeader, VersionSixteenRecordKeepsNewerChildrenAsConstructed) {

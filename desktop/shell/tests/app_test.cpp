@@ -8,17 +8,16 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <csignal>
+#include <functional>
 
 #include "desktop/shell/single_instance.h"
+#include "desktop/ui/ui_env.h"
 #include "shell_test_support.h"
 
 namespace {
 
 QProcessEnvironment OffscreenEnv() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("QVX_HOME");
-    return env;
+    return ProgramProcessEnvironment();
 }
 
 TEST(Program, StartsAndQuitsWithAFreshHome) {
@@ -61,6 +60,39 @@ TEST(Program, AMissingDataFolderIsReportedOnce) {
     const QString text =
         QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
     EXPECT_EQ(text.count(home.File("gone")), 1) << text.toStdString();
+}
+
+// A settings file that cannot be read ends the start with the program's own message: never an
+// uncaught exception, a crash report or a home whose settings were written over.
+TEST(Program, ASettingsFileThatCannotBeReadEndsTheStartWithItsMessage) {
+    TestApp();
+    struct SCase {
+        const char* what;
+        std::function<bool(const QString&)> make;
+    };
+    const SCase cases[] = {
+        {"a folder", [](const QString& ini) { return QDir().mkdir(ini); }},
+        {"a link to itself", [](const QString& ini) { return QFile::link(ini, ini); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScratch home;
+        ASSERT_TRUE(c.make(home.File("6573.INI")));
+        QProcess p;
+        p.setProcessEnvironment(OffscreenEnv());
+        p.start(QStringLiteral(QVX_APP_PATH),
+                {"--home", home.Path(), "--runtime", home.Path(), "--quit"});
+        ASSERT_TRUE(p.waitForFinished(30000)) << "the start ends";
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(UiText(1558))) << err.toStdString();
+        EXPECT_TRUE(out.contains("start-up failed (message 1558)")) << out.toStdString();
+        EXPECT_FALSE(err.contains("terminate")) << err.toStdString();
+        EXPECT_TRUE(QDir(home.File("Log")).isEmpty()) << "no crash report";
+        EXPECT_FALSE(QFileInfo(home.File("6573.INI")).isFile()) << "left as it was";
+    }
 }
 
 // Reads what `program` has written so far into `out` until it holds `text`, or the program ends, or

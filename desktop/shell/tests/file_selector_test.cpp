@@ -839,12 +839,17 @@ TEST_F(FileOkTest, TheFileMustBeOfAnAcceptedFamilyAndState) {
     EXPECT_TRUE(all.OnFileOk(path)) << "every family";
 }
 
-TEST_F(FileOkTest, AnExistingFileIsReplacedOnlyWhenTheKindAllowsIt) {
+TEST_F(FileOkTest, AnExistingFileIsReplacedOnlyWhenTheKindAllowsItAndTheUserSaysSo) {
     SFileSelectorSettings keep(2);
     keep.allowOverwrite = false;
     EXPECT_FALSE(CFileSelector(keep, dir.Path()).OnOverwrite(dir.File("a.SMP")));
     EXPECT_EQ(Told(), QStringList{UiFormat(1503, {"a.SMP"})});
-    EXPECT_TRUE(CFileSelector(SFileSelectorSettings(2), dir.Path()).OnOverwrite(dir.File("a.SMP")));
+    sinks.Sink().m_asked.clear();
+    sinks.Sink().Script({kAnsNo, kAnsYes});
+    CFileSelector replacing(SFileSelectorSettings(2), dir.Path());
+    EXPECT_FALSE(replacing.OnOverwrite(dir.File("a.SMP")));
+    EXPECT_TRUE(replacing.OnOverwrite(dir.File("a.SMP")));
+    EXPECT_EQ(Told(), QStringList(2, UiFormat(1502, {"a.SMP"})));
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST_F(FrameTest, NewSaveCloseAndOpenARecordFile) {
     RecordOf(w)->value = 41;
     // Save of a new record asks where (Save As); the saved file opens in its place.
     const QString path = dir.File("first.SMP");
-    nextChoice = {dir.File("first")};  // the type's extension is added
+    nextChoice = {path};  // as the file dialog gives a name typed without its extension
     Command(kCmdSave);
     w = Only();
     ASSERT_NE(w, nullptr);

@@ -502,10 +502,8 @@ TEST(ModelWiring, ServiceModeReachesTheControlViewsWhileTheFollowerLives) {
 }
 
 QProcessEnvironment Env(const CScratch& home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcessEnvironment env = ProgramProcessEnvironment();
     env.insert("XDG_CONFIG_HOME", home.File("config"));
-    env.remove("QVX_HOME");
     return env;
 }
 

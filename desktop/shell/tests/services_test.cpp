@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 #include <csignal>
 #include <cstdlib>
@@ -230,6 +231,43 @@ TEST(SingleInstance, SecondFindsTheFirstAndHandsItsFiles) {
     first.Release();
     CSingleInstance again(QStringLiteral("t6573"), dir.Path());
     EXPECT_TRUE(again.Acquire()) << "the lock is free once the first has gone";
+}
+
+// A runtime folder too deep for a socket's path (a long XDG_RUNTIME_DIR or temporary folder): the
+// program still listens, on a short path that every start for the same folder and home finds,
+// and the lock still lets one program run per home.
+TEST(SingleInstance, ARuntimeFolderTooDeepForASocketStillHandsFilesOver) {
+    TestApp();
+    CScratch dir;
+    const QString deep = dir.File(QString(120, QLatin1Char('r')));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    CSingleInstance first(QStringLiteral("t6573"), deep, QStringLiteral("/homes/a"));
+    const QString socket = first.SocketPath();
+    EXPECT_LE(QFile::encodeName(socket).size(), 107) << socket.toStdString();
+    EXPECT_FALSE(socket.startsWith(deep));
+    EXPECT_EQ(
+        CSingleInstance(QStringLiteral("t6573"), deep, QStringLiteral("/homes/a")).SocketPath(),
+        socket);
+    EXPECT_NE(
+        CSingleInstance(QStringLiteral("t6573"), deep, QStringLiteral("/homes/b")).SocketPath(),
+        socket);
+    EXPECT_NE(CSingleInstance(QStringLiteral("t6573"), deep + "x", QStringLiteral("/homes/a"))
+                  .SocketPath(),
+              socket);
+    ASSERT_TRUE(first.Acquire());
+    QStringList received;
+    ASSERT_TRUE(first.Listen([&](const QStringList& f) { received += f; }));
+    {
+        CSingleInstance second(QStringLiteral("t6573"), deep, QStringLiteral("/homes/a"));
+        EXPECT_FALSE(second.Acquire()) << "one program per home";
+        EXPECT_TRUE(second.HandOver({"/data/c.SMP"}));
+    }
+    for (int i = 0; i < 50 && received.isEmpty(); ++i) {
+        Pump();
+    }
+    EXPECT_EQ(received, QStringList{"/data/c.SMP"});
+    first.Release();
+    EXPECT_FALSE(QFileInfo::exists(socket)) << "the socket goes with the program";
 }
 
 TEST(RestrictedOptions, PasswordIsAHashComparedInFull) {

@@ -64,6 +64,23 @@ bool TypeInFileDialog(QFileDialog* dialog, const QString& text) {
     return true;
 }
 
+QProcessEnvironment ProgramProcessEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("QVX_HOME"));
+    const QString suppressions = QDir::tempPath() + QStringLiteral("/qvx-lsan-system.supp");
+    QFile file(suppressions);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write("leak:libfontconfig.so\n");
+        file.close();
+        QString options = env.value(QStringLiteral("LSAN_OPTIONS"));
+        if (!options.isEmpty()) options += QLatin1Char(':');
+        env.insert(QStringLiteral("LSAN_OPTIONS"),
+                   options + QStringLiteral("suppressions=") + suppressions);
+    }
+    return env;
+}
+
 CScratch::CScratch() {
     // In the test program's temporary folder, which goes with the program whatever a test left.
     QByteArray templ = QDir::tempPath().toLocal8Bit() + "/qvx-shell-XXXXXX";

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -25,6 +26,12 @@ class QFileDialog;
 // gains when the window is activated, so on a busy machine the proposed name stayed and was
 // taken. False when the name field or the button is missing or the button is disabled.
 bool TypeInFileDialog(QFileDialog* dialog, const QString& text);
+
+// The environment of the program started as a process of its own: offscreen, without the
+// user's home, and with the system's font configuration library's own leak left out of the leak
+// check (it parses its configuration with buffers it never frees once a path, such as the config
+// folder of a test in a deep temporary folder, passes 64 bytes).
+QProcessEnvironment ProgramProcessEnvironment();
 
 // The analyzer's application image: its version text where the u32 at 8 says.
 inline QByteArray MakeImage() {

@@ -92,9 +92,7 @@ TEST_F(UnreadOptionsTest, OpeningASampleNamesTheReportWhoseOptionsHaveAVersionNo
 // (The program of the fixture gives the texts; the one started here has a home of its own.)
 TEST_F(UnreadOptionsTest, AtStartTheDefaultSampleNamesEachReportWhoseOptionsAreNotRead) {
     CScratch own;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("QVX_HOME");
+    const QProcessEnvironment env = ProgramProcessEnvironment();
     const auto run = [&](QString& errors) {
         QProcess p;
         p.setProcessEnvironment(env);

@@ -2,6 +2,7 @@
 // Close.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
@@ -47,9 +49,11 @@ TEST(DefaultStyleDialog, ModifySaveAndCloseDropWhatWasNotSaved) {
         dlg.Modify();
         const SDefaultStyle s5 = GetDefaultStyle(5);
         EXPECT_EQ(s5.size, SizeFromFontHeight(-12, dlg.logicalDpiY()));
-        EXPECT_EQ(s5.styleFlags, SReportFont::kAutoColor | SReportFont::kItalic)
-            << "bold cleared, the other bits kept";
+        EXPECT_EQ(s5.styleFlags, SReportFont::kItalic)
+            << "bold cleared, and the automatic colour for the colour chosen";
         EXPECT_EQ(s5.red, 10);
+        EXPECT_EQ(ReportFontColor(GetDefaultFontStyle(5)), QColor(10, 20, 30))
+            << "drawn in the colour chosen";
         dlg.FillPattern()->setCurrentIndex(0);
         dlg.Save();
         EXPECT_EQ(dlg.result(), kDefaultStyleClosed);
@@ -132,4 +136,71 @@ TEST(ReportFontDialog, TheDefaultStyleBoxKeepsTheFontsOwnValues) {
     EXPECT_FALSE(font.m_usesDefaultStyle);
     EXPECT_EQ(font.m_styleBits, SReportFont::kItalic | SReportFont::kProtected);
     EXPECT_EQ(font.m_size, SizeFromFontHeight(-12, dlg.logicalDpiY()));
+}
+
+// A colour chosen is the colour drawn: for a default style and for an item's own font alike. The
+// automatic colour stays only while black is kept.
+TEST(ReportFontDialog, TheColourChosenIsTheColourDrawn) {
+    ViewerTestApp();
+    QTemporaryDir dir;
+    const CStr saved = GetProgramFilePath();
+    SetProgramFilePath(CStr::FromQString(dir.filePath("6573")));
+    ResetReportStyleDefaults();
+    struct SCase {
+        const char* colour;
+        QColor drawn;
+        bool automatic;
+    };
+    const SCase cases[] = {{"Red", Qt::red, false}, {"Black", Qt::black, true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.colour);
+        // The default style, through the font dialog that Modify opens.
+        ResetReportStyleDefaults();
+        ASSERT_NE(GetDefaultStyle(2).styleFlags & SReportFont::kAutoColor, 0);
+        CRptDefStyleDialog styles(nullptr);
+        styles.List()->setCurrentRow(1);
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* fonts = dynamic_cast<CFontColorDialog*>(modal);
+            if (!fonts || !fonts->Colour()) {
+                ADD_FAILURE() << "Modify opens the font dialog with its colour list";
+                if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+                return;
+            }
+            EXPECT_EQ(fonts->Colour()->currentText(), QStringLiteral("Black")) << "drawn now";
+            fonts->Colour()->setCurrentIndex(fonts->Colour()->findText(c.colour));
+            fonts->accept();
+        });
+        styles.Modify();
+        EXPECT_EQ(ReportFontColor(GetDefaultFontStyle(2)), c.drawn);
+        EXPECT_EQ((GetDefaultStyle(2).styleFlags & SReportFont::kAutoColor) != 0, c.automatic);
+
+        // An item's own font.
+        SReportFont font;
+        font.m_usesDefaultStyle = false;
+        CRptFontDialog dlg(font, nullptr);
+        ASSERT_NE(dlg.Colour(), nullptr);
+        dlg.Colour()->setCurrentIndex(dlg.Colour()->findText(c.colour));
+        dlg.accept();
+        EXPECT_EQ(ReportFontColor(font), c.drawn);
+        EXPECT_EQ((font.m_styleBits & SReportFont::kAutoColor) != 0, c.automatic);
+    }
+    // A colour that is none of the list's is offered as it is, and kept.
+    SReportFont own;
+    own.m_usesDefaultStyle = false;
+    own.m_styleBits = 0;
+    own.m_red = 10;
+    own.m_green = 20;
+    own.m_blue = 30;
+    {
+        CRptFontDialog dlg(own, nullptr);
+        EXPECT_EQ(dlg.ChosenColour(), QColor(10, 20, 30));
+        dlg.UseDefault()->setChecked(true);
+        EXPECT_FALSE(dlg.Colour()->isEnabled()) << "a default style brings its own colour";
+        dlg.UseDefault()->setChecked(false);
+        dlg.accept();
+    }
+    EXPECT_EQ(ReportFontColor(own), QColor(10, 20, 30));
+    SetProgramFilePath(saved);
+    ResetReportStyleDefaults();
 }

@@ -2,14 +2,17 @@
 // (and a window closed under them) leaves the graph alone.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
+#include "desktop/viewer/default_style_dlg.h"
 #include "desktop/viewer/graph_dialogs.h"
 #include "desktop/viewer/graph_win.h"
 #include "desktop/viewer/report_fonts.h"
@@ -25,6 +28,28 @@ T* Ctl(QWidget* dlg, int id) {
 
 bool Enabled(QWidget* dlg, int id) {
     return FindControl(dlg, id)->isEnabled();
+}
+
+// Runs `act` on the modal dialog that `open` shows, as soon as it is there (at most 5 s); false
+// when none came.
+bool OnModal(const std::function<void(QWidget*)>& act, const std::function<void()>& open) {
+    bool seen = false;
+    int tries = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && ++tries < 250) return;
+        timer.stop();
+        if (!modal) return;
+        seen = true;
+        act(modal);
+        if (modal->isVisible())
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    timer.start(20);
+    open();
+    timer.stop();
+    return seen;
 }
 
 }  // namespace
@@ -129,14 +154,19 @@ TEST(GraphAxisDialog, AutoscaledEndsShowTheDrawnLimitsAndOkMakesThemManual) {
     Ctl<QCheckBox>(&dlg, kCtlAutoMax)->setChecked(true);
     Ctl<QComboBox>(&dlg, kCtlMinorGrid)->setCurrentIndex(2);
     Ctl<QRadioButton>(&dlg, kCtlScaleLog)->setChecked(true);
-    dlg.chooseFont = [](SReportFont& f) {
-        f.m_usesDefaultStyle = false;
-        f.m_styleBits = 0;
-        f.m_red = 255;
-        f.m_green = f.m_blue = 0;
-        return true;
-    };
-    Ctl<QPushButton>(&dlg, kCtlLabelFont)->click();
+    // The label font's own dialog: its own font rather than the default style, in red.
+    ASSERT_TRUE(OnModal(
+        [](QWidget* fonts) {
+            auto* own = Ctl<QCheckBox>(fonts, CRptFontDialog::kCtlUseDefault);
+            auto* colour = Ctl<QComboBox>(fonts, CFontColorDialog::kCtlColour);
+            ASSERT_TRUE(own && colour);
+            own->setChecked(false);
+            ASSERT_TRUE(colour->isEnabled());
+            colour->setCurrentIndex(colour->findText(QStringLiteral("Red")));
+            static_cast<QDialog*>(fonts)->accept();
+        },
+        [&] { Ctl<QPushButton>(&dlg, kCtlLabelFont)->click(); }))
+        << "the label font button opens the font dialog";
     dlg.accept();
     EXPECT_EQ(axis.m_options[2], 1) << "still autoscaled";
     EXPECT_EQ(axis.m_storedMax, 7.4) << "and the drawn limit is now the manual one";
@@ -160,6 +190,12 @@ TEST(GraphLegendAndTitleDialogs, OkWritesThePositionTitleAndFonts) {
     graph.SetTitle(CStr(u"Isotherm"));
     {
         CRSGraphLegendDlg dlg(graph, nullptr);
+        EXPECT_TRUE(OnModal(
+            [](QWidget* fonts) {
+                EXPECT_EQ(FindControl(fonts, CFontColorDialog::kCtlColour), nullptr)
+                    << "the legend's font has no colour to choose";
+            },
+            [&] { Ctl<QPushButton>(&dlg, kCtlLegendFont)->click(); }));
         EXPECT_TRUE(Ctl<QRadioButton>(&dlg, kCtlLegendPosition + 4)->isChecked());
         Ctl<QRadioButton>(&dlg, kCtlLegendPosition + 0)->setChecked(true);
         dlg.accept();

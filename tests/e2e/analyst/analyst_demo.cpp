@@ -104,7 +104,13 @@ int main(int argc, char** argv) {
     say(QStringLiteral("BET surface area in %1/report.txt: %2")
             .arg(out, CAnalystDriver::BetAreaIn(
                           CAnalystDriver::ReadReportText(out + QStringLiteral("/report.txt")))));
-    say(QStringLiteral("done: sample %1, report %2/report.pdf and %2/report.txt")
-            .arg(analyst.SamplePath(), out));
+    // Only what stays is named: the sample lies in the scratch folder, which goes unless kept.
+    if (keep)
+        say(QStringLiteral("done: sample %1, report %2/report.pdf and %2/report.txt")
+                .arg(analyst.SamplePath(), out));
+    else if (!out.startsWith(scratch.path() + '/'))
+        say(QStringLiteral("done: report %1/report.pdf and %1/report.txt").arg(out));
+    else
+        say(QStringLiteral("done (the report went with the scratch folder: --out DIR keeps it)"));
     return code;
 }

@@ -1,0 +1,151 @@
+// A colour given to a report font through the program's dialogs is the colour the report page is
+// drawn in: a default style made red in the default-style dialog, and an item's own font made
+// red in its font dialog.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QListWidget>
+#include <QTabBar>
+
+#include "desktop/report/report_table.h"
+#include "desktop/viewer/default_style_dlg.h"
+#include "desktop/viewer/report_fonts.h"
+#include "desktop/viewer/report_item_win.h"
+#include "program_fixture.h"
+
+namespace {
+
+class ReportFontColourTest : public ProgramTest {
+protected:
+    void TearDown() override {
+        ProgramTest::TearDown();
+        ResetReportStyleDefaults();  // the styles are the program's, not this test's
+    }
+    // The pixels of the page inside `item`'s window that are plainly red.
+    static int RedPixelsOf(QWidget* page, QWidget* item) {
+        Pump();
+        const QImage shot = page->grab().toImage();
+        const QRect area(item->mapTo(page, QPoint(0, 0)), item->size());
+        int red = 0;
+        for (int y = std::max(0, area.top()); y <= std::min(shot.height() - 1, area.bottom()); ++y)
+            for (int x = std::max(0, area.left()); x <= std::min(shot.width() - 1, area.right());
+                 ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 80 && c.blue() < 80;
+            }
+        return red;
+    }
+    // The table windows of the shown page that show in its visible part, with their tables.
+    static std::vector<CReportTableWin*> TableWindows(CReportFrame& report) {
+        std::vector<CReportTableWin*> tables;
+        QWidget* page = report.View();
+        for (QWidget* child : report.findChildren<QWidget*>()) {
+            // By the C++ type: item windows share one meta-object.
+            auto* w = dynamic_cast<CReportTableWin*>(child);
+            if (!w || !w->isVisible() || !dynamic_cast<CReportTableData*>(w->GetItem())) continue;
+            const QRect area(w->mapTo(page, QPoint(0, 0)), w->size());
+            if (page->rect().intersects(area)) tables.push_back(w);
+        }
+        return tables;
+    }
+    // Chooses the colour in the font dialog open over the program and presses OK.
+    static void ChooseColour(QWidget* dialog, const QString& colour) {
+        auto* fonts = dynamic_cast<CFontColorDialog*>(dialog);
+        ASSERT_NE(fonts, nullptr) << "a font dialog opens";
+        auto* own = Control<QCheckBox>(fonts, CRptFontDialog::kCtlUseDefault);
+        if (own && own->isChecked()) {
+            own->click();  // the item's own font, not its style
+            ASSERT_FALSE(own->isChecked());
+        }
+        auto* list = Control<QComboBox>(fonts, CFontColorDialog::kCtlColour);
+        ASSERT_NE(list, nullptr) << "the font dialog offers a colour";
+        ASSERT_TRUE(list->isEnabled());
+        ASSERT_NO_FATAL_FAILURE(Choose(list, colour));
+        auto* ok = fonts->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    }
+};
+
+TEST_F(ReportFontColourTest, ARedStyleAndARedItemFontAreDrawnRed) {
+    StartProgram();
+    const QString path = WriteNewSample(QStringLiteral("bet.SMP"), [](CGasAdsSample& sample) {
+        return MakeBetReportSample(sample, false);
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    report->resize(1100, 900);
+    Pump();
+    QWidget* page = report->View();
+    ASSERT_NE(page, nullptr);
+
+    // The BET results page: its table's title follows style 2, its cells style 4, all black.
+    const QStringList pages = PageTitles(*report);
+    const int results = PageWith(pages, QStringLiteral("BET Report - Results"));
+    ASSERT_GE(results, 0) << pages.join(" | ").toStdString();
+    report->View()->findChild<QTabBar*>()->setCurrentIndex(results);
+    Pump();
+    auto tableOf = [&]() -> CReportTableWin* {
+        for (CReportTableWin* w : TableWindows(*report)) {
+            const auto* table = static_cast<CReportTableData*>(w->GetItem());
+            const SReportFont title = table->GetTitleFont();
+            const SReportFont cells = table->GetCellFont();
+            if (!table->GetTitle().IsEmpty() && title.m_usesDefaultStyle &&
+                title.m_defaultStyleSlot == 2 && cells.m_usesDefaultStyle &&
+                cells.m_defaultStyleSlot == 4)
+                return w;
+        }
+        return nullptr;
+    };
+    CReportTableWin* table = tableOf();
+    ASSERT_NE(table, nullptr) << "the page has a titled table in the default styles";
+    EXPECT_EQ(RedPixelsOf(page, table), 0);
+
+    // Styles..., the second style, Modify..., red, OK, Save.
+    auto* styles = Control<QAbstractButton>(report, kCtlSelectorStyles);
+    ASSERT_NE(styles, nullptr);
+    bool modified = false;
+    OnNextModal(
+        [&](QWidget* dialog) {
+            auto* list = Control<QListWidget>(dialog, kCtlStyleList);
+            ASSERT_NE(list, nullptr);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(1)).center());
+            auto* modify = Control<QAbstractButton>(dialog, kCtlStyleModify);
+            ASSERT_NE(modify, nullptr);
+            OnNextModal(
+                dialog,
+                [&](QWidget* fonts) {
+                    ChooseColour(fonts, QStringLiteral("Red"));
+                    modified = true;
+                },
+                [&] { QTest::mouseClick(modify, Qt::LeftButton); });
+            QTest::mouseClick(Control<QAbstractButton>(dialog, kCtlStyleSave), Qt::LeftButton);
+        },
+        [&] { QTest::mouseClick(styles, Qt::LeftButton); });
+    ASSERT_TRUE(modified) << "Modify opens the font dialog";
+    Pump();
+    table = tableOf();
+    ASSERT_NE(table, nullptr);
+    const int titleRed = RedPixelsOf(page, table);
+    EXPECT_GT(titleRed, 20) << "the table's title is drawn in the red style";
+
+    // The table's cells, their font made red through its Cell font... command.
+    bool chosen = false;
+    OnNextModal(
+        [&](QWidget* fonts) {
+            ChooseColour(fonts, QStringLiteral("Red"));
+            chosen = true;
+        },
+        [&] { table->OnCommand(CReportTableWin::kCmdCellFont); });
+    ASSERT_TRUE(chosen) << "Cell font... opens the font dialog";
+    table = tableOf() ? tableOf() : table;
+    EXPECT_GT(RedPixelsOf(page, table), titleRed + 50) << "the cells are drawn in their red font";
+    EXPECT_EQ(ReportFontColor(static_cast<CReportTableData*>(table->GetItem())->GetCellFont()),
+              QColor(Qt::red));
+}
+
+}  // namespace
