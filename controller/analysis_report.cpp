@@ -385,9 +385,7 @@ void CAnalysisReport::PrintTMethodReport(std::ostream& out) {
     const SRunSetup& g = m_rSetup;
     // Each result is judged only when the report asks for pass/fail and its own switch is on: a
     // check the operator turned off prints no verdict.
-    auto marked = [&](int check) {
-        return g.eReportTMethod == Choice::kPassFail && check == Choice::kYes;
-    };
+    auto marked = [&](int check) { return g.TMethodResultChoice(check) == Choice::kPassFail; };
     const DSpecificVolume volume = m_rResults.MicroporeVolume();
     const DSurfaceArea micropore = m_rResults.MicroporeArea();
     const DSurfaceArea external = m_rResults.ExternalSurfaceArea();

@@ -71,6 +71,14 @@ struct SRunSetup {
     // The three results' own pass/fail switches: a result is judged only when its switch is Yes.
     int eTExternalCheck = Choice::kNo, eTMicroAreaCheck = Choice::kNo,
         eTMicroVolumeCheck = Choice::kNo;
+    // The choice one t-method result is shown with, given its own switch: "Pass/Fail" only while
+    // the t-method asks for pass/fail and the switch is Yes, otherwise the t-method's choice with
+    // "Pass/Fail" taken as "Yes" (the value without a verdict). The printed report and the
+    // panel's result screens both judge a t-method result by this alone.
+    int TMethodResultChoice(int check) const {
+        if (eReportTMethod == Choice::kPassFail && check != Choice::kYes) return Choice::kYes;
+        return eReportTMethod;
+    }
     // BJH: whether it is reported at all, its options, and each branch's choice and range.
     int eReportBJH = Choice::kNo;
     SBJHOptions sBJH;

@@ -185,14 +185,15 @@ void CAnalyzer::GetFormattedAnalysisResults(std::vector<CMessage>& out) {
         ranges.sLangmuir);
     add(2302, DSurfaceArea(r.sBetSingle.dAreaM2PerG), r.sBetSingle.fValid, g.sBetSingle.eReport,
         ranges.sBetSingle);
-    // The t-method's three results share its one report choice; so do the two H-K results.
+    // The t-method's three results share its one report choice, but each is judged only while
+    // its own check is on, as on the printed report; the two H-K results share theirs.
     const STMethodResult& t = r.sTMethod;
-    add(2305, DSurfaceArea(t.dExternalAreaM2PerG), t.fValid, g.eReportTMethod,
-        ranges.sTExternalArea);
-    add(2304, DSurfaceArea(t.dMicroporeAreaM2PerG), t.fValid, g.eReportTMethod,
-        ranges.sTMicroporeArea);
-    add(2303, DSpecificVolume(t.dMicroporeVolumeCm3PerG), t.fValid, g.eReportTMethod,
-        ranges.sTMicroporeVolume);
+    add(2305, DSurfaceArea(t.dExternalAreaM2PerG), t.fValid,
+        g.TMethodResultChoice(g.eTExternalCheck), ranges.sTExternalArea);
+    add(2304, DSurfaceArea(t.dMicroporeAreaM2PerG), t.fValid,
+        g.TMethodResultChoice(g.eTMicroAreaCheck), ranges.sTMicroporeArea);
+    add(2303, DSpecificVolume(t.dMicroporeVolumeCm3PerG), t.fValid,
+        g.TMethodResultChoice(g.eTMicroVolumeCheck), ranges.sTMicroporeVolume);
     const SPoreVolumeResult& va = m_cData.GetTotalPoreVolumeResults(eAdsorptionIsotherm);
     const SPoreVolumeResult& vd = m_cData.GetTotalPoreVolumeResults(eDesorptionIsotherm);
     add(2306, DPoreVolume(va.dVolumeCm3PerG), va.fValid, g.sAdsorptionVolume.eReport,

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
 
 #include "controller/access_codes.h"
 #include "controller/analysis_directory.h"
@@ -445,6 +446,96 @@ TEST_F(Operator, ReviewShowsEachPointsPoWhenItWasMeasuredDuringTheRun) {
         c->ProcessAKey();
         EXPECT_EQ(FirstShown(base.shown, "   Q="), k.line2) << k.poChoice;
     }
+}
+
+// The result screens that Review leaves on the panel judge a t-method result only while the
+// t-method asks for pass/fail and that result's own check is on, as the printed report does: a
+// check turned off shows the value with no verdict and takes no part in the analysis verdict.
+// The limits, 0 to 0, are met by none of the three results, so every judged result fails.
+TEST_F(Operator, TheResultScreensJudgeATMethodResultOnlyWhileItsOwnCheckIsOn) {
+    const SRunSetup saved = SRunSetup::Current();
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    STMethodEditor& t = setup.Group(0u).cReport.cTMethod;
+    t.cExternalMaximum.SetValue(0.0);
+    t.cMicroAreaMaximum.SetValue(0.0);
+    t.cMicroVolumeMaximum.SetValue(0.0);
+    const int no = Choice::kNo, yes = Choice::kYes, pf = Choice::kPassFail;
+    struct Case {
+        int report, external, area, volume;
+    } cases[] = {{pf, no, no, no},  {pf, yes, no, no},   {pf, no, yes, no},
+                 {pf, no, no, yes}, {pf, yes, yes, yes}, {yes, yes, yes, yes}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "report " << k.report << " checks " << k.external << " "
+                                        << k.area << " " << k.volume);
+        t.cReport.SetValue(NNamedValues::V(k.report));
+        t.cExternalCheck.SetValue(NNamedValues::V(k.external));
+        t.cMicroAreaCheck.SetValue(NNamedValues::V(k.area));
+        t.cMicroVolumeCheck.SetValue(NNamedValues::V(k.volume));
+        setup.Group(0u).cReport.cBetMulti.cReport.SetValue(NNamedValues::V(no));
+        setup.ApplyToRunSetup();  // as the module does when it starts
+        auto c = Make();
+        SSampleInformation s = analyzer->CollectedData().SampleInformation();
+        s.iSetupGroup = 0;
+        s.dMassG = 0.5;
+        analyzer->SetSampleInformation(s);
+        // A rising branch whose points from 0.1 to 0.5 Po make the t-plot.
+        for (double x : {0.01, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.7}) {
+            SDataPoint p;
+            p.dPoMmHg = 760.0;
+            p.dPressureMmHg = x * 760.0;
+            p.dQuantityCm3Stp = 0.5 * (40.0 + 30.0 * x + 60.0 * x * x);
+            p.ulAssignment = (x >= 0.1 && x <= 0.5) ? 2 : 0;
+            analyzer->CollectedData().AddDataPoint(p);
+        }
+        // Review computes and queues the results before its first question, which Escape leaves;
+        // then [NEXT] pages through the screens.
+        base.shown.clear();
+        base.keys = {KEY_REVIEW, KEY_ESCAPE};
+        c->ProcessAKey();
+        ASSERT_TRUE(analyzer->TMethodResult().fValid);
+        for (int i = 0; i < 6; ++i) {
+            base.keys = {KEY_NEXT};
+            c->ProcessAKey();
+        }
+        EXPECT_FALSE(base.ranOut);
+        std::ostringstream report;
+        analyzer->SendReport(report, true);
+        const std::string printed = report.str();
+        const struct {
+            const char* screen;
+            const char* line;
+            int check;
+        } results[] = {{"t-Meth Ext Area:", "\nExternal Surface Area:", k.external},
+                       {"t-Meth Mic Area:", "\nMicropore Area:", k.area},
+                       {"t-Meth Volume: ", "\nMicropore Volume:", k.volume}};
+        bool anyJudged = false;
+        for (const auto& r : results) {
+            const bool judged = k.report == pf && r.check == yes;
+            anyJudged = anyJudged || judged;
+            const std::string screen = FirstShown(base.shown, r.screen);
+            ASSERT_FALSE(screen.empty()) << r.screen;
+            EXPECT_EQ(screen, Padded(std::string(r.screen) + (judged ? "Fail" : "")));
+            const size_t at = printed.find(r.line);
+            ASSERT_NE(at, std::string::npos) << r.line << printed;
+            const std::string line = printed.substr(at + 1, printed.find('\n', at + 1) - at - 1);
+            EXPECT_EQ(line.find(" * Fail * ") != std::string::npos, judged) << line;
+            EXPECT_EQ(line.find("Pass"), std::string::npos) << line;
+        }
+        // The verdict leads the screens only when a result was judged; it names the first failure.
+        const std::string verdict = FirstShown(base.shown, "* Analysis Failed *");
+        EXPECT_EQ(!verdict.empty(), anyJudged);
+        EXPECT_EQ(FirstShown(base.shown, "Analysis Passed"), "");
+        if (anyJudged) {
+            const auto it = std::find(base.shown.begin(), base.shown.end(), verdict);
+            ASSERT_NE(it + 1, base.shown.end());
+            const char* first = k.external == yes ? "t-Meth Ext Area:Fail"
+                                : k.area == yes   ? "t-Meth Mic Area:Fail"
+                                                  : "t-Meth Volume: Fail";
+            EXPECT_EQ(*(it + 1), Padded(first));
+        }
+    }
+    SRunSetup::Current() = saved;
 }
 
 // ---- Manual mode ----
