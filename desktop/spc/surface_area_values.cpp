@@ -20,6 +20,21 @@ T* Report(SSPCReportSet& reports, uint16_t code) {
     return dynamic_cast<T*>(reports.Find(code));
 }
 
+// The BET page's verdict on the sample's fit (see CBETReportType::AreaRefusal): 0 when it shows
+// the area, else the text it shows instead. A report that did not calculate shows nothing.
+unsigned BetRefusal(SSPCReportSet& r, const CBETReportType& bet) {
+    if (!bet.IsCalculated() || !bet.GetResult(0).Succeeded()) return EBETText::kTxtNoResults;
+    const GAD* first = r.dataSets ? r.dataSets->GetAt(0) : nullptr;
+    return bet.AreaRefusal(first ? first->m_crossSectionNm2 : bet.GetResult(0).m_crossSectionNm2);
+}
+
+// The BET report where its page shows the area, else null: a refused fit lends its area to no
+// other variable.
+CBETReportType* ShownBet(SSPCReportSet& r) {
+    auto* bet = Report<CBETReportType>(r, kCodeBet);
+    return bet && BetRefusal(r, *bet) == 0 ? bet : nullptr;
+}
+
 bool TakeSummary(SSPCReportSet& r, int16_t code, double& value) {
     auto* summary = Report<CSummaryReportType>(r, kCodeSummary);
     const GAD* first = r.dataSets ? r.dataSets->GetAt(0) : nullptr;
@@ -41,14 +56,18 @@ bool TakeSummary(SSPCReportSet& r, int16_t code, double& value) {
         case 153:
         case 154: {
             if (!r.poreWidthDone) {
-                // The width is 4V/A with the BET area, or the single-point area without it; the
+                // The width is 4V/A with the BET area where the BET page shows it, else with the
+                // single-point area where the summary shows one, as on the summary's page; the
                 // BET report is computed here when no variable asked for it.
                 auto* bet = Report<CBETReportType>(r, kCodeBet);
                 if (bet && !r.IsMarked(kCodeBet))
                     CSummaryReportType::RunReportCalculation(bet, *r.dataSets);
-                summary->CalcSinglePointSurfaceArea(*first);
+                if (summary->spSurfaceArea != 0)
+                    summary->CalcSinglePointSurfaceArea(*first);
+                else
+                    summary->spSurfaceAreaValid = false;
                 summary->adsAverageWidthValid = summary->desAverageWidthValid = false;
-                summary->CalcAveragePoreWidths(*r.dataSets, bet);
+                summary->CalcAveragePoreWidths(*r.dataSets, ShownBet(r));
                 r.poreWidthDone = true;
             }
             const bool valid =
@@ -57,7 +76,8 @@ bool TakeSummary(SSPCReportSet& r, int16_t code, double& value) {
             return valid && value > 0;
         }
         case 146: {
-            auto* bet = Report<CBETReportType>(r, kCodeBet);
+            // The size is made from the BET area: none where the BET page refuses the fit.
+            auto* bet = ShownBet(r);
             if (!bet || !r.info) return false;
             value = CSummaryReportType::CalcNanoparticleSize(r.info->GetSampleDensityGPerCm3(),
                                                              bet->GetSurfaceArea());
@@ -73,6 +93,11 @@ bool TakeBet(SSPCReportSet& r, int16_t code, double& value) {
     if (!bet) return false;
     const qvx::CNumBETCalculation& result = bet->GetResult(0);
     if (!result.Succeeded()) return false;
+    // The page shows no result of a fit it refuses (a negative BET constant, too few points),
+    // and no area without the adsorptive's cross-section, though the constant and the monolayer
+    // then stand.
+    const unsigned refusal = BetRefusal(r, *bet);
+    if (refusal != 0 && (code == 108 || refusal != EBETText::kTxtNoCrossSection)) return false;
     switch (code) {
         case 108:
             value = result.m_surfaceAreaM2PerG;
@@ -115,6 +140,11 @@ bool TakeLangmuir(SSPCReportSet& r, int16_t code, double& value) {
 bool TakeTPlot(SSPCReportSet& r, int16_t code, double& value) {
     auto* tplot = Report<CTPlotReportType>(r, CTPlotReportType::kCode);
     if (!tplot || !tplot->HasUsableLine(0)) return false;
+    // The micropore area and volume are missing where the t-plot page refuses them (no total
+    // surface area, a negative intercept); the external area always stands.
+    if ((code == 110 && tplot->MicroporeAreaRefusal()) ||
+        (code == 116 && tplot->MicroporeVolumeRefusal()))
+        return false;
     switch (code) {
         case 110:
             value = tplot->GetMicroporeArea();

@@ -12,6 +12,7 @@
 #include "desktop/reporttypes/surface_area/mp_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
+#include "desktop/sample/sample_information.h"
 #include "desktop/spc/spc_data.h"
 #include "desktop/spc/surface_area_values.h"
 
@@ -153,9 +154,92 @@ TEST(SurfaceAreaSPCValues, TheAveragePoreWidthIsFourVolumesOverTheBetArea) {
     std::vector<double> xs = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3}, qs;
     for (double x : xs) qs.push_back(100 * 100 * x / ((1 - x) * (1 - x + 100 * x)));
     SetRelative(*s.data, xs, qs);
-    ExpectCodes(s, {{153, 19.844, 0.005, "adsorption average pore width, 4V/A"}});
+    // The particle size with a density of 2 g/cm3: 6 / (2 x 435.26) x 10000 = 68.925.
+    CGasAdsSmpInfo info;
+    info.Mass.Density = 2;
+    s.reports.info = &info;
+    ExpectCodes(s, {{108, 435.26, 0.01, "BET surface area"},
+                    {153, 19.844, 0.005, "adsorption average pore width, 4V/A"},
+                    {146, 68.925, 0.005, "particle size from the BET area"}});
     double value = 0;
     EXPECT_FALSE(s.Take(154, value)) << "no desorption branch, no desorption width";
+}
+
+// A sample whose BET fit its page refuses: points whose BET transform is exactly
+// 0.01 x - 0.0005 (q = x / ((1 - x) (0.01 x - 0.0005))), intercept -0.0005 and constant
+// C = (0.01 - 0.0005) / -0.0005 = -19 by hand. The line's area, 0.162e-18 x 6.02214e23 /
+// (0.0095 x 22414) = 458.2 m2/g, is no value of any variable: not the BET results, not the
+// particle size or the 4V/A width made from it.
+TEST(SurfaceAreaSPCValues, ARefusedBetFitGivesNoValueAndLendsItsAreaToNone) {
+    SSpcSample s;
+    auto* summary = s.Add<CSummaryReportType>();
+    auto* bet = s.Add<CBETReportType>();
+    summary->adsTotalPoreVolumePressure = 0.3;
+    summary->spSurfaceArea = 0;
+    CGasAdsSmpInfo info;
+    info.Mass.Density = 2;
+    s.reports.info = &info;
+    std::vector<double> xs = {0.1, 0.15, 0.2, 0.25, 0.3}, qs;
+    for (double x : xs) qs.push_back(x / ((1 - x) * (0.01 * x - 0.0005)));
+    SetRelative(*s.data, xs, qs);
+    double value = 0;
+    for (const int16_t code : {108, 119, 120, 121, 146, 153}) {
+        value = -1;
+        EXPECT_FALSE(s.Take(code, value)) << "code " << code << " gives " << value;
+    }
+    EXPECT_NEAR(bet->GetResult(0).m_cB, -19, 1e-6) << "the fit is the refused one";
+
+    // Where the summary shows the single-point area, the width stands on it, as on the
+    // summary's page: at P/Po 0.3, q = 0.3 / (0.7 x 0.0025) = 171.4286 cm3/g STP; the area
+    // 0.7 x 171.4286 x 0.162e-18 x 6.02214e23 / 22414 = 522.31 m2/g, the volume 171.4286 x
+    // 0.0015468 = 0.265166 cm3/g, the width 4 x 0.265166 / 522.31 x 1e4 = 20.307 A (the refused
+    // BET area would give 23.15 A).
+    summary->spSurfaceArea = 1;
+    s.reports.poreWidthDone = false;
+    ExpectCodes(s, {{153, 20.307, 0.005, "4V/A on the single-point area"}});
+}
+
+// The t-plot's micropore area and volume are values only where its page shows them. Points on
+// the Harkins-Jura thickness (t = (13.99 / (0.034 - log10 x))^0.5 A) with q = 10 t + b cm3/g STP:
+// by hand the external area is 10 x 0.0015468 x 1e4 = 154.68 m2/g, the micropore volume
+// b x 0.0015468 cm3/g, the micropore area the total area less 154.68 m2/g.
+TEST(SurfaceAreaSPCValues, TheTPlotMicroporeValuesAreMissingWhereItsPageRefusesThem) {
+    struct SCase {
+        double intercept, totalArea;
+        bool area, volume;
+        const char* why;
+    };
+    const SCase cases[] = {
+        {10, 500, true, true, "a rising line and a total area"},
+        {10, 0, false, true, "no total surface area: no micropore area"},
+        {-10, 500, false, false, "a negative intercept: no micropore volume, nor area"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        SSpcSample s;
+        auto* tplot = s.Add<CTPlotReportType>();
+        tplot->areaSource = CTPlotReportType::kSourceEntered;
+        tplot->enteredArea = c.totalArea;
+        std::vector<double> xs, qs;
+        for (double t : {3.6, 4.0, 4.4, 4.8}) {
+            xs.push_back(std::pow(10.0, 0.034 - 13.99 / (t * t)));
+            qs.push_back(10 * t + c.intercept);
+        }
+        SetRelative(*s.data, xs, qs);
+        double value = -1;
+        ASSERT_TRUE(s.Take(111, value)) << "the line itself stands";
+        EXPECT_NEAR(value, 154.68, 0.01);
+        value = -1;
+        EXPECT_EQ(s.Take(110, value), c.area) << value;
+        if (c.area) {
+            EXPECT_NEAR(value, c.totalArea - 154.68, 0.01);
+        }
+        value = -1;
+        EXPECT_EQ(s.Take(116, value), c.volume) << value;
+        if (c.volume) {
+            EXPECT_NEAR(value, c.intercept * 0.0015468, 1e-7);
+        }
+    }
 }
 
 // The DFT variables: the fit's total area and volume. The solid is made of 200 m2/g in 12 A
