@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -355,6 +356,24 @@ void CComOperDemo::SetU16(size_t at, uint16_t v) {
     Put(state.data() + at, v);
 }
 
+CComOperTypes::SVolumeCalData CComOperDemo::VolumeCalData() const {
+    // The doses of the analyzer's own calibration: ten steps up to 760 mmHg. The reference
+    // volume filled to p holds p * V / 760 cm3 STP; the simulated module's transducer reads
+    // that quantity through a factor 0.4% above the nominal 32.5, as a healthy module may.
+    constexpr float kModuleFactor = 32.5f * 1.004f;
+    constexpr int kPoints = 10;
+    CComOperTypes::SVolumeCalData cal;
+    char* c = cal.data();
+    Put<uint16_t>(c, kPoints);  // adsorption branch; the desorption branch stays empty
+    for (int k = 1; k <= kPoints; ++k) {
+        const float pressure = static_cast<float>(k) * 760.0f / kPoints;
+        const float reference = pressure * m_fReferenceVolumeCm3 / 760.0f;
+        Put<float>(c + 4 + 4 * (k - 1), reference / kModuleFactor);
+        Put<float>(c + 44 + 4 * (k - 1), reference);
+    }
+    return cal;
+}
+
 void CComOperDemo::StartKind(uint32_t k) {
     kind = k;
     SetStatus(1);
@@ -399,6 +418,10 @@ void CComOperDemo::OnRequest(unsigned char id, const char* body, unsigned long s
         case 6:
         case 7:
         case 15:
+            if (id == 15) {
+                const float volume = Get<float>(body);
+                if (std::isfinite(volume) && volume > 0.0f) m_fReferenceVolumeCm3 = volume;
+            }
             Put<uint32_t>(s + 32, 2);
             StartKind(id == 6 ? 8 : id == 7 ? 2 : 7);
             break;
@@ -419,20 +442,10 @@ void CComOperDemo::OnRequest(unsigned char id, const char* body, unsigned long s
             Put<uint32_t>(s + 32, 3);
             StartKind(9);
             break;
-        case 17: {
-            CComOperTypes::SVolumeCalData cal;
-            char* c = cal.data();
-            Put<uint32_t>(c, 3);
-            Put<float>(c + 4, 1.11f);
-            Put<float>(c + 8, 2.22f);
-            Put<float>(c + 12, 3.33f);
-            Put<uint32_t>(c + 44, 0x408E148A);
-            Put<uint32_t>(c + 48, 0x408E148B);
-            Put<uint32_t>(c + 52, 0x408E148B);
-            Reply(102, RecordBody(cal));
+        case 17:
+            Reply(102, RecordBody(VolumeCalData()));
             m_Timer.Start(kStepMs);
             break;
-        }
         case 18: {
             const uint16_t a = U16(64);
             const bool more = a <= U16(66);

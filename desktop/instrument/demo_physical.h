@@ -116,7 +116,11 @@ private:
     void SetStatus(uint32_t s) { state.SetU32At(8, s); }
     uint16_t U16(size_t at) const;
     void SetU16(size_t at, uint16_t v);
+    // The volume calibration's adsorption branch as a healthy analyzer measures it for the
+    // reference volume of the last start.
+    CComOperTypes::SVolumeCalData VolumeCalData() const;
     CTimeOneShot m_Timer;
+    float m_fReferenceVolumeCm3 = 50.0f;
 };
 
 // The script channel of the simulated analyzer: keeps a status record, runs a script one record

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "desktop/instrument/channel_front_ends.h"
 #include "test_support.h"
 
@@ -21,7 +23,16 @@ struct Replies : CComManualFENotify, CComOperFENotify {
     void RcvAnalysisData(const CComOperTypes::SAnalysisData& d) override {
         counts.push_back(static_cast<uint16_t>(d.U32At(8) & 0xFFFF));
     }
+    void RcvVolumeCalData(const CComOperTypes::SVolumeCalData& d) override { volume.push_back(d); }
+    std::vector<CComOperTypes::SVolumeCalData> volume;
 };
+
+float F32At(const CComOperTypes::SVolumeCalData& d, size_t at) {
+    const uint32_t bits = d.U32At(at);
+    float f = 0.0f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
 
 class DemoTest : public ::testing::Test {
 protected:
@@ -96,4 +107,31 @@ TEST_F(DemoTest, AnAnalysisHandsOutItsPointsAndFinishes) {
     ASSERT_TRUE(oper.ReqOperState(&r));
     Pump();
     EXPECT_EQ(r.status.back(), 0u);
+}
+
+// The volume calibration's data as a healthy analyzer reports it: ten doses of 76 mmHg up to
+// 760 mmHg into the reference volume of the start, each holding p * V / 760 cm3 STP (by hand:
+// V / 10 per dose), and the module's reading of it through a factor of 32.63, 0.4% above the
+// nominal 32.5; without a tall elevator the desorption branch stays empty.
+TEST_F(DemoTest, TheVolumeCalibrationDataFollowTheReferenceVolumeOfTheStart) {
+    for (const float volume : {50.0f, 20.0f}) {
+        SCOPED_TRACE(volume);
+        Replies r;
+        ASSERT_TRUE(oper.StartVolumeAdsorbedCal(volume, 30.0f));
+        ASSERT_TRUE(oper.ReqVolumeCalData(&r));
+        Pump();
+        ASSERT_EQ(r.volume.size(), 1u);
+        const CComOperTypes::SVolumeCalData& d = r.volume[0];
+        EXPECT_EQ(d.U32At(0), 10u) << "ten adsorption points";
+        for (size_t k = 1; k <= 10; ++k) {
+            const float reference = F32At(d, 44 + 4 * (k - 1));
+            EXPECT_NEAR(reference, volume * static_cast<float>(k) / 10.0f, 1e-4f) << k;
+            EXPECT_NEAR(F32At(d, 4 + 4 * (k - 1)), reference / 32.63f, 1e-6f) << k;
+        }
+        EXPECT_EQ(d.U32At(84), 0u) << "no desorption points";
+        ASSERT_TRUE(oper.Cancel());
+        Run(2000);
+        ASSERT_TRUE(oper.DoneToIdle());
+        Pump();
+    }
 }

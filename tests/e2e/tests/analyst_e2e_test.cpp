@@ -26,12 +26,17 @@
 
 #include "../analyst/analyst_driver.h"
 #include "analyzer_run.h"
+#include "desktop/control/calibration/cal_dat.h"
+#include "desktop/control/calibration/cal_system.h"
+#include "desktop/control/frames/analyzer_calibrations.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_init.h"
+#include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/status_poller.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/shell/option_keys.h"
 #include "desktop/viewer/report_frame.h"
 #include "e2e_app.h"
 #include "linklib/tm1shot.h"
@@ -122,6 +127,8 @@ public:
     std::string Last() const {
         return m_told->m_asked.empty() ? std::string() : m_told->m_asked.back().text.ToUtf8();
     }
+    // The answers to the program's next questions, in order.
+    void Answer(std::vector<int32_t> answers) { m_told->Script(std::move(answers)); }
 
 private:
     std::shared_ptr<CScriptedMessageSink> m_told = std::make_shared<CScriptedMessageSink>();
@@ -388,6 +395,85 @@ TEST_F(AnalystFirstHour, AControllerKilledAndStartedAgainIsLinkedAgainWithoutThe
     EXPECT_EQ(notesSaying(kDoesNotAnswer), said);
 }
 
+// Unit 1 > Reset Pressure Calibration, in service mode and answered Yes, against the controller:
+// the controller puts back the reset values of its pressure calibration and sends its record; the
+// program hears that reply (the request queued the calibration system for it): the note says the
+// calibration was reset, the analyzer's log has the entry, and the desktop's calibration file
+// holds the controller's reset record instead of the one calibrated before.
+TEST_F(AnalystFirstHour, ResetPressureCalibrationOfTheControllerIsHeardNotedLoggedAndFiled) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    CAnalystDriver analyst(OptionsFor(analyzer, m_scratch.path() + "/home"));
+    const auto failure = [&] { return FailureOf(analyzer, analyst); };
+    C6573InstrumentSystem* system = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithTheAnalyzer(analyzer, analyst, system));
+    ASSERT_NE(system->Calibrations(), nullptr);
+    CCalSystem& calibrations = system->Calibrations()->System();
+    CCalDat& data = calibrations.Data();
+    const QString calFile = data.GetFileSpec().GetFullPath().ToQString();
+    const auto fileBytes = [&calFile] {
+        QFile file(calFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto calibrationLog = [system] {
+        QStringList texts;
+        NInstLog::SFilter filter;
+        filter.anyCategory = true;
+        auto it = system->GetLog()->CreateIterator(filter, 0);
+        for (; it && !it->AtEnd(); it->Next()) texts << it->Current().text.ToQString();
+        return texts;
+    };
+    struct SServiceMode {
+        SServiceMode() { SetOptionKey(kOptionServiceMode); }
+        ~SServiceMode() { ClearOptionKey(kOptionServiceMode); }
+    };
+
+    // A pressure calibration of its own, away from the reset values, in the analyzer and in the
+    // desktop's file (zeros in counts, the scale in mmHg per count).
+    CCalRecord& record = data.Record();
+    record.SetU32(CCalRecord::eSampleOffset, 901234);
+    record.SetF32(CCalRecord::eSampleScale, 0.0001263f);
+    record.SetU32(CCalRecord::eSampleOffsetDate, 1700000000u);
+    record.SetU32(CCalRecord::ePoOffset, 876543);
+    record.SetF32(CCalRecord::ePoScale, 0.0001241f);
+    ASSERT_TRUE(data.Save());
+    ASSERT_TRUE(calibrations.SendCalibration());
+    const QByteArray before = fileBytes();
+    ASSERT_FALSE(before.isEmpty()) << calFile.toStdString();
+
+    const QStringList reset = {QStringLiteral("Unit 1"),
+                               QStringLiteral("Reset Pressure Calibration")};
+    ASSERT_NE(analyst.FindAction(reset), nullptr);
+    EXPECT_FALSE(analyst.FindAction(reset)->isEnabled()) << "service work only";
+    SServiceMode service;
+    CToldNotes told;
+    told.Answer({kAnsYes});
+    ASSERT_TRUE(analyst.Trigger(reset)) << failure();
+    ASSERT_TRUE(CAnalystDriver::WaitUntil([&] { return told.Saying("was reset") > 0; }, 20000))
+        << "no note that the calibration was reset: " << told.All() << failure();
+    EXPECT_EQ(told.Saying("Reset the analyzer's pressure calibration?"), 1) << told.All();
+    EXPECT_EQ(told.Saying("The pressure calibration of "), 1) << told.All();
+    EXPECT_TRUE(calibrationLog().contains(QStringLiteral("Pressure calibration reset.")))
+        << calibrationLog().join(QStringLiteral(" | ")).toStdString();
+
+    // The controller's reset values: both transducers' zeros at 887,000 counts (0 mmHg on the
+    // nominal transducer), their scales the nominal 0.0001252 mmHg per count, undated.
+    const CCalRecord& after = data.Record();
+    EXPECT_EQ(after.U32(CCalRecord::eSampleOffset), 887000u);
+    EXPECT_FLOAT_EQ(after.F32(CCalRecord::eSampleScale), 0.0001252f);
+    EXPECT_EQ(after.U32(CCalRecord::eSampleOffsetDate), 0u);
+    EXPECT_EQ(after.U32(CCalRecord::ePoOffset), 887000u);
+    EXPECT_FLOAT_EQ(after.F32(CCalRecord::ePoScale), 0.0001252f);
+    const QByteArray filed = fileBytes();
+    EXPECT_FALSE(filed == before) << "the calibration file takes the reset record";
+    EXPECT_TRUE(filed.contains(
+        QByteArray(reinterpret_cast<const char*>(after.Bytes().data()), CCalRecord::kSize)))
+        << "the file holds the record as the analyzer sent it";
+
+    int code = -1;
+    ASSERT_TRUE(analyst.Quit(code)) << failure();
+    EXPECT_EQ(code, 0);
+}
 }  // namespace analyst_e2e
 
 namespace analyst_e2e {

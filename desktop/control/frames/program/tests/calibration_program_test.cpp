@@ -312,7 +312,9 @@ TEST_F(CalibrationProgramTest, TheScaleCalibrationAsksForTheTransducersBeforeAny
 
 // The volume calibration's result gives the old and the new adsorption scale as percentages of
 // nominal (the record's 32.5 is 100.00% of Nominal); the demonstration analyzer has no tall
-// elevator, so no desorption branch is named.
+// elevator, so no desorption branch is named. Its module reads the reference volume through a
+// factor 0.4% above nominal (32.63 by hand: 32.5 x 1.004), so the fitted scale is 100.40% of
+// Nominal, not the near-zero slope of a reply whose reference volumes barely differ.
 TEST_F(CalibrationProgramTest, TheVolumeResultIsInPercentOfNominalWithoutADesorptionBranch) {
     ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
     ASSERT_TRUE(SetOptionKey(kOptionServiceMode));
@@ -322,8 +324,9 @@ TEST_F(CalibrationProgramTest, TheVolumeResultIsInPercentOfNominalWithoutADesorp
     auto& volume = dynamic_cast<CCalVolumeWizard&>(Machine(CAnalyzerCalibrations::eVolume));
     ASSERT_TRUE(RunUntil([&] { return volume.State() == CCalVolumeWizard::eResult; }));
     EXPECT_EQ(Text(window, CCalPage::kAdsorptionPercent), QStringLiteral("100.00% of Nominal"));
-    EXPECT_TRUE(Text(window, CCalPage::kNewAdsorptionPercent).endsWith("% of Nominal"))
-        << Text(window, CCalPage::kNewAdsorptionPercent).toStdString();
+    EXPECT_EQ(Text(window, CCalPage::kNewAdsorptionPercent), QStringLiteral("100.40% of Nominal"));
+    EXPECT_NEAR(volume.NewAdsorptionScale(), 32.63, 0.005);
+    EXPECT_NEAR(volume.NewDesorptionScale(), 32.63, 0.005) << "without a branch of its own";
     EXPECT_EQ(FindControl(window->Page(), CCalPage::kDesorptionPercent), nullptr);
     EXPECT_EQ(FindControl(window->Page(), CCalPage::kNewDesorptionPercent), nullptr);
     // Rejected: the stored record goes back and the window closes.
