@@ -30,7 +30,7 @@ using sa::Text;
 
 const TFormatter<double>& DPoreSize::Formatter() {
     static const TFormatter<double>* formatter = new TFormatter<double>(
-        0.0, 1e7, 1.0, FixedFormat(9, 1), FixedFormat(0, 1),
+        1.0, 99999.999, 1.0, FixedFormat(9, 3), FixedFormat(0, 3),
         CUnitsTypeList::Combine(SmallLength_T::Instance(), BJHPoreDim_T::Instance()));
     return *formatter;
 }
