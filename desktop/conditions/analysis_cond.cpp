@@ -50,9 +50,7 @@ CStr WithUnit(const TFormatter<double>& f, double value) {
 }
 
 const TFormatter<double>& LowDoseFormatter() {
-    static const TFormatter<double> f(0.01, 50, 0.01, FixedFormat(7, 4), FixedFormat(0, 4),
-                                      UnitOf(GasAmountAdsorbed_T::Instance()));
-    return f;
+    return DLowPressDose::Formatter();
 }
 const TFormatter<double>& VolumeIncrementFormatter() {
     static const TFormatter<double> f(0.001, 999, 25, FixedFormat(9, 5), FixedFormat(0, 5),
@@ -604,9 +602,7 @@ std::vector<CGasAdsAnalysisCond::SSectionTable> CGasAdsAnalysisCond::Equilibrati
 }
 
 std::vector<CGasAdsAnalysisCond::SSectionTable> CGasAdsAnalysisCond::DosingTables(bool show) const {
-    static const TFormatter<double> increment(0.0001, 999.0, 1.0, FixedFormat(8, 4),
-                                              FixedFormat(0, 4),
-                                              UnitOf(GasAmountAdsorbed_T::Instance()));
+    const TFormatter<double>& increment = DDoseIncrement::Formatter();
     const TFormatter<double>& relative = DPressureRel::Formatter();
     std::vector<SSectionTable> tables;
     SSectionTable points(Text(6787), show);

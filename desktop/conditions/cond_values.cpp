@@ -44,4 +44,8 @@ QVX_PREP_VALUE_CLASS(DVacuumLevel, (1e-8, 1.0, 0.05, PrepVacuumFormat(8), PrepVa
                                     PrepValueUnit(GasPressure_T::Instance())))
 QVX_PREP_VALUE_CLASS(DHeatingMantleRampRate, (0.1, 20.0, 10.0, FixedFormat(4, 1), FixedFormat(0, 1),
                                               PrepValueUnit(AbsTempRate_T::Instance())))
+QVX_PREP_VALUE_CLASS(DDoseIncrement, (0.0, 999.0, 1.0, FixedFormat(8, 4), FixedFormat(0, 4),
+                                      PrepValueUnit(GasAmountAdsorbed_T::Instance())))
+QVX_PREP_VALUE_CLASS(DLowPressDose, (0.01, 50.0, 0.01, FixedFormat(7, 4), FixedFormat(0, 4),
+                                     PrepValueUnit(GasAmountAdsorbed_T::Instance())))
 #undef QVX_PREP_VALUE_CLASS

@@ -10,3 +10,7 @@ QVX_DECLARE_VALUE_CLASS(DEvacPress, double)
 QVX_DECLARE_VALUE_CLASS(DVacSet, double)
 QVX_DECLARE_VALUE_CLASS(DVacuumLevel, double)
 QVX_DECLARE_VALUE_CLASS(DHeatingMantleRampRate, double)
+// The dose of a dosing point and the low-pressure dose: quantities adsorbed, shown and typed in
+// the analyst's quantity unit.
+QVX_DECLARE_VALUE_CLASS(DDoseIncrement, double)
+QVX_DECLARE_VALUE_CLASS(DLowPressDose, double)

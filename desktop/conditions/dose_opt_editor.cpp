@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "desktop/conditions/cond_forms.h"
+#include "desktop/conditions/cond_values.h"
 #include "desktop/conditions/form_controls.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/subset_options.h"
@@ -25,10 +26,7 @@ constexpr unsigned kMessageLastPoint = 6785;
 constexpr unsigned kQuestionClear = 6786;
 
 const TFormatter<double>& IncrementFormatter() {
-    static const TFormatter<double> f(
-        0.0001, 999.0, 1.0, FixedFormat(8, 4), FixedFormat(0, 4),
-        CUnitsTypeList::CUnitsTypeListOf(GasAmountAdsorbed_T::Instance()));
-    return f;
+    return DDoseIncrement::Formatter();
 }
 
 QString RelativeText(double p) {
@@ -76,6 +74,7 @@ void RegisterDoseOptTemplates() {
     AddDoseValueRow(entry, kCtlEntryPressure, 11662, 0, "Pressure", 0);
     entry.push_back({kCtlEntryIncrementChoice, ECtlKind::Radio, 0, "Dose increment", 1, 0});
     entry.push_back({kCtlEntryIncrement, ECtlKind::Edit, 0, "", 1, 1});
+    entry.push_back({kCtlEntryIncrementUnit, ECtlKind::Static, 0, "", 1, 2});
     entry.push_back({kCtlEntryValueChoice, ECtlKind::Radio, 0, "Dose value", 2, 0});
     entry.push_back({kCtlEntryValue, ECtlKind::Edit, 0, "", 2, 1});
     entry.push_back({IDOK, ECtlKind::DefButton, 0, "OK", 3, 0});
@@ -189,8 +188,11 @@ bool CGasAdsDoseOptEntryDlg::OnInitDialog() {
     auto* type =
         new CMMRadioField(kCtlEntryIncrementChoice, kCtlEntryValueChoice, &m_entry.DoseType);
     AddField(type);
-    auto* increment = new CMMNumericEditField<double>(kCtlEntryIncrement, &m_entry.DoseIncrement,
-                                                      11666, 0, FixedFormat(8, 4), 0.0001, 999);
+    // A quantity adsorbed: shown and typed in the quantity unit the page lists it in.
+    auto* increment =
+        new CMMNumericEditField<double>(kCtlEntryIncrement, &m_entry.DoseIncrement,
+                                        DDoseIncrement::Formatter(), 11666, kCtlEntryIncrementUnit);
+    increment->SetRange(0.0001, 999);
     AddField(increment);
     auto* value = new CMMNumericEditField<double>(kCtlEntryValue, &m_entry.DoseValue, 11670, 0,
                                                   FixedFormat(8, 4), 1, 100);
@@ -248,9 +250,8 @@ CGasAdsDoseOptEditor::CGasAdsDoseOptEditor(unsigned templateId, CContainer* cont
             new CMMCheckField(kCtlLowDoseSwitch, reinterpret_cast<int16_t*>(&m_dose.LowDoseSwitch));
         AddField(on);
         RegisterLockField(on, 5);
-        auto* dose = new CMMNumericEditField<double>(kCtlLowDose, &m_dose.LowDose, 11647, 11637,
-                                                     FixedFormat(7, 4), 0.01, 50,
-                                                     &GasAmountAdsorbed_T::Instance());
+        auto* dose = new CMMNumericEditField<double>(kCtlLowDose, &m_dose.LowDose,
+                                                     DLowPressDose::Formatter(), 11647, 11637);
         auto* text = new CMMStaticField(kCtlLowDoseRangeText);
         auto* low = new CMMNumericEditField<double>(kCtlLowDoseRangeLow, &m_dose.RangeLow, 11642,
                                                     11643, FixedFormat(6, 2), 0, 999);

@@ -36,6 +36,7 @@ enum EDoseControls : unsigned {
     kCtlEntryIncrementChoice = 11663,
     kCtlEntryValueChoice = 11664,
     kCtlEntryIncrement = 11665,
+    kCtlEntryIncrementUnit = 11668,
     kCtlEntryValue = 11667,
 };
 

@@ -1,5 +1,7 @@
 #include "desktop/conditions/p_table.h"
 
+#include "desktop/conditions/cond_values.h"
+
 #include <QMenu>
 #include <algorithm>
 #include <cmath>
@@ -164,10 +166,7 @@ const TFormatter<double>& CPTable::PressureFormatter(int, bool highRange) {
 }
 
 const TFormatter<double>& CPTable::DoseIncrementFormatter() {
-    static const TFormatter<double> f(
-        0.0, 999.0, 1.0, FixedFormat(8, 4), FixedFormat(0, 4),
-        CUnitsTypeList::CUnitsTypeListOf(GasAmountAdsorbed_T::Instance()));
-    return f;
+    return DDoseIncrement::Formatter();
 }
 
 void CPTable::Reset() {

@@ -352,6 +352,13 @@ void FillCurveColumns(const qvx::CImportedPoreDistribution& dist, int plotType, 
     const size_t n = std::min(xs.size(), ys.size());
     std::vector<double> cx(n), cy(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(n));
     for (size_t i = 0; i < n; ++i) cx[i] = CBaseUnits::Instance().ConvertToDisplay(xs[i], xUnits);
+    // A density is per unit of the widths: per the display unit they are drawn in, beside the
+    // sample's own distribution (per nm where the widths are in nm, not per angstrom).
+    if (plotType == kPorePlotDensity) {
+        const double perWidth = CBaseUnits::Instance().GetScale(xUnits);
+        if (perWidth != 0)
+            for (double& v : cy) v /= perWidth;
+    }
     x.SetNumbers(cx);
     y.SetNumbers(cy);
 }

@@ -98,8 +98,9 @@ enum EPorePlotType {
 
 // Fills a curve's two columns from a distribution: cumulative (summed forward when `flag`),
 // incremental edge values, or density / log density at the interval midpoints (smoothed when
-// `flag`). Widths go from angstrom to the display unit of `xUnits`; values are taken as they
-// are. Another plot type, or a distribution that cannot give it, leaves both columns empty.
+// `flag`). Widths go from angstrom to the display unit of `xUnits`; a density goes from per
+// angstrom to per that unit, the other values are taken as they are. Another plot type, or a
+// distribution that cannot give it, leaves both columns empty.
 void FillCurveColumns(const qvx::CImportedPoreDistribution& dist, int plotType, bool flag,
                       CDataSetColumn& x, CDataSetColumn& y, const CUnitsTypeList& xUnits);
 // The form the report types call with a curve: its own x and y columns are filled. The direction

@@ -416,6 +416,17 @@ void CMMNumericEditBase::SetRange(double min, double max) {
     ShowHelpText();
 }
 
+bool CMMNumericEditBase::SetUnits(const CUnitsTypeList& units) {
+    if (!m_owns || !SetFormatterUnits(units)) return false;
+    if (m_ctrl) {
+        if (QLineEdit* e = Edit()) e->setMaxLength(LengthLimit());
+        Refresh();
+        // A value type without units names none.
+        if (units.IsEmpty()) SetUnitsText(QString());
+    }
+    return true;
+}
+
 void CMMNumericEditBase::KeepOriginal() {
     KeepBound();
 }
@@ -484,6 +495,18 @@ CMMNumericEditField<T>::CMMNumericEditField(unsigned id, T* var, unsigned labelI
     const T def = lo > T{} ? lo : (hi < T{} ? hi : T{});
     m_ownFormatter = std::make_unique<TFormatter<T>>(lo, hi, def, display, display, units);
     m_fmt = m_ownFormatter.get();
+    m_inputClass = NumericInputClass(*m_fmt);
+}
+
+template <typename T>
+CMMNumericEditField<T>::CMMNumericEditField(unsigned id, T* var, const TFormatter<T>& valueType,
+                                            unsigned labelId, unsigned unitsId)
+    : CMMNumericEditBase(id, labelId, unitsId, true),
+      m_var(var),
+      m_ownFormatter(std::make_unique<TFormatter<T>>(
+          valueType.GetMinimum(), valueType.GetMaximum(), valueType.GetDefault(),
+          valueType.CopyDisplayFormat(), valueType.CopyEditFormat(), valueType.Units())),
+      m_fmt(m_ownFormatter.get()) {
     m_inputClass = NumericInputClass(*m_fmt);
 }
 
@@ -558,6 +581,18 @@ bool CMMNumericEditField<T>::InFormatterRange(double v, double lo, double hi) co
 template <typename T>
 bool CMMNumericEditField<T>::SetFormatterRange(double min, double max) {
     return m_ownFormatter && m_ownFormatter->SetRange(FromDouble<T>(min), FromDouble<T>(max));
+}
+
+template <typename T>
+bool CMMNumericEditField<T>::SetFormatterUnits(const CUnitsTypeList& units) {
+    if (!m_ownFormatter) return false;
+    const TFormatter<T>& was = *m_ownFormatter;
+    auto made =
+        std::make_unique<TFormatter<T>>(was.GetMinimum(), was.GetMaximum(), was.GetDefault(),
+                                        was.CopyDisplayFormat(), was.CopyEditFormat(), units);
+    m_ownFormatter = std::move(made);
+    m_fmt = m_ownFormatter.get();
+    return true;
 }
 
 template class CMMNumericEditField<double>;

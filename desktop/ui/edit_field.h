@@ -112,6 +112,10 @@ public:
 
     virtual void SetRange(double min, double max);
     virtual void SetValue(double value);
+    // Gives the field the unit types of another value type (a plot whose plotted quantity
+    // changed): its range and formats stay, the value is shown and typed in the new unit from
+    // now on. False for a field over a shared formatted value, whose value type is fixed.
+    bool SetUnits(const CUnitsTypeList& units);
     // Code of the text; the parsed value goes to `value` (left alone when nothing parses).
     virtual int GetTextValue(double& value);
 
@@ -119,6 +123,8 @@ public:
     void RestoreOriginal() override;
 
     double CurrentValue() const { return ReadBound(); }
+    // The unit types the value is shown and typed in (empty for a number without unit).
+    const CUnitsTypeList& Units() const { return BaseFormatter().Units(); }
     bool OwnsFormatter() const { return m_owns; }
     bool HasCustomRange() const { return m_customRange; }
 
@@ -138,6 +144,8 @@ protected:
     virtual double Minimum() const = 0;
     virtual double Maximum() const = 0;
     virtual bool SetFormatterRange(double min, double max) = 0;
+    // A field of its own kind that cannot change its units answers false.
+    virtual bool SetFormatterUnits(const CUnitsTypeList&) { return false; }
     virtual int DisplayWidth() const = 0;
 
     bool InRange(double v) const;
@@ -163,6 +171,10 @@ public:
     // The same over a compound unit (a pressure per amount adsorbed).
     CMMNumericEditField(unsigned id, T* var, unsigned labelId, unsigned unitsId,
                         SNumberFormat display, double min, double max, const CUnitsTypeList& units);
+    // A bare variable of a value type: the value class's formatter gives the field its unit
+    // types, range and formats, the same ones the record's readers convert the value with.
+    CMMNumericEditField(unsigned id, T* var, const TFormatter<T>& valueType, unsigned labelId = 0,
+                        unsigned unitsId = 0);
     // A formatted value (shared with the record and other fields); the field stores into it only
     // what the user typed or set.
     CMMNumericEditField(unsigned id, TFormattedNumeric<T>* value, unsigned labelId = 0,
@@ -184,6 +196,7 @@ protected:
     double Minimum() const override { return static_cast<double>(m_fmt->GetMinimum()); }
     double Maximum() const override { return static_cast<double>(m_fmt->GetMaximum()); }
     bool SetFormatterRange(double min, double max) override;
+    bool SetFormatterUnits(const CUnitsTypeList& units) override;
     int DisplayWidth() const override { return m_fmt->GetDisplayFormat().width; }
 
 private:

@@ -295,10 +295,14 @@ void CMMGridField::ReplaceCell(int row, int col, std::unique_ptr<CGridCell> cell
 
 void CMMGridField::SetColumnInfo(int col, std::unique_ptr<CMMBaseColumnInfo> info) {
     std::erase_if(m_infos, [col](const auto& i) { return i->Column() == col; });
-    if (m_grid)
+    if (m_grid) {
         for (int r = 1; r < m_grid->GetRowCount(); ++r)
             if (auto* cell = dynamic_cast<CMMBaseGridCell*>(m_grid->GetCell(r, col)))
                 cell->SetFormatter(info->Formatter());
+        // The heading names its unit from the start, not only after the user changes a unit.
+        if (col < m_grid->GetColumnCount() && !info->GetHeaderText().isEmpty())
+            m_grid->SetItemText(0, col, info->GetHeaderText());
+    }
     m_infos.push_back(std::move(info));
 }
 

@@ -2,12 +2,16 @@
 // deleting a point between two equal ones, and the entry dialog driven through its controls.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
+#include <cmath>
 
 #include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/conditions/dose_opt_editor.h"
 #include "desktop/conditions/tests/cond_test_support.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/subset_options.h"
+#include "desktop/core/units.h"
 
 namespace {
 
@@ -232,6 +236,57 @@ TEST_F(DosePageTest, AnEmptyGroupShowsOneDefaultPoint) {
     auto page = Open();
     EXPECT_EQ(dose.Entries.size(), 1u);
     EXPECT_EQ(List(*page)->count(), 2);
+}
+
+// The dose increment is a quantity adsorbed: the entry dialog shows and takes it in the unit the
+// page lists it in, and OK on an untouched dialog keeps the stored value to the last bit.
+TEST_F(DosePageTest, TheDoseIncrementIsShownAndTypedInTheQuantityUnit) {
+    CBaseUnits& units = CBaseUnits::Instance();
+    const CUnitsType& amount = GasAmountAdsorbed_T::Instance();
+    const int16_t was = units.GetSelectedUnit(amount);
+    // cm3/g STP per unit: 22.414 cm3 STP is one mmol (ideal gas at 0 degC and 1 atm).
+    struct Case {
+        int16_t code;
+        double perCm3;  // the shown number of one cm3/g STP
+    };
+    const Case cases[] = {{26, 1 / 22.4141}, {27, 1.0}, {28, 1000 / 22.4141}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        units.SetUnit(amount, c.code);
+        dose = Points({0.1, 0.5});
+        dose.Entries[0].DoseIncrement = 2.345678;
+        auto page = Open();
+        Select(*page, 0);
+        // Within the rounding of the decimals shown (fewer for the smaller unit).
+        auto rounding = [](const QString& text) {
+            const QString t = text.trimmed();
+            const qsizetype dot = t.indexOf('.');
+            return 0.51 * std::pow(10.0, dot < 0 ? 0.0 : -static_cast<double>(t.size() - dot - 1));
+        };
+        const QString listedText = List(*page)->item(0)->text().section(' ', 1, 1);
+        EXPECT_NEAR(listedText.toDouble(), 2.345678 * c.perCm3, rounding(listedText)) << "the list";
+        QString shown, unit;
+        ctest::AnswerNextDialog([&](QWidget* dlg) {
+            shown = dlg->findChild<QLineEdit*>(QString("ctl%1").arg(kCtlEntryIncrement))->text();
+            if (auto* l = dlg->findChild<QLabel*>(QString("ctl%1").arg(kCtlEntryIncrementUnit)))
+                unit = l->text();
+        });
+        Control<QAbstractButton>(*page, kCtlDoseEdit)->click();
+        EXPECT_NEAR(shown.trimmed().toDouble(), 2.345678 * c.perCm3, rounding(shown))
+            << "the dialog";
+        CStr label;
+        amount.GetUnitName(label, c.code, true);
+        EXPECT_EQ(unit, label.ToQString()) << "the dialog names the unit";
+        EXPECT_EQ(dose.Entries[0].DoseIncrement, 2.345678) << "OK without a change";
+
+        ctest::AnswerNextDialog(
+            [](QWidget* dlg) { ctest::SetEditText(dlg, kCtlEntryIncrement, "0.05"); });
+        Control<QAbstractButton>(*page, kCtlDoseEdit)->click();
+        EXPECT_NEAR(dose.Entries[0].DoseIncrement, 0.05 / c.perCm3, 1e-9)
+            << "typed as shown, stored in cm3/g STP";
+        EXPECT_NEAR(List(*page)->item(0)->text().section(' ', 1, 1).toDouble(), 0.05, 1e-9);
+    }
+    units.SetUnit(amount, was);
 }
 
 }  // namespace

@@ -407,3 +407,41 @@ TEST_F(PressTableEditorTest, Screenshot) {
 }
 
 }  // namespace
+
+TEST_F(PressTableEditorTest, HeadingsNameTheUnitOfTheirNumbersFromTheStart) {
+    // No unit is changed while the table is open: the headings are right when it is built.
+    CBaseUnits& units = CBaseUnits::Instance();
+    const CUnitsType& pressure = GasPressure_T::Instance();
+    const CUnitsType& amount = GasAmountAdsorbed_T::Instance();
+    const int16_t pressureWas = units.GetSelectedUnit(pressure);
+    const int16_t amountWas = units.GetSelectedUnit(amount);
+    GiveTableOptions({kOptTableRows});
+    struct Case {
+        int16_t pressureCode, amountCode;
+        const char* pressureLabel;
+        const char* amountLabel;
+    };
+    const Case cases[] = {{32, 26, "kPa", "mmol/g"}, {34, 27, "mmHg", "cm³/g STP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pressureLabel);
+        units.SetUnit(pressure, c.pressureCode);
+        units.SetUnit(amount, c.amountCode);
+        cond.AbsolutePressure = 0;
+        CGasAdsPressTableEditor* page = OpenTablePage();
+        ASSERT_NE(page, nullptr);
+        Control(*editor, kCtlAbsoluteSwitch)->click();
+        CGridCtrl* ctrl = page->Grid()->Grid();
+        for (int col = 1; col < ctrl->GetColumnCount(); ++col)
+            EXPECT_FALSE(ctrl->GetItemText(0, col).contains("%Unit"))
+                << ctrl->GetItemText(0, col).toStdString();
+        EXPECT_TRUE(ctrl->GetItemText(0, CPTable::kEnd + 1).contains(c.pressureLabel))
+            << ctrl->GetItemText(0, CPTable::kEnd + 1).toStdString();
+        EXPECT_TRUE(
+            ctrl->GetItemText(0, CPTable::kDose + 1).contains(QString::fromUtf8(c.amountLabel)))
+            << ctrl->GetItemText(0, CPTable::kDose + 1).toStdString();
+        TearDown();
+        container = nullptr;
+    }
+    units.SetUnit(pressure, pressureWas);
+    units.SetUnit(amount, amountWas);
+}

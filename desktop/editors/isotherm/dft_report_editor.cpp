@@ -564,7 +564,8 @@ public:
             auto* label = new QLabel(DftQ(labels[i]), group);
             label->setObjectName(QStringLiteral("ctl%1").arg(firstId + (i == 0 ? 1 : 4)));
             grid->addWidget(label, i + 1, 0);
-            m_limits[i] = new QLineEdit(format.FormatEditText(values[i]).ToQString(), group);
+            m_shown[i] = format.FormatEditText(values[i]).ToQString().trimmed();
+            m_limits[i] = new QLineEdit(m_shown[i], group);
             m_limits[i]->setObjectName(QStringLiteral("ctl%1").arg(firstId + 2 + i));
             grid->addWidget(m_limits[i], i + 1, 1);
             grid->addWidget(new QLabel(format.GetUnitsText().ToQString(), group), i + 1, 2);
@@ -582,10 +583,13 @@ public:
     bool Check(double& minimum, double& maximum) {
         bool ok[2] = {true, true};
         double v[2] = {m_range.minimum, m_range.maximum};
-        for (int i = 0; i < 2; ++i)
-            ok[i] = m_format.ParseText(CStr::FromQString(m_limits[i]->text().trimmed()), nullptr,
-                                       v[i]) &&
+        for (int i = 0; i < 2; ++i) {
+            const QString text = m_limits[i]->text().trimmed();
+            // A limit left as it was shown keeps its stored value, unrounded.
+            if (text == m_shown[i]) continue;
+            ok[i] = m_format.ParseText(CStr::FromQString(text), nullptr, v[i]) &&
                     m_format.IsInRange(v[i]);
+        }
         const bool fixed = !m_automatic->isChecked();
         if (fixed && ok[0] && ok[1] && !(v[0] < v[1])) ok[0] = ok[1] = false;
         for (int i = 0; i < 2; ++i)
@@ -607,6 +611,7 @@ private:
     const TFormatter<double>& m_format;
     QCheckBox* m_automatic = nullptr;
     QLineEdit* m_limits[2] = {};
+    QString m_shown[2];
 };
 
 }  // namespace
@@ -630,16 +635,12 @@ bool EditResultGraph(QWidget* parent, CDFTResultGraph& graph) {
         if (v == graph.secondCurve) second->setCurrentIndex(second->count() - 1);
     }
     form->addRow(DftQ(kTxtSecondCurve), second);
-    // The x axis carries widths (energies for the surface-energy model); the y axis areas for
-    // the area kinds and the surface-energy model, else volumes.
-    const bool energy = graph.GetModelKind() == 1;
-    const uint16_t type = graph.GetGraphType();
-    const bool areas =
-        energy || (type >= CDFTResultGraph::kCumArea && type <= CDFTResultGraph::kAreaPerLogWidth);
+    // The x axis carries pore sizes as the pore dimension (energies for the surface-energy
+    // model); the y axis the values of the graph's type; both as the graph draws them.
     CDFTAxisRangeEdit x(dialog, *form, 110, kTxtAxisX, graph.xAxis,
-                        energy ? DSurfaceEnergy::Formatter() : DPoreWidth::Formatter());
+                        CDFTResultGraph::XValueType(graph.GetModelKind()));
     CDFTAxisRangeEdit y(dialog, *form, 120, kTxtAxisY, graph.yAxis,
-                        areas ? DDFTSurfaceArea::Formatter() : DDFTPoreVolume::Formatter());
+                        CDFTResultGraph::YValueType(graph.GetGraphType(), graph.GetModelKind()));
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     double limits[4] = {};
     QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [&] {

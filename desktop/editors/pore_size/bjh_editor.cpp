@@ -94,21 +94,6 @@ std::vector<SDlgItem> PlotItems() {
     };
 }
 
-// The unit type of a plotted variable's values, and whether its caption names the pore unit.
-const CUnitsType& PlotUnitType(uint16_t code) {
-    switch (code) {
-        case 3:
-            return DifferentialVolume_T::Instance();
-        case 5:
-        case 7:
-            return SurfaceArea_T::Instance();
-        case 6:
-            return DifferentialArea_T::Instance();
-        default:
-            return Volume_T::Instance();
-    }
-}
-
 bool CaptionNamesPoreUnit(uint16_t code) {
     return code == 3 || code == 4 || code == 6 || code == 7;
 }
@@ -368,16 +353,18 @@ CBJHPlotEditor::CBJHPlotEditor(CContainer* container, int plot, CBJHEditor& owne
     xAuto->EnableWhenUnchecked(xLow);
     xAuto->EnableWhenUnchecked(xHigh);
     auto* yAuto = new CRecordCheck(kCtlPlotYAuto, &p.yAuto);
-    auto* yLow = new CMMNumericEditField<double>(kCtlPlotYLow, &p.yLow, kCtlPlotYLabel, 0,
-                                                 FixedFormat(5, 4), -99999, 99999);
-    auto* yHigh = new CMMNumericEditField<double>(kCtlPlotYHigh, &p.yHigh, 0, 0, FixedFormat(5, 4),
-                                                  -99999, 99999);
+    // The y range is typed and shown as the plot draws it, in the plotted variable's unit.
+    const CUnitsTypeList yUnits = CBJHBaseReportType::PlotYUnits(p.plotType);
+    m_yLow = new CMMNumericEditField<double>(kCtlPlotYLow, &p.yLow, kCtlPlotYLabel, 0,
+                                             FixedFormat(5, 4), -99999, 99999, yUnits);
+    m_yHigh = new CMMNumericEditField<double>(kCtlPlotYHigh, &p.yHigh, 0, kCtlPlotYUnits,
+                                              FixedFormat(5, 4), -99999, 99999, yUnits);
     AddField(yAuto);
-    AddField(yLow);
-    AddField(yHigh);
-    yAuto->EnableWhenUnchecked(yLow);
-    yAuto->EnableWhenUnchecked(yHigh);
-    new CMMMinMaxSubEditor(this, yLow, yHigh, 0.0);
+    AddField(m_yLow);
+    AddField(m_yHigh);
+    yAuto->EnableWhenUnchecked(m_yLow);
+    yAuto->EnableWhenUnchecked(m_yHigh);
+    new CMMMinMaxSubEditor(this, m_yLow, m_yHigh, 0.0);
 
     FillCombos();
     SetCaptions();
@@ -415,7 +402,9 @@ void CBJHPlotEditor::SetCaptions() {
     SetTitle(title);
     SetWindowText(GetWnd(), title);
     if (QWidget* units = Control(this, kCtlPlotYUnits))
-        SetWindowText(units, UiUnitLabel(PlotUnitType(code)));
+        SetWindowText(units, CBaseUnits::Instance()
+                                 .GetUnitsText(CBJHBaseReportType::PlotYUnits(code), true)
+                                 .ToQString());
 }
 
 int CBJHPlotEditor::OnVariableChanged(zEvent*) {
@@ -426,6 +415,9 @@ int CBJHPlotEditor::OnVariableChanged(zEvent*) {
     SBJHPlot& p = m_plotRecord.Plot();
     if (code == p.plotType) return 1;
     p.plotType = code;
+    // The stored range is now one of the new variable's values.
+    for (CMMNumericEditBase* y : {m_yLow, m_yHigh})
+        y->SetUnits(CBJHBaseReportType::PlotYUnits(code));
     FillCombos();
     SetCaptions();
     SetModified(true);
@@ -446,6 +438,8 @@ int CBJHPlotEditor::OnOverlayChanged(zEvent*) {
 
 void CBJHPlotEditor::Revert() {
     CMMIEditor::Revert();
+    for (CMMNumericEditBase* y : {m_yLow, m_yHigh})
+        y->SetUnits(CBJHBaseReportType::PlotYUnits(m_plotRecord.Plot().plotType));
     FillCombos();
     SetCaptions();
     RefreshFields();

@@ -153,5 +153,7 @@ private:
     int m_plot;
     CMMComboBoxField* m_variable = nullptr;
     CMMComboBoxField* m_overlay = nullptr;
+    CMMNumericEditBase* m_yLow = nullptr;
+    CMMNumericEditBase* m_yHigh = nullptr;
     bool m_filling = false;
 };

@@ -6,6 +6,7 @@
 #include "desktop/core/str.h"
 #include "desktop/core/units.h"
 #include "desktop/editors/pore_size/psd_form_support.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/ui_env.h"
@@ -25,11 +26,10 @@ void RegisterBJHPoreTableTemplates() {
 
 // ---- the grid
 
+// The sizes are pore sizes of the report: shown and typed as the report prints them, in the
+// length unit as a radius, diameter or width by the pore dimension.
 const TFormatter<double>& CFPTable::SizeFormatter() {
-    static const TFormatter<double>* formatter =
-        new TFormatter<double>(1.0, kLargestSize, 1.0, FixedFormat(9, 3), FixedFormat(0, 3),
-                               CUnitsTypeList::CUnitsTypeListOf(BJHPoreDim_T::Instance()));
-    return *formatter;
+    return DPoreSize::Formatter();
 }
 
 CFPTable::CFPTable(BJHPoreTableEditor& editor, unsigned id, std::vector<double>& sizes)

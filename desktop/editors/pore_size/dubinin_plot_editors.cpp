@@ -1,6 +1,7 @@
 #include "desktop/editors/pore_size/dubinin_plot_editors.h"
 
 #include "desktop/core/units.h"
+#include "desktop/reporttypes/pore_size/dubinin_report.h"
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/edit_field.h"
@@ -122,12 +123,12 @@ DubininPlotEditor::DubininPlotEditor(qvx::CPlotData& plot, CContainer* container
     xAuto->EnableWhenUnchecked(xMax);
     new CMMMinMaxSubEditor(this, xMin, xMax, 0.0);
     CRecordCheck* yAuto = AddDubCheck(*this, kCtlDubPlotYAuto, plot.m_yAuto);
-    const CUnitsType* perLength = &SmallLength_Inv_T::Instance();
+    const CUnitsType* perLength = &CDubininReportType::DistributionUnit();
     auto* yMin = AddDubLimit(*this, kCtlDubPlotYMin, plot.m_yMin, kCtlDubPlotYMinLabel, 0,
                              perLength, 9, 4, -9999, 9999);
     auto* yMax =
         AddDubLimit(*this, kCtlDubPlotYMax, plot.m_yMax, 0, 0, perLength, 9, 4, -9999, 9999);
-    auto* yUnits = new CUnitText(kCtlDubPlotYUnits, DifferentialVolume_T::Instance());
+    auto* yUnits = new CUnitText(kCtlDubPlotYUnits, CDubininReportType::DistributionUnit());
     AddField(yUnits);
     yAuto->EnableWhenUnchecked(yMin);
     yAuto->EnableWhenUnchecked(yMax);

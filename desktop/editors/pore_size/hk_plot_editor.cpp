@@ -97,18 +97,20 @@ HKPlotEditor::HKPlotEditor(CContainer* container, int plot, CHKReportType& type,
     AddField(xMax);
     xAuto->EnableWhenUnchecked(xMin);
     xAuto->EnableWhenUnchecked(xMax);
-    // The y range is kept in the stored units of the plotted quantity (cm3/g or cm3/g/A).
+    // The y range is kept in the stored units of the plotted quantity (cm3/g or cm3/g/A) and
+    // typed and shown as the plot draws it.
     auto* yAuto = new CRecordCheck(kCtlHkPlotYAuto, &p.m_yAuto);
-    auto* yMin = new CMMNumericEditField<double>(kCtlHkPlotYMin, &p.m_yMin, kCtlHkPlotYMinLabel, 0,
-                                                 FixedFormat(9, 4), -9999, 9999);
-    auto* yMax = new CMMNumericEditField<double>(kCtlHkPlotYMax, &p.m_yMax, 0, 0, FixedFormat(9, 4),
-                                                 -9999, 9999);
+    const CUnitsTypeList yUnits = CHKReportType::PlotYUnits(m_type.plotQuantity[m_index]);
+    m_yMin = new CMMNumericEditField<double>(kCtlHkPlotYMin, &p.m_yMin, kCtlHkPlotYMinLabel, 0,
+                                             FixedFormat(9, 4), -9999, 9999, yUnits);
+    m_yMax = new CMMNumericEditField<double>(kCtlHkPlotYMax, &p.m_yMax, 0, 0, FixedFormat(9, 4),
+                                             -9999, 9999, yUnits);
     AddField(yAuto);
-    AddField(yMin);
-    AddField(yMax);
-    yAuto->EnableWhenUnchecked(yMin);
-    yAuto->EnableWhenUnchecked(yMax);
-    new CMMMinMaxSubEditor(this, yMin, yMax, 0.0);
+    AddField(m_yMin);
+    AddField(m_yMax);
+    yAuto->EnableWhenUnchecked(m_yMin);
+    yAuto->EnableWhenUnchecked(m_yMax);
+    new CMMMinMaxSubEditor(this, m_yMin, m_yMax, 0.0);
 
     ShowYUnits();
     FillYVariables();
@@ -147,11 +149,11 @@ void HKPlotEditor::FillXVariables() {
 void HKPlotEditor::ShowYUnits() {
     const uint16_t y = m_type.plotQuantity[m_index];
     if (y != 2 && y != 3) return;
-    const CUnitsType& unit = y == 2
-                                 ? static_cast<const CUnitsType&>(Volume_T::Instance())
-                                 : static_cast<const CUnitsType&>(DifferentialVolume_T::Instance());
-    if (QWidget* units = psdform::Control(this, kCtlHkPlotYUnits))
-        SetWindowText(units, UiUnitLabel(unit));
+    const CUnitsTypeList units = CHKReportType::PlotYUnits(y);
+    for (CMMNumericEditBase* field : {m_yMin, m_yMax})
+        if (field) field->SetUnits(units);
+    if (QWidget* control = psdform::Control(this, kCtlHkPlotYUnits))
+        SetWindowText(control, CBaseUnits::Instance().GetUnitsText(units, true).ToQString());
     SetUnitsCaption(
         UiText(static_cast<int>(y == 2 ? kTxtHkCumulativeCaption : kTxtHkDifferentialCaption)),
         {&CircleArea_T::Instance()});

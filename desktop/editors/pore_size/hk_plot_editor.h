@@ -13,6 +13,7 @@
 class CHKEditor;
 class CHKReportType;
 class CMMComboBoxField;
+class CMMNumericEditBase;
 class CRecordCheck;
 
 enum EHKPlotIds : unsigned {
@@ -104,6 +105,8 @@ private:
     size_t m_index;
     CMMComboBoxField* m_y = nullptr;
     CMMComboBoxField* m_x = nullptr;
+    CMMNumericEditBase* m_yMin = nullptr;
+    CMMNumericEditBase* m_yMax = nullptr;
     CRecordCheck* m_first = nullptr;
     CRecordCheck* m_second = nullptr;
     bool m_filling = false;

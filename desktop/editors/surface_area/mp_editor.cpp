@@ -280,19 +280,18 @@ CMPPlotEditor::CMPPlotEditor(CContainer* container, int plot, CMPEditor& owner, 
     AddField(xHigh);
     xAuto->EnableWhenUnchecked(xLow);
     xAuto->EnableWhenUnchecked(xHigh);
-    // The y limits are in the unit of the quantity the plot shows when the form opens.
-    const CUnitsType& yUnits = MPKindUnits(m_plot.kind);
+    // The y limits are in the unit of the quantity the plot shows, as the plot draws them.
     auto* yAuto = new CRecordCheck(kCtlMpYAuto, &p.m_yAuto);
-    auto* yLow = new CMMNumericEditField<double>(kCtlMpYLow, &p.m_yMin, kCtlMpYLabel, 0,
-                                                 FixedFormat(10, 4), -9999, 9999, &yUnits);
-    auto* yHigh = new CMMNumericEditField<double>(kCtlMpYHigh, &p.m_yMax, 0, 0, FixedFormat(10, 4),
-                                                  -9999, 9999, &yUnits);
+    m_yLow = new CMMNumericEditField<double>(kCtlMpYLow, &p.m_yMin, kCtlMpYLabel, 0,
+                                             FixedFormat(10, 4), -9999, 9999, m_plot.GetYUnits());
+    m_yHigh = new CMMNumericEditField<double>(kCtlMpYHigh, &p.m_yMax, 0, 0, FixedFormat(10, 4),
+                                              -9999, 9999, m_plot.GetYUnits());
     AddField(yAuto);
-    AddField(yLow);
-    AddField(yHigh);
-    yAuto->EnableWhenUnchecked(yLow);
-    yAuto->EnableWhenUnchecked(yHigh);
-    new CMMMinMaxSubEditor(this, yLow, yHigh, 0.0);
+    AddField(m_yLow);
+    AddField(m_yHigh);
+    yAuto->EnableWhenUnchecked(m_yLow);
+    yAuto->EnableWhenUnchecked(m_yHigh);
+    new CMMMinMaxSubEditor(this, m_yLow, m_yHigh, 0.0);
 
     FillCombos();
     ShowUnits();
@@ -323,6 +322,10 @@ void CMPPlotEditor::FillCombos() {
 void CMPPlotEditor::ShowUnits() {
     const int kind = std::clamp(m_plot.kind, static_cast<int>(MPPlotData::kCumVolume),
                                 static_cast<int>(MPPlotData::kAreaDist));
+    // The stored range is one of the plotted quantity's values: a kind changed in an open
+    // form gives the fields the new kind's unit.
+    for (CMMNumericEditBase* y : {m_yLow, m_yHigh})
+        if (y) y->SetUnits(m_plot.GetYUnits());
     if (QWidget* units = Control(this, kCtlMpYUnits))
         SetWindowText(units, UiUnitLabel(MPKindUnits(kind)));
     const QString title = MPText(kTxtMPPlotUnits0 + static_cast<unsigned>(kind - 2));

@@ -15,6 +15,7 @@
 
 class CMMCheckListBoxField;
 class CMMComboBoxField;
+class CMMNumericEditBase;
 class CRecordCheck;
 
 enum EMPEditorIds : unsigned {
@@ -105,6 +106,8 @@ private:
     MPPlotData& m_plot;
     CMMComboBoxField* m_kind = nullptr;
     CMMComboBoxField* m_overlay = nullptr;
+    CMMNumericEditBase* m_yLow = nullptr;
+    CMMNumericEditBase* m_yHigh = nullptr;
     CRecordCheck* m_first = nullptr;
     CRecordCheck* m_second = nullptr;
     bool m_filling = false;

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "desktop/core/base_units.h"
 #include "desktop/core/units.h"
 #include "desktop/report/imported_pore_data.h"
 #include "desktop/report/report_graph.h"
@@ -193,4 +196,49 @@ TEST(ImportedPoreData, CurveFormTakesEachFlagForItsPlotType) {
     }
     CRSGraphCurveData* bare = graph.AddCurve(CStr(u"bare"), nullptr, 0, nullptr, 0);
     EXPECT_FALSE(FillCurveColumns(dist, *bare, kPorePlotDensity, noUnits, false, false));
+}
+
+// A density drawn against widths in a display unit is per that unit, as the sample's own curve
+// beside it: per nm ten times, per um ten thousand times the value per angstrom. By hand: 0.1
+// cm3/g over 100 to 50 A is 0.002 cm3/g per A, 0.3 over 50 to 20 A is 0.01 per A.
+TEST(ImportedPoreData, ADensityIsPerTheUnitOfItsWidths) {
+    const qvx::CImportedPoreDistribution dist({100, 50, 20}, {0.1, 0.3}, 0, 0);
+    CBaseUnits& units = CBaseUnits::Instance();
+    const CUnitsType& length = SmallLength_T::Instance();
+    const CUnitsType& pore = BJHPoreDim_T::Instance();
+    const int16_t lengthWas = units.GetSelectedUnit(length), poreWas = units.GetSelectedUnit(pore);
+    struct Case {
+        int16_t lengthCode, poreCode;
+        bool withPore;
+        std::vector<double> x, y;
+    };
+    const Case cases[] = {
+        {1, 29, false, {75, 35}, {0.002, 0.01}},       // angstrom
+        {0, 29, false, {7.5, 3.5}, {0.02, 0.1}},       // nm
+        {18, 29, false, {0.0075, 0.0035}, {20, 100}},  // um
+        {0, 30, true, {3.75, 1.75}, {0.04, 0.2}},      // nm of radius
+        {0, 31, true, {7.5, 3.5}, {0.02, 0.1}},        // nm of diameter
+    };
+    CDataSetColumn x, y;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lengthCode) + " " + std::to_string(c.poreCode));
+        units.SetUnit(length, c.lengthCode);
+        units.SetUnit(pore, c.poreCode);
+        const CUnitsTypeList xUnits = c.withPore ? CUnitsTypeList::Combine(length, pore)
+                                                 : CUnitsTypeList::CUnitsTypeListOf(length);
+        FillCurveColumns(dist, kPorePlotDensity, false, x, y, xUnits);
+        ASSERT_EQ(x.GetNumbers().size(), 2u);
+        ASSERT_EQ(y.GetNumbers().size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(x.GetNumbers()[i], c.x[i], 1e-12 * c.x[i]);
+            EXPECT_NEAR(y.GetNumbers()[i], c.y[i], 1e-12 * c.y[i]);
+        }
+        // The logarithmic density has no unit of width: it does not move.
+        FillCurveColumns(dist, kPorePlotLogDensity, false, x, y, xUnits);
+        std::vector<double> log;
+        dist.GetLogDensity(log, false);
+        EXPECT_EQ(y.GetNumbers(), log);
+    }
+    units.SetUnit(length, lengthWas);
+    units.SetUnit(pore, poreWas);
 }

@@ -675,7 +675,7 @@ void CDFTReportType::FillImportedCurves(CReportGraphData& graph, const GADList& 
     const size_t d = std::min<size_t>(imported->GetCount(), CImportedPoreDataSetList::kMaxSets);
     const size_t m = graph.GetCurveCount();
     if (m < 2 * d) return;
-    const CUnitsTypeList widths = CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance());
+    const CUnitsTypeList widths = CDFTResultGraph::XValueType(0).Units();
     for (size_t i = 0; i < d; ++i) {
         const qvx::CImportedPoreDistribution& dist = imported->GetAt(i);
         if (CRSGraphCurveData* c = graph.GetCurve(m - 2 * d + 2 * i))
@@ -931,7 +931,9 @@ CReportDataItemBase* CDFTReportType::AddPoreSummary(CReportTypeData& section, CR
         CTabularTableBuilder::ConstructAfter(&section, after, 5, title, kLeft, kRight, model);
     for (uint16_t k = 0; k < 5; ++k) t.AddColumn(k, CStr());
     t.HideColumnTitles();
-    const TFormatter<double>& width = DPoreWidth::Formatter();
+    // The limits are pore sizes as the analyst's pore dimension, named in the labels, as the
+    // result table below gives them.
+    const TFormatter<double>& width = CDFTResultGraph::XValueType(0);
     auto shown = [&width](double w) {
         CStr text = width.FormatDisplayText(w);
         text.Trim();
@@ -939,8 +941,10 @@ CReportDataItemBase* CDFTReportType::AddPoreSummary(CReportTypeData& section, CR
     };
     const CStr smallest = c.m_widths.empty() ? CStr() : shown(c.m_widths.front());
     const CStr largest = c.m_widths.empty() ? CStr() : shown(c.m_widths.back());
-    auto row = [&t](const CStr& label, const char16_t* sign, const CStr& width, const CStr& value) {
-        t.AddText(0, label);
+    const CStr dimension = CStr(u" (") + CDFTResultGraph::PoreDimensionName() + CStr(u")");
+    auto row = [&t, &dimension](const CStr& label, const char16_t* sign, const CStr& width,
+                                const CStr& value) {
+        t.AddText(0, label + dimension);
         t.AddText(1, CStr(sign));
         t.AddText(2, width);
         t.AddText(3, CStr(u":"));

@@ -48,7 +48,6 @@ constexpr unsigned kTxtQuantityAxis = 7463;
 constexpr unsigned kTxtResultTitle = 7470;
 constexpr unsigned kTxtPoreModel = 7471;
 constexpr unsigned kTxtEnergyModel = 7472;
-constexpr unsigned kTxtWidthAxis = 7473;
 constexpr unsigned kTxtEnergyAxis = 7474;
 constexpr unsigned kTxtEnergyUnit = 7477;
 constexpr unsigned kTxtEnergyPerUnit = 7480;
@@ -104,12 +103,6 @@ CStr PerWidthUnit(const CUnitsType& type) {
     return CBaseUnits::Instance().GetUnitsText(CUnitsTypeList::CUnitsTypeListOf(type), false);
 }
 
-std::vector<double> ShownWidths(const std::vector<double>& widths) {
-    std::vector<double> out(widths);
-    for (double& w : out) w = DPoreWidth::Formatter().ToDisplayUnits(w);
-    return out;
-}
-
 // A numeric column of a result table: right-aligned, printed in the format of the value type
 // that names it rather than the table's default of two decimals.
 void SetNumberColumn(STableColumnInfo* info, const TFormatter<double>& type) {
@@ -140,12 +133,6 @@ std::vector<double> ShownDimensions(std::vector<double> widths) {
 std::vector<double> PerShownDimension(std::vector<double> v) {
     const CUnitsTypeList units =
         CUnitsTypeList::Combine(SmallLength_Inv_T::Instance(), BJHPoreDim_Inv_T::Instance());
-    for (double& x : v) x = CBaseUnits::Instance().ConvertToDisplay(x, units);
-    return v;
-}
-
-std::vector<double> PerShownWidth(std::vector<double> v) {
-    const CUnitsTypeList units = CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance());
     for (double& x : v) x = CBaseUnits::Instance().ConvertToDisplay(x, units);
     return v;
 }
@@ -424,8 +411,11 @@ CStr CDFTResultGraph::GetYTitle(uint16_t type, int modelKind) {
         unit = Text(kTxtDftCm3Unit);
     } else if (type == kAreaPerWidth) {
         unit = PerWidthUnit(DifferentialArea_T::Instance());
+        // Per unit of the analyst's pore dimension, as the values are drawn.
+        return FormatText(5298, {PoreDimensionWord()}) + InParens(unit);
     } else if (type == kVolumePerWidth) {
         unit = PerWidthUnit(DifferentialVolume_T::Instance());
+        return FormatText(5294, {PoreDimensionWord()}) + InParens(unit);
     }
     return GetTypeCaption(type, false, modelKind) + InParens(unit);
 }
@@ -454,20 +444,48 @@ std::vector<double> CDFTResultGraph::GetValues(const qvx::CDFTCalc& c, uint16_t 
 }
 
 std::vector<double> CDFTResultGraph::GetShownWidths(const qvx::CDFTCalc& c, int modelKind) {
-    return modelKind == 1 ? c.m_widths : ShownWidths(c.m_widths);
+    return modelKind == 1 ? c.m_widths : ShownDimensions(c.m_widths);
 }
 
 std::vector<double> CDFTResultGraph::GetShownValues(const qvx::CDFTCalc& c, uint16_t type,
                                                     int modelKind) {
     // The surface-energy series per energy step keeps its own unit.
     const bool perLength = type == kVolumePerWidth || (type == kAreaPerWidth && modelKind != 1);
-    return perLength ? PerShownWidth(GetValues(c, type)) : GetValues(c, type);
+    return perLength ? PerShownDimension(GetValues(c, type)) : GetValues(c, type);
 }
 
-double CDFTResultGraph::ShownLimit(double value, bool xAxis, int modelKind) {
-    // A width limit is kept in angstrom; the y limits are typed as the axis shows its values.
-    if (xAxis && modelKind != 1) return DPoreWidth::Formatter().ToDisplayUnits(value);
-    return value;
+double CDFTResultGraph::ShownLimit(double value, bool xAxis, int modelKind, uint16_t type) {
+    // A width limit is kept in angstrom, a y limit in the base unit of the graph's values.
+    if (xAxis) return XValueType(modelKind).ToDisplayUnits(value);
+    return YValueType(type, modelKind).ToDisplayUnits(value);
+}
+
+const TFormatter<double>& CDFTResultGraph::XValueType(int modelKind) {
+    static const TFormatter<double>* const poreSize = new TFormatter<double>(
+        DPoreWidth::Formatter().GetMinimum(), DPoreWidth::Formatter().GetMaximum(),
+        DPoreWidth::Formatter().GetDefault(), DPoreWidth::Formatter().CopyDisplayFormat(),
+        DPoreWidth::Formatter().CopyEditFormat(),
+        CUnitsTypeList::Combine(SmallLength_T::Instance(), BJHPoreDim_T::Instance()));
+    return modelKind == 1 ? DSurfaceEnergy::Formatter() : *poreSize;
+}
+
+CStr CDFTResultGraph::PoreDimensionName() {
+    return PoreDimensionWord();
+}
+
+const TFormatter<double>& CDFTResultGraph::YValueType(uint16_t type, int modelKind) {
+    // Per unit of the pore dimension in the length unit, as the curves are drawn.
+    static const TFormatter<double>* const volumePerWidth = new TFormatter<double>(
+        0.0, 10.0, 0.0, FixedFormat(8, 5), FixedFormat(8, 5),
+        CUnitsTypeList::Combine(DifferentialVolume_T::Instance(), BJHPoreDim_Inv_T::Instance()));
+    static const TFormatter<double>* const areaPerWidth = new TFormatter<double>(
+        0.0, 2000.0, 0.0, FixedFormat(8, 3), FixedFormat(8, 3),
+        CUnitsTypeList::Combine(DifferentialArea_T::Instance(), BJHPoreDim_Inv_T::Instance()));
+    if (modelKind != 1 && type == kVolumePerWidth) return *volumePerWidth;
+    if (modelKind != 1 && type == kAreaPerWidth) return *areaPerWidth;
+    const bool areas =
+        modelKind == 1 || (type >= kCumArea && type <= kAreaPerLogWidth) || type == kAreaPerWidth;
+    return areas ? DDFTSurfaceArea::Formatter() : DDFTPoreVolume::Formatter();
 }
 
 std::vector<uint16_t> CDFTResultGraph::GetSecondCurveChoices() const {
@@ -505,7 +523,7 @@ void CDFTResultGraph::AddImportedDistributions(CReportModel& model, CReportGraph
     const int plot = ImportedPlotType(m_type);
     const CImportedPoreDataSetList* imported = CDFTReportType::GetImportedDistributions(dataSets);
     if (!m_owner || plot == kPorePlotNone || !imported) return;
-    const CUnitsTypeList widths = CUnitsTypeList::CUnitsTypeListOf(SmallLength_T::Instance());
+    const CUnitsTypeList widths = XValueType(m_modelKind).Units();
     for (uint16_t s = 0; s < imported->GetCount(); ++s) {
         const CImportedPoreDataSet& set = imported->GetAt(s);
         CRSGraphCurveData* curve =
@@ -515,7 +533,10 @@ void CDFTResultGraph::AddImportedDistributions(CReportModel& model, CReportGraph
 }
 
 CStr CDFTResultGraph::GetXTitle() const {
-    return m_modelKind == 1 ? Text(kTxtEnergyAxis) : FormatText(kTxtWidthAxis, {PoreWidthUnit()});
+    // The pore dimension the values are shown as, with its length unit.
+    return m_modelKind == 1
+               ? Text(kTxtEnergyAxis)
+               : FormatText(kTxtWidthFormat, {PoreDimensionWord()}) + InParens(PoreWidthUnit());
 }
 
 namespace {
@@ -617,8 +638,8 @@ CReportDataItemBase* CDFTResultGraph::AddItems(CDFTReportType&, GADList& dataSet
     auto range = [this](CRSGraphAxisData* a, const CDFTAxisRange& r, bool isX) {
         a->m_options[1] = a->m_options[2] = r.automatic ? 1 : 0;
         if (!r.automatic) {
-            a->m_storedMin = ShownLimit(r.minimum, isX, m_modelKind);
-            a->m_storedMax = ShownLimit(r.maximum, isX, m_modelKind);
+            a->m_storedMin = ShownLimit(r.minimum, isX, m_modelKind, m_type);
+            a->m_storedMax = ShownLimit(r.maximum, isX, m_modelKind, m_type);
         }
         a->ResetRange();
     };

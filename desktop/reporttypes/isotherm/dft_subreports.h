@@ -111,8 +111,16 @@ public:
     static std::vector<double> GetShownWidths(const qvx::CDFTCalc& calc, int modelKind);
     static std::vector<double> GetShownValues(const qvx::CDFTCalc& calc, uint16_t type,
                                               int modelKind);
-    // A stored axis limit as the axis shows it.
-    static double ShownLimit(double value, bool xAxis, int modelKind);
+    // A stored axis limit as the axis shows it (the y axis of a graph of the given type).
+    static double ShownLimit(double value, bool xAxis, int modelKind, uint16_t type);
+    // The value type of a graph type's y values, which its fixed y range is typed, kept and
+    // drawn in: the per-width kinds of the pore-size model are per the user's length unit.
+    static const TFormatter<double>& YValueType(uint16_t type, int modelKind);
+    // The value type of the x values: the adsorption energy, or the pore size as the analyst's
+    // pore dimension (width, radius or diameter) in the length unit, as the BJH pages show it.
+    static const TFormatter<double>& XValueType(int modelKind);
+    // The word of the analyst's pore dimension (Width, Radius, Diameter).
+    static CStr PoreDimensionName();
     // The second-curve choices the graph's option form offers.
     std::vector<uint16_t> GetSecondCurveChoices() const;
 

@@ -30,7 +30,7 @@ using sa::Text;
 
 const TFormatter<double>& DPoreSize::Formatter() {
     static const TFormatter<double>* formatter = new TFormatter<double>(
-        0.0, 1e7, 1.0, FixedFormat(9, 1), FixedFormat(0, 1),
+        1.0, 99999.999, 1.0, FixedFormat(9, 3), FixedFormat(0, 3),
         CUnitsTypeList::Combine(SmallLength_T::Instance(), BJHPoreDim_T::Instance()));
     return *formatter;
 }
@@ -939,6 +939,22 @@ bool CBJHBaseReportType::GetColumnValues(std::vector<double>& out, uint16_t code
     return true;
 }
 
+CUnitsTypeList CBJHBaseReportType::PlotYUnits(uint16_t code) {
+    switch (code) {
+        case 3:
+            return CUnitsTypeList::Combine(DifferentialVolume_T::Instance(),
+                                           BJHPoreDim_Inv_T::Instance());
+        case 6:
+            return CUnitsTypeList::Combine(DifferentialArea_T::Instance(),
+                                           BJHPoreDim_Inv_T::Instance());
+        case 5:
+        case 7:
+            return DSurfaceArea::Formatter().Units();
+        default:
+            return DPoreVolume::Formatter().Units();
+    }
+}
+
 // ---- texts
 
 CStr CBJHBaseReportType::CorrectionText() const {
@@ -1129,25 +1145,11 @@ CReportDataItemBase* CBJHBaseReportType::AddOptionsSection(CReportTypeData& page
         if (!p.yAuto) {
             // As the plot draws them: volumes and areas as stored, the densities per the user's
             // unit of the pore dimension, each with the unit of the plot's y axis.
-            const int yIndex = p.plotType - 2;
-            const bool density = yIndex == 1 || yIndex == 4;
-            const auto shown = [density](double v) { return density ? BjhPerPoreUnit(v) : v; };
-            CStr unit;
-            switch (yIndex) {
-                case 1:
-                    unit = BjhUnitName(DifferentialVolume_T::Instance(), true);
-                    break;
-                case 4:
-                    unit = BjhUnitName(DifferentialArea_T::Instance(), true);
-                    break;
-                case 3:
-                case 5:
-                    unit = Units(DSurfaceArea::Formatter());
-                    break;
-                default:
-                    unit = Units(DPoreVolume::Formatter());
-                    break;
-            }
+            const CUnitsTypeList units = PlotYUnits(p.plotType);
+            const auto shown = [&units](double v) {
+                return CBaseUnits::Instance().ConvertToDisplay(v, units);
+            };
+            const CStr unit = CBaseUnits::Instance().GetUnitsText(units, true);
             plot.AddRangeRow(Text(kTxtOptRangeY), DGeneric6(shown(p.yLow)),
                              DGeneric6(shown(p.yHigh)), unit);
         }
@@ -1403,11 +1405,11 @@ CReportDataItemBase* CBJHBaseReportType::AddPlot(int kind, CReportTypeData& sect
         y->m_storedMin = 0;
     } else {
         y->m_options[1] = y->m_options[2] = 0;
-        // The stored densities are per angstrom of diameter, as the values drawn are before
-        // their conversion.
-        const bool density = yIndex == 1 || yIndex == 4;
-        y->m_storedMin = density ? BjhPerPoreUnit(o.yLow) : o.yLow;
-        y->m_storedMax = density ? BjhPerPoreUnit(o.yHigh) : o.yHigh;
+        // The stored limits are in the base unit of the plotted quantity (the densities per
+        // angstrom of diameter), as the values drawn are before their conversion.
+        const CUnitsTypeList units = PlotYUnits(static_cast<uint16_t>(yIndex + 2));
+        y->m_storedMin = CBaseUnits::Instance().ConvertToDisplay(o.yLow, units);
+        y->m_storedMax = CBaseUnits::Instance().ConvertToDisplay(o.yHigh, units);
     }
     graph->m_graphFlags = 2;
     // One distribution of one data set on the y axis given: the x code is the boundaries for

@@ -240,6 +240,10 @@ public:
     // differential and area-per-size codes name the pore-dimension unit.
     static CStr GetOverlayName(uint16_t code);
     static constexpr uint16_t kOverlayImported = 8;
+    // The unit types of a plotted variable's values (2-7): what its plot draws, lists and takes
+    // as a fixed y range. The densities are per unit of the pore dimension in the user's length
+    // unit, converted by the inverse of the length and dimension factors.
+    static CUnitsTypeList PlotYUnits(uint16_t code);
     // The thickness equation selected by the options, or none.
     const qvx::CThicknessFunction* GetSelectedThicknessFunction() const;
     // The saved thickness curve of a type code (0-5, CThicknessFunction::EType); past the end

@@ -1014,8 +1014,9 @@ CReportDataItemBase* CDubininReportType::BuildPlot(int kind, CReportModel& model
         return dist ? DubToDisplay(SmallLength_T::Instance(), v) : v;
     };
     DubAxisRange(*x, o.m_xAuto != 0, xLimit(o.m_xMin), xLimit(o.m_xMax), true);
+    // The distribution's range is a volume per length, as its curve.
     const auto yLimit = [dist](double v) {
-        return dist ? DLength::Formatter().ToDisplayUnits(v)
+        return dist ? DubToDisplay(DistributionUnit(), v)
                     : DLogVolumeAds::Formatter().ToDisplayUnits(v);
     };
     DubAxisRange(*y, o.m_yAuto != 0, yLimit(o.m_yMin), yLimit(o.m_yMax), false);
@@ -1194,8 +1195,8 @@ CReportDataItemBase* CDubininReportType::AddReportSection(CReportTypeData& secti
         p.AddYesNoRowRes(kTxtDubOptAutoY, o.m_yAuto != 0);
         if (!o.m_yAuto)
             p.AddRow(Text(kTxtDubOptRangeY),
-                     DubPlainRange(4, DubToDisplay(SmallLength_Inv_T::Instance(), o.m_yMin),
-                                   DubToDisplay(SmallLength_Inv_T::Instance(), o.m_yMax), yUnit));
+                     DubPlainRange(4, DubToDisplay(DistributionUnit(), o.m_yMin),
+                                   DubToDisplay(DistributionUnit(), o.m_yMax), yUnit));
         p.FitHeight();
         last = p.GetTable();
     }
@@ -1324,4 +1325,8 @@ void RegisterDubininDescriptions() {
                 Caption({kTxtDubReportName})));
     }();
     (void)registered;
+}
+
+const CUnitsType& CDubininReportType::DistributionUnit() {
+    return DifferentialVolume_T::Instance();
 }

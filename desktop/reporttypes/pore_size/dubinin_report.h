@@ -226,6 +226,9 @@ public:
     };
     // The interactive editors, one per method.
     enum EFit { kFitRadushkevich = 0, kFitAstakhov = 1 };
+    // The unit type of the distribution plot's values and of its fixed y range: a volume per
+    // length of pore width, per the user's length unit.
+    static const CUnitsType& DistributionUnit();
 
     CDubininReportType();
     explicit CDubininReportType(CCoordSubset* parent);

@@ -1128,20 +1128,11 @@ CReportDataItemBase* CHKReportType::AddOptionsSection(CReportTypeData& page, CRe
         p.AddYesNoRowRes(kTxtOptAutoY, o.m_yAuto != 0);
         if (!o.m_yAuto) {
             // As the plot draws them: a volume as stored, dV/dw per the user's length unit.
-            const uint16_t q = plotQuantity[plot];
-            const auto shown = [q](double v) {
-                return q == 3
-                           ? CBaseUnits::Instance().ConvertToDisplay(
-                                 v, CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance()))
-                           : v;
+            const CUnitsTypeList units = PlotYUnits(plotQuantity[plot]);
+            const auto shown = [&units](double v) {
+                return CBaseUnits::Instance().ConvertToDisplay(v, units);
             };
-            const CStr unit =
-                q == 2 ? CBaseUnits::Instance().GetUnitsText(
-                             CUnitsTypeList::CUnitsTypeListOf(Volume_T::Instance()), true)
-                : q == 3
-                    ? CBaseUnits::Instance().GetUnitsText(
-                          CUnitsTypeList::CUnitsTypeListOf(DifferentialVolume_T::Instance()), false)
-                    : CStr();
+            const CStr unit = CBaseUnits::Instance().GetUnitsText(units, true);
             p.AddRangeRow(Text(kTxtOptRangeY), DGeneric6(shown(o.m_yMin)),
                           DGeneric6(shown(o.m_yMax)), unit);
         }
@@ -1310,6 +1301,12 @@ CReportDataItemBase* CHKReportType::AddTabular(CReportTypeData& section, CReport
     return table.GetTable();
 }
 
+CUnitsTypeList CHKReportType::PlotYUnits(uint16_t quantity) {
+    return CUnitsTypeList::CUnitsTypeListOf(
+        quantity == 3 ? static_cast<const CUnitsType&>(DifferentialVolume_T::Instance())
+                      : static_cast<const CUnitsType&>(Volume_T::Instance()));
+}
+
 CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, CReportModel& model,
                                             GADList& dataSets, CReportDataItemBase* after) {
     if (GetCalc(0).m_x.size() < 2) {
@@ -1349,11 +1346,9 @@ CReportDataItemBase* CHKReportType::AddPlot(int plot, CReportTypeData& section, 
         sa::SetAxisRange(*x, false, shown(SmallLength_T::Instance(), options.m_xMin),
                          shown(SmallLength_T::Instance(), options.m_xMax), true);
     // dV/dw is drawn per the user's length unit, as its curve is; a volume as stored.
+    const CUnitsTypeList yUnits = PlotYUnits(plotQuantity[static_cast<size_t>(plot)]);
     const auto shownY = [&](double v) {
-        return differential
-                   ? CBaseUnits::Instance().ConvertToDisplay(
-                         v, CUnitsTypeList::CUnitsTypeListOf(SmallLength_Inv_T::Instance()))
-                   : v;
+        return CBaseUnits::Instance().ConvertToDisplay(v, yUnits);
     };
     if (y && !options.m_yAuto)
         sa::SetAxisRange(*y, false, shownY(options.m_yMin), shownY(options.m_yMax), false);

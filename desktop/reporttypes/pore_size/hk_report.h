@@ -298,6 +298,9 @@ public:
     void RefreshEditorGraph(CReportGraphData& graph, GADList& dataSets) const;
     static void SetEditorAxisTitles(CRSGraphAxisData* x, CRSGraphAxisData* y,
                                     CRSGraphAxisData* secondY);
+    // The unit types of a plotted quantity (2 cumulative volume, 3 dV/dw): what its plot draws,
+    // lists and takes as a fixed y range; dV/dw is per the user's length unit.
+    static CUnitsTypeList PlotYUnits(uint16_t quantity);
     // The first results of the sample's calculation, or a line that it has none.
     void AddEditorResultRows(COptionTableBuilder& table) const;
 

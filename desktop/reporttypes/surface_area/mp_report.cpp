@@ -835,12 +835,11 @@ CReportDataItemBase* CMPMethodReportType::AddPlot(int plotIndex, CReportTypeData
     sa::SetAxisRange(*x, p.plot.m_xAuto != 0, MPToDisplay(p.plot.m_xMin, SmallLength_T::Instance()),
                      MPToDisplay(p.plot.m_xMax, SmallLength_T::Instance()), true);
     CRSGraphAxisData* y = graph->AddAxis(2, 2, GetAxisTitle(plotType));
-    const bool perLength = plotType == 1 || plotType == 3;
-    sa::SetAxisRange(
-        *y, p.plot.m_yAuto != 0,
-        perLength ? MPToDisplay(p.plot.m_yMin, SmallLength_Inv_T::Instance()) : p.plot.m_yMin,
-        perLength ? MPToDisplay(p.plot.m_yMax, SmallLength_Inv_T::Instance()) : p.plot.m_yMax,
-        false);
+    // A fixed range is stored in the base unit of the plotted quantity, as the form took it.
+    const CUnitsTypeList& yUnits = p.GetYUnits();
+    sa::SetAxisRange(*y, p.plot.m_yAuto != 0,
+                     CBaseUnits::Instance().ConvertToDisplay(p.plot.m_yMin, yUnits),
+                     CBaseUnits::Instance().ConvertToDisplay(p.plot.m_yMax, yUnits), false);
     graph->m_graphFlags = 2;
     CRSGraphCurveData* primary = AddDistributionCurve(model, *graph, p, 0, 0, 1, 2);
     primary->SetTitle(dataSets.GetAt(0)->FormatTitle());

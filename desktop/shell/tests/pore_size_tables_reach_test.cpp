@@ -276,7 +276,7 @@ TEST_F(PoreSizeTablesReachTest, TheSummaryAndTheBjhPagesReadTheUsersPoreUnits) {
     const QString all = summary.join('|');
     EXPECT_TRUE(summary.contains(text(kTxtSummaryBjhDesArea))) << all.toStdString();
     EXPECT_TRUE(
-        all.contains(QRegularExpression(QStringLiteral("0\\.85 nm and +150\\.0+ nm radius:"))))
+        all.contains(QRegularExpression(QStringLiteral("0\\.850* nm and +150\\.0+ nm radius:"))))
         << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral(" Width"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("cm\u00B3/g"))) << "pore volumes per gram";

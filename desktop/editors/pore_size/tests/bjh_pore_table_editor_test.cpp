@@ -88,6 +88,32 @@ struct SPoreTableForm {
     std::unique_ptr<BJHPoreTableEditor> editor;
 };
 
+// The length and pore-dimension units chosen while it lives.
+struct SPoreUnits {
+    SPoreUnits(int16_t length, int16_t pore)
+        : lengthWas(CBaseUnits::Instance().GetSelectedUnit(SmallLength_T::Instance())),
+          poreWas(CBaseUnits::Instance().GetSelectedUnit(BJHPoreDim_T::Instance())) {
+        CBaseUnits::Instance().SetUnit(SmallLength_T::Instance(), length);
+        CBaseUnits::Instance().SetUnit(BJHPoreDim_T::Instance(), pore);
+    }
+    ~SPoreUnits() {
+        CBaseUnits::Instance().SetUnit(SmallLength_T::Instance(), lengthWas);
+        CBaseUnits::Instance().SetUnit(BJHPoreDim_T::Instance(), poreWas);
+    }
+    int16_t lengthWas, poreWas;
+};
+
+// Types a text into a size cell as the user does.
+void TypeSize(CFPTable& table, int row, const char* text) {
+    CGridCtrl* grid = table.Grid();
+    grid->EditCell(row + 1, 1);
+    auto* inplace = qobject_cast<QLineEdit*>(grid->OpenEditor());
+    ASSERT_NE(inplace, nullptr);
+    inplace->selectAll();
+    QTest::keyClicks(inplace, text);
+    grid->EndEditing();
+}
+
 }  // namespace
 
 TEST(BjhPoreTable, AShortTableIsToppedUpToTwoFallingSizes) {
@@ -174,6 +200,7 @@ TEST(BjhPoreTable, NoMoreThanAThousandSizes) {
 
 TEST(BjhPoreTable, ASizeTypedIntoTheGridMustLieBetweenItsNeighbours) {
     PoreTableApp();
+    const SPoreUnits angstromOfWidth(1, 29);
     SPoreTableForm form({100, 50, 20});
     CGridCtrl* grid = form.Table().Grid();
     form.editor->GetWnd()->show();
@@ -295,4 +322,57 @@ TEST(BjhPoreTable, TheAdsorbateButtonEditsTheFactorTheCalculationUses) {
         ed.SetModified(false);
         ClosePoreTableContainer(c);
     }
+}
+
+// The sizes are shown and typed as the report prints its pore sizes: in the length unit, as a
+// radius, diameter or width, and the column names both. 3000 A of diameter
+// is 300 nm, a radius of 150 nm, 0.3 um.
+TEST(BjhPoreTable, SizesAreShownAndTypedInTheLengthUnitAndPoreDimension) {
+    PoreTableApp();
+    struct SCase {
+        int16_t length, pore;
+        const char* unit;
+        const char* dimension;
+        double shown;  // 3000 A as shown
+        const char* typed;
+        double stored;  // what the typed text means, in A of diameter
+    } cases[] = {
+        {0, 31, "nm", "Diameter", 300.0, "60", 600.0},
+        {0, 30, "nm", "Radius", 150.0, "60", 1200.0},
+        {1, 29, "\u00c5", "Width", 3000.0, "600", 600.0},
+        {18, 31, "\u00b5m", "Diameter", 0.3, "0.06", 600.0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.unit) + " " + c.dimension);
+        const SPoreUnits units(c.length, c.pore);
+        SPoreTableForm form({3000, 100, 20});
+        form.editor->GetWnd()->show();
+        CFPTable& table = form.Table();
+        const QString header = table.Grid()->GetItemText(0, 1);
+        EXPECT_TRUE(header.contains(QString::fromUtf8(c.unit))) << header.toStdString();
+        EXPECT_TRUE(header.contains(c.dimension)) << header.toStdString();
+        const QString cell = table.GetCellText(0, 0).trimmed();
+        bool number = false;
+        const double shown = QString(cell).remove(',').toDouble(&number);
+        EXPECT_TRUE(number) << cell.toStdString();
+        EXPECT_NEAR(shown, c.shown, 1e-9) << cell.toStdString();
+        EXPECT_EQ(cell, DPoreSize(3000).FormatDisplay().ToQString().trimmed())
+            << "as the report prints it";
+        TypeSize(table, 0, c.typed);
+        EXPECT_NEAR(form.sizes[0], c.stored, 1e-9);
+    }
+}
+
+// The pore-size formatter: 1 to 99999.999 angstrom with three decimals, one more in nm (a tenth
+// of the unit), so that a size keeps its digits in every unit.
+TEST(BjhPoreTable, ThePoreSizeFormatterKeepsItsDecimalsAndRefusesZero) {
+    const TFormatter<double>& f = DPoreSize::Formatter();
+    EXPECT_FALSE(f.IsInRange(0.0));
+    EXPECT_FALSE(f.IsInRange(100000.5));
+    EXPECT_TRUE(f.IsInRange(1.0));
+    EXPECT_TRUE(f.IsInRange(99999.999));
+    const SPoreUnits nanometres(0, 31);
+    EXPECT_EQ(f.FormatDisplayText(123.456).ToQString().trimmed(), QStringLiteral("12.3456"));
+    const SPoreUnits angstrom(1, 31);
+    EXPECT_EQ(f.FormatDisplayText(123.456).ToQString().trimmed(), QStringLiteral("123.456"));
 }

@@ -339,6 +339,69 @@ TEST_F(DftReport, ThePoreTableFollowsThePoreDimension) {
     }
 }
 
+// Under Width, Radius and Diameter the summary lines above the pore table and the result graph
+// give their sizes as the pore dimension and say so, as the table does: the smallest width of
+// the kernel's grid is half of it as a radius.
+TEST_F(DftReport, TheSummaryLinesAndTheGraphFollowThePoreDimension) {
+    struct SRestore {
+        int16_t length = CBaseUnits::Instance().GetSelectedUnit(SmallLength_T::Instance());
+        int16_t dimension = CBaseUnits::Instance().GetSelectedUnit(BJHPoreDim_T::Instance());
+        ~SRestore() {
+            CBaseUnits::Instance().SetUnit(SmallLength_T::Instance(), length);
+            CBaseUnits::Instance().SetUnit(BJHPoreDim_T::Instance(), dimension);
+        }
+    } restore;
+    CBaseUnits::Instance().SetUnit(SmallLength_T::Instance(), 0);  // nm
+    struct SCase {
+        int16_t code;
+        const char* word;
+        double perWidth;
+    } cases[] = {{29, "Width", 1.0}, {30, "Radius", 0.5}, {31, "Diameter", 1.0}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.word);
+        CBaseUnits::Instance().SetUnit(BJHPoreDim_T::Instance(), c.code);
+        ASSERT_TRUE(dft->DoPlotReport(list, 1));
+        ASSERT_FALSE(dft->calcs.empty());
+        const qvx::CDFTCalc& calc = *dft->calcs.front();
+        ASSERT_EQ(calc.m_error, qvx::CDFTCalc::eNoError);
+        const double smallest = calc.m_widths.front() / 10 * c.perWidth;
+        const double largest = calc.m_widths.back() / 10 * c.perWidth;
+        bool summary = false, graph = false;
+        for (int output = 0; output < dft->GetSelectedOutputCount(); ++output) {
+            CReportModel model;
+            CReportTypeData* section = model.AddReportType(dft->GetDefaultTitle(output));
+            dft->GenerateReport(output, model, *section, list, nullptr);
+            SCells cells;
+            int rows = 0, columns = 0;
+            section->ExportCells(cells, rows, columns);
+            for (size_t i = 0; i + 2 < cells.texts.size(); ++i) {
+                const std::string label = CStr(cells.texts[i]).ToUtf8();
+                if (label.rfind("Total pore volume in pores", 0) != 0) continue;
+                summary = true;
+                EXPECT_NE(label.find(std::string("(") + c.word + ")"), std::string::npos) << label;
+                const std::string size = CStr(cells.texts[i + 2]).ToUtf8();
+                EXPECT_NEAR(std::atof(size.c_str()), largest, 0.006) << size;
+                EXPECT_NE(size.find("nm"), std::string::npos) << size;
+            }
+            for (size_t i = 0; i < section->GetItemCount(); ++i) {
+                const auto* g = dynamic_cast<const CReportGraphData*>(section->GetItem(i));
+                if (!g || g->GetCurveCount() == 0) continue;
+                const CRSGraphAxisData* x = g->FindAxis(1);
+                ASSERT_NE(x, nullptr);
+                if (x->m_title.ToUtf8().find("Pore") != 0) continue;
+                graph = true;
+                EXPECT_EQ(x->m_title.ToUtf8(), std::string("Pore ") + c.word + " (nm)");
+                const CDataSetColumn* xs = g->GetCurve(0)->GetColumn(0);
+                ASSERT_NE(xs, nullptr);
+                ASSERT_FALSE(xs->GetNumbers().empty());
+                EXPECT_NEAR(xs->GetNumbers().front(), smallest, 1e-9);
+            }
+        }
+        EXPECT_TRUE(summary) << "a page gives the total pore volume line";
+        EXPECT_TRUE(graph) << "a page draws the distribution against the pore size";
+    }
+}
+
 TEST(DftMethodPlan, TheFirstModelWhoseNameHoldsThePlansTextBecomesTheModel) {
     dfttest::CSlitKernelModels models{testing::TempDir(), "dftplan"};
     const std::string name = qvx::MakeSlitKernel().header.identifier;

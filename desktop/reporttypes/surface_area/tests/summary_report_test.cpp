@@ -473,7 +473,7 @@ TEST_F(SummarySinglePointLines, EachBranchListsItsVolumePressureAndWidthOrSaysIt
         {T(kTxtSinglePointLinesAds), CStr(u" ")},  // a heading: its value is one blank
         {T(kTxtSinglePointLinesVolume), CStr(u"0.154680 ")},
         {T(kTxtSinglePointLinesPressure), CStr(u"0.4")},
-        {widthLabel, CStr(u"3.22 nm")},
+        {widthLabel, CStr(u"3.2183 nm")},
         {T(kTxtSinglePointLinesDes), CStr(u" ")},
         {T(kTxtSinglePointLinesVolume), none},
         {T(kTxtSinglePointLinesPressure), noPressure},
