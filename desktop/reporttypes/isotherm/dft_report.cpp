@@ -370,18 +370,18 @@ namespace {
 
 // The model a report computes with: the one its options name, else the one its last run took,
 // else the first installed model of the category, one for the gas when there is.
-qvx::SDFTModelHeader ModelInUse(const CDFTModelSpec& spec, const qvx::SDFTModelHeader& used,
+qvx::SDFTModelHeader ModelInUse(const CDFTModelSpec& named, const qvx::SDFTModelHeader& used,
                                 const std::string& gas) {
-    if (!spec.identifier.empty()) return spec;
-    if (!used.identifier.empty() && used.category == spec.category) return used;
+    if (!named.identifier.empty()) return named;
+    if (!used.identifier.empty() && used.category == named.category) return used;
     const std::vector<SDFTModelEntry> entries = CDFTModelList::GetInstance().GetModels();
     const SDFTModelEntry* first = nullptr;
     for (const SDFTModelEntry& e : entries) {
-        if (e.header.category != spec.category) continue;
+        if (e.header.category != named.category) continue;
         if (!gas.empty() && e.header.MatchesGas(gas)) return e.header;
         if (!first) first = &e;
     }
-    return first ? first->header : qvx::SDFTModelHeader(spec);
+    return first ? first->header : qvx::SDFTModelHeader(named);
 }
 
 }  // namespace

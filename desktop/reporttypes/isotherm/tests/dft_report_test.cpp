@@ -427,14 +427,14 @@ TEST(DftMethodPlan, TheFirstModelWhoseNameHoldsThePlansTextBecomesTheModel) {
 TEST(DftOptionsXml, OptionsNamingNoModelWriteTheModelTheReportComputesWith) {
     dfttest::CSlitKernelModels models{testing::TempDir(), "dftxml"};
     const std::string shipped = qvx::MakeSlitKernel().header.identifier;
-    const auto written = [](const CDFTReportType& type, const char* spec, const CStr& gas) {
+    const auto written = [](const CDFTReportType& type, const char* member, const CStr& gas) {
         CParamXmlDoc doc("options", "1");
         doc.GetRoot().append_child("reportOptions");
         type.WriteSampleOptionsXml(doc, gas);
         return std::string(doc.GetRoot()
                                .child("reportOptions")
                                .child("report")
-                               .child(spec)
+                               .child(member)
                                .child("dftModelSpec")
                                .child("identifier")
                                .child_value("value"));
