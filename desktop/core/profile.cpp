@@ -14,6 +14,8 @@
 #include <locale>
 #include <sstream>
 
+#include "linklib/unique_fd.h"
+
 namespace {
 
 constexpr size_t kSectionLimit = 32767;
@@ -74,26 +76,21 @@ enum class EReadResult {
 // The whole file as bytes. Read with the system's calls: a stream read that fails part-way
 // reports its failure by an exception, which no caller of the profile functions expects.
 EReadResult ReadBytes(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno == ENOENT ? EReadResult::kMissing : EReadResult::kFailed;
+    const CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) return errno == ENOENT ? EReadResult::kMissing : EReadResult::kFailed;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return EReadResult::kFailed;
-    }
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return EReadResult::kFailed;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
             bytes.clear();
             return EReadResult::kFailed;
         }
         bytes.append(buffer, static_cast<size_t>(n));
     }
-    ::close(fd);
     return EReadResult::kRead;
 }
 
