@@ -77,7 +77,17 @@ TEST_F(ContainerTest, RootForANonSampleRecordOffersOnlyTheBasicForm) {
     ASSERT_NE(c->SaveButton(), nullptr);
     EXPECT_FALSE(c->SaveButton()->IsEnabled());
     EXPECT_EQ(c->ViewCount(), 1);
-    EXPECT_EQ(c->Title(), rec->path);
+    // The title is the record's path, shortened in its middle when the window is too narrow
+    // for it (a long temporary folder), never losing the file's name.
+    const QString title = c->Title();
+    const QString path = QString(rec->path);
+    if (title != path) {
+        const qsizetype cut = title.indexOf(QStringLiteral("..."));
+        ASSERT_GE(cut, 0) << title.toStdString();
+        EXPECT_TRUE(path.startsWith(title.left(cut))) << title.toStdString();
+        EXPECT_TRUE(path.endsWith(title.mid(cut + 3))) << title.toStdString();
+        EXPECT_TRUE(title.endsWith(QStringLiteral("probe.ANC"))) << title.toStdString();
+    }
     ForceClose(c);
 }
 
