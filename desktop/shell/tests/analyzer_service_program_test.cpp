@@ -52,17 +52,9 @@ protected:
         system = CAnalyzerStartup::System(0);
         ASSERT_NE(system->Calibrations(), nullptr);
     }
-    // The item of the analyzer's menu with the text (without its '&'), its state brought up to
-    // date as the menu opening does.
+    // The item of the analyzer's menu with the text (without its '&').
     QAction* UnitCommand(const QString& text) const {
-        for (QAction* top : frame->menuBar()->actions()) {
-            if (!top->menu() || QString(top->text()).remove('&') != QLatin1String("Unit 1"))
-                continue;
-            emit top->menu()->aboutToShow();
-            for (QAction* a : top->menu()->actions())
-                if (QString(a->text()).remove('&') == text) return a;
-        }
-        return nullptr;
+        return MenuItem(QStringLiteral("Unit 1"), text);
     }
     // Chooses the item as the analyst does; false (failing the test) when it is missing or
     // greyed.

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -196,6 +198,17 @@ protected:
             for (const QString& t : table->DrawnTexts()) texts << t.trimmed();
         }
         return texts;
+    }
+    // The item with the text (without its '&') of the top-level menu with the title, its state
+    // brought up to date as the menu's opening does; null when the menu or the item is missing.
+    QAction* MenuItem(const QString& title, const QString& text) const {
+        for (QAction* top : frame->menuBar()->actions()) {
+            if (!top->menu() || QString(top->text()).remove('&') != title) continue;
+            emit top->menu()->aboutToShow();
+            for (QAction* a : top->menu()->actions())
+                if (QString(a->text()).remove('&') == text) return a;
+        }
+        return nullptr;
     }
     // Runs a menu command as its menu entry does.
     void Menu(int command) {

@@ -81,15 +81,9 @@ protected:
         controller = system->Controller(kModeNormal);
         ASSERT_NE(controller, nullptr);
     }
-    // The command of the analyzer's menu with the text (without its '&').
+    // The item of the analyzer's menu with the text (without its '&').
     QAction* UnitCommand(const QString& text) const {
-        for (QAction* top : frame->menuBar()->actions()) {
-            if (!top->menu() || QString(top->text()).remove('&') != QLatin1String("Unit 1"))
-                continue;
-            for (QAction* a : top->menu()->actions())
-                if (QString(a->text()).remove('&') == text) return a;
-        }
-        return nullptr;
+        return MenuItem(QStringLiteral("Unit 1"), text);
     }
     // Unit 1 > Start Analysis...: the analysis window of the controller.
     CAnalysisFrame* OpenStartAnalysisWindow(CAnalysisControllerBase& controller) {

@@ -67,17 +67,9 @@ protected:
     bool RunUntil(const std::function<bool()>& done, int steps = 300) {
         return RunOnClock(clock, done, steps);
     }
-    // The command of the analyzer's menu with the text (without its '&'), as the menu offers it
-    // when it opens.
+    // The item of the analyzer's menu with the text (without its '&').
     QAction* UnitCommand(const QString& text) const {
-        for (QAction* top : frame->menuBar()->actions()) {
-            if (!top->menu() || QString(top->text()).remove('&') != QLatin1String("Unit 1"))
-                continue;
-            emit top->menu()->aboutToShow();
-            for (QAction* a : top->menu()->actions())
-                if (QString(a->text()).remove('&') == text) return a;
-        }
-        return nullptr;
+        return MenuItem(QStringLiteral("Unit 1"), text);
     }
     // Opens a calibration's window from the analyzer's menu.
     CCalFrame* OpenCalibration(const QString& command, CAnalyzerCalibrations::ECalibration which) {
