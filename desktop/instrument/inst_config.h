@@ -142,6 +142,9 @@ public:
     bool GetManualControl() const { return m_fManualControl; }
     void SetManualControl(bool manual);
     virtual bool IsBusy() const { return m_uiBusy != 0; }
+    // Whether any operation holds the unit: by default its busy mark; a unit with ports also
+    // counts the runs on them.
+    virtual bool IsInUse() const { return IsBusy(); }
     virtual void BeginBusy();
     virtual void EndBusy();
     void NotifyAddConfigFields(CMMBaseView* form);

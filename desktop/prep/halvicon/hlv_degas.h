@@ -37,7 +37,7 @@ public:
     bool HasFreePort() const;
     // An operation holds the unit: a run (degas, evacuation or backfill) on one of its ports, or
     // a function that holds the whole unit (a calibration, a service test) by its busy mark.
-    bool IsInUse() const;
+    bool IsInUse() const override;
     bool IsAnyPortInUse() const;
     // The calibration record is complete (a demonstration unit always counts as calibrated).
     bool IsCalibrationValid() const { return m_fCalibrationValid || IsDemo(); }

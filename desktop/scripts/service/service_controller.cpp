@@ -219,7 +219,8 @@ int32_t CServiceTestController::GetMenuCommandId() const {
 
 bool CServiceTestController::UpdateMenuItem() {
     CServiceTestWizard* wizard = GetServiceWizard();
-    bool enabled = !(m_pConfig && m_pConfig->IsBusy()) || (wizard && wizard->IsRunning());
+    // Not beside another operation of the unit (a degas unit's run on a port counts too).
+    bool enabled = !(m_pConfig && m_pConfig->IsInUse()) || (wizard && wizard->IsRunning());
     if (m_iMode == kServiceUserDiag || m_iMode == kServiceScheduled) {
         enabled = enabled && m_fTemplates;
     } else {

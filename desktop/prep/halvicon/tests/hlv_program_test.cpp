@@ -1131,8 +1131,12 @@ TEST_F(HalviconProgramTest, ACalibrationOrAServiceTestHoldsTheUnitAgainstRemoval
     DropClosedWindows();
     expectHeld(false, "after the calibration");
 
+    // A run on one of its ports holds the unit against a service test as well.
     QAction* serviceTest = action("HalviconServiceTest");
-    ASSERT_TRUE(serviceTest->isEnabled());
+    system->GetInstConfig()->SetPortInUse(2);
+    EXPECT_FALSE(action("HalviconServiceTest")->isEnabled()) << "beside a run on a port";
+    system->GetInstConfig()->ClearPortInUse(2);
+    ASSERT_TRUE(action("HalviconServiceTest")->isEnabled());
     serviceTest->trigger();
     Pump();
     ASSERT_NE(system->ServiceTest(CInstrumentSystem941::kServiceTestMode)->GetFrame(), nullptr);
