@@ -263,20 +263,10 @@ void CPoAndTEditor::ShowPressureSymbolUnit() {
 }
 
 int CPoAndTEditor::OnPsatTable(zEvent*) {
-    if (!m_container) return 0;
-    const int open = m_container->FindChildWithView(qvx::PSatTableEditor::kTemplateId);
-    if (open >= 0) {
-        m_container->ShowChild(open);
-        return 0;
-    }
-    const int index = m_container->OpenChild(this);
-    CContainer* page = m_container->GetChild(index);
-    if (!page) return 0;
     const int sel = m_combo ? m_combo->GetCurSel() : -1;
     const QString title = sel >= 0 ? m_combo->GetItemText(sel) : UiText(kTextPsatTableTitle);
-    new qvx::PSatTableEditor(m_poT.psatVsT, page, title, HubMember()->GetHub(), m_filePath);
-    page->SwitchView(0, false);
-    m_container->RelayoutChild(index);
+    qvx::PSatTableEditor::OpenBeside(m_container, this, m_poT.psatVsT, title, HubMember()->GetHub(),
+                                     m_filePath);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "desktop/core/units.h"
 #include "desktop/gas/adsorptive_values.h"
 #include "desktop/ui/button_fields.h"
+#include "desktop/ui/container.h"
 #include "desktop/ui/ui_env.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -165,6 +166,22 @@ PSatTableEditor::PSatTableEditor(CPsatVsTDC& table, CContainer* container, const
 
 PSatTableEditor::~PSatTableEditor() {
     DestroyParts();
+}
+
+void PSatTableEditor::OpenBeside(CContainer* container, Editor* owner, CPsatVsTDC& table,
+                                 const QString& name, Hub* hub, const QString& filePath) {
+    if (!container) return;
+    const int open = container->FindChildWithView(kTemplateId);
+    if (open >= 0) {
+        container->ShowChild(open);
+        return;
+    }
+    const int index = container->OpenChild(owner);
+    CContainer* page = container->GetChild(index);
+    if (!page) return;
+    new PSatTableEditor(table, page, name, hub, filePath);
+    page->SwitchView(0, false);
+    container->RelayoutChild(index);
 }
 
 }  // namespace qvx

@@ -44,6 +44,11 @@ public:
 
     CPSatVTTable* Grid() const { return m_grid; }
 
+    // The table's page beside `owner` in its container: brought forward when one is open, else
+    // opened there with the editor in it.
+    static void OpenBeside(CContainer* container, Editor* owner, CPsatVsTDC& table,
+                           const QString& name, Hub* hub, const QString& filePath);
+
 private:
     CPSatVTTable* m_grid;
 };

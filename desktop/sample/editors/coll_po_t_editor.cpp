@@ -530,21 +530,10 @@ void CSeparateCollPoAndTEditor::ValidatePoAndTemperature() {
 }
 
 int CSeparateCollPoAndTEditor::OnPsatTable(zEvent*) {
-    if (!m_container) return 0;
-    const int open = m_container->FindChildWithView(qvx::PSatTableEditor::kTemplateId);
-    if (open >= 0) {
-        m_container->ShowChild(open);
-        return 0;
-    }
-    const int index = m_container->OpenChild(this);
-    CContainer* page = m_container->GetChild(index);
-    if (!page) return 0;
     const QString title = m_record.m_psatGasName.IsEmpty() ? UiText(kTextNewPsatTable)
                                                            : m_record.m_psatGasName.ToQString();
-    new qvx::PSatTableEditor(m_record.m_ownPsat, page, title, HubMember()->GetHub(),
-                             Key().m_path.ToQString());
-    page->SwitchView(0, false);
-    m_container->RelayoutChild(index);
+    qvx::PSatTableEditor::OpenBeside(m_container, this, m_record.m_ownPsat, title,
+                                     HubMember()->GetHub(), Key().m_path.ToQString());
     return 0;
 }
 
