@@ -30,6 +30,7 @@
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_type.h"
 #include "desktop/reporttypes/report_catalogue.h"
+#include "desktop/reporttypes/tests/every_report_type.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/edit_field.h"
 #include "desktop/ui/editor.h"
@@ -93,20 +94,8 @@ protected:
     OptionFormUnits() {
         reportwin::App();
         RegisterReportEditors();
-        for (const CReportTypeBase* p : RegisteredReportTypes()) {
-            auto made = p->CreateInstance(nullptr);
-            auto* type = dynamic_cast<CReportType*>(made.get());
-            if (!type) continue;
-            made.release();
-            options.AddReportType(std::unique_ptr<CReportType>(type), true);
-        }
-        auto set = std::make_unique<GAD>(nullptr, &options);
-        data = set.get();
-        list.InsertAt(0, std::move(set));
-        data->m_analysisTemperatureK = 77.35;
-        data->m_crossSectionNm2 = 0.162;
-        data->m_densityConversionFactor = 0.0015468;
-        data->m_hardSphereDiameter = 3.0;
+        AddEveryRegisteredReportType(options);
+        data = AddNitrogenDataSet(list, options);
         SetTypeFourIsotherm();
         CBaseUnits& units = CBaseUnits::Instance();
         for (const SUnitSelGroup& g : CBaseUnits::StandardSelectionGroups())

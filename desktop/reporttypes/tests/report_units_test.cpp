@@ -23,6 +23,7 @@
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/temkin_report.h"
+#include "desktop/reporttypes/tests/every_report_type.h"
 #include "desktop/reporttypes/tests/registered_catalogue.h"
 
 namespace {
@@ -184,13 +185,7 @@ std::vector<std::string> KindWords(const CUnitsType& type) {
 class ReportUnits : public ::testing::Test {
 protected:
     ReportUnits() {
-        for (const CReportTypeBase* p : RegisteredReportTypes()) {
-            auto made = p->CreateInstance(nullptr);
-            auto* type = dynamic_cast<CReportType*>(made.get());
-            if (!type) continue;
-            made.release();
-            options.AddReportType(std::unique_ptr<CReportType>(type), true);
-        }
+        AddEveryRegisteredReportType(options);
         if (auto* alpha = dynamic_cast<CAlphaSReportType*>(
                 options.FindReportType(CAlphaSReportType::kCode))) {
             // A reference whose alpha-s is (p/p°)/0.4, and a base area of 100 m2/g.
@@ -198,13 +193,7 @@ protected:
             for (double x = 0.001; x <= 0.99; x += 0.01) alpha->reference.push_back({x, x / 0.4});
             alpha->baseSurfaceArea = 100;
         }
-        auto set = std::make_unique<GAD>(nullptr, &options);
-        data = set.get();
-        list.InsertAt(0, std::move(set));
-        data->m_analysisTemperatureK = 77.35;
-        data->m_crossSectionNm2 = 0.162;
-        data->m_densityConversionFactor = 0.0015468;
-        data->m_hardSphereDiameter = 3.0;
+        data = AddNitrogenDataSet(list, options);
     }
     ~ReportUnits() override {
         CBaseUnits& units = CBaseUnits::Instance();

@@ -22,6 +22,7 @@
 #include "desktop/reporttypes/pore_size/hk_report.h"
 #include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/reporttypes/surface_area/mp_report.h"
+#include "desktop/reporttypes/tests/every_report_type.h"
 #include "desktop/reporttypes/tests/registered_catalogue.h"
 
 namespace {
@@ -29,20 +30,8 @@ namespace {
 class PerLengthRange : public ::testing::Test {
 protected:
     PerLengthRange() {
-        for (const CReportTypeBase* p : RegisteredReportTypes()) {
-            auto made = p->CreateInstance(nullptr);
-            auto* type = dynamic_cast<CReportType*>(made.get());
-            if (!type) continue;
-            made.release();
-            options.AddReportType(std::unique_ptr<CReportType>(type), true);
-        }
-        auto set = std::make_unique<GAD>(nullptr, &options);
-        data = set.get();
-        list.InsertAt(0, std::move(set));
-        data->m_analysisTemperatureK = 77.35;
-        data->m_crossSectionNm2 = 0.162;
-        data->m_densityConversionFactor = 0.0015468;
-        data->m_hardSphereDiameter = 3.0;
+        AddEveryRegisteredReportType(options);
+        data = AddNitrogenDataSet(list, options);
         // A type IV isotherm: Langmuir micropores, a BET multilayer and a condensation step at
         // 0.65 that the desorption branch closes at 0.45 (cm3/g STP; Po 760 mmHg).
         auto q = [](double x, bool desorption) {
