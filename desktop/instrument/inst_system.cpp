@@ -533,9 +533,15 @@ void CInstrumentSystemBase::OnSaveCalibration() {
     const std::string folder = m_pConfig->GetHardwareDir();
     const std::string proposed =
         folder + "/" + m_pConfig->GetSerialNumber() + "-" + GetTodayText() + ".CAL";
-    const std::string file = host->ChooseFile(2, kMsgCalibrationTitle, folder, "*.CAL", proposed);
+    std::string file = host->ChooseFile(2, kMsgCalibrationTitle, folder, "*.CAL", proposed);
     if (file.empty()) {
         return;
+    }
+    // A name typed without an extension takes the type the dialog offers, so that Restore
+    // Calibration lists the file.
+    const size_t slash = file.find_last_of('/');
+    if (file.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) {
+        file += ".CAL";
     }
     SaveCalibration(file);
     WriteInfoFile();
@@ -554,12 +560,9 @@ void CInstrumentSystemBase::OnRestoreCalibration() {
     if (file.empty() || !host->AskYesNo(kMsgRestoreQuestion)) {
         return;
     }
-    // The calibration in use is kept first, unless it is the very file being restored.
-    const std::string backup = folder + "/" + backupName;
-    if (backup != file) {
-        SaveCalibration(backup);
-    }
-    LoadCalibration(file);
+    // The calibration in use is kept first, as the question promises: also when the backup
+    // itself is restored, the two calibrations change places.
+    RestoreCalibration(file, folder + "/" + backupName);
 }
 
 bool CInstrumentSystemBase::WriteInfoFile() {

@@ -608,6 +608,13 @@ void C6573InstrumentSystem::SaveCalibration(const std::string& file) {
     }
 }
 
+void C6573InstrumentSystem::RestoreCalibration(const std::string& file, const std::string& backup) {
+    if (m_pCalibrations) {
+        m_pCalibrations->System().RestoreCalibrationFile(CFileSpec(CStr::FromUtf8(file)),
+                                                         CFileSpec(CStr::FromUtf8(backup)));
+    }
+}
+
 void C6573InstrumentSystem::WriteCalibrationSummary(std::u16string& out) {
     if (m_pCalibrations) {
         out += CStr::FromUtf8(m_pCalibrations->System().WriteSummary()).Text();

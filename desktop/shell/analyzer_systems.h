@@ -103,6 +103,7 @@ public:
     void RemoveMenu(int position) override;
     void LoadCalibration(const std::string& file) override;
     void SaveCalibration(const std::string& file) override;
+    void RestoreCalibration(const std::string& file, const std::string& backup) override;
     void WriteCalibrationSummary(std::u16string& out) override;
 
     CInstInit6573& Init() const { return m_init; }

@@ -226,6 +226,41 @@ std::string CCalSystem::WriteSummary() {
            d.WriteSampleServoSummary() + d.WriteBalanceServoSummary();
 }
 
+bool CCalSystem::RestoreCalibrationFile(const CFileSpec& file, const CFileSpec& backup) {
+    CCalDat& d = *m_pData;
+    const CFileSpec own = d.GetFileSpec();
+    d.PushSnapshot();
+    if (d.Open(file, kAccessNoCache) == 0) {
+        d.RestoreSnapshot();
+        d.PopSnapshot();
+        m_rHost.PostNote(2275, {file.GetCompactPath(54).ToUtf8()});
+        return false;
+    }
+    const CCalRecord chosen = d.Record();
+    // The calibration in use goes to the backup before anything replaces it.
+    d.RestoreSnapshot();
+    const bool kept = d.Create(backup) != 0;
+    if (!kept) {
+        // The data goes back onto its own file, unchanged; the restore does not happen.
+        (void)d.Create(own);
+        d.PopSnapshot();
+        m_rHost.PostNote(2276, {backup.GetCompactPath(54).ToUtf8()});
+        return false;
+    }
+    d.Record() = chosen;
+    if (d.Create(own) != 0) {
+        d.PopSnapshot();
+        LogEvent(2598, {file.GetCompactPath(54).ToUtf8(), m_rHost.Title()});
+        SendCalibration();
+        m_rHost.PostNote(2598, {file.GetCompactPath(54).ToUtf8(), m_rHost.Title()});
+        return true;
+    }
+    m_rHost.PostNote(2275, {own.GetCompactPath(54).ToUtf8()});
+    d.RestoreSnapshot();
+    d.PopSnapshot();
+    return false;
+}
+
 bool CCalSystem::LoadCalibrationFile(const CFileSpec& file) {
     CCalDat& d = *m_pData;
     const CFileSpec own = d.GetFileSpec();

@@ -125,6 +125,11 @@ public:
     bool UpdateResetPressureCalMenu() const;
     void OnResetPressureCal();
     bool LoadCalibrationFile(const CFileSpec& file);
+    // Restore Calibration: `file` is read, the calibration in use is written to `backup` (which
+    // may be `file` itself), then the calibration read becomes the one in use, as
+    // LoadCalibrationFile makes it, with its one note. Nothing is replaced when the file cannot
+    // be read or the backup cannot be written (note 2275 or 2276).
+    bool RestoreCalibrationFile(const CFileSpec& file, const CFileSpec& backup);
     // Writes the calibration data to `file` (Save Calibration): note 2597 with the file's path and
     // the analyzer's title when written, note 2276 otherwise. The data stays on its own file.
     bool SaveCalibrationFile(const CFileSpec& file);

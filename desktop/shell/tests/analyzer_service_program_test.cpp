@@ -204,6 +204,90 @@ TEST_F(AnalyzerServiceProgramTest, TheBackupThatARestoreLeavesRestoresInItsTurn)
         << "the note names the restored file: " << AllTold().toStdString();
 }
 
+// Save Calibration... with a name typed without an extension ("BACKUP1"; the dialog proposes
+// "<serial>-<date>.CAL" and offers the type *.CAL) saves "BACKUP1.CAL", which Restore
+// Calibration... lists; the save says so in one note.
+TEST_F(AnalyzerServiceProgramTest, ACalibrationSavedWithoutAnExtensionIsListedByTheRestore) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    const QString hardware = home.File(QStringLiteral("Hardware"));
+    CFrameInstrumentHost& host = App().Analyzers()->Host();
+    host.chooseFile = [&hardware](int, const std::string&, const std::string&) {
+        return (hardware + QStringLiteral("/BACKUP1")).toStdString();
+    };
+    sink->m_asked.clear();
+    ASSERT_TRUE(Choose(QStringLiteral("Save Calibration...")));
+    EXPECT_TRUE(QFile::exists(hardware + QStringLiteral("/BACKUP1.CAL")));
+    EXPECT_FALSE(QFile::exists(hardware + QStringLiteral("/BACKUP1")));
+    EXPECT_EQ(sink->m_asked.size(), 1u) << "one note: " << AllTold().toStdString();
+    EXPECT_TRUE(Told(QStringLiteral("BACKUP1.CAL"))) << AllTold().toStdString();
+
+    host.chooseFile = nullptr;
+    bool listed = false;
+    OnNextWindow([](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; },
+                 [&](QWidget* w) {
+                     auto* dialog = qobject_cast<QFileDialog*>(w);
+                     auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+                     // The folder is read in the background: a bounded wait for its entries.
+                     for (int i = 0; i < 250 && !listed && view; ++i) {
+                         QTest::qWait(20);
+                         QAbstractItemModel* model = view->model();
+                         const QModelIndex root = view->rootIndex();
+                         for (int r = 0; r < model->rowCount(root); ++r)
+                             listed = listed || model->index(r, 0, root).data().toString() ==
+                                                    QLatin1String("BACKUP1.CAL");
+                     }
+                     dialog->reject();
+                 },
+                 [&] { ASSERT_TRUE(Choose(QStringLiteral("Restore Calibration..."))); });
+    EXPECT_TRUE(listed) << "the restore lists the saved calibration";
+}
+
+// Restore Calibration... of "<serial>LAST", the backup a restore leaves, twice: the question
+// promises that the calibration in use is kept in a backup first, and each time it is: the
+// backup then holds the calibration that was in use, and the one restored is in use. Each
+// restore says so in one note.
+TEST_F(AnalyzerServiceProgramTest, EachRestoreOfTheBackupKeepsTheCalibrationInUse) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    const QString hardware = home.File(QStringLiteral("Hardware"));
+    const QString saved = hardware + QStringLiteral("/SAVED.CAL");
+    const QString backup = hardware + QStringLiteral("/DEMO1LAST");
+    CFrameInstrumentHost& host = App().Analyzers()->Host();
+    QString chosen = saved;
+    host.chooseFile = [&chosen](int, const std::string&, const std::string&) {
+        return chosen.toStdString();
+    };
+    const auto sampleOffset = [this] { return CalData().Record().U32(CCalRecord::eSampleOffset); };
+    // The offset a calibration file holds, read as the program reads one.
+    const auto offsetIn = [this](const QString& path) {
+        CCalDat other(CalData().GetHub(), CFileSpec(CStr::FromQString(path)), true, true);
+        return other.IsOpen() ? other.Record().U32(CCalRecord::eSampleOffset) : 0u;
+    };
+    CalData().Record().SetU32(CCalRecord::eSampleOffset, 111111);
+    ASSERT_TRUE(CalData().Save());
+    ASSERT_TRUE(Choose(QStringLiteral("Save Calibration...")));
+    CalData().Record().SetU32(CCalRecord::eSampleOffset, 222222);
+    ASSERT_TRUE(CalData().Save());
+
+    struct SStep {
+        QString file;
+        uint32_t inUse, kept;
+    };
+    const SStep steps[] = {
+        {saved, 111111, 222222}, {backup, 222222, 111111}, {backup, 111111, 222222}};
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.file.toStdString());
+        chosen = step.file;
+        sink->m_asked.clear();
+        sink->Script({kAnsYes});
+        ASSERT_TRUE(Choose(QStringLiteral("Restore Calibration...")));
+        EXPECT_EQ(sampleOffset(), step.inUse);
+        EXPECT_EQ(offsetIn(backup), step.kept) << "the calibration in use before is kept";
+        // The question, then one note.
+        EXPECT_EQ(sink->m_asked.size(), 2u) << AllTold().toStdString();
+        EXPECT_FALSE(Told(QStringLiteral("File error"))) << AllTold().toStdString();
+    }
+}
+
 // In service mode the analyzer's menu reaches its service work, as the degas unit's does: its
 // two service-test windows and each service command of its service menu. Outside service mode
 // the service-test files and the service test are greyed.
