@@ -421,6 +421,7 @@ void CComOperDemo::OnRequest(unsigned char id, const char* body, unsigned long s
             if (id == 15) {
                 const float volume = Get<float>(body);
                 if (std::isfinite(volume) && volume > 0.0f) m_fReferenceVolumeCm3 = volume;
+                evacuationMin = Get<float>(body + 4);
             }
             Put<uint32_t>(s + 32, 2);
             StartKind(id == 6 ? 8 : id == 7 ? 2 : 7);

@@ -101,6 +101,8 @@ public:
     CComOperTypes::SOperationState state;
     CComOperTypes::SAnalysisData data;
     uint32_t kind = 0;
+    // The evacuation time (minutes) of the last volume calibration started.
+    float evacuationMin = 0.0f;
     // Shared by every simulated analyzer of the program.
     static bool ms_fFirstTick;
     static float ms_fFreeSpaceTotal;

@@ -9,23 +9,29 @@
 namespace {
 
 // Button captions (language table ids).
-constexpr int kNext = 2030, kCancel = 2027, kClose = 2026, kDone = 2028, kAccept = 2032;
-constexpr int kConfirm = 30245, kSaveYes = 1480, kSaveNo = 1481;
+constexpr int kTextStart = 2030, kTextFinish = 2027, kTextNext = 2026, kTextCancel = 2028,
+              kTextClose = 2032;
+constexpr int kTextContinue = 30245, kTextYes = 1480, kTextNo = 1481;
+// The questions that confirm the cancel of a running calibration.
+constexpr int kTextCancelZero = 30012, kTextCancelMatch = 30013, kTextCancelDosingServo = 30014,
+              kTextCancelBalanceServo = 30015, kTextCancelScale = 30010, kTextCancelVolume = 30011;
 
 }  // namespace
 
 // ---- base ----------------------------------------------------------------------------------
 
-CCalWizardBase::CCalWizardBase(CCalSystem& system, ICalWizardStore& store, uint16_t subsetId)
+CCalWizardBase::CCalWizardBase(CCalSystem& system, ICalWizardStore& store, uint16_t subsetId,
+                               uint16_t runningState)
     : m_rSystem(system),
       m_rHost(system.Host()),
       m_rLink(system.Link()),
       m_rStore(store),
-      m_uSubsetId(subsetId) {
-    SetButton(0, kNext, false);
+      m_uSubsetId(subsetId),
+      m_uRunningState(runningState) {
+    SetButton(0, kTextStart, false);
     SetButton(1, 0, false, false);
     SetButton(2, 0, false, false);
-    SetButton(3, kCancel, false);
+    SetButton(3, kTextFinish, false);
 }
 
 void CCalWizardBase::SetButton(int i, int caption, bool enabled, bool visible) {
@@ -39,7 +45,16 @@ void CCalWizardBase::OnReading(EReading which, double value) {
 }
 
 void CCalWizardBase::OnStatusText(uint16_t, const std::string& text) {
+    // Every wizard hears the analyzer's status: only a running calibration's text is its own.
+    if (m_uState != m_uRunningState) return;
     if (!text.empty()) m_sMonitorText = text;
+}
+
+bool CCalWizardBase::ConfirmAndCancel(int textId) {
+    if (!m_rHost.ConfirmCancel(textId)) return false;
+    m_rLink.Cancel();
+    m_fCancelSent = true;
+    return true;
 }
 
 bool CCalWizardBase::LoadRecord() {
@@ -74,7 +89,7 @@ uint16_t ExtSubsetId(CCalExtendedWizard::EType t) {
 
 CCalExtendedWizard::CCalExtendedWizard(CCalSystem& system, ICalWizardStore& store, EType type,
                                        uint32_t lastStatus)
-    : CCalWizardBase(system, store, ExtSubsetId(type)), m_eType(type) {
+    : CCalWizardBase(system, store, ExtSubsetId(type), eRunning), m_eType(type) {
     if (!LoadRecord()) m_uState = eIdle;
     Resume(eRunning, lastStatus);
 }
@@ -85,7 +100,9 @@ int CCalExtendedWizard::CommandId(EType type) {
 }
 
 int CCalExtendedWizard::CancelText(EType type) {
-    return 30012 + static_cast<int>(type);
+    static const int ids[] = {kTextCancelZero, kTextCancelMatch, kTextCancelDosingServo,
+                              kTextCancelBalanceServo};
+    return ids[type];
 }
 
 bool CCalExtendedWizard::MenuEnabled() const {
@@ -161,7 +178,9 @@ void CCalExtendedWizard::Enter() {
     m_fOpen = true;
     m_rHost.BeginBusy();
     m_uState = eReady;
-    SetButton(0, kNext, true);
+    ClearMonitor();
+    m_fCancelSent = false;
+    SetButton(0, kTextStart, true);
     SetButton(1, 0, false, false);
     EnableButton(3, true);
     m_fConfirmPending = m_fSavePending = false;
@@ -188,6 +207,8 @@ void CCalExtendedWizard::Start() {
             break;
     }
     m_uState = eRunning;
+    ClearMonitor();
+    m_fCancelSent = false;
     m_fFinishSent = false;
     // Until the controller takes the start, the poller still says idle.
     m_ulLastStatus = CalOperation::kIdle;
@@ -199,7 +220,7 @@ void CCalExtendedWizard::Start() {
 void CCalExtendedWizard::AnswerSaveQuestion(bool save) {
     m_fSavePending = false;
     m_rLink.StartZeroPressSaveAsRef(save ? 1 : 0);
-    SetButton(0, kClose, false);
+    SetButton(0, kTextNext, false);
     EnableButton(3, false);
     SetButton(1, m_aButtons[1].caption, false, false);
 }
@@ -218,13 +239,11 @@ void CCalExtendedWizard::Cancel() {
         EnableButton(1, false);
         EnableButton(3, false);
     }
-    if (!m_rHost.ConfirmCancel(CancelText(m_eType))) {
+    if (!ConfirmAndCancel(CancelText(m_eType))) {
         m_aButtons = buttons;
         m_fConfirmPending = confirm;
         m_fSavePending = save;
-        return;
     }
-    m_rLink.Cancel();
 }
 
 void CCalExtendedWizard::OnButton(int button) {
@@ -257,6 +276,10 @@ void CCalExtendedWizard::OnOperationState(uint32_t status) {
         return;
     }
     if (m_uState != eRunning) return;
+    if (CancelledWithoutOperation(status)) {
+        Leave();
+        return;
+    }
     // The poller repeats the status every cycle: each change is acted on once.
     if (status == m_ulLastStatus) return;
     m_ulLastStatus = status;
@@ -286,17 +309,17 @@ void CCalExtendedWizard::OnStatusText(uint16_t code, const std::string& text) {
     if (PressureFamily() && m_uState == eRunning) {
         if (code == CalStatusCode::kConfirmVacuum && !m_fConfirmPending) {
             m_fConfirmPending = true;
-            SetButton(0, kConfirm, true);
+            SetButton(0, kTextContinue, true);
         } else if (code == CalStatusCode::kSaveAsReference && !m_fSavePending) {
             if (m_rHost.ServiceMode()) {
                 m_fSavePending = true;
-                SetButton(0, kSaveYes, true);
-                SetButton(1, kSaveNo, true, true);
+                SetButton(0, kTextYes, true);
+                SetButton(1, kTextNo, true, true);
             } else {
                 // Outside service mode the offsets are never kept as the reference.
                 shown.clear();
                 m_rLink.StartZeroPressSaveAsRef(0);
-                SetButton(0, kClose, false);
+                SetButton(0, kTextNext, false);
                 EnableButton(3, false);
                 SetButton(1, m_aButtons[1].caption, false, false);
             }
@@ -311,6 +334,7 @@ void CCalExtendedWizard::Leave() {
     if (was == eRunning || was == eCancelled) m_rHost.ReleaseRunOnce();
     m_uState = eIdle;
     m_fOpen = false;
+    m_fCancelSent = false;
     m_fConfirmPending = m_fSavePending = false;
     SaveRecord();
 }
@@ -319,7 +343,7 @@ void CCalExtendedWizard::Leave() {
 
 CCalScalePressureWizard::CCalScalePressureWizard(CCalSystem& system, ICalWizardStore& store,
                                                  uint32_t lastStatus)
-    : CCalWizardBase(system, store, kSubsetId) {
+    : CCalWizardBase(system, store, kSubsetId, eRunning) {
     if (!LoadRecord()) m_uState = eIdle;
     Resume(eRunning, lastStatus);
 }
@@ -371,11 +395,13 @@ void CCalScalePressureWizard::Enter() {
     m_fOpen = true;
     m_rHost.BeginBusy();
     m_uState = eChoice;
+    ClearMonitor();
+    m_fCancelSent = false;
     m_dReference = 760.0;
     m_uSample = 1;
     m_uPo = m_rHost.HasPoTube() ? 1 : 0;
-    SetButton(0, kClose, true);
-    SetButton(3, kDone, true);
+    SetButton(0, kTextNext, true);
+    SetButton(3, kTextCancel, true);
     SaveRecord();
 }
 
@@ -407,6 +433,8 @@ void CCalScalePressureWizard::OnButton(int button) {
                 m_rSystem.StartScaleTransducer(m_uSample != 0, m_uPo != 0,
                                                static_cast<float>(m_dReference));
                 m_uState = eRunning;
+                ClearMonitor();
+                m_fCancelSent = false;
                 // The running page starts from the pressures read now; each change follows.
                 if (HasReading(eSamplePressure))
                     m_fLastSample = static_cast<float>(Reading(eSamplePressure));
@@ -415,8 +443,8 @@ void CCalScalePressureWizard::OnButton(int button) {
                 // Until the controller takes the start, the poller still says idle.
                 m_ulLastStatus = CalOperation::kIdle;
                 m_rHost.AcquireRunOnce();
-                SetButton(0, kClose, false);
-                SetButton(3, kCancel, true);
+                SetButton(0, kTextNext, false);
+                SetButton(3, kTextFinish, true);
                 SaveRecord();
             } else if (button == 3) {
                 SafeState();
@@ -426,11 +454,7 @@ void CCalScalePressureWizard::OnButton(int button) {
         case eRunning:
             if (button == 3) {
                 const auto buttons = m_aButtons;
-                if (m_rHost.ConfirmCancel(30010)) {
-                    m_rLink.Cancel();
-                } else {
-                    m_aButtons = buttons;
-                }
+                if (!ConfirmAndCancel(kTextCancelScale)) m_aButtons = buttons;
             }
             return;
         case eResult:
@@ -456,7 +480,12 @@ void CCalScalePressureWizard::OnOperationState(uint32_t status) {
         Leave();
         return;
     }
-    if (m_uState != eRunning || status == m_ulLastStatus) return;
+    if (m_uState != eRunning) return;
+    if (CancelledWithoutOperation(status)) {
+        Leave();
+        return;
+    }
+    if (status == m_ulLastStatus) return;
     m_ulLastStatus = status;
     switch (status) {
         case CalOperation::kFinished:
@@ -474,8 +503,8 @@ void CCalScalePressureWizard::OnOperationState(uint32_t status) {
         case CalOperation::kIdle:
             m_uState = eResult;
             // The result view offers only the cancelling button to close.
-            SetButton(0, kClose, false);
-            SetButton(3, kDone, true);
+            SetButton(0, kTextNext, false);
+            SetButton(3, kTextCancel, true);
             SaveRecord();
             break;
         default:
@@ -517,6 +546,7 @@ void CCalScalePressureWizard::Leave() {
     if (was == eResult || was == eCancelled || was == eRunning) m_rHost.ReleaseRunOnce();
     m_uState = eIdle;
     m_fOpen = false;
+    m_fCancelSent = false;
     SaveRecord();
 }
 
@@ -535,7 +565,7 @@ double CalLineSlope(unsigned n, const float* x, const float* y) {
 }
 
 CCalVolumeWizard::CCalVolumeWizard(CCalSystem& system, ICalWizardStore& store, uint32_t lastStatus)
-    : CCalWizardBase(system, store, kSubsetId) {
+    : CCalWizardBase(system, store, kSubsetId, eRunning) {
     if (!LoadRecord()) m_uState = eIdle;
     Resume(eRunning, lastStatus);
 }
@@ -575,7 +605,8 @@ bool CCalVolumeWizard::ReadRecord(const std::vector<uint8_t>& bytes) {
 bool CCalVolumeWizard::SetInputs(double first, double second) {
     m_dFirst = first;
     m_dSecond = second;
-    const bool ok = first >= 1.0 && first <= 999.99 && second >= 0.0 && second <= 999.0;
+    const bool ok =
+        first >= kFirstMin && first <= kFirstMax && second >= kSecondMin && second <= kSecondMax;
     if (m_uState == eInput) EnableButton(0, ok);
     return ok;
 }
@@ -585,12 +616,19 @@ void CCalVolumeWizard::Enter() {
     m_fOpen = true;
     m_rHost.BeginBusy();
     m_uState = eInput;
+    ClearMonitor();
+    m_fCancelSent = false;
+    // The inputs of the last run are offered again, unless they could not be started with.
+    if (!SetInputs(m_dFirst, m_dSecond)) {
+        m_dFirst = 50.0;
+        m_dSecond = 30.0;
+    }
     const CCalRecord& r = m_rSystem.Data().Record();
     m_dOldAds = r.F32(CCalRecord::eAdsorptionScale);
     m_dOldDes = r.F32(CCalRecord::eDesorptionScale);
     m_dNewAds = m_dNewDes = 32.5;
-    SetButton(0, kNext, true);
-    SetButton(3, kCancel, true);
+    SetButton(0, kTextStart, true);
+    SetButton(3, kTextFinish, true);
     SaveRecord();
 }
 
@@ -600,6 +638,8 @@ void CCalVolumeWizard::OnButton(int button) {
             if (button == 0 && SetInputs(m_dFirst, m_dSecond)) {
                 m_rSystem.StartCalibration(CCalSystem::eQuantity, m_dFirst, m_dSecond);
                 m_uState = eRunning;
+                ClearMonitor();
+                m_fCancelSent = false;
                 // Until the controller takes the start, the poller still says idle.
                 m_ulLastStatus = CalOperation::kIdle;
                 m_rHost.AcquireRunOnce();
@@ -614,11 +654,7 @@ void CCalVolumeWizard::OnButton(int button) {
                 SaveRecord();  // the reopened window only refreshes
             } else if (button == 3) {
                 const auto buttons = m_aButtons;
-                if (m_rHost.ConfirmCancel(30011)) {
-                    m_rLink.Cancel();
-                } else {
-                    m_aButtons = buttons;
-                }
+                if (!ConfirmAndCancel(kTextCancelVolume)) m_aButtons = buttons;
             }
             return;
         case eResult:
@@ -643,7 +679,12 @@ void CCalVolumeWizard::OnOperationState(uint32_t status) {
         Leave();
         return;
     }
-    if (m_uState != eRunning || status == m_ulLastStatus) return;
+    if (m_uState != eRunning) return;
+    if (CancelledWithoutOperation(status)) {
+        Leave();
+        return;
+    }
+    if (status == m_ulLastStatus) return;
     m_ulLastStatus = status;
     switch (status) {
         case CalOperation::kFinished:
@@ -657,7 +698,7 @@ void CCalVolumeWizard::OnOperationState(uint32_t status) {
         case CalOperation::kIdle:
             m_uState = eResult;
             if (!m_rHost.HasTallElevator()) m_dNewDes = m_dNewAds;
-            SetButton(0, kAccept, true);
+            SetButton(0, kTextClose, true);
             SaveRecord();
             break;
         default:
@@ -697,13 +738,14 @@ void CCalVolumeWizard::Leave() {
     if (was == eResult || was == eCancelled || was == eRunning) m_rHost.ReleaseRunOnce();
     m_uState = eIdle;
     m_fOpen = false;
+    m_fCancelSent = false;
     SaveRecord();
 }
 
 // ---- pressure zero -------------------------------------------------------------------------
 
 CPressZeroWizard::CPressZeroWizard(CCalSystem& system, ICalWizardStore& store)
-    : CCalWizardBase(system, store, kSubsetId) {
+    : CCalWizardBase(system, store, kSubsetId, eRunning) {
     if (!LoadRecord()) m_uState = eIdle;
     if (m_uState != eIdle) {
         m_fOpen = true;
@@ -752,8 +794,9 @@ void CPressZeroWizard::Enter() {
     if (m_uState != eIdle) return;
     m_fOpen = true;
     m_rHost.BeginBusy();
-    SetButton(0, kNext, true);
-    SetButton(3, kCancel, true);
+    ClearMonitor();
+    SetButton(0, kTextStart, true);
+    SetButton(3, kTextFinish, true);
     m_uState = eReady;
     // Without a Po tube there is no choice: the option is set.
     if (!m_rHost.HasPoTube()) m_fOption = true;

@@ -43,7 +43,10 @@ struct SWizardButton {
 
 class CCalWizardBase {
 public:
-    CCalWizardBase(CCalSystem& system, ICalWizardStore& store, uint16_t subsetId);
+    // `runningState`: the state in which the controller runs the calibration; the controller's
+    // status text is this wizard's only then.
+    CCalWizardBase(CCalSystem& system, ICalWizardStore& store, uint16_t subsetId,
+                   uint16_t runningState);
     virtual ~CCalWizardBase() = default;
     CCalWizardBase(const CCalWizardBase&) = delete;
     CCalWizardBase& operator=(const CCalWizardBase&) = delete;
@@ -89,13 +92,23 @@ protected:
     virtual bool ReadRecord(const std::vector<uint8_t>& bytes) = 0;
     // Resumes a saved running state when the controller still runs an operation.
     void Resume(uint16_t runningState, uint32_t lastStatus);
+    // A new window or a new run starts without the status text of what ran before.
+    void ClearMonitor() { m_sMonitorText.clear(); }
+    // The cancel of a run, confirmed by the user with the question `textId`: false when the
+    // user declined. Once sent, a controller that reports no operation (it never took the
+    // start, or it ended without a word) ends the run as a cancel does.
+    bool ConfirmAndCancel(int textId);
+    // Whether the run's cancel was sent and the controller reports no operation.
+    bool CancelledWithoutOperation(uint32_t status) const { return m_fCancelSent && status == 0; }
 
     CCalSystem& m_rSystem;
     ICalHost& m_rHost;
     ICalLink& m_rLink;
     ICalWizardStore& m_rStore;
     uint16_t m_uSubsetId;
+    uint16_t m_uRunningState;
     uint16_t m_uState = 0;
+    bool m_fCancelSent = false;
     bool m_fOpen = false;
     std::array<SWizardButton, 4> m_aButtons;
     std::string m_sMonitorText;
@@ -213,7 +226,13 @@ public:
 
     CCalVolumeWizard(CCalSystem& system, ICalWizardStore& store, uint32_t lastStatus);
 
+    // The reference volume (cm3) and the evacuation time (minutes) that the controller doses
+    // and evacuates with; false (button 0 disabled) when either is outside its range.
     bool SetInputs(double first, double second);
+    double FirstInput() const { return m_dFirst; }
+    double SecondInput() const { return m_dSecond; }
+    static constexpr double kFirstMin = 1.0, kFirstMax = 999.99, kSecondMin = 0.0,
+                            kSecondMax = 999.0;
     double NewAdsorptionScale() const { return m_dNewAds; }
     double NewDesorptionScale() const { return m_dNewDes; }
     double OldAdsorptionScale() const { return m_dOldAds; }

@@ -6,12 +6,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "desktop/control/analysis_state.h"
 #include "desktop/core/formatted_value.h"
 #include "desktop/core/units.h"
 #include "desktop/instrument/inst_config.h"
+#include "desktop/ui/ui_env.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/windows.h"
 
@@ -264,8 +266,22 @@ void CCalPage::Rebuild() {
         // The desorption branch exists only on an analyzer with the tall elevator.
         const bool desorption = volume->HasTallElevator();
         if (m_uShownState == CCalVolumeWizard::eInput) {
-            AddEdit(kFirstInput, QStringLiteral("First volume (cm3)"), Num(50.0, 2));
-            AddEdit(kSecondInput, QStringLiteral("Second volume (cm3)"), Num(30.0, 2));
+            // The controller doses the reference volume on the sample port and evacuates for
+            // the evacuation time first. Each field takes digits up to its width and decimals;
+            // a value outside its range is named with the range below the fields.
+            const auto digits = [](QLineEdit* edit, int integers, int decimals) {
+                edit->setValidator(new QRegularExpressionValidator(
+                    QRegularExpression(
+                        QStringLiteral("\\d{0,%1}(\\.\\d{0,%2})?").arg(integers).arg(decimals)),
+                    edit));
+            };
+            digits(AddEdit(kFirstInput, QStringLiteral("Reference volume (cm3)"),
+                           Num(volume->FirstInput(), 2)),
+                   3, 2);
+            digits(AddEdit(kSecondInput, QStringLiteral("Evacuation time (min)"),
+                           Num(volume->SecondInput(), 1)),
+                   3, 1);
+            AddText(kInputError, QString())->setWordWrap(true);
         } else if (m_uShownState == CCalVolumeWizard::eRunning) {
             AddValue(-1, QStringLiteral("Sample pressure:"), kVolumeSample);
             AddValue(-1, QStringLiteral("Servo target:"), kVolumeTarget);
@@ -345,6 +361,18 @@ void CCalPage::Changed() {
             const double a = number(kFirstInput, ok1);
             const double b = number(kSecondInput, ok2);
             volume->SetInputs(ok1 ? a : -1.0, ok2 ? b : -1.0);
+            // The first field out of its range is named with the range it takes.
+            QString error;
+            if (!ok1 || a < CCalVolumeWizard::kFirstMin || a > CCalVolumeWizard::kFirstMax)
+                error = QStringLiteral("Reference volume: ") +
+                        UiFormat(1703, {Num(CCalVolumeWizard::kFirstMin, 2),
+                                        Num(CCalVolumeWizard::kFirstMax, 2)});
+            else if (!ok2 || b < CCalVolumeWizard::kSecondMin || b > CCalVolumeWizard::kSecondMax)
+                error = QStringLiteral("Evacuation time: ") +
+                        UiFormat(1703, {Num(CCalVolumeWizard::kSecondMin, 1),
+                                        Num(CCalVolumeWizard::kSecondMax, 1)});
+            if (auto* label = qobject_cast<QLabel*>(FindControl(m_pFields, kInputError)))
+                label->setText(error);
         }
     } else if (auto* zero = dynamic_cast<CPressZeroWizard*>(&m)) {
         if (m.State() == CPressZeroWizard::eReady && zero->HasPoTube()) {

@@ -55,6 +55,7 @@ public:
         kNewAdsorptionPercent = 166,
         kDesorptionPercent = 167,
         kNewDesorptionPercent = 168,
+        kInputError = 171,  // the range of an input out of it
         kResult = 340,
         // The pressure zero's ready view: the Po name, the choice of tube (the Po tube, or the
         // sample tube with its note) and the choice's label.

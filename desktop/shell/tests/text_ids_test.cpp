@@ -4,6 +4,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,12 @@ const QString kSource = QStringLiteral(QVX_SOURCE_DIR);
 // The calls that load a text by its number, with the number as their first argument.
 const QString kLoaders = QStringLiteral(
     "UiText|UiFormat|CStrFromResource|TextFromId|LoadFormat|ShowWarningId|ShowErrorId|"
-    "AskYesNoId|AskYesNoCancelId|ShowNoteId|PostNoteId");
+    "AskYesNoId|AskYesNoCancelId|ShowNoteId|PostNoteId|FormatMessageId|ConfirmCancel|"
+    "ConfirmAndCancel|AskYesNo|PostNote|LogMessage|LogCalibration|LogEvent");
+
+// The calls that take several text numbers, each a literal among their first arguments: a log
+// entry and its note, a range result's two entries and its note.
+const QString kMultiLoaders = QStringLiteral("LogAndNote|ReportRangeResult");
 
 // Named text numbers ("kTextTitle = 3083", "kMsgExportTitle = 2436") that are no texts: the
 // controls that show a text ("kTextControl", the numbered "kText1"), and the bases that entry
@@ -45,6 +51,14 @@ std::map<unsigned, QString> TextIdsIn(const QString& text, const QString& where)
     for (auto it = call.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
         add(m.captured(2), m.captured(1));
+    }
+    const QRegularExpression multi(
+        QStringLiteral("\\b(%1)\\s*\\(((?:\\s*\\d+u?\\s*,)*\\s*\\d+u?)\\s*[,)]")
+            .arg(kMultiLoaders));
+    for (auto it = multi.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        for (const QString& n : m.captured(2).split(',', Qt::SkipEmptyParts))
+            if (!n.trimmed().isEmpty()) add(n.trimmed().remove('u'), m.captured(1));
     }
     const QRegularExpression named(
         QStringLiteral("\\b(k(?:Text|Msg|Message)[A-Z0-9]\\w*)\\s*=\\s*(\\d+)u?\\b"));
@@ -100,13 +114,16 @@ std::map<unsigned, QString> TextIdsIn(const QString& text, const QString& where)
     return ids;
 }
 
-// Every id of every shipped text table ("texts-en.tsv", "texts-en-<part>.tsv") in the sources.
-std::set<unsigned> ShippedTextIds() {
-    std::set<unsigned> ids;
-    QDirIterator it(kSource + QStringLiteral("/desktop"), {QStringLiteral("texts-en*.tsv")},
+// Every id of every shipped text table ("texts-<language>.tsv", "texts-<language>-<part>.tsv")
+// in the sources, by language: each language the program ships must have every text.
+std::map<QString, std::set<unsigned>> ShippedTextIdsByLanguage() {
+    std::map<QString, std::set<unsigned>> languages;
+    QDirIterator it(kSource + QStringLiteral("/desktop"), {QStringLiteral("texts-*.tsv")},
                     QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());
+        const QString language = QFileInfo(f.fileName()).completeBaseName().section('-', 1, 1);
+        std::set<unsigned>& ids = languages[language];
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
         for (const QByteArray& line : f.readAll().split('\n')) {
             const qsizetype tab = line.indexOf('\t');
@@ -115,7 +132,7 @@ std::set<unsigned> ShippedTextIds() {
             if (ok) ids.insert(id);
         }
     }
-    return ids;
+    return languages;
 }
 
 TEST(TextIds, TheScanFindsEveryFormTheCodeUses) {
@@ -130,18 +147,21 @@ TEST(TextIds, TheScanFindsEveryFormTheCodeUses) {
         "QString Label(int n) { return QString::number(n); }\n"
         "void f() { UiText(1333); UiFormat(1402, {a, b}); Msg(2637); Label(4242);\n"
         "  LoadFormat(8296u) % x; ShowWarningId(1558); UiText(kTextTitle + m);\n"
-        "  Member(Real14(), Paren(3509, 3460), At(&T::m)); Member(Switch(), 8681, At(&C::a)); }\n"
+        "  Member(Real14(), Paren(3509, 3460), At(&T::m)); Member(Switch(), 8681, At(&C::a));\n"
+        "  m_rHost.ConfirmCancel(30011); ConfirmAndCancel(30010); PostNote(2276, {p});\n"
+        "  LogAndNote(30185, 30186); ReportRangeResult(30187, 30209, 30188, value); }\n"
         "const Desc kD[] = {{33, 0, \"CalZeroWindow\", 30213, 3053, 0},\n"
         "  {7, 0, \"ServiceTestAnalysis\", 2170, 2007, 2639}};\n");
     std::set<unsigned> found;
     for (const auto& [id, where] : TextIdsIn(code, QStringLiteral("x.cpp"))) found.insert(id);
-    EXPECT_EQ(found, (std::set<unsigned>{1333, 1402, 1558, 2170, 2436, 2637, 2639, 3083, 3460, 3509,
-                                         8296, 8681, 30213}));
+    EXPECT_EQ(found, (std::set<unsigned>{1333,  1402,  1558,  2170,  2276,  2436,  2637,
+                                         2639,  3083,  3460,  3509,  8296,  8681,  30010,
+                                         30011, 30185, 30186, 30187, 30188, 30209, 30213}));
 }
 
 TEST(TextIds, EveryTextTheCodeNamesIsShipped) {
-    const std::set<unsigned> shipped = ShippedTextIds();
-    ASSERT_GT(shipped.size(), 1000u);
+    const std::map<QString, std::set<unsigned>> languages = ShippedTextIdsByLanguage();
+    ASSERT_TRUE(languages.count(QStringLiteral("en"))) << "the English tables are shipped";
     std::map<unsigned, QString> named;
     for (const QString& folder :
          {QStringLiteral("/desktop"), QStringLiteral("/platform/desktop")}) {
@@ -172,9 +192,13 @@ TEST(TextIds, EveryTextTheCodeNamesIsShipped) {
         for (unsigned i = 0; i < r.count; ++i)
             named.emplace(r.first + i, QString::fromLatin1(r.what));
     }
-    for (const auto& [id, where] : named) {
-        EXPECT_TRUE(shipped.count(id))
-            << "text " << id << " (" << where.toStdString() << ") is in no texts-en*.tsv";
+    for (const auto& [language, shipped] : languages) {
+        ASSERT_GT(shipped.size(), 1000u) << language.toStdString();
+        for (const auto& [id, where] : named) {
+            EXPECT_TRUE(shipped.count(id))
+                << "text " << id << " (" << where.toStdString() << ") is in no texts-"
+                << language.toStdString() << "*.tsv";
+        }
     }
 }
 

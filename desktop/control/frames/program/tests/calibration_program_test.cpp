@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QFile>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -127,6 +128,34 @@ protected:
                      });
         EXPECT_TRUE(seen) << "Unit 1 > Configuration... opens the form";
         return texts;
+    }
+
+    // Every text the window draws (its page's labels and fields, its buttons): none is a text
+    // number the tables lack, and every shown button has its caption.
+    static void ExpectOwnTexts(CCalFrame* window, const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_NE(window, nullptr);
+        for (QLabel* l : window->Page()->findChildren<QLabel*>())
+            EXPECT_FALSE(l->text().contains(QStringLiteral("[text"))) << l->text().toStdString();
+        for (int i = 0; i < 4; ++i) {
+            QPushButton* b = window->Bar()->Button(i);
+            if (b->isHidden()) continue;
+            EXPECT_FALSE(b->text().isEmpty()) << "button " << i << " has no caption";
+            EXPECT_FALSE(b->text().contains(QStringLiteral("[text"))) << b->text().toStdString();
+        }
+    }
+    static QString Monitor(CCalFrame* window) { return Text(window, CCalPage::kMonitor); }
+    // The demonstration analyzer's operation status and the code of its status text.
+    void SetAnalyzerStatus(uint32_t status, uint16_t code) {
+        analyzer->OperEnd().state.SetU32At(8, status);
+        char* c = analyzer->OperEnd().state.data() + 38;
+        c[0] = static_cast<char>(code & 0xFF);
+        c[1] = static_cast<char>(code >> 8);
+    }
+    std::string Told() const {
+        std::string all;
+        for (const auto& a : m_sink->m_asked) all += a.text.ToUtf8() + "\n";
+        return all;
     }
 
     CTimeManualClock clock{1000};
@@ -325,6 +354,165 @@ TEST_F(CalibrationProgramTest, TheVolumeResultIsInPercentOfNominalWithoutADesorp
     QTest::mouseClick(window->Bar()->Button(3), Qt::LeftButton);
     Pump();
     EXPECT_FALSE(volume.IsOpen());
+}
+
+// A zero calibration and then a volume calibration, each to its end, as an analyst in service
+// mode meets them: a window opens with nothing of what ran before it (the analyzer's last line
+// was its analysis's "Finishing the analysis"); the zero's two questions come with their texts
+// and captions ("Vacuum level reached" and Continue; the reference question with Yes and No);
+// the volume window opened next shows none of the zero's lines; no window, button or question
+// shows a text number the program lacks.
+TEST_F(CalibrationProgramTest, AZeroAndThenAVolumeCalibrationEachShowTheirOwnTexts) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    ASSERT_TRUE(SetOptionKey(kOptionServiceMode));
+    SetAnalyzerStatus(0, 14);
+    Run(3);
+    CCalFrame* zero = OpenCalibration(QStringLiteral("Zero Transducers..."),
+                                      CAnalyzerCalibrations::eZeroTransducer);
+    ASSERT_NE(zero, nullptr);
+    EXPECT_EQ(Monitor(zero), QString()) << "no line of the analysis before";
+    ExpectOwnTexts(zero, "zero, ready");
+    ASSERT_NO_FATAL_FAILURE(Next(zero));
+    // The analyzer holds the zero running and asks its questions.
+    Run(2);
+    analyzer->OperEnd().kind = 99;
+    auto& machine =
+        dynamic_cast<CCalExtendedWizard&>(Machine(CAnalyzerCalibrations::eZeroTransducer));
+    SetAnalyzerStatus(1, CalStatusCode::kConfirmVacuum);
+    ASSERT_TRUE(RunUntil([&] { return machine.ConfirmationPending(); }));
+    Pump();
+    EXPECT_EQ(Monitor(zero), QStringLiteral("Vacuum level reached"));
+    EXPECT_EQ(zero->Bar()->Button(0)->text(), QStringLiteral("Continue"));
+    ExpectOwnTexts(zero, "zero, vacuum reached");
+    ASSERT_NO_FATAL_FAILURE(Next(zero));
+    SetAnalyzerStatus(1, CalStatusCode::kSaveAsReference);
+    ASSERT_TRUE(RunUntil([&] { return machine.SaveQuestionPending(); }));
+    Pump();
+    EXPECT_TRUE(Monitor(zero).endsWith('?')) << "the question: " << Monitor(zero).toStdString();
+    EXPECT_EQ(zero->Bar()->Button(0)->text(), QStringLiteral("Yes"));
+    EXPECT_EQ(zero->Bar()->Button(1)->text(), QStringLiteral("No"));
+    ExpectOwnTexts(zero, "zero, reference question");
+    QTest::mouseClick(zero->Bar()->Button(1), Qt::LeftButton);
+    Pump();
+    SetAnalyzerStatus(2, 14);
+    ASSERT_TRUE(RunUntil([&] { return !machine.IsOpen(); })) << "the zero ran to its end";
+    Pump();
+
+    CCalFrame* volume =
+        OpenCalibration(QStringLiteral("Volume Calibration..."), CAnalyzerCalibrations::eVolume);
+    ASSERT_NE(volume, nullptr);
+    EXPECT_EQ(Monitor(volume), QString()) << "none of the zero's lines";
+    ExpectOwnTexts(volume, "volume, inputs");
+    ASSERT_NO_FATAL_FAILURE(Next(volume));
+    auto& v = dynamic_cast<CCalVolumeWizard&>(Machine(CAnalyzerCalibrations::eVolume));
+    ASSERT_TRUE(RunUntil([&] { return v.State() == CCalVolumeWizard::eResult; }));
+    Pump();
+    ExpectOwnTexts(volume, "volume, result");
+    // Accepted: the analyzer's new record is fetched and the window ends.
+    QTest::mouseClick(volume->Bar()->Button(0), Qt::LeftButton);
+    Pump();
+    EXPECT_FALSE(v.IsOpen());
+    EXPECT_EQ(Told().find("[text"), std::string::npos) << Told();
+}
+
+// The volume calibration's inputs: the reference volume (cm3) and the evacuation time
+// (minutes) that the analyzer evacuates for before it doses. Letters are not taken, a number
+// wider than the field is cut at its width, and a value outside its range names the range and
+// keeps Start greyed; the evacuation time typed is the one the analyzer gets.
+TEST_F(CalibrationProgramTest, TheVolumeInputsAreTheReferenceVolumeAndTheEvacuationTime) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    ASSERT_TRUE(SetOptionKey(kOptionServiceMode));
+    CCalFrame* window =
+        OpenCalibration(QStringLiteral("Volume Calibration..."), CAnalyzerCalibrations::eVolume);
+    ASSERT_NE(window, nullptr);
+    auto* volumeField =
+        qobject_cast<QLineEdit*>(FindControl(window->Page(), CCalPage::kFirstInput));
+    auto* timeField = qobject_cast<QLineEdit*>(FindControl(window->Page(), CCalPage::kSecondInput));
+    ASSERT_NE(volumeField, nullptr);
+    ASSERT_NE(timeField, nullptr);
+    QFormLayout* form = window->Page()->findChild<QFormLayout*>();
+    ASSERT_NE(form, nullptr);
+    const auto label = [form](QWidget* field) {
+        auto* l = qobject_cast<QLabel*>(form->labelForField(field));
+        return l ? l->text() : QString();
+    };
+    EXPECT_EQ(label(volumeField), QStringLiteral("Reference volume (cm3)"));
+    EXPECT_EQ(label(timeField), QStringLiteral("Evacuation time (min)"));
+    EXPECT_EQ(timeField->text(), QStringLiteral("30.0"));
+    QPushButton* start = window->Bar()->Button(0);
+
+    struct SCase {
+        QLineEdit* field;
+        const char* typed;
+        const char* kept;
+        const char* range;  // the range named, empty when the value is taken
+    };
+    const SCase cases[] = {
+        {volumeField, "abc", "", "1.00 to 999.99"},
+        {volumeField, "99999", "999", ""},
+        {volumeField, "0.5", "0.5", "1.00 to 999.99"},
+        {volumeField, "50", "50", ""},
+        {timeField, "x5", "5", ""},
+        {timeField, "1000", "100", ""},
+        {timeField, "", "", "0.0 to 999.0"},
+        {timeField, "5", "5", ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        c.field->selectAll();
+        QTest::keyClick(c.field, Qt::Key_Backspace);
+        QTest::keyClicks(c.field, QString::fromUtf8(c.typed));
+        Pump();
+        EXPECT_EQ(c.field->text(), QString::fromUtf8(c.kept));
+        const QString error = Text(window, CCalPage::kInputError);
+        if (*c.range) {
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.range))) << error.toStdString();
+            EXPECT_FALSE(start->isEnabled());
+        } else {
+            EXPECT_EQ(error, QString());
+            EXPECT_TRUE(start->isEnabled());
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(Next(window));
+    Run(2);
+    EXPECT_FLOAT_EQ(analyzer->OperEnd().evacuationMin, 5.0f) << "5 minutes, as typed";
+    auto& v = dynamic_cast<CCalVolumeWizard&>(Machine(CAnalyzerCalibrations::eVolume));
+    ASSERT_TRUE(RunUntil([&] { return v.State() == CCalVolumeWizard::eResult; }));
+    QTest::mouseClick(window->Bar()->Button(3), Qt::LeftButton);
+    Pump();
+    EXPECT_FALSE(v.IsOpen());
+}
+
+// A volume calibration the analyzer never takes up (it stays idle): Finish asks whether to end
+// it, in words, and Yes ends it and closes the window; nothing is left running, so File > Exit
+// does not say that an analysis runs.
+TEST_F(CalibrationProgramTest, FinishEndsAVolumeCalibrationTheAnalyzerNeverStarted) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    ASSERT_TRUE(SetOptionKey(kOptionServiceMode));
+    CCalFrame* window =
+        OpenCalibration(QStringLiteral("Volume Calibration..."), CAnalyzerCalibrations::eVolume);
+    ASSERT_NE(window, nullptr);
+    auto& v = dynamic_cast<CCalVolumeWizard&>(Machine(CAnalyzerCalibrations::eVolume));
+    ASSERT_NO_FATAL_FAILURE(Next(window));
+    // The analyzer lost the start: it reports no operation.
+    analyzer->OperEnd().kind = 99;
+    SetAnalyzerStatus(0, 0);
+    Run(5);
+    ASSERT_EQ(v.State(), CCalVolumeWizard::eRunning);
+    m_sink->Script({kAnsYes});
+    QTest::mouseClick(window->Bar()->Button(3), Qt::LeftButton);
+    Pump();
+    ASSERT_FALSE(m_sink->m_asked.empty());
+    EXPECT_TRUE(
+        m_sink->m_asked.back().text.ToQString().startsWith(QStringLiteral("End the volume")))
+        << Told();
+    ASSERT_TRUE(RunUntil([&] { return !v.IsOpen(); })) << "Finish ended the calibration";
+    Pump();
+    EXPECT_EQ(system->Calibrations()->Controller(CAnalyzerCalibrations::eVolume)->GetFrame(),
+              nullptr)
+        << "its window closed";
+    EXPECT_FALSE(system->Calibrations()->System().Host().IsRunOnceHeld())
+        << "nothing is left for a restart";
 }
 
 }  // namespace
