@@ -15,8 +15,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -29,6 +33,7 @@
 #include "desktop/control/calibration/cal_dat.h"
 #include "desktop/control/calibration/cal_system.h"
 #include "desktop/control/frames/analyzer_calibrations.h"
+#include "desktop/control/frames/cal_frame.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_log.h"
@@ -41,6 +46,7 @@
 #include "e2e_app.h"
 #include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
+#include "platform/desktop/dialog_template.h"
 
 // Qt's font set-up keeps its fontconfig objects for the life of the program.
 extern "C" const char* __lsan_default_suppressions() {
@@ -249,58 +255,65 @@ TEST_F(AnalystFirstHour, FromAFreshHomeToAnAnalysisAndItsReportThroughTheProgram
 // calibrated, each once; nothing says the analyzer's calibrations are older, and the next start
 // only says again that it is not calibrated.
 TEST_F(AnalystFirstHour, TheCalibrationNotesOfAFreshHomeAndOfTheNextStartAgree) {
-    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
-    ASSERT_TRUE(analyzer.Start("serial SIM1\npo_tube yes\n")) << analyzer.Failure().toStdString();
-    const QString home = m_scratch.path() + "/home";
-    for (const bool fresh : {true, false}) {
-        SCOPED_TRACE(fresh ? "fresh home" : "next start");
-        SAnalystOptions options;
-        options.home = home;
-        options.serial = QStringLiteral("SIM1");
-        options.linkPort = analyzer.TcpPort();
-        options.discovery = QStringLiteral("127.0.0.1:%1").arg(analyzer.UdpPort());
-        CAnalystDriver analyst(options);
-        const auto failure = [&] {
-            analyzer.Keep();
-            return analyst.Failure().toStdString() + "\n" +
-                   analyzer.Logs().right(3000).toStdString();
-        };
-        ASSERT_TRUE(analyst.StartProgram()) << failure();
-        auto told = std::make_shared<CScriptedMessageSink>();
-        const auto previous = GetMessageSink();
-        SetMessageSink(told);
-        std::vector<std::string> notes;
-        const auto said = [&](const char* part) {
-            return std::count_if(notes.begin(), notes.end(), [&](const std::string& n) {
-                return n.find(part) != std::string::npos;
-            });
-        };
-        if (fresh) {
-            EXPECT_TRUE(analyst.AddAnalyzer()) << failure();
-        } else {
-            // The analyzer of the settings starts with the program.
-            EXPECT_TRUE(CAnalystDriver::WaitUntil(
-                [] { return CAnalyzerStartup::System(0) != nullptr; }, 60000))
-                << "the analyzer did not come up again: " << failure();
+    // The analyzer as the link tests make it, and as run_simulated.sh starts it without a
+    // scenario (its own serial number S001, no Po tube) under the serial number the analyst typed.
+    for (const char* scenario : {"serial SIM1\npo_tube yes\n", ""}) {
+        SCOPED_TRACE(*scenario ? "SIM1" : "default scenario");
+        CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+        ASSERT_TRUE(analyzer.Start(QString::fromUtf8(scenario)))
+            << analyzer.Failure().toStdString();
+        const QString home = m_scratch.path() + (*scenario ? "/home" : "/home-default");
+        for (const int start : {0, 1, 2}) {
+            const bool fresh = start == 0;
+            SCOPED_TRACE(fresh ? "fresh home" : "next start " + std::to_string(start));
+            SAnalystOptions options;
+            options.home = home;
+            options.serial = QStringLiteral("SIM1");
+            options.linkPort = analyzer.TcpPort();
+            options.discovery = QStringLiteral("127.0.0.1:%1").arg(analyzer.UdpPort());
+            CAnalystDriver analyst(options);
+            const auto failure = [&] {
+                analyzer.Keep();
+                return analyst.Failure().toStdString() + "\n" +
+                       analyzer.Logs().right(3000).toStdString();
+            };
+            ASSERT_TRUE(analyst.StartProgram()) << failure();
+            auto told = std::make_shared<CScriptedMessageSink>();
+            const auto previous = GetMessageSink();
+            SetMessageSink(told);
+            std::vector<std::string> notes;
+            const auto said = [&](const char* part) {
+                return std::count_if(notes.begin(), notes.end(), [&](const std::string& n) {
+                    return n.find(part) != std::string::npos;
+                });
+            };
+            if (fresh) {
+                EXPECT_TRUE(analyst.AddAnalyzer()) << failure();
+            } else {
+                // The analyzer of the settings starts with the program.
+                EXPECT_TRUE(CAnalystDriver::WaitUntil(
+                    [] { return CAnalyzerStartup::System(0) != nullptr; }, 60000))
+                    << "the analyzer did not come up again: " << failure();
+            }
+            // The analyzer counts as up once its calibrations have been checked: the notes are in.
+            for (const auto& m : told->m_asked) notes.push_back(m.text.ToUtf8());
+            SetMessageSink(previous);
+            const std::string all = ::testing::PrintToString(notes);
+            EXPECT_EQ(said("older"), 0) << all;
+            if (fresh) {
+                // One note for the analyzer: what its start found about the calibration file, and
+                // that it is not calibrated.
+                ASSERT_EQ(notes.size(), 1u) << all;
+                EXPECT_NE(notes[0].find("calSIM1.dat was not found"), std::string::npos) << all;
+                EXPECT_NE(notes[0].find("is not calibrated"), std::string::npos) << all;
+            } else {
+                // Nothing changed since: the next start says nothing.
+                EXPECT_TRUE(notes.empty()) << all;
+            }
+            int code = -1;
+            ASSERT_TRUE(analyst.Quit(code)) << failure();
+            EXPECT_EQ(code, 0);
         }
-        // The analyzer counts as up once its calibrations have been checked: the notes are in.
-        for (const auto& m : told->m_asked) notes.push_back(m.text.ToUtf8());
-        SetMessageSink(previous);
-        const std::string all = ::testing::PrintToString(notes);
-        EXPECT_EQ(said("older"), 0) << all;
-        if (fresh) {
-            // One note for the analyzer: what its start found about the calibration file, and
-            // that it is not calibrated.
-            ASSERT_EQ(notes.size(), 1u) << all;
-            EXPECT_NE(notes[0].find("calSIM1.dat was not found"), std::string::npos) << all;
-            EXPECT_NE(notes[0].find("is not calibrated"), std::string::npos) << all;
-        } else {
-            // Nothing changed since: the next start says nothing.
-            EXPECT_TRUE(notes.empty()) << all;
-        }
-        int code = -1;
-        ASSERT_TRUE(analyst.Quit(code)) << failure();
-        EXPECT_EQ(code, 0);
     }
 }
 
@@ -470,6 +483,79 @@ TEST_F(AnalystFirstHour, ResetPressureCalibrationOfTheControllerIsHeardNotedLogg
         QByteArray(reinterpret_cast<const char*>(after.Bytes().data()), CCalRecord::kSize)))
         << "the file holds the record as the analyzer sent it";
 
+    int code = -1;
+    ASSERT_TRUE(analyst.Quit(code)) << failure();
+    EXPECT_EQ(code, 0);
+}
+
+// Unit 1 > Volume Calibration..., in service mode, run to its end twice while the program stays
+// open, against the controller and the simulated analyzer with a 50 cm3 reference volume on the
+// sample port: each run takes the reference volume and the evacuation time typed, shows the
+// controller's own lines, ends at its result, and Close takes the analyzer's new record (the note
+// and the calibration file say so). No window or question shows a text number the program
+// lacks, and File > Exit asks nothing afterwards.
+TEST_F(AnalystFirstHour, AVolumeCalibrationRunsToItsEndTwiceWhileTheProgramStaysOpen) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    CAnalystDriver analyst(OptionsFor(analyzer, m_scratch.path() + "/home"));
+    const auto failure = [&] { return FailureOf(analyzer, analyst); };
+    C6573InstrumentSystem* system = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithTheAnalyzer(analyzer, analyst, system));
+    {
+        QFile control(analyzer.Root() + QStringLiteral("/var/sim/control"));
+        ASSERT_TRUE(control.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        ASSERT_GT(control.write("sample_tube reference 50\n"), 0);
+    }
+    struct SServiceMode {
+        SServiceMode() { SetOptionKey(kOptionServiceMode); }
+        ~SServiceMode() { ClearOptionKey(kOptionServiceMode); }
+    } service;
+    CToldNotes told;
+    CCalController* controller = system->Calibrations()->Controller(CAnalyzerCalibrations::eVolume);
+    auto& volume = dynamic_cast<CCalVolumeWizard&>(controller->Wizard()->Machine());
+    const QStringList command = {QStringLiteral("Unit 1"), QStringLiteral("Volume Calibration...")};
+    QStringList lines;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(analyst.Trigger(command)) << failure();
+        auto* window = dynamic_cast<CCalFrame*>(controller->GetFrame());
+        ASSERT_NE(window, nullptr) << "the window opens";
+        auto* time = qobject_cast<QLineEdit*>(FindControl(window->Page(), CCalPage::kSecondInput));
+        ASSERT_NE(time, nullptr);
+        time->selectAll();
+        QTest::keyClicks(time, QStringLiteral("0.5"));
+        QPushButton* start = window->Bar()->Button(0);
+        ASSERT_TRUE(start->isEnabled());
+        QTest::mouseClick(start, Qt::LeftButton);
+        ASSERT_EQ(volume.State(), CCalVolumeWizard::eRunning);
+        const bool ended = CAnalystDriver::WaitUntil(
+            [&] {
+                auto* monitor =
+                    qobject_cast<QLabel*>(FindControl(window->Page(), CCalPage::kMonitor));
+                const QString line = monitor ? monitor->text() : QString();
+                if (!line.isEmpty() && (lines.isEmpty() || lines.back() != line)) lines << line;
+                return volume.State() != CCalVolumeWizard::eRunning;
+            },
+            240000);
+        ASSERT_TRUE(ended) << "the calibration did not end: " << lines.join(" | ").toStdString()
+                           << failure();
+        ASSERT_EQ(volume.State(), CCalVolumeWizard::eResult)
+            << lines.join(" | ").toStdString() << told.All() << failure();
+        EXPECT_FALSE(lines.isEmpty()) << "the controller's lines were shown";
+        for (const QString& line : lines)
+            EXPECT_FALSE(line.contains(QStringLiteral("[text"))) << line.toStdString();
+        const long before = told.Saying("quantity-adsorbed scale of");
+        QTest::mouseClick(window->Bar()->Button(0), Qt::LeftButton);
+        EXPECT_FALSE(volume.IsOpen());
+        ASSERT_TRUE(CAnalystDriver::WaitUntil(
+            [&] { return told.Saying("quantity-adsorbed scale of") > before; }, 20000))
+            << "the new record was taken: " << told.All() << failure();
+        EXPECT_EQ(controller->GetFrame(), nullptr) << "the window ended";
+        EXPECT_NE(
+            system->Calibrations()->System().Data().Record().U32(CCalRecord::eQuantityScaleDate),
+            0u);
+    }
+    EXPECT_EQ(told.All().find("[text"), std::string::npos) << told.All();
     int code = -1;
     ASSERT_TRUE(analyst.Quit(code)) << failure();
     EXPECT_EQ(code, 0);
