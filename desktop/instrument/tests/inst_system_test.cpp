@@ -34,7 +34,10 @@ public:
     }
     void SaveCalibration(const std::string& file) override { saved.push_back(file); }
     void LoadCalibration(const std::string& file) override { loaded.push_back(file); }
-    std::vector<std::string> saved, loaded;
+    void RestoreCalibration(const std::string& file, const std::string& backup) override {
+        restored.push_back(file + " <- kept in " + backup);
+    }
+    std::vector<std::string> saved, loaded, restored;
 
 private:
     bool* m_deleted;
@@ -246,7 +249,9 @@ TEST_F(InstSystemTest, ManualControlAndCalibrationItemsFollowTheBusyMark) {
     EXPECT_TRUE(host.updates.empty());
 }
 
-TEST_F(InstSystemTest, RestoringKeepsTheCurrentCalibrationUnlessItIsTheFileRestored) {
+// The question promises that the calibration in use is kept in the backup first: the restore
+// is asked to keep it there, also when the backup itself is the file restored.
+TEST_F(InstSystemTest, RestoringKeepsTheCurrentCalibrationInTheBackupFirst) {
     profile.WriteString(CStr(u"Unit 1"), CStr(u"Serial"), CStr(u"M7"));
     BeginAnalyzers("1");
     CInitStartupType::Get(0).AddSystem(0, MakeSystem(1), 1020);
@@ -256,13 +261,12 @@ TEST_F(InstSystemTest, RestoringKeepsTheCurrentCalibrationUnlessItIsTheFileResto
     struct SCase {
         std::string chosen;
         bool yes;
-        std::vector<std::string> saved, loaded;
+        std::vector<std::string> restored;
     };
-    for (const SCase& c : {SCase{hw + "/old.CAL", true, {backup}, {hw + "/old.CAL"}},
-                           SCase{backup, true, {}, {backup}}, SCase{hw + "/old.CAL", false, {}, {}},
-                           SCase{"", true, {}, {}}}) {
-        system->saved.clear();
-        system->loaded.clear();
+    for (const SCase& c : {SCase{hw + "/old.CAL", true, {hw + "/old.CAL <- kept in " + backup}},
+                           SCase{backup, true, {backup + " <- kept in " + backup}},
+                           SCase{hw + "/old.CAL", false, {}}, SCase{"", true, {}}}) {
+        system->restored.clear();
         host.asked.clear();
         host.answer = c.yes;
         host.choose = [&c](int kind, const std::string&) {
@@ -270,8 +274,7 @@ TEST_F(InstSystemTest, RestoringKeepsTheCurrentCalibrationUnlessItIsTheFileResto
             return c.chosen;
         };
         host.commands.at(4090)();
-        EXPECT_EQ(system->saved, c.saved) << c.chosen << " yes=" << c.yes;
-        EXPECT_EQ(system->loaded, c.loaded) << c.chosen << " yes=" << c.yes;
+        EXPECT_EQ(system->restored, c.restored) << c.chosen << " yes=" << c.yes;
         EXPECT_EQ(host.asked.size(), c.chosen.empty() ? 0u : 1u);
     }
 }
