@@ -117,7 +117,13 @@ void CCalSystem::RcvCalibration(const CCalRecord& record) {
     CCalRecord r = record;
     const uint32_t now = static_cast<uint32_t>(m_rHost.Now());
     using R = CCalRecord;
-    // The dates go into the record before it is saved, so the file holds them too.
+    // The dates go into the record before it is saved, so the file holds them too. A date the
+    // analyzer gave the calibration itself (one that changed) is kept: the file then holds what
+    // the analyzer holds, and the next start finds nothing to merge. Only an undated result
+    // takes the time it was received.
+    const auto dated = [&r, this, now](size_t date) {
+        if (r.U32(date) == m_pData->Record().U32(date)) r.SetU32(date, now);
+    };
     switch (pending) {
         case eResetPressure:
             for (size_t d :
@@ -125,19 +131,19 @@ void CCalSystem::RcvCalibration(const CCalRecord& record) {
                 r.SetU32(d, 0);
             break;
         case eScale:
-            r.SetU32(R::eSampleScaleDate, now);
+            dated(R::eSampleScaleDate);
             break;
         case eZero:
-            r.SetU32(R::eSampleOffsetDate, now);
+            dated(R::eSampleOffsetDate);
             break;
         case eDosingServo:
-            r.SetU32(R::eServoDate, now);
+            dated(R::eServoDate);
             break;
         case eBalanceServo:
-            r.SetU32(R::eBalanceServoDate, now);
+            dated(R::eBalanceServoDate);
             break;
         case eQuantity:
-            r.SetU32(R::eQuantityScaleDate, now);
+            dated(R::eQuantityScaleDate);
             break;
         default:
             break;

@@ -559,6 +559,18 @@ TEST_F(AnalystFirstHour, AVolumeCalibrationRunsToItsEndTwiceWhileTheProgramStays
     int code = -1;
     ASSERT_TRUE(analyst.Quit(code)) << failure();
     EXPECT_EQ(code, 0);
+
+    // The next start in the same home, with no calibration since: the calibration file holds
+    // what the analyzer holds, so nothing is said about it.
+    CAnalystDriver again(OptionsFor(analyzer, m_scratch.path() + "/home"));
+    ASSERT_TRUE(again.StartProgram()) << FailureOf(analyzer, again);
+    CToldNotes next;
+    ASSERT_TRUE(
+        CAnalystDriver::WaitUntil([] { return CAnalyzerStartup::System(0) != nullptr; }, 60000))
+        << "the analyzer did not come up again: " << FailureOf(analyzer, again);
+    EXPECT_EQ(next.Saying("calibration"), 0) << next.All();
+    ASSERT_TRUE(again.Quit(code)) << FailureOf(analyzer, again);
+    EXPECT_EQ(code, 0);
 }
 }  // namespace analyst_e2e
 

@@ -410,6 +410,9 @@ protected:
     CFakeLink link;
 };
 
+// The result is dated before it is saved, so the file holds the date. An analyzer that dates
+// its calibration itself keeps its own date (the file then holds what the analyzer holds, and the
+// next start has nothing to merge); an undated result (its date unchanged) is dated now.
 TEST_F(CalSystemTest, ResultRecordIsDatedBeforeItIsSaved) {
     struct SCase {
         uint32_t kind;
@@ -420,16 +423,23 @@ TEST_F(CalSystemTest, ResultRecordIsDatedBeforeItIsSaved) {
                            {CCalSystem::eBalanceServo, CCalRecord::eBalanceServoDate, 30238},
                            {CCalSystem::eQuantity, CCalRecord::eQuantityScaleDate, 30242}};
     for (const auto& c : cases) {
-        auto s = System();
-        host.calLog.clear();
-        s->StartCalibration(c.kind, 50.0, 30.0);
-        ASSERT_TRUE(s->RequestCalibration());
-        s->RcvCalibration(Sample());
-        EXPECT_EQ(s->Data().Record().U32(c.date), static_cast<uint32_t>(host.now));
-        EXPECT_TRUE(FileHolds(s->Data().Record())) << "the file has the dated record";
-        ASSERT_EQ(host.calLog.size(), 1u);
-        EXPECT_EQ(host.calLog[0].first, c.log);
-        EXPECT_EQ(s->Pending(), CCalSystem::eNone);
+        for (const bool analyzerDated : {false, true}) {
+            SCOPED_TRACE(analyzerDated ? "dated by the analyzer" : "undated");
+            auto s = System();
+            host.calLog.clear();
+            CCalRecord result = Sample();
+            const uint32_t before = s->Data().Record().U32(c.date);
+            result.SetU32(c.date, analyzerDated ? before + 1000 : before);
+            s->StartCalibration(c.kind, 50.0, 30.0);
+            ASSERT_TRUE(s->RequestCalibration());
+            s->RcvCalibration(result);
+            EXPECT_EQ(s->Data().Record().U32(c.date),
+                      analyzerDated ? before + 1000 : static_cast<uint32_t>(host.now));
+            EXPECT_TRUE(FileHolds(s->Data().Record())) << "the file has the dated record";
+            ASSERT_EQ(host.calLog.size(), 1u);
+            EXPECT_EQ(host.calLog[0].first, c.log);
+            EXPECT_EQ(s->Pending(), CCalSystem::eNone);
+        }
     }
 }
 
@@ -494,7 +504,11 @@ TEST_F(CalSystemTest, ScaleResultIsLoggedInOrOutOfRangeAndAlwaysNoted) {
         host.notes.clear();
         s->StartScaleTransducer(1, 0, c.pressure);
         s->RequestCalibration();
-        s->RcvCalibration(Sample());
+        // An undated result: the date is the time it came.
+        CCalRecord result = Sample();
+        result.SetU32(CCalRecord::eSampleScaleDate,
+                      s->Data().Record().U32(CCalRecord::eSampleScaleDate));
+        s->RcvCalibration(result);
         ASSERT_EQ(host.calLog.size(), 1u);
         EXPECT_EQ(host.calLog[0].first, c.log) << c.pressure;
         EXPECT_EQ(host.calLog[0].second.at(0), c.text);
