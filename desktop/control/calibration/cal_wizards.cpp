@@ -15,6 +15,8 @@ constexpr int kTextContinue = 30245, kTextYes = 1480, kTextNo = 1481;
 // The questions that confirm the cancel of a running calibration.
 constexpr int kTextCancelZero = 30012, kTextCancelMatch = 30013, kTextCancelDosingServo = 30014,
               kTextCancelBalanceServo = 30015, kTextCancelScale = 30010, kTextCancelVolume = 30011;
+// A volume calibration the analyzer ended without a result that the user did not cancel.
+constexpr int kTextVolumeFailed = 30246;
 
 }  // namespace
 
@@ -694,6 +696,9 @@ void CCalVolumeWizard::OnOperationState(uint32_t status) {
             m_rLink.DoneToIdle();
             m_rSystem.CancelPending();
             m_uState = eCancelled;
+            // The window closes with the next status: a run the user did not end is not left
+            // to vanish without a word.
+            if (!m_fCancelSent) m_rHost.PostNote(kTextVolumeFailed, {m_rHost.Title()});
             break;
         case CalOperation::kIdle:
             m_uState = eResult;

@@ -515,4 +515,27 @@ TEST_F(CalibrationProgramTest, FinishEndsAVolumeCalibrationTheAnalyzerNeverStart
         << "nothing is left for a restart";
 }
 
+// A volume calibration the analyzer ends without a result (it failed), with no cancel from the
+// user: the window closes, and a note says that the calibration gave no result, naming the
+// analyzer, instead of the window vanishing without a word.
+TEST_F(CalibrationProgramTest, AVolumeCalibrationTheAnalyzerEndsWithoutAResultIsNoted) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    ASSERT_TRUE(SetOptionKey(kOptionServiceMode));
+    CCalFrame* window =
+        OpenCalibration(QStringLiteral("Volume Calibration..."), CAnalyzerCalibrations::eVolume);
+    ASSERT_NE(window, nullptr);
+    auto& v = dynamic_cast<CCalVolumeWizard&>(Machine(CAnalyzerCalibrations::eVolume));
+    ASSERT_NO_FATAL_FAILURE(Next(window));
+    analyzer->OperEnd().kind = 99;
+    SetAnalyzerStatus(1, 0);
+    Run(3);
+    m_sink->m_asked.clear();
+    SetAnalyzerStatus(3, 0);
+    ASSERT_TRUE(RunUntil([&] { return !v.IsOpen(); })) << "the window closes";
+    Pump();
+    ASSERT_EQ(m_sink->m_asked.size(), 1u) << Told();
+    EXPECT_NE(Told().find("The volume calibration of Unit 1"), std::string::npos) << Told();
+    EXPECT_NE(Told().find("ended without a result"), std::string::npos) << Told();
+}
+
 }  // namespace
