@@ -42,6 +42,8 @@ std::vector<SDlgItem> TwoVolumeItems(bool withOptionRow) {
         DlgItem(kCtlFsAnalysisUnits, ECtlKind::Static, "cm3", 3, 2),
         DlgItem(kCtlFsType0 + 3, ECtlKind::Radio, "Quasi-equilibrium", 4, 0),
         DlgItem(kCtlFsType0 + 4, ECtlKind::Radio, "Calculated from the tube", 4, 1, 2),
+        DlgItem(kCtlFsCalculated, ECtlKind::Static, "Cold: -9999.9999 cm3, Warm: -9999.9999 cm3", 4,
+                3),
         DlgItem(kCtlFsCompressibility, ECtlKind::Radio, "Gas compressibility data", 5, 0),
         DlgItem(kCtlFsFactor, ECtlKind::Radio, "Non-ideality factor", 5, 1, 2),
         DlgItem(kCtlFsNonIdealityLabel, ECtlKind::Static, "Non-ideality factor:", 6, 0),
@@ -72,6 +74,7 @@ void RegisterCollFreespaceTemplates() {
         DlgItem(kCtlFsAnalysisUnits, ECtlKind::Static, "cm3", 1, 2),
         DlgItem(kCtlFsType0 + 3, ECtlKind::Radio, "Quasi-equilibrium", 2, 0),
         DlgItem(kCtlFsType0 + 4, ECtlKind::Radio, "Calculated from the tube", 2, 1, 2),
+        DlgItem(kCtlFsCalculated, ECtlKind::Static, "-9999.9999 cm3", 2, 3),
         DlgItem(kCtlFsType0 + 5, ECtlKind::Radio, "From the reference", 3, 0),
         DlgItem(kCtlFsType0 + 6, ECtlKind::Radio, "Measured after the analysis", 3, 1),
         DlgItem(kCtlFsType0 + 7, ECtlKind::Radio, "None", 3, 2),
@@ -170,6 +173,10 @@ CGasCollFreespaceEditor::CGasCollFreespaceEditor(CContainer* container, CGasAdsC
         std::snprintf(buf, sizeof buf, "%.4f cm3", m_fs.m_portVolume);
         SetWindowText(w, QString::fromUtf8(buf));
     }
+    // The calculated free space's text changes with the tube and the sample: its place keeps
+    // the width of the widest text (the template's) with the room a label's check allows.
+    if (QWidget* w = FindControl(wnd, kCtlFsCalculated))
+        w->setMinimumWidth(w->sizeHint().width() + 4);
     FinishConstruction();
     RefreshMeasuredTexts();
     RefreshFpiFile();
@@ -211,6 +218,22 @@ void CGasCollFreespaceEditor::RefreshMeasuredTexts() {
                       text(m_fs.m_haveMeasuredAnalysis, m_fs.m_measuredAnalysis, 8186, !m_single));
     if (QWidget* w = FindControl(GetWnd(), kCtlFsMeasuredAmbient))
         SetWindowText(w, text(m_fs.m_haveMeasuredAmbient, m_fs.m_measuredAmbient, 8185, true));
+    // The free space calculated from the tube is shown beside its choice, so that it can be
+    // compared with the measured one before it is chosen.
+    if (QWidget* w = FindControl(GetWnd(), kCtlFsCalculated)) {
+        double warm = 0, cold = 0;
+        const bool have =
+            m_data.GetFreeSpaceOfType(CGasCollFreespace::kCalculated, warm, cold, false);
+        QString shown = text(have, cold, 8186, !m_single);
+        if (!m_single) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.4f", warm);
+            shown += QStringLiteral(", ") +
+                     UiFormatText(UiText(8185), {have ? QString::fromUtf8(buf)
+                                                      : QString::fromUtf8(kNotMeasured)});
+        }
+        SetWindowText(w, shown);
+    }
 }
 
 void CGasCollFreespaceEditor::RefreshFpiFile() {
