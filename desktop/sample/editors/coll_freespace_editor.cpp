@@ -27,6 +27,14 @@ constexpr unsigned short kFreeSpaceLockValues = 6;
 constexpr double kSingleLimit = 10.0;
 const char* const kNotMeasured = "    ---  ";
 
+// The free space calculated from the tube, on a row of its own under its choice: the rows from
+// `row` on move down by one.
+void AddCalculatedRow(std::vector<SDlgItem>& items, int row, const char* widest) {
+    for (SDlgItem& it : items)
+        if (it.row >= row) ++it.row;
+    items.push_back(DlgItem(kCtlFsCalculated, ECtlKind::Static, widest, row, 1, 2));
+}
+
 std::vector<SDlgItem> TwoVolumeItems(bool withOptionRow) {
     std::vector<SDlgItem> items = {
         DlgItem(kCtlFsType0, ECtlKind::Radio, "Measured", 0, 0),
@@ -42,8 +50,6 @@ std::vector<SDlgItem> TwoVolumeItems(bool withOptionRow) {
         DlgItem(kCtlFsAnalysisUnits, ECtlKind::Static, "cm3", 3, 2),
         DlgItem(kCtlFsType0 + 3, ECtlKind::Radio, "Quasi-equilibrium", 4, 0),
         DlgItem(kCtlFsType0 + 4, ECtlKind::Radio, "Calculated from the tube", 4, 1, 2),
-        DlgItem(kCtlFsCalculated, ECtlKind::Static, "Cold: -9999.9999 cm3, Warm: -9999.9999 cm3", 4,
-                3),
         DlgItem(kCtlFsCompressibility, ECtlKind::Radio, "Gas compressibility data", 5, 0),
         DlgItem(kCtlFsFactor, ECtlKind::Radio, "Non-ideality factor", 5, 1, 2),
         DlgItem(kCtlFsNonIdealityLabel, ECtlKind::Static, "Non-ideality factor:", 6, 0),
@@ -55,6 +61,7 @@ std::vector<SDlgItem> TwoVolumeItems(bool withOptionRow) {
         DlgItem(kCtlFsSaveFpi, ECtlKind::Button, "Save...", 9, 1),
     };
     if (withOptionRow) items.push_back(DlgItem(kCtlFsPortVolume, ECtlKind::Static, "", 10, 0, 3));
+    AddCalculatedRow(items, 5, "Cold: -9999.9999 cm3, Warm: -9999.9999 cm3");
     return items;
 }
 
@@ -74,12 +81,12 @@ void RegisterCollFreespaceTemplates() {
         DlgItem(kCtlFsAnalysisUnits, ECtlKind::Static, "cm3", 1, 2),
         DlgItem(kCtlFsType0 + 3, ECtlKind::Radio, "Quasi-equilibrium", 2, 0),
         DlgItem(kCtlFsType0 + 4, ECtlKind::Radio, "Calculated from the tube", 2, 1, 2),
-        DlgItem(kCtlFsCalculated, ECtlKind::Static, "-9999.9999 cm3", 2, 3),
         DlgItem(kCtlFsType0 + 5, ECtlKind::Radio, "From the reference", 3, 0),
         DlgItem(kCtlFsType0 + 6, ECtlKind::Radio, "Measured after the analysis", 3, 1),
         DlgItem(kCtlFsType0 + 7, ECtlKind::Radio, "None", 3, 2),
         DlgItem(kCtlFsPortVolume, ECtlKind::Static, "", 4, 0, 3),
     };
+    AddCalculatedRow(single, 3, "-9999.9999 cm3");
     RegisterDialogTemplate(
         {static_cast<int>(kFreespaceTemplateSingle), 0, "Free space", std::move(single)});
 }

@@ -4,7 +4,9 @@
 // report data must be the simulated sample's, and neither a restart of the desktop nor a dropped
 // connection in the middle of the run may lose a point. A whole isotherm of the simulated
 // mesoporous silica, both branches, gives a report whose pore volumes, micropores, pore size,
-// BET area and free space are those of the sample the simulator was told to be.
+// BET area and free space are those of the sample the simulator was told to be. Each free-space
+// choice (measured, entered, calculated from the tube) and each Po choice (entered, measured for
+// the sample, measured for each point) gives a run whose isotherm is the simulated sample's.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ftw.h>
