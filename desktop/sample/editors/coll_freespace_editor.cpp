@@ -1,6 +1,7 @@
 #include "desktop/sample/editors/coll_freespace_editor.h"
 
 #include <QFileInfo>
+#include <QSizePolicy>
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
@@ -182,8 +183,11 @@ CGasCollFreespaceEditor::CGasCollFreespaceEditor(CContainer* container, CGasAdsC
     }
     // The calculated free space's text changes with the tube and the sample: its place keeps
     // the width of the widest text (the template's) with the room a label's check allows.
-    if (QWidget* w = FindControl(wnd, kCtlFsCalculated))
+    if (QWidget* w = FindControl(wnd, kCtlFsCalculated)) {
         w->setMinimumWidth(w->sizeHint().width() + 4);
+        // It stays right under its choice: the form's spare height goes elsewhere.
+        w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
     FinishConstruction();
     RefreshMeasuredTexts();
     RefreshFpiFile();
