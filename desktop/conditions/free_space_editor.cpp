@@ -18,8 +18,10 @@ void RegisterFreeSpaceTemplate(int templateId, bool type1, bool plain = false) {
     SDlgTemplate t;
     t.templateId = templateId;
     t.caption = "Free space";
-    static const char* const kTypes[] = {"Measured", "Measured, type 1", "Entered", "Calculated",
-                                         "Calculated, type 4"};
+    // Each button names the type it selects (the button's position is the type): type 3 is the
+    // quasi-equilibrium free space, type 4 the free space calculated from the sample tube.
+    static const char* const kTypes[] = {"Measured", "Measured, type 1", "Entered",
+                                         "Quasi-equilibrium", "Calculated"};
     for (int i = 0; i < 5; ++i)
         t.items.push_back(
             {static_cast<int>(kCtlFreeSpaceTypeFirst) + i, ECtlKind::Radio, 0, kTypes[i], i, 0, 2});

@@ -382,6 +382,21 @@ void CAnlysisState::EndRun() {
     FinishSample();
 }
 
+uint32_t CAnlysisState::StartFreeSpaceMode(uint16_t freeSpaceType) {
+    switch (freeSpaceType) {
+        case 0:
+            return 0;
+        case 2:
+            return 1;
+        case 5:
+            return 2;
+        case 6:
+            return 3;
+        default:
+            return kFreeSpaceModeNone;
+    }
+}
+
 void CAnlysisState::RcvAnalysisData(const CComOperTypes::SAnalysisData& data) {
     // Both replies of one check may be waiting: the pending mark ends with the last of them.
     m_fRequestPending = false;
@@ -396,7 +411,12 @@ void CAnlysisState::RcvAnalysisData(const CComOperTypes::SAnalysisData& data) {
     }
     const uint16_t k = cd.GetPointCount();
     const bool measureEach = cd.GetPoAndT().m_poOption == kPoMeasureEach;
+    // Po measured for the sample: the analyzer measures it as for each point, and the Po it
+    // measured at the first point is the sample's.
+    const bool measureSample = cd.GetPoAndT().m_poOption == kPoMeasureSample;
     double plast = m_Links.analyzer ? m_Links.analyzer->lastPoMmHg : 760.0;
+    const bool analyzerFreeSpace =
+        StartFreeSpaceMode(cd.GetFreespace().m_type) != kFreeSpaceModeNone;
     cd.BeginUpdate();
     for (uint16_t i = k; i < n; ++i) {
         const double p = F32(data, kDataPressure + 4u * i);
@@ -407,12 +427,29 @@ void CAnlysisState::RcvAnalysisData(const CComOperTypes::SAnalysisData& data) {
             if (i == 0) cd.AddPoPoint(0, F32(data, kDataPo0), U16(data, kDataPo0Minutes));
             po = F32(data, kDataPo + 4u * i);
             cd.AddPoPoint(static_cast<uint16_t>(i + 1), po, minutes);
+        } else if (measureSample) {
+            if (i == 0) {
+                po = F32(data, kDataPo);
+                CGasCollPoAndT& poAndT = cd.GetPoAndT();
+                poAndT.m_poOverSample = po;
+                poAndT.m_poOverSampleMinutes = minutes;
+                poAndT.m_havePoOverSample = 1;
+                cd.AddPoPoint(0, po, minutes);
+            } else {
+                po = cd.GetPoAndT().m_poOverSample;
+            }
         } else if (i == 0) {
             cd.AddPoPoint(0, plast, 0);
         }
-        double warm = 0, cold = 0;
-        cd.GetFreeSpace(warm, cold, true);
-        const double dosed = qvx::AddFreeSpaceGas(q, cold, p, cd.GetNonIdealityFactor());
+        // The analyzer took the gas of the free space it was told of out of each quantity; that
+        // gas goes back in. Told of none, it took nothing out: its quantity is the one dosed,
+        // and the sample's free space (entered, calculated) is taken out by the recalculation.
+        double dosed = q;
+        if (analyzerFreeSpace) {
+            double warm = 0, cold = 0;
+            cd.GetFreeSpace(warm, cold, true);
+            dosed = qvx::AddFreeSpaceGas(q, cold, p, cd.GetNonIdealityFactor());
+        }
         cd.AddPoint(i, p, dosed, minutes, i < m_uiAdsorptionCount);
         plast = po;
     }

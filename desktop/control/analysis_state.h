@@ -167,6 +167,11 @@ public:
     // A data request unanswered for this long is asked again.
     static constexpr uint32_t kRequestTimeoutMs = 15000;
     static constexpr uint16_t kMaxPoints = 2000;
+    // The free-space mode of the start-analysis record for a free-space type of the conditions:
+    // 0 measure, 1 the entered value, 2 calculate, 3 the stored value, 4 none.
+    static uint32_t StartFreeSpaceMode(uint16_t freeSpaceType);
+    static constexpr uint32_t kFreeSpaceModeNone = 4;
+    static constexpr uint16_t kPoMeasureSample = 4;
     static constexpr uint16_t kPoMeasureEach = 5;
     // Messages.
     static constexpr unsigned kMsgInstrument = 2542;

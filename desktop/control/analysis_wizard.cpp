@@ -106,8 +106,10 @@ CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {
     }
     // The run follows the Po option of the conditions; the collected data takes it at the start.
     const uint16_t poOption = haveConditions ? cond.PoAndT.poOption : 0;
-    if (poOption == CAnlysisState::kPoMeasureEach && in.analyzer && !in.analyzer->hasPoTube)
-        add(FormatMessageId(kNoPoTube, {}));
+    // The analyzer measures Po in its Po tube, for every point or once for the sample.
+    const bool poMeasured =
+        poOption == CAnlysisState::kPoMeasureEach || poOption == CAnlysisState::kPoMeasureSample;
+    if (poMeasured && in.analyzer && !in.analyzer->hasPoTube) add(FormatMessageId(kNoPoTube, {}));
     // An adsorptive with no saturation pressure at the bath temperature has no Po to measure or
     // to take from its saturation data: only an entered Po can serve.
     // The adsorptive is a subset of its own beside the conditions: the sample's record holds it.
@@ -183,32 +185,18 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
     PutAt(record, 72, static_cast<float>(cond.Preparation.EvacuationRatePerMinute));
 
     CGasCollFreespace& fs = cd->GetFreespace();
-    uint32_t fsMode = 4;
-    uint16_t fsType = cond.FreeSpace.Type;
-    switch (cond.FreeSpace.Type) {
-        case 0:
-            fsMode = 0;
-            break;
-        case 2:
-            fsMode = 1;
-            PutAt(record, 84, static_cast<float>(cond.FreeSpace.EnteredAnalysis / 760.0));
-            break;
-        case 5:
-            fsMode = 2;
-            break;
-        case 6:
-            fsMode = 3;
-            fsType = 0;
-            break;
-        default:
-            break;
-    }
+    const uint32_t fsMode = CAnlysisState::StartFreeSpaceMode(cond.FreeSpace.Type);
+    // After the run the free space of the third form counts as measured.
+    const uint16_t fsType = fsMode == 3 ? uint16_t{0} : cond.FreeSpace.Type;
+    if (fsMode == 1) PutAt(record, 84, static_cast<float>(cond.FreeSpace.EnteredAnalysis / 760.0));
     PutAt(record, 80, fsMode);
 
     // Po and the bath temperature come from the conditions' Po and temperature group.
     qvx::PoAndTDC& poT = cond.PoAndT;
     const uint16_t poOption = poT.poOption;
-    if (poOption == CAnlysisState::kPoMeasureEach) {
+    if (poOption == CAnlysisState::kPoMeasureEach || poOption == CAnlysisState::kPoMeasureSample) {
+        // Po measured for the sample is measured as for each point: the run keeps the Po the
+        // analyzer measured at its first point as the sample's one Po.
         PutAt(record, 88, uint32_t{2});
     } else if (poOption == 0) {
         PutAt(record, 88, uint32_t{0});
@@ -236,12 +224,17 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
     cc.nonIdealityFactor = fs.GetNonIdealityFactor();
     cc.portVolume = 0;
     cd->ApplyAnalysisConditions(cc, true);
+    // The analyzer calculates the free space from its volume correction, the free space of its
+    // empty tube: the sample's calculation starts from the same.
+    if (fsMode == 2) fs.m_referenceAnalysis = an.volumeCorrection;
     // The run's points take the place of those the sample held (the analyst agreed): the run
     // appends from the points already collected, so a run before would leave its isotherm in
     // place of the new run's first points.
     cd->GetPressureTable().SetDefaults();
     cd->GetPoAndT().m_eachPoint.Clear();
-    if (poOption != 0 && poOption != CAnlysisState::kPoMeasureEach)
+    cd->GetPoAndT().m_havePoOverSample = 0;
+    if (poOption != 0 && poOption != CAnlysisState::kPoMeasureEach &&
+        poOption != CAnlysisState::kPoMeasureSample)
         WriteSampleConditions(sample, cond);
     if (sample.Create(CFileSpec()) == 0) return false;
 

@@ -83,6 +83,11 @@ public:
                                                   double factor, const qvx::CPoAndT* source) const {
         return CreateFreeSpace(m_type, massG, densityGPerCm3, factor, source, kEntered);
     }
+    std::shared_ptr<qvx::CFreeSpace> GetFreeSpaceOfType(uint16_t type, double massG,
+                                                        double densityGPerCm3, double factor,
+                                                        const qvx::CPoAndT* source) const {
+        return CreateFreeSpace(type, massG, densityGPerCm3, factor, source, kEntered);
+    }
     qvx::CFreeSpace CalculateFreeSpace(double massG, double densityGPerCm3, double factor,
                                        const qvx::CPoAndT* source, bool useTube) const;
 

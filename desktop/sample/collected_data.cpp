@@ -437,6 +437,18 @@ bool CGasAdsCollectedData::GetFreeSpace(double& warm, double& cold, bool withCor
     return true;
 }
 
+bool CGasAdsCollectedData::GetFreeSpaceOfType(uint16_t type, double& warm, double& cold,
+                                              bool withCorrection) const {
+    auto source = m_poAndT->CreatePoSource();
+    if (!source) return false;
+    auto fs = m_freespace->GetFreeSpaceOfType(type, SampleMass(), SampleDensity(),
+                                              GetFreeSpaceFactor(), source.get());
+    if (!fs) return false;
+    warm = fs->GetWarm(withCorrection);
+    cold = fs->GetCold(withCorrection);
+    return true;
+}
+
 bool CGasAdsCollectedData::IsExternalIsotherm() const {
     CStr external = CStr::CStrFromResource(8620);
     return !external.IsEmpty() && m_modelId == external;

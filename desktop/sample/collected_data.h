@@ -146,6 +146,8 @@ public:
     double GetAnalysisTemperature() const;
     double GetNonIdealityFactor() const;
     bool GetFreeSpace(double& warm, double& cold, bool withCorrection) const;
+    // The free space of a given type (the calculated one while another is chosen, say).
+    bool GetFreeSpaceOfType(uint16_t type, double& warm, double& cold, bool withCorrection) const;
     qvx::CGasCompressibilityBase* GetCompressibilitySource();
     bool IsExternalIsotherm() const;
     void SetCompressibilitySource(std::unique_ptr<qvx::CGasCompressibilityBase> source) {

@@ -28,9 +28,11 @@ bool CGasAdsCollectedData::ComputeQuantitiesAdsorbed(std::vector<double>& out,
     if (!source || !fs) return false;
     const double m = SampleMass();
     const CSubsetOptions& options = GetOptionFlags();
-    if (m_freespace->m_type == CGasCollFreespace::kQuasi) {
-        // Without reference points there is nothing to correct by: the volumes keep their
-        // earlier values.
+    // Without reference points the quasi-equilibrium free space has nothing to correct by: the
+    // quantities are worked out with the free space it stands in for (the entered one) rather
+    // than left as they were (0 for a run's new points).
+    if (m_freespace->m_type == CGasCollFreespace::kQuasi &&
+        m_freespace->m_reference.GetCount() > 0) {
         m_freespace->CorrectQuasiQuantities(out, D, P, timesMs, m, SampleDensity(),
                                             GetFreeSpaceFactor(), source, GetNonIdealityFactor(),
                                             GetNonIdealityCorrection());

@@ -25,29 +25,42 @@ TEST(FreeSpacePage, TheTypeEnablesOnlyTheSettingsOfItsKind) {
     struct Case {
         unsigned radio;
         uint16_t type;
+        const char* label;  // what the button says it selects
         std::vector<unsigned> enabled, disabled;
     };
     const Case cases[] = {
         {kCtlFreeSpaceTypeFirst,
          0,
+         "Measured",
          {kCtlMeasuredSwitch, kCtlFreeSpaceEvacTime, kCtlOutgasSwitch},
          {kCtlEnteredAmbient, kCtlEnteredAnalysis, kCtlType1EvacTime}},
         {kCtlFreeSpaceTypeFirst + 1,
          1,
+         "Measured, type 1",
          {kCtlType1EvacTime, kCtlType1Ambient, kCtlType1Analysis},
          {kCtlMeasuredSwitch, kCtlEnteredAmbient}},
         {kCtlFreeSpaceTypeFirst + 2,
          2,
+         "Entered",
          {kCtlEnteredAmbient, kCtlEnteredAnalysis},
          {kCtlFreeSpaceEvacTime, kCtlOutgasSwitch, kCtlType1Analysis}},
         {kCtlFreeSpaceTypeFirst + 3,
          3,
+         "Quasi-equilibrium",
+         {},
+         {kCtlEnteredAmbient, kCtlMeasuredSwitch, kCtlType1Ambient}},
+        // "Calculated" is the free space calculated from the sample tube, type 4 (type 3, the
+        // quasi-equilibrium one, left the isotherm of such a run at 0).
+        {kCtlFreeSpaceTypeFirst + 4,
+         4,
+         "Calculated",
          {},
          {kCtlEnteredAmbient, kCtlMeasuredSwitch, kCtlType1Ambient}},
     };
     for (const Case& c : cases) {
         auto* radio = Control<QAbstractButton>(page, c.radio);
         ASSERT_NE(radio, nullptr) << c.radio;
+        EXPECT_EQ(radio->text().toStdString(), c.label);
         radio->click();
         EXPECT_EQ(record.Type, c.type);
         for (unsigned id : c.enabled) {

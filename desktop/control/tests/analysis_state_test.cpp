@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "control_test_support.h"
+#include "desktop/calc/gas_ads_arithmetic.h"
 #include "desktop/control/run_upload.h"
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/report/report_gen.h"
@@ -292,6 +293,78 @@ TEST_F(RunTest, PoMeasuredAtEachPointIsStoredWithThePoints) {
     EXPECT_NEAR(po[0], 771.0, 1e-4);
     EXPECT_NEAR(po[2], 766.0, 1e-4);
     EXPECT_NEAR(analyzer.lastPoMmHg, 766.0, 1e-4);
+}
+
+// Po measured for the sample: the analyzer measures it as for each point; the Po of the first
+// point is the sample's one Po, for every point and for the instrument's last Po.
+TEST_F(RunTest, PoMeasuredForTheSampleIsTheFirstPointsPo) {
+    {
+        CGasAdsSample s(&manager, dir.FileSpecOf("run.smp"), kAccessExclusive);
+        s.GetCollectedData()->GetPoAndT().m_poOption = CAnlysisState::kPoMeasureSample;
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    analyzer.lastPoMmHg = 760.0;
+    auto run = MakeState();
+    run->Enter();
+    status.Update(OperState(1, 3));
+    run->RcvAnalysisData(AnalysisData(Points(1), 771.0f));
+    run->RcvAnalysisData(AnalysisData(Points(3), 771.0f));
+    auto back = ReadBack();
+    CGasAdsCollectedData& cd = *back->GetCollectedData();
+    EXPECT_EQ(cd.GetPoAndT().m_havePoOverSample, 1);
+    EXPECT_NEAR(cd.GetPoAndT().m_poOverSample, 765.0, 1e-4) << "point 0's Po";
+    ASSERT_EQ(cd.GetPointCount(), 3u);
+    for (uint16_t i = 0; i < 3; ++i) {
+        const CPressureData& row = cd.GetPressureTable().Row(i);
+        EXPECT_NEAR(row.ValueAt(kColRelativePressure), row.ValueAt(kColMeasuredPressure) / 765.0,
+                    1e-6)
+            << "point " << i;
+    }
+    EXPECT_NEAR(analyzer.lastPoMmHg, 765.0, 1e-4);
+}
+
+// The analyzer takes out of its quantities the free space it was told of, and only that: told
+// of none (a free space calculated from the tube, say), its quantities are the ones dosed.
+TEST_F(RunTest, TheQuantityDosedAddsBackOnlyTheFreeSpaceTheAnalyzerTookOut) {
+    struct Case {
+        uint16_t type;
+        bool addedBack;
+    };
+    for (const Case c :
+         {Case{CGasCollFreespace::kEntered, true}, Case{CGasCollFreespace::kCalculated, false},
+          Case{CGasCollFreespace::kNone, false}}) {
+        SCOPED_TRACE(c.type);
+        const CFileSpec file = dir.FileSpecOf("fs" + std::to_string(c.type) + ".smp");
+        {
+            CGasAdsSample s(&manager, file, kAccessExclusive);
+            CGasCollFreespace& fs = s.GetCollectedData()->GetFreespace();
+            fs.m_type = c.type;
+            fs.m_enteredAnalysis = 12.0;
+            s.SetSampleState(kStateEntered);
+            ASSERT_NE(s.Create(CFileSpec()), 0);
+        }
+        samples = std::make_shared<CGasAnalysisSamplesData>(&manager, 1);
+        samples->SetFileSpec(0, file);
+        auto run = MakeState();
+        run->Enter();
+        status.Update(OperState(1, 2));
+        run->RcvAnalysisData(AnalysisData(Points(2)));
+        run.reset();
+        CGasAdsSample back(&manager, file, kAccessSharedRead);
+        CGasAdsCollectedData& cd = *back.GetCollectedData();
+        ASSERT_EQ(cd.GetPointCount(), 2u);
+        double warm = 0, cold = 0;
+        ASSERT_TRUE(cd.GetFreeSpace(warm, cold, true));
+        for (uint16_t i = 0; i < 2; ++i) {
+            const double p = 50.0 * (i + 1), q = 10.0 * (i + 1);
+            const double dosed = cd.GetPressureTable().Row(i).ValueAt(kColQuantityDosed);
+            if (c.addedBack)
+                EXPECT_NEAR(dosed, qvx::AddFreeSpaceGas(q, cold, p, cd.GetNonIdealityFactor()),
+                            1e-9);
+            else
+                EXPECT_NEAR(dosed, q, 1e-9);
+        }
+    }
 }
 
 TEST_F(RunTest, OtherwiseTheInstrumentsLastPoIsUsedAndKept) {

@@ -102,7 +102,10 @@ TEST_F(StartRecordTest, RecordFieldsFollowTheConditions) {
          755.0f},
         {"other free space types", [](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = 3; }, 0, 4, 0.0f,
          0, 755.0f},
+        {"calculated from the tube: the analyzer corrects nothing",
+         [](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = 4; }, 0, 4, 0.0f, 0, 755.0f},
         {"Po measured at each point", nullptr, 5, 0, 0.0f, 2, 0.0f},
+        {"Po measured for the sample is measured by the analyzer", nullptr, 4, 0, 0.0f, 2, 0.0f},
         {"absolute pressures send Po 1000", [](CGasAdsAnalysisCond& c) { c.AbsolutePressure = 1; },
          0, 0, 0.0f, 0, 1000.0f},
         {"other Po options send the instrument's Po", nullptr, 3, 0, 0.0f, 0, 745.0f},
@@ -182,6 +185,18 @@ TEST_F(StartRecordTest, FreeSpaceTypeSixIsSentAsThreeAndTheSampleTakesZero) {
     EXPECT_EQ(sample->GetCollectedData()->GetFreespace().m_type, 0);
 }
 
+// The analyzer calculates the free space of type 5 from the volume correction it is sent: the
+// sample's calculation starts from the same empty-tube free space.
+TEST_F(StartRecordTest, FreeSpaceTypeFiveStartsFromTheAnalyzersVolumeCorrection) {
+    analyzer.volumeCorrection = 0.37;
+    auto sample = MakeSample([](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = 5; });
+    CAnalysisDataTypes::SStartAnalysis rec;
+    ASSERT_TRUE(FillStartRecord(*sample, Inputs(), rec));
+    EXPECT_EQ(U32At(rec, 80), 2u);
+    EXPECT_FLOAT_EQ(F32At(rec, 8124), 0.37f);
+    EXPECT_DOUBLE_EQ(sample->GetCollectedData()->GetFreespace().m_referenceAnalysis, 0.37);
+}
+
 TEST_F(StartRecordTest, ADescriptionOfSixtyFourCharactersFillsTheField) {
     auto sample = MakeSample(nullptr);
     const std::string text(64, 'D');
@@ -217,6 +232,8 @@ TEST_F(StartRecordTest, SamplesThatCannotStartAreRefusedWithAMessage) {
          },
          0, true, NStartCheck::kTooManyTargets},
         {"no Po tube for Po at each point", nullptr, nullptr, 5, true, NStartCheck::kNoPoTube},
+        {"no Po tube for Po measured for the sample", nullptr, nullptr, 4, true,
+         NStartCheck::kNoPoTube},
         {"no conditions", nullptr, nullptr, 0, false, NStartCheck::kNoConditions},
     };
     for (const Case& c : cases) {

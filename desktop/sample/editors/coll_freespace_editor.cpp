@@ -1,6 +1,7 @@
 #include "desktop/sample/editors/coll_freespace_editor.h"
 
 #include <QFileInfo>
+#include <QSizePolicy>
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,14 @@ constexpr int32_t kOptGasPropertyTable = 7172;
 constexpr unsigned short kFreeSpaceLockValues = 6;
 constexpr double kSingleLimit = 10.0;
 const char* const kNotMeasured = "    ---  ";
+
+// The free space calculated from the tube, on a row of its own under its choice: the rows from
+// `row` on move down by one.
+void AddCalculatedRow(std::vector<SDlgItem>& items, int row, const char* widest) {
+    for (SDlgItem& it : items)
+        if (it.row >= row) ++it.row;
+    items.push_back(DlgItem(kCtlFsCalculated, ECtlKind::Static, widest, row, 1, 2));
+}
 
 std::vector<SDlgItem> TwoVolumeItems(bool withOptionRow) {
     std::vector<SDlgItem> items = {
@@ -53,6 +62,7 @@ std::vector<SDlgItem> TwoVolumeItems(bool withOptionRow) {
         DlgItem(kCtlFsSaveFpi, ECtlKind::Button, "Save...", 9, 1),
     };
     if (withOptionRow) items.push_back(DlgItem(kCtlFsPortVolume, ECtlKind::Static, "", 10, 0, 3));
+    AddCalculatedRow(items, 5, "Cold: -9999.9999 cm3, Warm: -9999.9999 cm3");
     return items;
 }
 
@@ -77,6 +87,7 @@ void RegisterCollFreespaceTemplates() {
         DlgItem(kCtlFsType0 + 7, ECtlKind::Radio, "None", 3, 2),
         DlgItem(kCtlFsPortVolume, ECtlKind::Static, "", 4, 0, 3),
     };
+    AddCalculatedRow(single, 3, "-9999.9999 cm3");
     RegisterDialogTemplate(
         {static_cast<int>(kFreespaceTemplateSingle), 0, "Free space", std::move(single)});
 }
@@ -170,6 +181,13 @@ CGasCollFreespaceEditor::CGasCollFreespaceEditor(CContainer* container, CGasAdsC
         std::snprintf(buf, sizeof buf, "%.4f cm3", m_fs.m_portVolume);
         SetWindowText(w, QString::fromUtf8(buf));
     }
+    // The calculated free space's text changes with the tube and the sample: its place keeps
+    // the width of the widest text (the template's) with the room a label's check allows.
+    if (QWidget* w = FindControl(wnd, kCtlFsCalculated)) {
+        w->setMinimumWidth(w->sizeHint().width() + 4);
+        // It stays right under its choice: the form's spare height goes elsewhere.
+        w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
     FinishConstruction();
     RefreshMeasuredTexts();
     RefreshFpiFile();
@@ -211,6 +229,22 @@ void CGasCollFreespaceEditor::RefreshMeasuredTexts() {
                       text(m_fs.m_haveMeasuredAnalysis, m_fs.m_measuredAnalysis, 8186, !m_single));
     if (QWidget* w = FindControl(GetWnd(), kCtlFsMeasuredAmbient))
         SetWindowText(w, text(m_fs.m_haveMeasuredAmbient, m_fs.m_measuredAmbient, 8185, true));
+    // The free space calculated from the tube is shown beside its choice, so that it can be
+    // compared with the measured one before it is chosen.
+    if (QWidget* w = FindControl(GetWnd(), kCtlFsCalculated)) {
+        double warm = 0, cold = 0;
+        const bool have =
+            m_data.GetFreeSpaceOfType(CGasCollFreespace::kCalculated, warm, cold, false);
+        QString shown = text(have, cold, 8186, !m_single);
+        if (!m_single) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.4f", warm);
+            shown += QStringLiteral(", ") +
+                     UiFormatText(UiText(8185), {have ? QString::fromUtf8(buf)
+                                                      : QString::fromUtf8(kNotMeasured)});
+        }
+        SetWindowText(w, shown);
+    }
 }
 
 void CGasCollFreespaceEditor::RefreshFpiFile() {

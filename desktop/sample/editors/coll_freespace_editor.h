@@ -25,6 +25,7 @@ enum ECollFreespaceControls : unsigned {
     kCtlFsAnalysisUnits = 113,
     kCtlFsMeasuredAnalysis = 115,
     kCtlFsMeasuredAmbient = 116,
+    kCtlFsCalculated = 117,  // the free space calculated from the tube, whatever type is chosen
     kCtlFsNonIdeality = 118,
     kCtlFsNonIdealityLabel = 119,
     kCtlFsPortVolume = 137,

@@ -14,6 +14,7 @@
 #include "desktop/records/tests/test_support.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
+#include "desktop/sample/sample_tube.h"
 #include "sample_test_support.h"
 
 using namespace rtest;
@@ -578,4 +579,69 @@ TEST_F(SampleTest, OlderCollectedDataIsConvertedOnceWhenTheSampleIsRead) {
     EXPECT_EQ(t.Row(0).ValueAt(kColQuantityDosed), 20);
     EXPECT_EQ(t.Row(1).ValueAt(kColQuantityDosed), 10);
     EXPECT_EQ(t.Row(1).ValueAt(kColMeasuredPressure), 380);
+}
+
+// The free space calculated from the sample tube: the empty tube's free space less the sample's
+// own volume brought to 0 deg C at each temperature. Hand calculation for 0.5 g at 2.2 g/cm3
+// (0.227273 cm3) in an empty tube of free space 0: 0.227273 x 273.15 = 62.0795 cm3 K, so the cold
+// free space at a 77.35 K bath is -62.0795 / 77.35 = -0.80258 cm3 STP and the warm one at the
+// 298 K manifold -62.0795 / 298 = -0.20832 cm3 STP. The form shows it beside its choice.
+TEST_F(SampleTest, TheFreeSpaceCalculatedFromTheTubeLeavesOutTheSamplesOwnVolume) {
+    RegisterSampleParts();  // the sample information and the tube, as the program has them
+    CGasAdsSample s(&manager, At("calc.smp"), kAccessExclusive);
+    ASSERT_TRUE(s.IsComplete());
+    auto* info = dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation));
+    auto* tube = dynamic_cast<CSampleTube*>(s.GetPart(kSubsetSampleTube));
+    ASSERT_TRUE(info && tube);
+    info->Mass.SampleMass = 0.5;
+    info->Mass.Density = 2.2;
+    tube->Data().m_tubeType = CSampleTubeData::kBlankTube;
+    tube->Data().m_ambientFreeSpace = 0;
+    tube->Data().m_analysisFreeSpace = 0;
+    CGasAdsCollectedData& cd = *s.GetCollectedData();
+    cd.GetPoAndT().m_poOption = CGasCollPoAndT::kEnter;
+    cd.GetPoAndT().m_temperatureOption = 0;
+    cd.GetPoAndT().m_enteredTemperature = 77.35;
+    cd.GetFreespace().m_type = CGasCollFreespace::kCalculated;
+    double warm = 0, cold = 0;
+    ASSERT_TRUE(cd.GetFreeSpace(warm, cold, false));
+    EXPECT_NEAR(cold, -0.80258, 2e-5);
+    EXPECT_NEAR(warm, -0.20832, 2e-5);
+    // Asked for while another type is chosen, the same.
+    cd.GetFreespace().m_type = CGasCollFreespace::kEntered;
+    double warm2 = 0, cold2 = 0;
+    ASSERT_TRUE(cd.GetFreeSpaceOfType(CGasCollFreespace::kCalculated, warm2, cold2, false));
+    EXPECT_EQ(cold2, cold);
+    EXPECT_EQ(warm2, warm);
+    // A tube whose empty free space is 1.5 cm3 shifts both by 1.5.
+    tube->Data().m_ambientFreeSpace = 1.5;
+    tube->Data().m_analysisFreeSpace = 1.5;
+    ASSERT_TRUE(cd.GetFreeSpaceOfType(CGasCollFreespace::kCalculated, warm2, cold2, false));
+    EXPECT_NEAR(cold2, 1.5 - 0.80258, 2e-5);
+    EXPECT_NEAR(warm2, 1.5 - 0.20832, 2e-5);
+}
+
+// A quasi-equilibrium free space with no reference points to correct by works the quantities
+// out with the entered free space it stands in for: a run's points are not left at 0.
+TEST_F(SampleTest, AQuasiFreeSpaceWithoutReferencePointsKeepsTheIsotherm) {
+    std::vector<double> adsorbed[2];
+    const CGasCollFreespace::EType types[2] = {CGasCollFreespace::kQuasi,
+                                               CGasCollFreespace::kEntered};
+    for (int k = 0; k < 2; ++k) {
+        CGasAdsSample s(&manager, At("q" + std::to_string(k) + ".smp"), kAccessExclusive);
+        ASSERT_TRUE(s.IsComplete());
+        CGasAdsCollectedData& cd = *s.GetCollectedData();
+        cd.GetFreespace().m_type = types[k];
+        ASSERT_EQ(cd.GetFreespace().m_reference.GetCount(), 0u);
+        for (int i = 0; i < 3; ++i)
+            cd.AddPoint(static_cast<uint16_t>(i), 50.0 * (i + 1), 10.0 * (i + 1),
+                        static_cast<uint16_t>(i), true);
+        cd.RecalculateWithReportOptions();
+        for (uint16_t i = 0; i < 3; ++i)
+            adsorbed[k].push_back(cd.GetPressureTable().Row(i).ValueAt(kColVolumeAdsorbed));
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_GT(adsorbed[0][i], 0.0) << "point " << i;
+        EXPECT_EQ(adsorbed[0][i], adsorbed[1][i]) << "point " << i;
+    }
 }

@@ -4,7 +4,9 @@
 // report data must be the simulated sample's, and neither a restart of the desktop nor a dropped
 // connection in the middle of the run may lose a point. A whole isotherm of the simulated
 // mesoporous silica, both branches, gives a report whose pore volumes, micropores, pore size,
-// BET area and free space are those of the sample the simulator was told to be.
+// BET area and free space are those of the sample the simulator was told to be. Each free-space
+// choice (measured, entered, calculated from the tube) and each Po choice (entered, measured for
+// the sample, measured for each point) gives a run whose isotherm is the simulated sample's.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -54,6 +56,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
+#include "desktop/sample/sample_tube.h"
 #include "e2e_app.h"
 #include "linklib/tm1shot.h"
 #include "platform/board/unique_fd.h"
@@ -587,6 +590,175 @@ TEST_F(DesktopAnalysis, ADroppedConnectionIsMadeAgainAndNothingIsLost) {
     ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
         << "points in the sample: " << SamplePoints() << "; " << LinkReport();
     CheckSample(fileSpec);
+}
+
+// ---- the free space and Po choices of the analysis conditions, each through a whole run
+
+// How one run is asked for, and what it gave.
+struct SChoice {
+    uint16_t freeSpaceType;  // of the conditions: 0 measured, 2 entered, 4 calculated
+    uint16_t poOption;       // 0 entered, 4 measured for the sample, 5 measured for each point
+};
+struct SRunResult {
+    double area = 0;            // BET area of the sample file's isotherm
+    double cold = 0, warm = 0;  // the sample's free space as the run left it
+    double calculatedCold = 0;  // the free space calculated from the tube
+    double calculatedArea = 0;  // BET area with the calculated free space chosen after
+    std::vector<double> po;     // Po of each point, as the sample reduces it
+    std::vector<double> relative, pressure;
+};
+
+double SampleBetArea(CGasAdsCollectedData& cd) {
+    CReportDataSet data;
+    if (cd.FillReportData(data) != kRecalcDone) return 0;
+    qvx::SBETInput in;
+    in.x = data.Column(kColRelativePressure, 0, data.GetAdsorptionEnd());
+    in.y = data.Column(kColVolumeAdsorbed, 0, data.GetAdsorptionEnd());
+    for (size_t i = 0; i < in.x.size(); ++i)
+        in.flags.push_back(qvx::CNumBETCalculation::kSelected |
+                           qvx::CNumBETCalculation::kInFitRange);
+    qvx::CNumBETCalculation bet(in);
+    return bet.Succeeded() ? bet.m_surfaceAreaM2PerG : 0;
+}
+
+class FreeSpaceAndPo : public DesktopAnalysis {
+protected:
+    // The simulator's default sample (README): 0.5 g of 100 m2/g, C 100, skeletal density
+    // 2.2 g/cm3, with a Po tube.
+    static std::string Scenario() {
+        return "serial M1\npo_tube yes\nsample_mass 0.5\nbet_area 100\nbet_c 100\n";
+    }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(DesktopAnalysis::SetUp());
+        std::string error;
+        ASSERT_TRUE(qvx::sim::ParseScenario(Scenario(), m_scenario, error)) << error;
+    }
+    // The free space the sample tube holds around the sample at the bath beyond the balance
+    // tube, as the simulator is built: the tubes' difference less the sample's own volume
+    // brought to 0 deg C from the bath's temperature (cm3 STP).
+    double ExpectedColdFreeSpace() const {
+        return qvx::sim::VolumeCorrection(m_scenario) -
+               qvx::sim::SampleVolumeCm3(m_scenario) * 273.15 / m_scenario.bathTemperatureK;
+    }
+
+    SRunResult Run(const SChoice& choice) {
+        SRunResult r;
+        // The sample's conditions as a record of their own, as the program registers them.
+        const reportwin::SRegisteredParts registered;
+        [&] {
+            ASSERT_NO_FATAL_FAILURE(StartAnalyzer(Scenario()));
+            ASSERT_NO_FATAL_FAILURE(StartDesktop());
+            const CFileSpec fileSpec(CStr::FromUtf8(m_desk + "/data/choice.smp"));
+            {
+                CGasAdsSample s(&m_manager, fileSpec, kAccessExclusive);
+                ASSERT_NE(s.Create(CFileSpec()), 0);
+                auto* info = dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation));
+                auto* cond =
+                    dynamic_cast<CGasAdsAnalysisCond*>(s.GetPart(kSubsetAnalysisConditions));
+                auto* tube = dynamic_cast<CSampleTube*>(s.GetPart(kSubsetSampleTube));
+                ASSERT_TRUE(info && cond && tube);
+                info->Mass.SampleMass = m_scenario.sampleMassG;
+                info->Mass.Density = m_scenario.sampleDensityGPerCm3;
+                // The empty tube's free space on this analyzer: its volume correction.
+                tube->Data().m_tubeType = CSampleTubeData::kBlankTube;
+                tube->Data().m_ambientFreeSpace = qvx::sim::VolumeCorrection(m_scenario);
+                tube->Data().m_analysisFreeSpace = qvx::sim::VolumeCorrection(m_scenario);
+                // Five points over the BET range.
+                cond->PressureTable.AppendSegment(0.05, 0.25, 0.05);
+                cond->FreeSpace.Type = choice.freeSpaceType;
+                cond->FreeSpace.EnteredAnalysis = ExpectedColdFreeSpace();
+                cond->FreeSpace.EnteredAmbient = 0;
+                cond->PoAndT.poOption = choice.poOption;
+                ASSERT_NE(s.Create(CFileSpec()), 0);
+            }
+            ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
+            ASSERT_TRUE(Pump([&] { return RunEnded(); }, 150000))
+                << "points in the sample: " << SamplePoints() << "\n"
+                << ReadFile(m_root + "/app.log");
+            CGasAdsSample s(&m_manager, fileSpec, kAccessExclusive);
+            ASSERT_TRUE(s.IsComplete());
+            CGasAdsCollectedData& cd = *s.GetCollectedData();
+            ASSERT_EQ(cd.GetPointCount(), 5u);
+            r.area = SampleBetArea(cd);
+            EXPECT_TRUE(cd.GetFreeSpace(r.warm, r.cold, false));
+            double warm = 0;
+            EXPECT_TRUE(cd.GetFreeSpaceOfType(CGasCollFreespace::kCalculated, warm,
+                                              r.calculatedCold, false));
+            std::vector<uint32_t> times;
+            for (uint16_t i = 0; i < cd.GetPointCount(); ++i) {
+                const CPressureData& row = cd.GetPressureTable().Row(i);
+                r.pressure.push_back(row.ValueAt(kColMeasuredPressure));
+                r.relative.push_back(row.ValueAt(kColRelativePressure));
+                times.push_back(row.m_time * 60000u);
+            }
+            auto source = cd.GetPoAndT().CreatePoSource();
+            ASSERT_NE(source, nullptr);
+            for (uint32_t t : times) r.po.push_back(source->GetPo(t));
+            // The calculated free space chosen afterwards, as on the report form.
+            cd.GetFreespace().m_type = CGasCollFreespace::kCalculated;
+            r.calculatedArea = SampleBetArea(cd);
+            std::fprintf(stderr,
+                         "free space %u, Po %u: BET %.2f m2/g, free space cold %.4f warm %.4f "
+                         "(expected cold %.4f), calculated %.4f (BET %.2f), Po %.3f\n",
+                         choice.freeSpaceType, choice.poOption, r.area, r.cold, r.warm,
+                         ExpectedColdFreeSpace(), r.calculatedCold, r.calculatedArea,
+                         r.po.empty() ? 0.0 : r.po[0]);
+        }();
+        return r;
+    }
+
+    qvx::sim::SScenario m_scenario;
+};
+
+// Free space measured, entered and calculated: each run's isotherm gives the simulated sample's
+// area, and the free space it was reduced with is the simulator's.
+TEST_F(FreeSpaceAndPo, TheFreeSpaceMeasuredGivesTheSamplesAreaAndTheCalculatedOneMatchesIt) {
+    const SRunResult r = Run({0, 0});
+    if (HasFatalFailure()) return;
+    EXPECT_NEAR(r.area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
+    EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 0.03 * std::fabs(ExpectedColdFreeSpace()));
+    // The free space calculated from the tube (the empty tube's free space less the sample's
+    // volume) is the one measured, and so is the area it gives.
+    EXPECT_NEAR(r.calculatedCold, r.cold, 0.03 * std::fabs(r.cold));
+    EXPECT_NEAR(r.calculatedArea, r.area, 0.01 * r.area);
+}
+
+TEST_F(FreeSpaceAndPo, TheFreeSpaceEnteredGivesTheSamplesArea) {
+    const SRunResult r = Run({2, 0});
+    if (HasFatalFailure()) return;
+    EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 1e-4);
+    EXPECT_NEAR(r.area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
+}
+
+// "Calculated" in the conditions: the run keeps its isotherm, reduced with the free space
+// calculated from the tube and the sample's density.
+TEST_F(FreeSpaceAndPo, TheFreeSpaceCalculatedGivesTheSamplesArea) {
+    const SRunResult r = Run({4, 0});
+    if (HasFatalFailure()) return;
+    EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 0.01 * std::fabs(ExpectedColdFreeSpace()));
+    EXPECT_NEAR(r.area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
+}
+
+// Po measured for the sample and for each point: every point's Po is the simulator's, and the
+// relative pressures are taken with it.
+TEST_F(FreeSpaceAndPo, PoMeasuredForTheSampleIsTheSimulatorsPo) {
+    const SRunResult r = Run({0, 4});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(r.po.size(), 5u);
+    for (size_t i = 0; i < r.po.size(); ++i) {
+        EXPECT_NEAR(r.po[i], m_scenario.bathPoMmHg, 0.5) << "point " << i;
+        EXPECT_NEAR(r.relative[i], r.pressure[i] / m_scenario.bathPoMmHg, 1e-3) << "point " << i;
+    }
+    EXPECT_NEAR(r.area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
+}
+
+TEST_F(FreeSpaceAndPo, PoMeasuredForEachPointIsTheSimulatorsPo) {
+    const SRunResult r = Run({0, 5});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(r.po.size(), 5u);
+    for (size_t i = 0; i < r.po.size(); ++i)
+        EXPECT_NEAR(r.po[i], m_scenario.bathPoMmHg, 0.5) << "point " << i;
+    EXPECT_NEAR(r.area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
 }
 
 }  // namespace

@@ -116,3 +116,36 @@ TEST_F(FreespaceEditorTest, OpeningOnATypeItDoesNotOfferChangesNothing) {
         EXPECT_EQ(Bytes(fs), before) << type;
     }
 }
+
+// The free space calculated from the tube is shown beside its choice whatever type is chosen,
+// so that it can be set against the measured one: 0.5 g at 2.2 g/cm3 in an empty tube of free
+// space 0 at a 77.35 K bath gives -0.5 / 2.2 x 273.15 / 77.35 = -0.8026 cm3 STP cold and
+// -0.5 / 2.2 x 273.15 / 298 = -0.2083 warm (hand calculation).
+TEST_F(FreespaceEditorTest, TheFormShowsTheFreeSpaceCalculatedFromTheTube) {
+    struct SInfo : ISampleInformationLink {
+        double GetSampleMassG() const override { return 0.5; }
+        double GetSampleDensityGPerCm3() const override { return 2.2; }
+    } info;
+    CSampleTubeData tube;
+    tube.m_tubeType = CSampleTubeData::kBlankTube;
+    tube.m_ambientFreeSpace = tube.m_analysisFreeSpace = 0;
+    CGasAdsCollectedData data(nullptr, nullptr);
+    data.SetSampleInformation(&info);
+    data.SetSampleTube(&tube);
+    data.GetPoAndT().m_enteredTemperature = 77.35;
+    CGasCollFreespace& fs = data.GetFreespace();
+    fs.m_type = CGasCollFreespace::kMeasured;
+    fs.m_haveMeasuredAnalysis = fs.m_haveMeasuredAmbient = 1;
+    fs.m_measuredAnalysis = -0.8026;
+    fs.m_measuredAmbient = 0;
+    CGasCollFreespaceEditor ed(nullptr, data);
+    auto* shown = Control<QLabel>(ed, kCtlFsCalculated);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), "Cold: -0.8026 cm3, Warm: -0.2083 cm3");
+    EXPECT_EQ(fs.m_type, CGasCollFreespace::kMeasured) << "showing it chooses nothing";
+    // A tube of another free space shows its value once the form is refreshed.
+    tube.m_analysisFreeSpace = 1.0;
+    ed.RefreshMeasuredTexts();
+    EXPECT_EQ(shown->text(), "Cold: 0.1974 cm3, Warm: -0.2083 cm3");
+    Screenshot(ed, "collected_free_space_calculated", fitFolder);
+}
