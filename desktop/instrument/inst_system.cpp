@@ -551,7 +551,7 @@ void CInstrumentSystemBase::OnRestoreCalibration() {
     const std::string backupName = m_pConfig->GetSerialNumber() + "LAST";
     const std::string file =
         host->ChooseFile(1, kMsgCalibrationTitle, folder, "*.CAL " + backupName, "");
-    if (file.empty() || !host->AskYesNo(kMsgRestoreQuestion)) {
+    if (file.empty() || !ConfirmRestoreCalibration()) {
         return;
     }
     // The calibration in use is kept first, unless it is the very file being restored.
@@ -560,6 +560,11 @@ void CInstrumentSystemBase::OnRestoreCalibration() {
         SaveCalibration(backup);
     }
     LoadCalibration(file);
+}
+
+bool CInstrumentSystemBase::ConfirmRestoreCalibration() {
+    IInstrumentHost* host = GetInstrumentHost();
+    return host && host->AskYesNo(kMsgRestoreQuestion);
 }
 
 bool CInstrumentSystemBase::WriteInfoFile() {
