@@ -135,6 +135,8 @@ bool CWizConfMonType::ConfirmCancel(CWizzardState* wizard, void* parentWindow) {
         m_pConfirmCancel = std::make_unique<CCalibConfirmCancel>(wizard, parentWindow, m_pLog,
                                                                  logText, GetCancelQuestion(),
                                                                  GetCancelTitle(), m_CancelDialog);
+    } else {
+        m_pConfirmCancel->SetParentWindow(parentWindow);
     }
     return m_pConfirmCancel->ConfirmCancel();
 }

@@ -59,6 +59,9 @@ public:
     void OnOK();
     void OnCancel();
 
+    // The window the dialog opens over from now on (the function's window can be closed and
+    // opened again while it runs).
+    void SetParentWindow(void* parentWindow) { m_pParent = parentWindow; }
     bool IsConfirmed() const { return m_fConfirmed; }
     bool IsDialogOpen() const { return m_fDialogOpen; }
     const CStr& GetTitle() const { return m_Title; }

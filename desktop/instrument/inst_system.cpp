@@ -557,12 +557,17 @@ void CInstrumentSystemBase::OnRestoreCalibration() {
     const std::string backupName = m_pConfig->GetSerialNumber() + "LAST";
     const std::string file =
         host->ChooseFile(1, kMsgCalibrationTitle, folder, "*.CAL " + backupName, "");
-    if (file.empty() || !host->AskYesNo(kMsgRestoreQuestion)) {
+    if (file.empty() || !ConfirmRestoreCalibration()) {
         return;
     }
     // The calibration in use is kept first, as the question promises: also when the backup
     // itself is restored, the two calibrations change places.
     RestoreCalibration(file, folder + "/" + backupName);
+}
+
+bool CInstrumentSystemBase::ConfirmRestoreCalibration() {
+    IInstrumentHost* host = GetInstrumentHost();
+    return host && host->AskYesNo(kMsgRestoreQuestion);
 }
 
 bool CInstrumentSystemBase::WriteInfoFile() {

@@ -225,6 +225,9 @@ public:
     virtual void OpenDiagnosticReports();
     void OnSaveCalibration();
     void OnRestoreCalibration();
+    // The question before a calibration is restored from a chosen file (an analyzer's by
+    // default); true goes ahead.
+    virtual bool ConfirmRestoreCalibration();
     // The instrument's information file: UTF-16 with a byte-order mark, CR LF lines. False (and
     // warning 2596) when the stream failed.
     bool WriteInfoFile();

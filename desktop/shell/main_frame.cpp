@@ -1352,6 +1352,10 @@ void CMainFrameBase::closeEvent(QCloseEvent* event) {
         return;
     }
     CMdiMainWindow::closeEvent(event);
+    // The main window closed ends the program, as its Exit says: a window of its own that is
+    // still open (an instrument's log) would otherwise keep the program running with no menu
+    // left to end it. The program's shut-down closes such windows.
+    if (event->isAccepted()) QCoreApplication::quit();
 }
 
 void CMainFrameBase::RestorePlacement(const CStr& settingsFile) {

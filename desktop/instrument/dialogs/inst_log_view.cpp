@@ -285,7 +285,12 @@ std::unique_ptr<CReportModel> CInstLogView::PrintLog(int64_t startSeconds) {
     CTabularTableBuilder table(section, 4, title, 75, 775, *model);
     const unsigned titles[] = {kMsgLogColumnDate, kMsgLogColumnTime, kMsgLogColumnCategory,
                                kMsgLogColumnText};
-    for (uint16_t i = 0; i < 4; ++i) table.AddColumn(i, CStr::CStrFromResource(titles[i]));
+    // Hundredths of an inch: the date, the time and the category take what they need, the
+    // message the rest of the line, so that a message reads as a line, not a word per line.
+    const int32_t widths[] = {100, 90, 110, 400};
+    for (uint16_t i = 0; i < 4; ++i)
+        if (STableColumnInfo* column = table.AddColumn(i, CStr::CStrFromResource(titles[i])))
+            column->m_width = widths[i];
     if (auto it = m_log.CreateIterator(filter, maximum)) {
         for (; !it->AtEnd(); it->Next()) {
             CDateTime t = it->Current().time;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "desktop/control/frames/confirm_cancel_dialog.h"
 #include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_log.h"
@@ -44,6 +45,7 @@ CCalTypeHLV::CCalTypeHLV(EKind kind, CCalSystemHLV& calibration,
       m_pInstrument(std::move(instrument)) {
     if (m_pInstrument && m_pInstrument->ScriptTransport())
         m_pChannel = std::make_unique<CHLVScriptChannel>(*m_pInstrument->ScriptTransport());
+    m_CancelDialog = ConfirmCancelDialogHooks();
 }
 
 CCalTypeHLV::~CCalTypeHLV() = default;
@@ -72,6 +74,12 @@ bool CCalTypeHLV::CanStart() {
     // its own, and nothing else could start while it held it.
     if (!m_pChannel || m_pConfig941->IsAnyPortInUse()) return false;
     return !m_pConfig941->IsBusy() || m_fBusy;
+}
+
+CStr CCalTypeHLV::GetCancelLogText() const {
+    return CStr::FromQString(m_eKind == kZero
+                                 ? QObject::tr("The zero calibration was cancelled.")
+                                 : QObject::tr("The servo valve calibration was cancelled."));
 }
 
 CStr CCalTypeHLV::GetCancelQuestion() const {
@@ -105,6 +113,16 @@ CManualHLVSrc* CCalTypeHLV::ManualSource() const {
 CHLVCalWizardFrame::CHLVCalWizardFrame(CWizConfMon& controller, CCalTypeHLV& type)
     : CWizardFrameBase(controller, controller.Wizard()), m_Controller(controller), m_Type(type) {
     SetDefaultClientSize(65, 22);
+}
+
+CHLVCalWizardFrame::~CHLVCalWizardFrame() {
+    CWizConfMonWizard* wizard = m_Controller.Wizard();
+    if (wizard && wizard->m_pViewWindow == m_pQuestionsOn) wizard->m_pViewWindow = nullptr;
+}
+
+void CHLVCalWizardFrame::ShowQuestionsHere() {
+    m_pQuestionsOn = Window();
+    if (CWizConfMonWizard* wizard = m_Controller.Wizard()) wizard->m_pViewWindow = m_pQuestionsOn;
 }
 
 QWidget* CHLVCalWizardFrame::CreateHeader(QWidget* parent) {

@@ -56,7 +56,8 @@ public:
     // Not while a run holds the unit or any of its ports.
     bool IsAvailable() const override;
     bool CanStart() override;
-    CStr GetCancelLogText() const override { return {}; }
+    // A cancel is asked first (8517, 8518) and what was cancelled goes into the unit's log.
+    CStr GetCancelLogText() const override;
     CStr GetCancelQuestion() const override;
     void OnScriptState3() override;
     std::unique_ptr<CWizzardContent> CreateMonitorView() override;
@@ -74,6 +75,9 @@ private:
 class CHLVCalWizardFrame : public CWizardFrameBase {
 public:
     CHLVCalWizardFrame(CWizConfMon& controller, CCalTypeHLV& type);
+    ~CHLVCalWizardFrame() override;
+    // The cancel question opens over this window while it is the function's.
+    void ShowQuestionsHere();
     QWidget* CreateHeader(QWidget* parent) override;
     CWizardPage* CreateStatePage(QWidget* parent) override;
     void OnWizardChanged() override;
@@ -81,6 +85,7 @@ public:
 private:
     CWizConfMon& m_Controller;
     CCalTypeHLV& m_Type;
+    QWidget* m_pQuestionsOn = nullptr;
 };
 
 // The page: the confirmation text, and the unit's pressure (as DMC1000Torr) while it runs.

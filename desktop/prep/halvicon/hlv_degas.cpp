@@ -1,5 +1,6 @@
 #include "desktop/prep/halvicon/hlv_degas.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -509,6 +510,43 @@ bool CDegasSystem941::CanStart() const {
     return m_pConfig->HasFreePort() && !m_fBusy && !m_pConfig->IsBusy();
 }
 
+bool CDegasSystem941::RefuseWhileHeld() const {
+    if (!m_pConfig->IsBusy()) return false;
+    CLogMessage().ShowWarning(CStr::FromQString(
+        QCoreApplication::translate("CDegasSystem941",
+                                    "%1 is held by a calibration or a service test: nothing was "
+                                    "started. Start again when it has ended.")
+            .arg(QString::fromStdString(m_pConfig->GetTitle()))));
+    return true;
+}
+
+CStr CDegasSystem941::RunText(ERun run, int port, uint32_t endCode) const {
+    const CStr title = CStr::FromUtf8(m_pConfig->GetTitle());
+    if (run == ERun::kDegas)
+        return CStr(LoadFormat(endCode == 0   ? kMsgStarted
+                               : endCode == 2 ? kMsgEndedCancelled
+                                              : kMsgEndedComplete) %
+                    title % (port + 1));
+    const char* text = nullptr;
+    switch (run) {
+        case ERun::kEvacuation:
+            text = endCode == 0   ? "Evacuation started on %1, port %2."
+                   : endCode == 2 ? "Evacuation cancelled on %1, port %2."
+                                  : "Evacuation complete on %1, port %2.";
+            break;
+        case ERun::kBackfill:
+            text = endCode == 0   ? "Backfill started on %1, port %2."
+                   : endCode == 2 ? "Backfill cancelled on %1, port %2."
+                                  : "Backfill complete on %1, port %2.";
+            break;
+        default:
+            text = endCode == 2 ? "Run cancelled on %1, port %2." : "Run complete on %1, port %2.";
+            break;
+    }
+    return CStr::FromQString(
+        QCoreApplication::translate("CDegasSystem941", text).arg(title.ToQString()).arg(port + 1));
+}
+
 bool CDegasSystem941::StartDegasRun(const std::array<SPortStart, 6>& ports, bool namePorts) {
     CComHLVOpTypes::SHLVStartDegas command;
     char* body = command.bytes.data();
@@ -527,6 +565,7 @@ bool CDegasSystem941::StartDegasRun(const std::array<SPortStart, 6>& ports, bool
         warned = m_pSamples->PreparePort(port, name, start.file, *start.conditions, logText, warned,
                                          entry);
         TakePort(port);
+        m_Runs[static_cast<size_t>(port)] = ERun::kDegas;
         m_pUnit->OperationSource().SetPortName(port, m_pSamples->Port(port).portName);
         m_pUnit->OperationSource().SetPortLog(port, m_pSamples->PortRef(port));
         if (m_pLog) m_pLog->LogAnalysisEvent(AtSeconds(NHLV::Now()), logText);
@@ -549,6 +588,13 @@ bool CDegasSystem941::TakePort(int port) {
     return true;
 }
 
+void CDegasSystem941::LogStarts(const std::vector<int>& ports, ERun run) {
+    for (int port : ports) {
+        m_Runs[static_cast<size_t>(port)] = run;
+        if (m_pLog) m_pLog->LogAnalysisEvent(AtSeconds(NHLV::Now()), RunText(run, port, 0));
+    }
+}
+
 bool CDegasSystem941::StartEvacuationRun(const std::vector<int>& ports,
                                          const NEvacBackfill::CCond& cond) {
     CComHLVOpTypes::SHLVStartEvacuation command;
@@ -557,11 +603,14 @@ bool CDegasSystem941::StartEvacuationRun(const std::vector<int>& ports,
     PutF32(body + 36, cond.unrestrictedEvac);
     PutF32(body + 40, cond.vacuumLevel);
     uint32_t count = 0;
+    std::vector<int> taken;
     for (int port : ports) {
         if (count >= 6 || !TakePort(port)) continue;
         PutU32(body + 8 + 4 * count++, static_cast<uint32_t>(port));
+        taken.push_back(port);
     }
     PutU32(body, count);
+    LogStarts(taken, ERun::kEvacuation);
     const bool sent = m_pUnit->OperationFE() && m_pUnit->OperationFE()->StartEvacuation(command);
     if (notifyRunStarted) notifyRunStarted();
     return sent;
@@ -573,11 +622,14 @@ bool CDegasSystem941::StartBackfillRun(const std::vector<int>& ports,
     char* body = command.bytes.data();
     PutF32(body, cond.backfillPressure);
     uint32_t count = 0;
+    std::vector<int> taken;
     for (int port : ports) {
         if (count >= 6 || !TakePort(port)) continue;
         PutU32(body + 8 + 4 * count++, static_cast<uint32_t>(port));
+        taken.push_back(port);
     }
     PutU32(body + 4, count);
+    LogStarts(taken, ERun::kBackfill);
     const bool sent = m_pUnit->OperationFE() && m_pUnit->OperationFE()->StartBackfill(command);
     if (notifyRunStarted) notifyRunStarted();
     return sent;
@@ -612,16 +664,15 @@ void CDegasSystem941::OnPortState(int port, uint32_t code, const CStr&) {
             m_pConfig->ClearPortInUse(port);
         }
         m_pUnit->OperationSource().SetPortName(port, CStr());
+        m_Runs[index] = ERun::kUnknown;
     } else if (code == 1 || code == 2) {
         NHLV::CPortState& state = m_pSamples->Port(port);
+        // A sample bound to the port makes the run a degas, also one left from before.
+        const ERun run = state.IsOccupied() ? ERun::kDegas : m_Runs[index];
         state.EndRun(code == 2);
         m_pSamples->Save();
         if (m_pUnit->OperationFE()) m_pUnit->OperationFE()->ClearPort(static_cast<uint32_t>(port));
-        if (m_pLog)
-            m_pLog->LogAnalysisEvent(
-                AtSeconds(NHLV::Now()),
-                CStr(LoadFormat(code == 2 ? kMsgEndedCancelled : kMsgEndedComplete) %
-                     CStr::FromUtf8(m_pConfig->GetTitle()) % (port + 1)));
+        if (m_pLog) m_pLog->LogAnalysisEvent(AtSeconds(NHLV::Now()), RunText(run, port, code));
     }
 }
 

@@ -234,6 +234,9 @@ public:
 
     void SetBusy(bool busy) { m_fBusy = busy; }
     bool CanStart() const;
+    // A calibration or a service test holds the whole unit: a run function opened before it
+    // started is refused (with a warning that says why) until it has ended. True when refused.
+    bool RefuseWhileHeld() const;
     // What one port is started with: the conditions and the file they came from (a sample file,
     // whose state and log follow the run, or a degas-conditions file).
     struct SPortStart {
@@ -276,8 +279,14 @@ public:
     void OnStopRequest(const std::vector<int>& ports) override;
 
 private:
+    // What runs on a port, for its entries in the unit's log: a run this connection did not
+    // start (one left from before the program started) is of a kind not known here.
+    enum class ERun : uint8_t { kUnknown, kDegas, kEvacuation, kBackfill };
     // Marks a started port in use with its restart hold; answers false for a port in use.
     bool TakePort(int port);
+    // The unit's log entry of a run's start (end code 0) or end (1 complete, 2 cancelled).
+    CStr RunText(ERun run, int port, uint32_t endCode) const;
+    void LogStarts(const std::vector<int>& ports, ERun run);
 
     std::shared_ptr<CInstConfig941> m_pConfig;
     std::shared_ptr<CInstrumentHLV> m_pUnit;
@@ -287,6 +296,7 @@ private:
     NEvacBackfill::CCond m_EvacCond;
     NEvacBackfill::CCond m_BackfillCond;
     std::array<bool, 6> m_RunOnceHeld{};
+    std::array<ERun, 6> m_Runs{};
     // Idle reports still ignored for a port just started: a status that left the unit before
     // the start reached it must not free the port (and end its sample's run) at once.
     static constexpr int kStaleIdleReports = 2;

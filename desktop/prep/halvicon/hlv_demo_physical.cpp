@@ -200,6 +200,7 @@ void CSimulateHLVOperation::TimeExpired() {
             continue;
         }
         const SStep step = list.front();
+        FollowPressures(port, step);
         portStatus.SetU32At(at + 16, step.code);
         for (unsigned i = 0; i < 4; ++i) HLVSetF32At(portStatus, at + 4 * i, step.param[i]);
         const bool sticky = step.code == 1 || step.code == 2 || step.code == 3 || step.code == 16;
@@ -211,6 +212,35 @@ void CSimulateHLVOperation::TimeExpired() {
         }
     }
     m_Timer.Start(kTickMs);
+}
+
+void CSimulateHLVOperation::FollowPressures(unsigned port, const SStep& step) {
+    if (!pressures) return;
+    using S = CComHLVManTypes::SHLVFullStatus;
+    float to = 0;
+    switch (step.code) {
+        case 9:  // rough evacuation
+            to = 100.0f;
+            break;
+        case 10:  // slowly, down to the unrestricted-evacuation pressure
+            to = step.param[1];
+            break;
+        case 11:  // down to the vacuum level
+            to = step.param[0];
+            break;
+        case 17:  // the degas program's backfill, to the servo's target
+            to = HLVF32At(*pressures, S::kServoTarget);
+            break;
+        case 20:  // a backfill, to its target
+            to = m_BackfillTarget[port] > 0 ? m_BackfillTarget[port]
+                                            : HLVF32At(*pressures, S::kServoTarget);
+            break;
+        default:
+            return;  // holding, heating, waiting: the pressures stay
+    }
+    if (!(to > 0) || to > 1000.0f) return;
+    HLVSetF32At(*pressures, S::kTransducer, to);
+    HLVSetF32At(*pressures, S::kVacuumGauge, to);
 }
 
 void CSimulateHLVOperation::AppendDegas(const char* body) {
@@ -262,6 +292,7 @@ void CSimulateHLVOperation::LoadBackfill(const char* body) {
         const uint32_t port = U32(body + 8 + 4 * k);
         if (port >= kPorts) continue;
         m_Steps[port].clear();
+        m_BackfillTarget[port] = F32(body);
         Push(port, 0);
         Push(port, 7);
         Push(port, 20);
@@ -356,6 +387,7 @@ CDemoPhysical941::CDemoPhysical941(HLVSimNow now)
     m_pOperation = std::make_shared<CSimulateHLVOperation>(m_pLink.get(), m_Now);
     CScrSimHLV::m_pManual = m_pManual.get();
     CScrSimHLV::m_pOperation = m_pOperation.get();
+    m_pOperation->pressures = &m_pManual->status;
     // Byte code sent on the script channel runs on the simulated unit as the manual channel's.
     m_pScript->stepSink = [this](uint32_t opcode, uint32_t length, const char* payload) {
         SimulateStep(opcode, length, payload);
@@ -372,6 +404,7 @@ CDemoPhysical941::~CDemoPhysical941() {
     m_Peer.SetWakeup(nullptr);
     CScrSimHLV::m_pManual = nullptr;
     CScrSimHLV::m_pOperation = nullptr;
+    m_pOperation->pressures = nullptr;
     m_pOperation.reset();
     m_pManual.reset();
     m_pScript.reset();
@@ -387,6 +420,14 @@ void CDemoPhysical941::SchedulePump() {
         m_fPumpScheduled = false;
         PumpNow();
     });
+}
+
+void CDemoPhysical941::BeginConnection() {
+    Disconnect();
+    // Frames of the last connection that its link did not read any more.
+    while (m_aRecieve[m_uiReadIndex].state == eBuffFull) FreePacket();
+    m_pLink->Reset(true);
+    Join(*this, m_Peer);
 }
 
 unsigned CDemoPhysical941::PumpNow() {

@@ -4,7 +4,9 @@
 // simulated ends of the start-up, script, manual and operation channels.
 //
 // Nothing here models physics: values jump to their targets, and each port walks a list of
-// steps (a state code and four parameters), one step shown per tick of two seconds. Codes 1
+// steps (a state code and four parameters), one step shown per tick of two seconds. The
+// manifold and the vacuum gauge jump to the pressure of the step shown (an evacuation's
+// unrestricted-evacuation pressure, then its vacuum level; a backfill's target). Codes 1
 // (complete), 2 (cancelled), 3 and 16 stay until a command removes them; a hold (19) re-queues
 // itself with a growing counter until it is cancelled, cleared or advanced past.
 #pragma once
@@ -67,6 +69,10 @@ public:
     SOperState operState;
     SHLVCalibrationMsg calibration;
     SHLVPortStatus portStatus;
+    // The unit's full status whose manifold (transducer) and vacuum-gauge pressures follow the
+    // ports' steps: an evacuation step takes them down to its pressure, a backfill up to its
+    // target. None: they stay as they are.
+    CComHLVManTypes::SHLVFullStatus* pressures = nullptr;
     const std::deque<SStep>& Steps(unsigned port) const { return m_Steps.at(port); }
 
     // One tick: every port shows its first step; the timer starts again.
@@ -80,9 +86,12 @@ private:
     void LoadEvacuation(const char* body);
     void LoadBackfill(const char* body);
     void Push(unsigned port, uint32_t code, float p1 = 0, float p2 = 0, float p3 = 0, float p4 = 0);
+    void FollowPressures(unsigned port, const SStep& step);
 
     HLVSimNow m_Now;
     std::array<std::deque<SStep>, kPorts> m_Steps;
+    // The backfill target of each port's last backfill (mmHg).
+    std::array<float, kPorts> m_BackfillTarget{};
     std::minstd_rand m_Random;
     CTimeOneShot m_Timer;
 };
@@ -95,6 +104,11 @@ public:
 
     // Moves waiting frames both ways now (tests; the event loop does it by itself).
     unsigned PumpNow();
+    // A new connection of the program to the unit (the unit added again, or found again after
+    // its link was given up): as a unit does when a client connects anew, its link starts over,
+    // and what the last connection left on the way in either direction is dropped. The unit's
+    // runs, status and calibration stay.
+    void BeginConnection();
 
     CCommDataLink& UnitLink() { return *m_pLink; }
     CSimulateStartupArm& StartupArm() { return *m_pStartup; }

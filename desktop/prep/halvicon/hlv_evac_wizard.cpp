@@ -250,6 +250,8 @@ void CWizTypeEvacBackfill941::ClearBusy() {
 
 bool CWizTypeEvacBackfill941::Prepare() {
     NEvacBackfill::CConfig& config = Config();
+    // Opened before a calibration or a service test took the unit: it waits for its end.
+    if (m_rDegas.RefuseWhileHeld()) return false;
     if (m_pWizard) m_pWizard->SetButtonEnabled(0, false);
     std::vector<int> ports;
     CStr errors;

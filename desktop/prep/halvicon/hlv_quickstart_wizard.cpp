@@ -454,6 +454,8 @@ bool CWizTypeDegas::ChooseFiles(int port, const QStringList& files) {
 }
 
 bool CWizTypeDegas::Execute() {
+    // Opened before a calibration or a service test took the unit: it waits for its end.
+    if (m_rDegas.RefuseWhileHeld()) return false;
     std::array<CDegasSystem941::SPortStart, kPorts> ports;
     CStr problems;
     for (int p = 0; p < kPorts; ++p) {

@@ -93,7 +93,9 @@ CDemoPhysical941* CInstInit941::Demo() const {
 void CInstInit941::Start(HLVSimNow now) {
     m_Timer.Start(kStepLimitMs);
     if (m_pConfig->IsDemo()) {
-        m_pPhysical = DemoUnitFor(m_pConfig->GetSerialNumber(), std::move(now));
+        auto demo = DemoUnitFor(m_pConfig->GetSerialNumber(), std::move(now));
+        demo->BeginConnection();
+        m_pPhysical = std::move(demo);
         m_PumpTimer.Start(100);
         BeginExchange();
         return;
@@ -300,6 +302,7 @@ void CInstrumentSystem941::OnInstrumentConnected(std::shared_ptr<CInstrumentHLV>
                 if (!*holder) return nullptr;
                 auto frame = std::make_unique<CHLVCalWizardFrame>(**holder, *type);
                 frame->Build();
+                frame->ShowQuestionsHere();
                 return frame;
             });
         *holder = controller.get();
@@ -414,6 +417,15 @@ CServiceTestController* CInstrumentSystem941::ServiceTest(int32_t mode) const {
 
 void CInstrumentSystem941::LoadCalibration(const std::string& path) {
     m_pCalibration->RestoreFromFile(path);
+}
+
+bool CInstrumentSystem941::ConfirmRestoreCalibration() {
+    CLogMessage question;
+    question.AskYesNo(CStr::FromQString(
+        QObject::tr("Restore the calibration of the degas unit %1 from this file? The calibration "
+                    "in use is kept in a backup file first.")
+            .arg(QString::fromStdString(m_pConfig941->GetTitle()))));
+    return question.IsYes();
 }
 
 void CInstrumentSystem941::SaveCalibration(const std::string& path) {

@@ -146,6 +146,8 @@ public:
     CCalSystemHLV& Calibration() { return *m_pCalibration; }
     // The calibration from a chosen file, into one; the report of the unit's status.
     void LoadCalibration(const std::string& path) override;
+    // The restore question names the degas unit.
+    bool ConfirmRestoreCalibration() override;
     void SaveCalibration(const std::string& path) override;
     std::string WriteStatusReport() const;
     // The unit's information file carries the status report after its header.

@@ -1,5 +1,6 @@
 #include "desktop/prep/halvicon/hlv_views.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -384,6 +386,7 @@ CHLVStatusView::CHLVStatusView(const CInstConfig941& config, CInstrumentHLV& uni
 }
 
 CHLVStatusView::~CHLVStatusView() {
+    CloseQuestion();
     COperHLVSnk::Detach();
     CManualHLVSnk::Detach();
 }
@@ -429,6 +432,10 @@ void CHLVStatusView::OnPortState(int port, uint32_t code, const CStr& text) {
     m_Cancel[i]->setEnabled(cancel);
     m_Hold[i]->setEnabled(hold);
     if (caption != 0) m_Hold[i]->setText(ViewText(caption));
+    // A question about a step the port has left (its run ended, or it no longer offers what
+    // was asked) would act on whatever runs there next: it goes, as declined.
+    if (m_pQuestion && m_iQuestionPort == port && !(m_iQuestionAction == kIdSkip ? skip : cancel))
+        CloseQuestion();
 }
 
 void CHLVStatusView::OnPortName(int port, const CStr& name) {
@@ -436,17 +443,51 @@ void CHLVStatusView::OnPortName(int port, const CStr& name) {
 }
 
 void CHLVStatusView::OnCancel(int port) {
-    CLogMessage question;
-    question.AskYesNo(CStr(LoadFormat(kMsgCancelQuestion) % (port + 1)));
-    if (question.IsYes() && m_Unit.OperationFE())
-        m_Unit.OperationFE()->CancelPort(static_cast<uint32_t>(port));
+    Ask(port, kIdCancel, CStr(LoadFormat(kMsgCancelQuestion) % (port + 1)));
 }
 
 void CHLVStatusView::OnSkip(int port) {
-    CLogMessage question;
-    question.AskYesNo(CStr(LoadFormat(kMsgSkipQuestion) % (port + 1)));
-    if (question.IsYes() && m_Unit.OperationFE())
-        m_Unit.OperationFE()->AdvancePort(static_cast<uint32_t>(port));
+    Ask(port, kIdSkip, CStr(LoadFormat(kMsgSkipQuestion) % (port + 1)));
+}
+
+void CHLVStatusView::Ask(int port, int action, const CStr& text) {
+    CloseQuestion();
+    // The window stays live while the question is open (its states move on, a question whose
+    // step is over is taken back), and it blocks only this window.
+    auto* box = new QMessageBox(QMessageBox::Question, QApplication::applicationName(),
+                                text.ToQString(), QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("HLVPortQuestion"));
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_pQuestion = box;
+    m_iQuestionPort = port;
+    m_iQuestionAction = action;
+    CLogMessage().Log(text);
+    connect(box, &QMessageBox::finished, this, [this, box, port, action](int answer) {
+        if (m_pQuestion != box) return;  // taken back
+        m_pQuestion = nullptr;
+        const auto i = static_cast<size_t>(port);
+        const bool offered = action == kIdSkip ? m_Skip[i]->isEnabled() : m_Cancel[i]->isEnabled();
+        CComHLVOpFE* fe = m_Unit.OperationFE();
+        if (answer != QMessageBox::Yes || !offered || !fe) return;
+        if (action == kIdSkip)
+            fe->AdvancePort(static_cast<uint32_t>(port));
+        else
+            fe->CancelPort(static_cast<uint32_t>(port));
+    });
+    box->open();
+}
+
+void CHLVStatusView::CloseQuestion() {
+    QPointer<QMessageBox> box = Question();
+    m_pQuestion = nullptr;
+    if (!box) return;
+    box->done(QMessageBox::No);
+    box->deleteLater();
+}
+
+QMessageBox* CHLVStatusView::Question() const {
+    return qobject_cast<QMessageBox*>(m_pQuestion.data());
 }
 
 void CHLVStatusView::OnHold(int port) {

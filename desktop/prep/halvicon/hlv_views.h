@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -28,6 +29,7 @@ class QRadioButton;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMessageBox;
 class QTableWidget;
 
 // A pressure the unit reported, as the status window shows it: a value that is not a number
@@ -149,6 +151,9 @@ public:
     QPushButton* HoldButton(int port) const { return m_Hold.at(static_cast<size_t>(port)); }
     QPushButton* SkipButton(int port) const { return m_Skip.at(static_cast<size_t>(port)); }
     QPushButton* CancelButton(int port) const { return m_Cancel.at(static_cast<size_t>(port)); }
+    // The open question of a port's skip or cancel (null when none): it belongs to its port's
+    // step, and is closed, as declined, once the port no longer offers what it asks.
+    QMessageBox* Question() const;
 
     void OnPortState(int port, uint32_t code, const CStr& text) override;
     void OnPortName(int port, const CStr& name) override;
@@ -158,6 +163,10 @@ private:
     void OnCancel(int port);
     void OnSkip(int port);
     void OnHold(int port);
+    // Asks the question of a port's skip or cancel (`kIdSkip`, `kIdCancel`) over this window;
+    // Yes sends the command while the port still offers it.
+    void Ask(int port, int action, const CStr& text);
+    void CloseQuestion();
 
     CInstrumentHLV& m_Unit;
     QTableWidget* m_pTable = nullptr;
@@ -166,6 +175,9 @@ private:
     std::array<QPushButton*, 6> m_Skip{};
     std::array<QPushButton*, 6> m_Cancel{};
     std::array<uint32_t, 6> m_Codes{};
+    QPointer<QWidget> m_pQuestion;
+    int m_iQuestionPort = -1;
+    int m_iQuestionAction = 0;
 };
 
 // Reads the degas conditions of a sample file ("*.SMP") or a degas-conditions file into

@@ -775,3 +775,25 @@ TEST(AddAnalyzerDialog, ARefusedEntryStaysOpenWithItsReasonAGoodOneWritesTheUnit
     profile.ReadString(CStr(u"Unit 1"), CStr(u"TCPAddr"), address, 20, CStr());
     EXPECT_EQ(address.ToUtf8(), "127.0.0.1");
 }
+
+// The report of the log gives the date, the time and the category what they need and the
+// message the rest of the line (in hundredths of an inch), inside the table.
+TEST_F(InstrumentDialogs, TheLogReportGivesItsMessagesTheRestOfTheLine) {
+    log->AddEntry(NInstLog::eMessage, CDateTime(),
+                  CStr(u"Evacuation complete on Halvicon 1 (serial number DEMO1), port 2."), false);
+    CInstLogView view(log, config, 0x07);
+    auto model = view.PrintLog(0);
+    ASSERT_EQ(model->GetSectionCount(), 1u);
+    CReportTypeData* section = model->GetSection(0);
+    CReportTableData* table = nullptr;
+    for (size_t i = 0; i < section->GetItemCount() && !table; ++i)
+        table = dynamic_cast<CReportTableData*>(section->GetItem(i));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->GetColumnCount(), 4u);
+    int32_t total = 0;
+    for (size_t c = 0; c < 4; ++c) total += table->GetColumn(c)->m_width;
+    EXPECT_LE(total, table->GetRect().Width());
+    // Four inches for the message: a line of the log reads as a line.
+    EXPECT_GE(table->GetColumn(3)->m_width, 400);
+    for (size_t c = 0; c < 3; ++c) EXPECT_LT(table->GetColumn(c)->m_width, 120) << c;
+}

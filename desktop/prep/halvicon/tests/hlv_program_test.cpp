@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +36,7 @@
 #include <functional>
 #include <memory>
 
+#include "desktop/control/frames/confirm_cancel_dialog.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/datetime.h"
@@ -366,6 +368,18 @@ protected:
         return editor && editor->ViewCount() > 0
                    ? dynamic_cast<CDegasCondEditor*>(editor->ViewAt(0))
                    : nullptr;
+    }
+
+    // Answers the status window's open question of a port, which holds `text`.
+    static void AnswerPortQuestion(CHLVStatusView& view, const char* text,
+                                   QMessageBox::StandardButton answer) {
+        QMessageBox* box = view.Question();
+        ASSERT_NE(box, nullptr) << "no question asked: " << text;
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_TRUE(box->text().contains(QString::fromUtf8(text))) << box->text().toStdString();
+        box->button(answer)->click();
+        Pump();
+        EXPECT_EQ(view.Question(), nullptr) << "the answer closes the question";
     }
 
     // Fills the settings file before the program starts (set by a test's constructor).
@@ -2414,12 +2428,10 @@ TEST_F(HalviconProgramTest, ARunningPortIsSkippedHeldAndCancelledFromTheStatusWi
     const auto& steps = unit->OperationEnd().Steps(4);
     const size_t before = steps.size();
     const size_t otherBefore = unit->OperationEnd().Steps(1).size();
-    sink->Script({kAnsYes});
-    sink->m_asked.clear();
     view->SkipButton(4)->click();
     Pump();
+    AnswerPortQuestion(*view, "Skip the current step on port 5", QMessageBox::Yes);
     unit->PumpNow();
-    EXPECT_TRUE(Told(*sink, "Skip the current step on port 5"));
     EXPECT_EQ(steps.size(), before - 1);
     EXPECT_EQ(unit->OperationEnd().Steps(1).size(), otherBefore);
     // Hold asks nothing: the unit is told to hold the port.
@@ -2432,17 +2444,15 @@ TEST_F(HalviconProgramTest, ARunningPortIsSkippedHeldAndCancelledFromTheStatusWi
     EXPECT_EQ(steps.back().code, 19u);
 
     // Cancel answered no sends nothing; answered yes ends the run as cancelled.
-    sink->Script({kAnsNo});
     view->CancelButton(1)->click();
     Pump();
+    AnswerPortQuestion(*view, "Cancel the degas program on port 2", QMessageBox::No);
     Advance(2000);
     EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(1));
     EXPECT_EQ(StoredState(a), kStatePrepTaken);
-    sink->Script({kAnsYes});
-    sink->m_asked.clear();
     view->CancelButton(1)->click();
     Pump();
-    EXPECT_TRUE(Told(*sink, "Cancel the degas program on port 2"));
+    AnswerPortQuestion(*view, "Cancel the degas program on port 2", QMessageBox::Yes);
     ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsPortInUse(1); }, 10000));
     EXPECT_EQ(StoredState(a), kStatePrepDone);
     EXPECT_TRUE(Contains(StoredLog(a), "Degas cancelled before its end."));
@@ -2787,9 +2797,25 @@ TEST_F(HalviconProgramTest, TheUnitsMenuOpensItsLogAndSavesAndRestoresItsCalibra
     other.SetF32(SCalRecord941::kVacuumActual, 0.7f);
     data.SetRecord(other);
     sink->Script({kAnsYes});
+    sink->m_asked.clear();
     system->Menu()->findChild<QAction*>("HalviconRestoreCalibration")->trigger();
     Pump();
     EXPECT_FLOAT_EQ(data.Record().F32(SCalRecord941::kVacuumActual), 0.03f);
+    // The question and the notes speak of the degas unit, each naming it once.
+    ASSERT_FALSE(sink->m_asked.empty());
+    EXPECT_EQ(sink->m_asked[0].text.ToUtf8().rfind(
+                  "Restore the calibration of the degas unit Halvicon 1 (serial number DEMO-34) "
+                  "from this file?",
+                  0),
+              0u)
+        << sink->m_asked[0].text.ToUtf8();
+    for (const auto& asked : sink->m_asked) {
+        const std::string text = asked.text.ToUtf8();
+        EXPECT_EQ(text.find("analyzer"), std::string::npos) << text;
+        EXPECT_EQ(text.find("))"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Halvicon 1"), text.rfind("Halvicon 1")) << text;
+    }
+    EXPECT_TRUE(Told(*sink, "The calibration of Halvicon 1 (serial number DEMO-34) was saved to"));
     app->Analyzers()->Host().chooseFile = nullptr;
 }
 
@@ -2851,3 +2877,357 @@ TEST_F(HalviconProgramTest, TheBackfillConditionsAreOfferedAgainWhenTheUnitComes
 }
 
 }  // namespace
+
+// A unit removed from the popup is added again in the same run: it comes up with its menu, and
+// the popup's Add and Remove are offered again.
+TEST_F(HalviconProgramTest, AUnitRemovedAndAddedAgainInOneRunComesUpAndWorks) {
+    AddUnit(QStringLiteral("DEMO1"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    emit Popup()->aboutToShow();
+    ASSERT_TRUE(PopupAction("HalviconRemove")->isEnabled());
+    PopupAction("HalviconRemove")->trigger();
+    Pump();
+    auto* remove = frame->findChild<CHLVRemoveDialog*>("HalviconRemoveDialog");
+    ASSERT_NE(remove, nullptr);
+    ASSERT_EQ(remove->Units()->count(), 1);
+    remove->Units()->setCurrentRow(0);
+    remove->findChild<QPushButton*>("HalviconRemoveUnit")->click();
+    Pump();
+    DropClosedWindows();
+    ASSERT_EQ(FindHalviconSystem(0), nullptr);
+    ASSERT_EQ(PopupAction("HalviconUnit1"), nullptr);
+    // The user takes a while before adding it again.
+    Advance(60000);
+
+    AddUnit(QStringLiteral("DEMO1"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000))
+        << "the unit added again comes up";
+    DropClosedWindows();
+    Advance(1000);
+    emit Popup()->aboutToShow();
+    EXPECT_TRUE(PopupAction("HalviconAdd")->isEnabled());
+    EXPECT_TRUE(PopupAction("HalviconRemove")->isEnabled());
+    QAction* unitMenu = PopupAction("HalviconUnit1");
+    ASSERT_NE(unitMenu, nullptr) << "the unit's submenu is in the popup";
+    // It works: its status window shows its ports.
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    emit unitMenu->menu()->aboutToShow();
+    unitMenu->menu()->findChild<QAction*>("HalviconStatus")->trigger();
+    Advance(1000);
+    auto* view = dynamic_cast<CHLVStatusView*>(system->StatusWindow());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Table()->item(0, CHLVStatusView::kState)->text(), QStringLiteral("Idle"));
+}
+
+// The unit's log entries with their categories.
+struct SHLVLogEntries : NInstLog::CObserver {
+    void OnEntryAdded(const NInstLog::SEntry& entry, bool) override {
+        entries.emplace_back(entry.category, entry.text.ToUtf8());
+    }
+    int Count(int category, const std::string& part) const {
+        int n = 0;
+        for (const auto& [c, text] : entries)
+            if (c == category && text.find(part) != std::string::npos) ++n;
+        return n;
+    }
+    std::vector<std::pair<int, std::string>> entries;
+};
+
+// Finish on a running zero calibration asks first (its question over the window, titled as a
+// calibration's cancel): No leaves the calibration running to its end, unlogged; Yes logs the
+// cancel and stops it on the unit.
+TEST_F(HalviconProgramTest, FinishOnARunningZeroCalibrationAsksAndOnlyYesStopsIt) {
+    AddUnit(QStringLiteral("DEMO-63"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    SHLVLogEntries logged;
+    system->GetLog()->AddObserver(&logged);
+    CWizConfMon* controller = system->CalibrationWizard(0);
+    ASSERT_NE(controller, nullptr);
+    const auto zeroedNotes = [this] {
+        int n = 0;
+        for (const auto& asked : sink->m_asked)
+            if (asked.text.ToUtf8().find("was zeroed") != std::string::npos) ++n;
+        return n;
+    };
+    const auto openQuestion = []() -> CCalibConfirmCancelDlg* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = dynamic_cast<CCalibConfirmCancelDlg*>(w); d && d->isVisible()) return d;
+        return nullptr;
+    };
+    // Start from the menu, then Finish while the unit calibrates.
+    const auto startAndFinish = [&]() -> CHLVCalWizardFrame* {
+        emit system->Menu()->aboutToShow();
+        QAction* zero = system->Menu()->findChild<QAction*>("HalviconCalZero");
+        if (!zero->isEnabled()) return nullptr;
+        zero->trigger();
+        Pump();
+        auto* window = dynamic_cast<CHLVCalWizardFrame*>(controller->GetFrame());
+        if (!window) return nullptr;
+        window->Bar()->Button(0)->click();
+        Pump();
+        if (controller->Wizard()->GetPhase() != CWizConfMonWizard::ePhaseRunning) return nullptr;
+        window->Bar()->Button(3)->click();
+        Pump();
+        return window;
+    };
+
+    CHLVCalWizardFrame* window = startAndFinish();
+    ASSERT_NE(window, nullptr);
+    CCalibConfirmCancelDlg* question = openQuestion();
+    ASSERT_NE(question, nullptr) << "Finish asks before it stops the calibration";
+    EXPECT_EQ(question->Question()->text(), QStringLiteral("Stop the zero calibration?"));
+    EXPECT_EQ(question->windowTitle(), QStringLiteral("Cancel the calibration"));
+    // A second Finish while it is open asks no second time.
+    window->Bar()->Button(3)->click();
+    Pump();
+    int open = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<CCalibConfirmCancelDlg*>(w) && w->isVisible()) ++open;
+    EXPECT_EQ(open, 1);
+    // No: nothing is sent; the calibration runs to its end and is announced, and no cancel is
+    // logged.
+    question->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::No)->click();
+    Pump();
+    DropClosedWindows();
+    EXPECT_EQ(openQuestion(), nullptr);
+    EXPECT_EQ(controller->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseRunning);
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return controller->Wizard()->GetPhase() == CWizConfMonWizard::ePhaseIdle; }, 20000));
+    EXPECT_EQ(zeroedNotes(), 1);
+    EXPECT_EQ(logged.Count(NInstLog::eCalibration, "The pressure transducer was zeroed."), 1);
+    EXPECT_EQ(logged.Count(NInstLog::eCalibration, "cancelled"), 0);
+    DropClosedWindows();
+
+    // Yes: the cancel is logged once and the unit stops the calibration, which ends unannounced.
+    window = startAndFinish();
+    ASSERT_NE(window, nullptr);
+    question = openQuestion();
+    ASSERT_NE(question, nullptr);
+    question->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Yes)->click();
+    Pump();
+    DropClosedWindows();
+    EXPECT_EQ(openQuestion(), nullptr);
+    EXPECT_EQ(logged.Count(NInstLog::eCalibration, "The zero calibration was cancelled."), 1);
+    ASSERT_TRUE(AdvanceUntil(
+        [&] { return controller->Wizard()->GetPhase() == CWizConfMonWizard::ePhaseIdle; }, 20000));
+    EXPECT_EQ(zeroedNotes(), 1) << "the stopped calibration is not announced";
+    EXPECT_EQ(logged.Count(NInstLog::eCalibration, "The pressure transducer was zeroed."), 1);
+    EXPECT_FALSE(system->GetInstConfig()->IsBusy());
+    system->GetLog()->RemoveObserver(&logged);
+}
+
+// An evacuation or a degas page opened before a zero calibration started cannot start its run
+// while the calibration holds the unit: Start is refused with a warning that says why, nothing
+// reaches the unit, and the page stays; once the calibration has ended the same Start runs.
+TEST_F(HalviconProgramTest, ARunPageOpenedBeforeACalibrationWaitsForItsEnd) {
+    const CFileSpec sample = MakeSample(QStringLiteral("waits.SMP"));
+    AddUnit(QStringLiteral("DEMO-64"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    std::shared_ptr<CDemoPhysical941> unit = DemoUnitFor("DEMO-64", {});
+    CWizConfMon* zero = system->CalibrationWizard(0);
+    const auto startZero = [&] {
+        emit system->Menu()->aboutToShow();
+        QAction* command = system->Menu()->findChild<QAction*>("HalviconCalZero");
+        ASSERT_TRUE(command->isEnabled());
+        command->trigger();
+        Pump();
+        auto* window = dynamic_cast<CHLVCalWizardFrame*>(zero->GetFrame());
+        ASSERT_NE(window, nullptr);
+        window->Bar()->Button(0)->click();
+        Pump();
+        ASSERT_EQ(zero->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseRunning);
+    };
+    const auto zeroEnds = [&] {
+        return AdvanceUntil(
+            [&] { return zero->Wizard()->GetPhase() == CWizConfMonWizard::ePhaseIdle; }, 20000);
+    };
+    struct SCase {
+        const char* name;
+        int port;
+    };
+    for (const SCase& c : {SCase{"evacuation", 2}, SCase{"degas", 3}}) {
+        SCOPED_TRACE(c.name);
+        const bool evacuation = c.port == 2;
+        QPushButton* start = nullptr;
+        CWizConfMon* function = nullptr;
+        if (evacuation) {
+            NEvacBackfill::CConfirmView* page = OpenEvacBackfill(*system, true);
+            ASSERT_NE(page, nullptr);
+            page->PortBox(c.port)->setChecked(true);
+            start = EvacBackfillStart(*system, true);
+            function = system->EvacBackfillWizard(true);
+        } else {
+            CWizTypeSelect::CView* page = OpenDegas(*system);
+            ASSERT_NE(page, nullptr);
+            ChooseWith(*page, c.port, {sample});
+            start = DegasWindow(*system)->Bar()->Button(0);
+            function = system->DegasWizard();
+        }
+        ASSERT_TRUE(start->isEnabled());
+        startZero();
+        sink->m_asked.clear();
+        start->click();
+        Pump();
+        unit->PumpNow();
+        EXPECT_TRUE(Told(*sink, "is held by a calibration or a service test"));
+        EXPECT_FALSE(system->GetInstConfig()->IsPortInUse(c.port));
+        EXPECT_TRUE(unit->OperationEnd().Steps(static_cast<unsigned>(c.port)).empty());
+        EXPECT_EQ(function->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseConfirm);
+        ASSERT_TRUE(zeroEnds());
+        DropClosedWindows();
+        // The calibration over, the page starts its run.
+        start->setEnabled(true);
+        start->click();
+        Pump();
+        EXPECT_TRUE(system->GetInstConfig()->IsPortInUse(c.port));
+        EXPECT_EQ(function->Wizard()->GetPhase(), CWizConfMonWizard::ePhaseIdle);
+        ASSERT_TRUE(
+            AdvanceUntil([&] { return !system->GetInstConfig()->IsAnyPortInUse(); }, 120000));
+        DropClosedWindows();
+    }
+}
+
+// Evacuation and backfill say in the unit's log what they are, from start to end; the status
+// window's header follows the unit's manifold and vacuum gauge as the runs move them (the
+// demonstration unit takes them to the evacuation's pressures and the backfill's target), in
+// the user's pressure unit.
+TEST_F(HalviconProgramTest, EvacuationAndBackfillAreLoggedAsSuchAndTheHeaderFollowsTheUnit) {
+    struct SUnitBack {
+        ~SUnitBack() { CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34); }
+    } back;
+    AddUnit(QStringLiteral("DEMO-65"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    SHLVLogEntries logged;
+    system->GetLog()->AddObserver(&logged);
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconStatus")->trigger();
+    Advance(1000);
+    auto* view = dynamic_cast<CHLVStatusView*>(system->StatusWindow());
+    ASSERT_NE(view, nullptr);
+    // At rest the unit stands at atmosphere (its initial readings).
+    EXPECT_EQ(view->Pressures()->text(),
+              QStringLiteral("Manifold: 759.1200 mmHg    Vacuum gauge: 759.1234 mmHg"));
+
+    NEvacBackfill::CConfirmView* evac = OpenEvacBackfill(*system, true);
+    ASSERT_NE(evac, nullptr);
+    evac->Fields()[0]->setValue(7.5);
+    evac->Fields()[1]->setValue(12);
+    evac->Fields()[2]->setValue(0.02);
+    evac->PortBox(1)->setChecked(true);
+    EvacBackfillStart(*system, true)->click();
+    Pump();
+    const std::string title = "Halvicon 1 (serial number DEMO-65)";
+    EXPECT_EQ(logged.Count(NInstLog::eAnalysis, "Evacuation started on " + title + ", port 2."), 1);
+    // Down to the unrestricted-evacuation pressure, then to the vacuum level.
+    bool seenUnrestricted = false;
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            seenUnrestricted =
+                seenUnrestricted ||
+                view->Pressures()->text() ==
+                    QStringLiteral("Manifold: 12.0000 mmHg    Vacuum gauge: 12.0000 mmHg");
+            return view->Pressures()->text() ==
+                   QStringLiteral("Manifold: 0.0200 mmHg    Vacuum gauge: 0.0200 mmHg");
+        },
+        20000))
+        << view->Pressures()->text().toStdString();
+    EXPECT_TRUE(seenUnrestricted);
+    ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsPortInUse(1); }, 20000));
+    EXPECT_EQ(logged.Count(NInstLog::eAnalysis, "Evacuation complete on " + title + ", port 2."),
+              1);
+
+    // The backfill, typed and shown in kPa: the unit gets 66.7 kPa as mmHg (500.29) and the
+    // header gives it back in kPa.
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32);
+    NEvacBackfill::CConfirmView* backfill = OpenEvacBackfill(*system, false);
+    ASSERT_NE(backfill, nullptr);
+    backfill->Fields()[0]->setValue(66.7);
+    backfill->PortBox(1)->setChecked(true);
+    EvacBackfillStart(*system, false)->click();
+    Pump();
+    EXPECT_EQ(logged.Count(NInstLog::eAnalysis, "Backfill started on " + title + ", port 2."), 1);
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            return view->Pressures()->text() ==
+                   QStringLiteral("Manifold: 66.70000 kPa    Vacuum gauge: 66.70000 kPa");
+        },
+        20000))
+        << view->Pressures()->text().toStdString();
+    ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsPortInUse(1); }, 20000));
+    EXPECT_EQ(logged.Count(NInstLog::eAnalysis, "Backfill complete on " + title + ", port 2."), 1);
+    EXPECT_EQ(logged.Count(NInstLog::eAnalysis, "Degas"), 0) << "neither run is a degas";
+    system->GetLog()->RemoveObserver(&logged);
+}
+
+// A port's question (Skip, left open) goes when its port's run ends: it never outlives the step
+// it asks about, and nothing is sent for it.
+TEST_F(HalviconProgramTest, APortsOpenQuestionClosesWhenItsPortFinishes) {
+    AddUnit(QStringLiteral("DEMO-66"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    NEvacBackfill::CConfirmView* evac = OpenEvacBackfill(*system, true);
+    ASSERT_NE(evac, nullptr);
+    evac->PortBox(1)->setChecked(true);
+    EvacBackfillStart(*system, true)->click();
+    Pump();
+    // The start opens the status window.
+    ASSERT_TRUE(AdvanceUntil([&] { return system->StatusWindow() != nullptr; }, 2000));
+    auto* view = dynamic_cast<CHLVStatusView*>(system->StatusWindow());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(AdvanceUntil([&] { return view->SkipButton(1)->isEnabled(); }, 10000));
+    view->SkipButton(1)->click();
+    Pump();
+    QPointer<QMessageBox> question = view->Question();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->isVisible());
+    EXPECT_TRUE(question->text().contains(QStringLiteral("port 2")));
+    ASSERT_TRUE(AdvanceUntil([&] { return !system->GetInstConfig()->IsPortInUse(1); }, 20000));
+    DropClosedWindows();
+    EXPECT_TRUE(!question || !question->isVisible()) << "the question went with its port's run";
+    EXPECT_EQ(view->Question(), nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            EXPECT_FALSE(box->text().contains(QStringLiteral("Skip"))) << "no skip left open";
+        }
+    }
+}
+
+// File > Exit with the unit's log window open ends the program: the application's event loop
+// returns, and no window of the program is left.
+TEST_F(HalviconProgramTest, ExitWithTheUnitsLogOpenEndsTheProgram) {
+    AddUnit(QStringLiteral("DEMO-67"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    emit system->Menu()->aboutToShow();
+    system->Menu()->findChild<QAction*>("HalviconLog")->trigger();
+    Pump();
+    bool logShown = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        logShown =
+            logShown || (w->isVisible() && w->findChild<QListWidget*>() &&
+                         w->windowTitle().contains(QStringLiteral("log"), Qt::CaseInsensitive));
+    ASSERT_TRUE(logShown);
+    QAction* exit = frame->Action(kCmdAppExit);
+    ASSERT_NE(exit, nullptr);
+    // The loop runs as main() runs it; a loop that does not end within the bound fails.
+    bool timedOut = false;
+    QTimer::singleShot(0, exit, [exit] { exit->trigger(); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::exit(2);
+    });
+    watchdog.start(10000);
+    const int code = QApplication::exec();
+    watchdog.stop();
+    EXPECT_FALSE(timedOut) << "the program did not end";
+    EXPECT_EQ(code, 0);
+    CloseProgram();
+    DropClosedWindows();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << "left open: " << w->windowTitle().toStdString();
+}
