@@ -144,7 +144,8 @@ TEST_F(HoaQuantityListProgram, AppendFollowsTheQuantityJustTyped) {
                     ASSERT_EQ(grid->rowCount(), 1);
                     grid->setCurrentCell(0, 0);
                     grid->editItem(grid->item(0, 0));
-                    auto* typing = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                    auto* typing =
+                        qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
                     ASSERT_NE(typing, nullptr) << "the cell opens for typing";
                     typing->selectAll();
                     QTest::keyClicks(typing, "2");
