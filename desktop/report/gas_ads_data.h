@@ -108,6 +108,9 @@ public:
     bool InsertAt(size_t pos, std::unique_ptr<GAD> set);
     void RemoveAt(size_t i);
     void RemoveAll() { m_sets.clear(); }
+    // Makes the overlay data sets again when the options now name other samples; true when it
+    // did. A list of fixed sets has nothing to do.
+    virtual bool RefreshOverlays() { return false; }
 
 private:
     std::vector<std::unique_ptr<GAD>> m_sets;

@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cmath>
+#include <cstdio>
+#include <optional>
 #include <sstream>
+#include <string>
 
 #include <pugixml.hpp>
 
@@ -109,6 +113,28 @@ void AddConditionsSections(CReportTypeData& page, CReportModel& model, CReportDa
     }
 }
 
+// The decimals of column `c` when each of its cells is its number written with one fixed count
+// of decimals (as "%.*f" writes it); nothing otherwise.
+std::optional<int> FixedDecimalsOfColumn(const SCollectedReportTable& t, uint16_t c) {
+    if (t.grid.empty() || t.values.size() != t.grid.size()) return std::nullopt;
+    std::optional<int> decimals;
+    for (size_t r = 0; r < t.grid.size(); ++r) {
+        if (c >= t.grid[r].size() || c >= t.values[r].size()) return std::nullopt;
+        const double value = t.values[r][c];
+        if (!std::isfinite(value)) return std::nullopt;
+        const std::string text = t.grid[r][c].ToQString().trimmed().toStdString();
+        const size_t point = text.find('.');
+        const int places =
+            point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
+        if (decimals && *decimals != places) return std::nullopt;
+        decimals = places;
+        char written[64];
+        std::snprintf(written, sizeof written, "%.*f", places, value);
+        if (text != written) return std::nullopt;
+    }
+    return decimals;
+}
+
 // One section of the collected data: label/value rows, or titled columns when it has them.
 void AddCollectedTable(CReportTypeData& page, CReportModel& model, CReportDataItemBase*& last,
                        const SCollectedReportTable& t) {
@@ -119,9 +145,22 @@ void AddCollectedTable(CReportTypeData& page, CReportModel& model, CReportDataIt
     const auto columns = static_cast<uint16_t>(t.columns.size());
     CTabularTableBuilder table = CTabularTableBuilder::ConstructAfterFlagged(
         t.shown, &page, last, columns, t.title, 75, 775, model);
-    for (uint16_t c = 0; c < columns; ++c) table.AddColumn(c, t.columns[c]);
-    for (const auto& row : t.grid)
-        for (uint16_t c = 0; c < columns && c < row.size(); ++c) table.AddText(c, row[c]);
+    for (uint16_t c = 0; c < columns; ++c) {
+        STableColumnInfo* info = table.AddColumn(c, t.columns[c]);
+        // A column whose every cell is a number shown with fixed decimals holds the numbers
+        // themselves, drawn with those decimals: the page reads as before and a sheet made of
+        // it keeps every digit. Any other column keeps its texts.
+        const auto decimals = info ? FixedDecimalsOfColumn(t, c) : std::nullopt;
+        if (decimals) {
+            info->m_numberFormat = STableColumnInfo::kFixed;
+            info->m_formatWidth = 0;
+            info->m_digits = *decimals;
+            for (const auto& numbers : t.values) table.AddNumber(c, numbers[c]);
+        } else {
+            for (const auto& row : t.grid)
+                if (c < row.size()) table.AddText(c, row[c]);
+        }
+    }
 }
 
 CStr LabelText(unsigned id, const CStr& text) {

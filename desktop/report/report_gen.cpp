@@ -314,30 +314,8 @@ CGasAdsReportGen::CGasAdsReportGen(CGasAdsSample* sample, const CReportOptionsBa
     if (int code = primary->Fill()) AddRunError(kFillResult, sample, CStr(), code);
     InsertAt(0, std::move(primary));
 
-    size_t p = 1;
-    for (int i = 0; options && i < kOverlaySlots; ++i) {
-        const CStr& name = options->GetOverlayFile(i);
-        if (name.IsEmpty()) continue;
-        CFileSpec fileSpec(name);
-        if (!fileSpec.IsFullPath() && sample) fileSpec.ResolveRelative(sample->GetFileSpec());
-        if (!fileSpec.FileExists()) {
-            AddRunError(kOverlayMissing, nullptr, fileSpec.GetFullPath(), 0);
-            continue;
-        }
-        // A file that exists but does not open as a sample is left out; the run says so, or
-        // the reader would take the page for one with that overlay drawn.
-        std::unique_ptr<CGasAdsSample> overlay;
-        if (hub) overlay = std::make_unique<CGasAdsSample>(hub, fileSpec, kAccessEditShared);
-        if (!overlay || !overlay->IsOpen()) {
-            AddRunError(kOverlayUnopenable, nullptr, fileSpec.GetFullPath(), 0);
-            continue;
-        }
-        m_overlaySamples[static_cast<size_t>(i)] = std::move(overlay);
-        CGasAdsSample* os = m_overlaySamples[static_cast<size_t>(i)].get();
-        auto set = std::make_unique<GAD>(os, options);
-        if (int code = set->Fill()) AddRunError(kFillResult, os, fileSpec.GetFullPath(), code);
-        if (p <= GetCount() && InsertAt(p, std::move(set))) ++p;
-    }
+    m_hub = hub;
+    LoadOverlays();
     if (!model || !options) return;
 
     ReportHeaderFiller filler;
@@ -382,6 +360,62 @@ CGasAdsReportGen::CGasAdsReportGen(CGasAdsSample* sample, const CReportOptionsBa
             type->GenerateReport(k, *model, *section, *this, nullptr);
         }
     }
+}
+
+void CGasAdsReportGen::LoadOverlays() {
+    m_overlayErrorsFrom = m_runErrors.size();
+    LoadOverlaySets();
+    m_overlayErrorCount = m_runErrors.size() - m_overlayErrorsFrom;
+}
+
+void CGasAdsReportGen::LoadOverlaySets() {
+    size_t p = 1;
+    const CReportOptionsBase* options = m_options;
+    CGasAdsSample* sample = m_sample;
+    Hub* hub = m_hub;
+    for (int i = 0; options && i < kOverlaySlots; ++i) {
+        const CStr& name = options->GetOverlayFile(i);
+        m_overlayNames[static_cast<size_t>(i)] = name;
+        if (name.IsEmpty()) continue;
+        CFileSpec fileSpec(name);
+        if (!fileSpec.IsFullPath() && sample) fileSpec.ResolveRelative(sample->GetFileSpec());
+        if (!fileSpec.FileExists()) {
+            AddRunError(kOverlayMissing, nullptr, fileSpec.GetFullPath(), 0);
+            continue;
+        }
+        // A file that exists but does not open as a sample is left out; the run says so, or
+        // the reader would take the page for one with that overlay drawn.
+        std::unique_ptr<CGasAdsSample> overlay;
+        if (hub) overlay = std::make_unique<CGasAdsSample>(hub, fileSpec, kAccessEditShared);
+        if (!overlay || !overlay->IsOpen()) {
+            AddRunError(kOverlayUnopenable, nullptr, fileSpec.GetFullPath(), 0);
+            continue;
+        }
+        m_overlaySamples[static_cast<size_t>(i)] = std::move(overlay);
+        CGasAdsSample* os = m_overlaySamples[static_cast<size_t>(i)].get();
+        auto set = std::make_unique<GAD>(os, options);
+        if (int code = set->Fill()) AddRunError(kFillResult, os, fileSpec.GetFullPath(), code);
+        if (p <= GetCount() && InsertAt(p, std::move(set))) ++p;
+    }
+}
+
+bool CGasAdsReportGen::RefreshOverlays() {
+    if (!m_options) return false;
+    bool same = true;
+    for (int i = 0; i < kOverlaySlots && same; ++i)
+        same = m_options->GetOverlayFile(i) == m_overlayNames[static_cast<size_t>(i)];
+    if (same) return false;
+    // The overlays the options name now: the sets made of the others go, with their samples,
+    // and so do the errors of their loading.
+    while (GetCount() > 1) RemoveAt(GetCount() - 1);
+    for (auto& o : m_overlaySamples) o.reset();
+    const auto from = m_runErrors.begin() + static_cast<std::ptrdiff_t>(
+                                                std::min(m_overlayErrorsFrom, m_runErrors.size()));
+    m_runErrors.erase(
+        from, from + static_cast<std::ptrdiff_t>(std::min(
+                         m_overlayErrorCount, static_cast<size_t>(m_runErrors.end() - from))));
+    LoadOverlays();
+    return true;
 }
 
 CGasAdsReportGen::~CGasAdsReportGen() {

@@ -75,14 +75,22 @@ public:
 
     void AddRunError(int kind, CGasAdsSample* sample, const CStr& text, int code);
     const std::vector<CStr>& GetRunErrors() const { return m_runErrors; }
+    // The overlays the options name now, when they are not those loaded: true when the data
+    // sets after the first were made again.
+    bool RefreshOverlays() override;
 
 private:
     void BuildErrorPage(CReportModel& model, const ReportHeaderFiller& filler);
+    void LoadOverlays();
+    void LoadOverlaySets();
 
     CGasAdsSample* m_sample;
     const CReportOptionsBase* m_options;
+    Hub* m_hub = nullptr;
     std::array<std::unique_ptr<CGasAdsSample>, kOverlaySlots> m_overlaySamples;
+    std::array<CStr, kOverlaySlots> m_overlayNames;  // the names the sets were loaded from
     std::vector<CStr> m_runErrors;
+    size_t m_overlayErrorsFrom = 0, m_overlayErrorCount = 0;
 };
 
 // Opens the sample's interactive graph editor with that index: the report types of the options

@@ -145,17 +145,25 @@ SCollectedReportTable CollectedPressureTable(CGasAdsCollectedData& data,
                                  ReportText(kTextMinutes)));
     if (t.columns.empty()) return t;
     t.grid.reserve(table.GetRowCount());
+    t.values.reserve(table.GetRowCount());
     for (uint16_t i = 0; i < table.GetRowCount(); ++i) {
         const CPressureData& row = table.Row(i);
         std::vector<CStr> line;
-        if (absolute) line.push_back(DPressureAbs(row.ValueAt(kColAbsolutePressure)).FormatEdit());
-        if (relative) line.push_back(DPressureRel(row.ValueAt(kColRelativePressure)).FormatEdit());
-        if (options.parts)
-            line.push_back(DQuantityDosed(row.ValueAt(kColQuantityDosed)).FormatEdit());
-        if (options.isotherm)
-            line.push_back(DVolumeAds(row.ValueAt(kColVolumeAdsorbed)).FormatEdit());
-        if (options.parts) line.push_back(WholeNumber(row.GetTime(), 0));
+        std::vector<double> numbers;
+        const auto cell = [&](const auto& value) {
+            line.push_back(value.FormatEdit());
+            numbers.push_back(value.Formatter().ToDisplayUnits(value.GetValue()));
+        };
+        if (absolute) cell(DPressureAbs(row.ValueAt(kColAbsolutePressure)));
+        if (relative) cell(DPressureRel(row.ValueAt(kColRelativePressure)));
+        if (options.parts) cell(DQuantityDosed(row.ValueAt(kColQuantityDosed)));
+        if (options.isotherm) cell(DVolumeAds(row.ValueAt(kColVolumeAdsorbed)));
+        if (options.parts) {
+            line.push_back(WholeNumber(row.GetTime(), 0));
+            numbers.push_back(row.GetTime());
+        }
         t.grid.push_back(std::move(line));
+        t.values.push_back(std::move(numbers));
     }
     return t;
 }

@@ -18,6 +18,9 @@ struct SCollectedReportTable {
     std::vector<std::pair<CStr, CStr>> rows;
     std::vector<CStr> columns;
     std::vector<std::vector<CStr>> grid;
+    // Beside the grid, line for line: the number each cell shows, whole and in the unit it is
+    // shown in (NaN for a cell that is no number), so that a sheet keeps every digit.
+    std::vector<std::vector<double>> values;
 };
 
 struct SCollectedReportOptions {

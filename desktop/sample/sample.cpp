@@ -660,7 +660,15 @@ void CGasAdsSample::ApplySampleId(const CStr& id) {
     if (value.IsEmpty())
         if (auto* generator = dynamic_cast<NewSampleIDControl*>(GetPart(kSubsetSampleIdControl)))
             value = generator->FillIdTemplate();
-    for (int n = 1; n <= 3; ++n) info->ReplaceInDescription(n, value);
+    for (int n = 1; n <= 3; ++n) {
+        const auto at = static_cast<size_t>(n - 1);
+        const CStr before = info->Descriptions[at];
+        info->ReplaceInDescription(n, value);
+        // The ID filled in is the program's, not the analyst's: a description nobody typed into
+        // stays a set-up value, and a method chosen later replaces it without a question.
+        if (before == m_setUpValues.descriptions[at])
+            m_setUpValues.descriptions[at] = info->Descriptions[at];
+    }
 }
 
 void CGasAdsSample::SetDescription2(const CStr& text) {

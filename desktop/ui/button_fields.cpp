@@ -41,7 +41,10 @@ void CMMButtonField::OnSubclassed() {
     QObject::connect(b, &QAbstractButton::clicked, Hook(), [this] { OnClicked(); });
     Hook()->onKeyDown = [b](int key, Qt::KeyboardModifiers) {
         if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-        b->click();  // Return on a focused button acts as a click
+        // Return on a focused push button acts as a click; on a radio button or a check box it
+        // changes no choice: it goes on to the form's default button.
+        if (b->isCheckable()) return false;
+        b->click();
         return true;
     };
 }

@@ -109,20 +109,30 @@ void CRptDefStyleDialog::Modify() {
     // The colour the style is drawn in now: black while it is automatic.
     QColor colour = ReportFontColor(asFont);
     bool ok = false;
+    bool fontChosen = true;
     if (chooseFont) {
         ok = chooseFont(font, colour);
     } else {
         CFontColorDialog dialog(font, colour, this);
         ok = dialog.exec() == QDialog::Accepted;
         if (ok) {
+            fontChosen = dialog.FontChosen();
             font = dialog.Chooser()->currentFont();
             colour = dialog.ChosenColour();
         }
     }
     if (!ok || !colour.isValid()) return;
-    uint8_t flags = FlagsForChosenColour(style.styleFlags, colour) &
-                    ~(SReportFont::kBold | SReportFont::kItalic | SReportFont::kUnderline |
-                      SReportFont::kStrikeOut);
+    style.red = static_cast<uint8_t>(colour.red());
+    style.green = static_cast<uint8_t>(colour.green());
+    style.blue = static_cast<uint8_t>(colour.blue());
+    style.styleFlags = FlagsForChosenColour(style.styleFlags, colour);
+    // The colour alone was changed: the style keeps its face, size and weight.
+    if (!fontChosen) {
+        SetDefaultStyle(slot, style);
+        return;
+    }
+    uint8_t flags = style.styleFlags & ~(SReportFont::kBold | SReportFont::kItalic |
+                                         SReportFont::kUnderline | SReportFont::kStrikeOut);
     if (font.bold()) flags |= SReportFont::kBold;
     if (font.italic()) flags |= SReportFont::kItalic;
     if (font.underline()) flags |= SReportFont::kUnderline;
@@ -132,9 +142,6 @@ void CRptDefStyleDialog::Modify() {
         font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(font.pointSizeF() * dpi / 72.0);
     style.size = SizeFromFontHeight(-pixels, dpi);
     style.face = CStr::FromQString(font.family());
-    style.red = static_cast<uint8_t>(colour.red());
-    style.green = static_cast<uint8_t>(colour.green());
-    style.blue = static_cast<uint8_t>(colour.blue());
     SetDefaultStyle(slot, style);
 }
 
@@ -193,7 +200,7 @@ CFontColorDialog::CFontColorDialog(const QFont& font, const QColor& colour, QWid
     // The font chooser sits inside this dialog; its own buttons are ours.
     m_chooser->setWindowFlags(Qt::Widget);
     m_chooser->setOptions(QFontDialog::NoButtons);
-    m_chooser->setCurrentFont(font);
+    ShowFont(font);
     m_layout->addWidget(m_chooser);
     if (withColour) {
         auto* row = new QHBoxLayout;
@@ -222,6 +229,20 @@ CFontColorDialog::CFontColorDialog(const QFont& font, const QColor& colour, QWid
     connect(box, &QDialogButtonBox::rejected, this, [this] { reject(); });
 }
 
+void CFontColorDialog::ShowFont(const QFont& font) {
+    QFont inPoints = font;
+    if (font.pixelSize() > 0) {
+        const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+        inPoints.setPointSizeF(font.pixelSize() * 72.0 / dpi);
+    }
+    m_chooser->setCurrentFont(inPoints);
+    m_shown = m_chooser->currentFont();
+}
+
+bool CFontColorDialog::FontChosen() const {
+    return m_chooser->currentFont() != m_shown;
+}
+
 QColor CFontColorDialog::ChosenColour() const {
     return m_colour ? m_colour->currentData().value<QColor>() : QColor();
 }
@@ -243,9 +264,10 @@ CRptFontDialog::CRptFontDialog(SReportFont& font, QWidget* parent, bool withColo
     : CFontColorDialog(ToQFont(font, parent ? parent->logicalDpiY() : 96), ReportFontColor(font),
                        parent, withColour),
       m_font(font),
+      m_opened(ResolveReportFont(font)),
       m_useDefault(new QCheckBox(QStringLiteral("Use the default style"), this)) {
     // The font as the dialog's own device shows it.
-    Chooser()->setCurrentFont(ToQFont(font, logicalDpiY()));
+    ShowFont(ToQFont(font, logicalDpiY()));
     SetControlId(m_useDefault, kCtlUseDefault);
     Layout()->insertWidget(Layout()->count() - 1, m_useDefault);  // above the buttons
     m_useDefault->setChecked(font.m_usesDefaultStyle);
@@ -264,14 +286,27 @@ void CRptFontDialog::accept() {
     }
     m_font.m_usesDefaultStyle = false;
     const QFont chosen = Chooser()->currentFont();
-    uint8_t flags = m_font.m_styleBits & ~(SReportFont::kBold | SReportFont::kItalic |
-                                           SReportFont::kUnderline | SReportFont::kStrikeOut);
+    const bool fontChosen = FontChosen();
+    constexpr uint8_t kShape = SReportFont::kBold | SReportFont::kItalic | SReportFont::kUnderline |
+                               SReportFont::kStrikeOut;
+    uint8_t flags = m_font.m_styleBits & ~kShape;
+    if (!fontChosen) {
+        // The font shown when the dialog opened (its style's, when it followed one) stays.
+        m_font.m_faceName = m_opened.face;
+        m_font.m_size = m_opened.size;
+        flags |= m_opened.styleFlags & kShape;
+    }
     if (Colour()) {
         const QColor colour = ChosenColour();
         flags = FlagsForChosenColour(flags, colour);
         m_font.m_red = static_cast<uint8_t>(colour.red());
         m_font.m_green = static_cast<uint8_t>(colour.green());
         m_font.m_blue = static_cast<uint8_t>(colour.blue());
+    }
+    m_font.m_styleBits = flags;
+    if (!fontChosen) {
+        QDialog::accept();
+        return;
     }
     if (chosen.bold()) flags |= SReportFont::kBold;
     if (chosen.italic()) flags |= SReportFont::kItalic;

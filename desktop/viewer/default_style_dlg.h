@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "desktop/report/report_item.h"
+#include "desktop/viewer/report_fonts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -48,6 +49,12 @@ public:
     CFontColorDialog(const QFont& font, const QColor& colour, QWidget* parent,
                      bool withColour = true);
     QFontDialog* Chooser() const { return m_chooser; }
+    // Shows `font` in the chooser (in points, as it lists sizes) and remembers what it shows.
+    void ShowFont(const QFont& font);
+    // Whether the user chose a font other than the one shown: a dialog left on its font (a
+    // colour-only change) must not write back what the chooser made of it, which loses a face
+    // it does not list and a size in pixels.
+    bool FontChosen() const;
     // The colour list; null without colour.
     QComboBox* Colour() const { return m_colour; }
     QColor ChosenColour() const;
@@ -60,6 +67,7 @@ protected:
 private:
     QVBoxLayout* m_layout;
     QFontDialog* m_chooser;
+    QFont m_shown;
     QComboBox* m_colour = nullptr;
 };
 
@@ -105,6 +113,7 @@ public:
 
 private:
     SReportFont& m_font;
+    SDefaultStyle m_opened;  // face, size and shape of the font as the dialog opened
     QCheckBox* m_useDefault;
 };
 

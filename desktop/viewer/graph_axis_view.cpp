@@ -134,7 +134,9 @@ int CRSGraphAxisView::VisitTicks(double start, double end, double step, bool isF
     const double last = EndWithTolerance(end);
     int count = 0;
     if (!IsLog()) {
-        const double first = isFirst ? start : SnapUpTo(start, step);
+        // Labelled ticks lie on whole steps (0.1, 0.2, ...), also from a minimum that lies
+        // between them (0.04 after a rescale): never 0.04, 0.14, ...
+        const double first = SnapUpTo(start, step);
         for (double v = first; v < last && count <= kTickCountCap; v = first + count * step) {
             if (visit) visit(std::fabs(v) < step * 1e-9 ? 0.0 : v);
             ++count;
@@ -348,9 +350,8 @@ STickLabel CRSGraphAxisView::FormatTickLabel(double v, double s, bool log, bool 
 }
 
 double CRSGraphAxisView::LabelStep() const {
-    if (IsLog() || !(m_major > 0) || !(m_minor > 0)) return m_major;
-    const double k = m_firstTick / m_major;
-    return std::fabs(k - std::round(k)) < 1e-6 ? m_major : m_minor;
+    // Linear ticks lie on whole major steps: their labels carry the major step's decimals.
+    return m_major;
 }
 
 STickLabel CRSGraphAxisView::TickLabel(double v, double step) const {

@@ -266,9 +266,17 @@ std::vector<SWindowPos> CInteractive::LayoutWindows(int width, int height,
     const QSize available = AvailableSize(width, height);
     const int w = std::max(available.width(), m_extent.width());
     const int h = std::max(available.height(), m_extent.height());
-    const int splitY = static_cast<int>(std::floor(m_verticalShare * 100)) * h / 100;
+    int splitY = static_cast<int>(std::floor(m_verticalShare * 100)) * h / 100;
     int splitX = static_cast<int>(std::floor(m_horizontalShare * 100)) * w / 100;
-    if (w - splitX < kMinRightWidth) splitX = w - kMinRightWidth;
+    // The upper right holds the editor's form: it gets the room its controls need, or they would
+    // lie over one another (and over the pages beside them). The left keeps a fifth.
+    int rightMin = kMinRightWidth;
+    if (windows[1]) {
+        const QSize need = windows[1]->minimumSizeHint();
+        rightMin = std::max(rightMin, std::min(need.width(), w * 4 / 5));
+        if (need.height() > splitY) splitY = std::min(need.height(), h * 4 / 5);
+    }
+    if (w - splitX < rightMin) splitX = w - rightMin;
     // The first layout only establishes the split: the form's controls already sit where its
     // template put them.
     const int dx = m_laidOut ? splitX - m_splitX : 0;

@@ -266,10 +266,15 @@ bool CRSysView::ExportText(const QString& path, const std::vector<CStr>& names) 
                           this);
     window.hide();
     std::u16string text(1, u'\xFEFF');
+    // Each page headed with its own place in the file, as the window heads its pages; the
+    // report keeps the number it was made with.
+    int page = 0;
     for (CReportTypeData* s : SectionsByName(names)) {
         window.AttachSection(s);
+        window.SetShownPageNumber(++page);
         window.WriteText(text);
     }
+    window.SetShownPageNumber(0);
     window.AttachSection(nullptr);
     // Every line ends in CR LF, also the lines of an item's own text broken by a bare LF or CR:
     // editors that meet both kinds in one file show it as broken.

@@ -254,6 +254,7 @@ void CWizardHeader::Setup(CAnalysisStateInterface* iface,
         }
     }
     if (samples) SetSamples(std::move(samples));
+    ArrangeRow();
 }
 
 void CWizardHeader::SetSamples(std::shared_ptr<CGasAnalysisSamplesData> samples) {
@@ -296,6 +297,23 @@ void CWizardHeader::BuildPortButtons() {
         });
     }
     m_pLiveGraph->show();
+    ArrangeRow();
+}
+
+void CWizardHeader::ArrangeRow() {
+    // The buttons are made as the states and runs come (a run's port buttons anew for each run):
+    // they keep one order however they came, the actions, the ports, then the live graph.
+    auto* row = static_cast<QHBoxLayout*>(Row()->layout());
+    std::vector<QPushButton*> order = {m_aActions[kSuspend - kSkip], m_aActions[kResume - kSkip],
+                                       m_aActions[kSkip - kSkip]};
+    order.insert(order.end(), m_Ports.begin(), m_Ports.end());
+    order.push_back(m_pLiveGraph);
+    int at = 0;
+    for (QPushButton* b : order) {
+        if (!b) continue;
+        row->removeWidget(b);
+        row->insertWidget(at++, b);
+    }
 }
 
 void CWizardHeader::Clear() {

@@ -113,6 +113,8 @@ private:
     std::shared_ptr<CGasAnalysisSamplesData> m_pSamples;
     CLiveGraphBase* m_pGraph = nullptr;
     QPointer<CAnalysisStatePromptDialog> m_pPrompt;
+    // Puts the row's buttons in their order: 501, 502, 500, the ports, the live graph.
+    void ArrangeRow();
     QPushButton* m_aActions[3] = {};  // 500, 501, 502
     QPushButton* m_pLiveGraph = nullptr;
     std::vector<QPushButton*> m_Ports;

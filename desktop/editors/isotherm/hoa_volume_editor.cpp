@@ -1,5 +1,6 @@
 #include "desktop/editors/isotherm/hoa_volume_editor.h"
 
+#include <QAbstractItemDelegate>
 #include <QBrush>
 #include <QColor>
 #include <QDialogButtonBox>
@@ -230,11 +231,24 @@ void CHOAVolumeEditor::OnCellChanged(int row) {
     FillGrid();
 }
 
+void CHOAVolumeEditor::CommitTyped() {
+    // A quantity still being typed in its cell is the list's before any command acts on the list
+    // (a button pressed from the keyboard, or one that takes no focus, leaves the cell open).
+    const QModelIndex at = m_grid->currentIndex();
+    QWidget* editor = at.isValid() ? m_grid->indexWidget(at) : nullptr;
+    if (!editor) return;
+    QAbstractItemDelegate* delegate = m_grid->itemDelegateForIndex(at);
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void CHOAVolumeEditor::OnInsert() {
+    CommitTyped();
     if (m_list.InsertRow(static_cast<size_t>(std::max(0, m_grid->currentRow())))) FillGrid();
 }
 
 void CHOAVolumeEditor::OnDelete() {
+    CommitTyped();
     // The last row stays: a list always holds one quantity.
     if (m_grid->rowCount() <= 1) return;
     m_list.DeleteRow(static_cast<size_t>(std::max(0, m_grid->currentRow())));
@@ -242,11 +256,13 @@ void CHOAVolumeEditor::OnDelete() {
 }
 
 void CHOAVolumeEditor::OnClear() {
+    CommitTyped();
     m_list.ResetToDefault();
     FillGrid();
 }
 
 void CHOAVolumeEditor::OnAppend() {
+    CommitTyped();
     if (m_list.AppendRow()) {
         FillGrid();
         m_grid->setCurrentCell(m_grid->rowCount() - 1, 0);
@@ -254,6 +270,7 @@ void CHOAVolumeEditor::OnAppend() {
 }
 
 void CHOAVolumeEditor::OnFillRange() {
+    CommitTyped();
     double first = m_rangeFirst, last = m_rangeLast;
     uint16_t points = m_rangePoints;
     bool ok = false;
@@ -276,6 +293,7 @@ void CHOAVolumeEditor::OnFillRange() {
 }
 
 bool CHOAVolumeEditor::OnExportQuantities() {
+    CommitTyped();
     std::string path;
     if (m_chooser) {
         path = m_chooser(this, true);
@@ -325,6 +343,7 @@ bool CHOAVolumeEditor::OnImportQuantities() {
 }
 
 void CHOAVolumeEditor::accept() {
+    CommitTyped();
     if (HasErrors()) {
         CLogMessage().ShowWarning(CStr::CStrFromResource(kVolTxtCorrectMarked), this);
         return;

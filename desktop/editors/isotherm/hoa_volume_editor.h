@@ -76,6 +76,7 @@ public:
 
 private:
     void FillGrid();
+    void CommitTyped();
     void OnCellChanged(int row);
     void OnInsert();
     void OnDelete();

@@ -1,5 +1,7 @@
 #include "desktop/editors/isotherm/isotherm_interactive_editor.h"
 
+#include <QResizeEvent>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
@@ -90,12 +92,7 @@ CIsothermInteractiveEditor::CIsothermInteractiveEditor(
     if (DataSets()) m_summary.DoPlotReport(*DataSets(), m_summary.GetDataSetCount(*DataSets()));
     for (int position : {kLinear, kLogarithmic}) {
         const bool linear = position == kLinear;
-        auto graph = std::make_shared<CReportGraphData>();
-        MarkGraphInteractive(*graph);
-        if (DataSets())
-            isograph::BuildIsothermEditorGraph(m_isotherm, Model(), *graph, *DataSets(),
-                                               m_isotherm.interactivePlotType, linear);
-        graph->ResetAxisRanges();
+        auto graph = MakeGraph(linear);
         auto* window = new CReportGraphPointWin(graph->GetName(), this, 0);
         window->setObjectName(linear ? QStringLiteral("linear") : QStringLiteral("logarithmic"));
         window->AttachItem(graph.get());
@@ -124,6 +121,32 @@ CIsothermInteractiveEditor::CIsothermInteractiveEditor(
     // measurement are offered.
     if (entered && m_freeSpace) m_freeSpace->EnableTypesForIsothermEditor();
     resize(1000, 650);
+}
+
+std::shared_ptr<CReportGraphData> CIsothermInteractiveEditor::MakeGraph(bool linear) {
+    auto graph = std::make_shared<CReportGraphData>();
+    MarkGraphInteractive(*graph);
+    if (DataSets())
+        isograph::BuildIsothermEditorGraph(m_isotherm, Model(), *graph, *DataSets(),
+                                           m_isotherm.interactivePlotType, linear);
+    graph->ResetAxisRanges();
+    return graph;
+}
+
+void CIsothermInteractiveEditor::OnDataSetsChanged() {
+    // A curve pair per data set: the graphs are made again over the sets there are now.
+    for (int position : {kLinear, kLogarithmic}) {
+        const bool linear = position == kLinear;
+        CReportGraphPointWin* window = PointWindow(position);
+        if (!window) continue;
+        auto graph = MakeGraph(linear);
+        window->AttachItem(nullptr);
+        window->AttachItem(graph.get());
+        (linear ? m_linearGraph : m_logGraph) = graph;
+        window->OnUpdate(kHintFullRefresh);
+    }
+    QResizeEvent again(size(), size());
+    resizeEvent(&again);
 }
 
 CIsothermInteractiveEditor::~CIsothermInteractiveEditor() {

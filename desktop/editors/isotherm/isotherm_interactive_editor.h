@@ -87,8 +87,10 @@ protected:
     void FillResults(COptionTableBuilder& builder) override;
     std::array<QWidget*, 4> PlacedWindows() const override;
     void showEvent(QShowEvent* event) override;
+    void OnDataSetsChanged() override;
 
 private:
+    std::shared_ptr<CReportGraphData> MakeGraph(bool linear);
     void BuildControls();
     void BuildFreeSpaceForm(QHBoxLayout& columns);
     void UpdatePoAndTemperatureCaption();

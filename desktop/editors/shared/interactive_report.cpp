@@ -74,8 +74,10 @@ CInteractiveReport::CInteractiveReport(QWidget* parent, CReportType& options, CR
         return list.PasteFromClipboard(this);
     };
     editImported = [this](CImportedPoreDataSetList& list) { return EditImportedData(list, this); };
-    // Without overlay samples there is nothing to overlay.
-    if (m_dataSets && m_dataSets->GetCount() == 1) m_options.EnableOverlays(false);
+    // The overlay samples the options name are drawn (the switch lives with the report type
+    // while the program runs: one page opened without any must not hide those chosen later);
+    // without overlay samples there is nothing to overlay.
+    if (m_dataSets) m_options.EnableOverlays(m_dataSets->GetCount() > 1);
     if (NeverShowsImportedData(code)) {
         m_options.EnableImportedData(false);
     } else {
@@ -287,7 +289,21 @@ int CInteractiveReport::AddContextMenuItems(QMenu& menu, int position) {
 void CInteractiveReport::RefreshContainer() {
     // The editor is its own window or the whole of its form: redrawing it is redisplaying the
     // page.
+    FollowOverlayChoice();
     Recalculate();
+}
+
+bool CInteractiveReport::FollowOverlayChoice() {
+    if (!m_dataSets || !m_dataSets->RefreshOverlays()) return false;
+    // Samples just chosen to overlay are drawn; without any there is nothing to overlay.
+    m_options.EnableOverlays(m_dataSets->GetCount() > 1);
+    OnDataSetsChanged();
+    return true;
+}
+
+void CInteractiveReport::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (FollowOverlayChoice()) Recalculate();
 }
 
 void CInteractiveReport::SetModified(bool on) {

@@ -92,6 +92,11 @@ public:
     int AddContextMenuItems(QMenu& menu, int position) override;
     bool HandleCommand(int command, intptr_t argument) override;
 
+    // Makes the overlay data sets again when the report options name other overlay samples
+    // than those loaded (chosen here or in the options form of the same sample): true when it
+    // did. The graphs then show the new sets at the next calculation.
+    bool FollowOverlayChoice();
+
     bool IsModified() const { return m_modified; }
     // A change the editor makes to the report options; a hosting view is told of it.
     void SetModified(bool on = true);
@@ -153,6 +158,11 @@ protected:
     virtual std::array<QWidget*, 4> PlacedWindows() const;
     QWidget* GetDefaultWindow() const override;
     void resizeEvent(QResizeEvent* event) override;
+    // Shown again (its form chosen again in the sample's window): overlays chosen meanwhile.
+    void showEvent(QShowEvent* event) override;
+    // The data sets were made again: an editor whose graphs hold a curve per data set makes
+    // them anew.
+    virtual void OnDataSetsChanged() {}
 
     uint8_t m_live = 0;
     uint8_t m_desorption = 0;

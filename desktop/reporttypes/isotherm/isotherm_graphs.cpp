@@ -38,6 +38,13 @@ CStr CurveTitle(const GAD& set, bool adsorption) {
            CStr::CStrFromResource(adsorption ? kTxtAdsorption : kTxtDesorption);
 }
 
+// Curves of several samples (overlays) are told apart by a legend under the plot that names
+// each by its sample; a graph of one sample needs none.
+void NameOverlaidCurves(CReportGraphData& graph, int dataSets) {
+    constexpr uint8_t kLegendBelowPlot = 5;
+    if (dataSets > 1) graph.SetLegendMode(kLegendBelowPlot);
+}
+
 void SetLinearFromZero(CRSGraphAxisData& axis) {
     axis.m_options[0] = 1;       // linear
     axis.m_furtherBytes[0] = 0;  // not reversed
@@ -126,6 +133,7 @@ int BuildIsothermGraph(CReportType& type, CReportGraphData& graph, CReportModel&
     SetLinearFromZero(*y);
     SetIsothermAxisTitles(x, y, !relative);
     const int count = allDataSets ? sets.GetCount() : std::min<int>(1, sets.GetCount());
+    NameOverlaidCurves(graph, count);
     for (int i = 0; i < count; ++i) {
         const GAD& set = *sets.GetAt(static_cast<size_t>(i));
         for (int second = 0; second < 2; ++second) {
@@ -154,6 +162,7 @@ void BuildIsothermEditorGraph(CReportType& type, CReportModel& model, CReportGra
     SetIsothermAxes(x, y, plotType, linear);
     SetLinearFromZero(*y);
     const int count = type.GetDataSetCount(sets);
+    NameOverlaidCurves(graph, count);
     for (int i = 0; i < count; ++i) {
         const GAD* set = sets.GetAt(static_cast<size_t>(i));
         if (!set) break;

@@ -292,6 +292,8 @@ void CGasAdsSimpleSampleEditor::OfferTypedValues(const CGasAdsSample::SSetUpValu
                   !(taken.descriptions[n] == typed.descriptions[n]);
         if (!keep[n]) continue;
         QString label = info->GetPrompt(static_cast<int>(n) + 1).ToQString().trimmed();
+        // A prompt ends in its own colon ("Sample:"); the line adds one.
+        while (label.endsWith(u':')) label.chop(1);
         if (label.isEmpty()) label = UiFormat(kTextDescriptionLine, {QString::number(n + 1)});
         lines << QStringLiteral("%1: %2 \u2192 %3")
                      .arg(label, typed.descriptions[n].ToQString(),

@@ -121,3 +121,48 @@ TEST_F(HoaQuantityListProgram, ARangeFilledInTheAnalystsUnitIsExportedAndImporte
     EXPECT_NEAR(lines[0].trimmed().toDouble(), kCm3PerMmol, 1e-3);
     EXPECT_NEAR(lines[2].trimmed().toDouble(), 2 * kCm3PerMmol, 1e-3);
 }
+
+// A quantity typed into the list's only row and Append pressed from the keyboard, the cell still
+// open: the list takes the typed quantity first, so the row appended follows it (2 x 2 = 4
+// mmol/g, the list's rule for one quantity), not the default it replaced (2 x 0.0001 cm3/g).
+TEST_F(HoaQuantityListProgram, AppendFollowsTheQuantityJustTyped) {
+    QAction* command = frame->Action(kCmdHeatOfAdsorption);
+    ASSERT_NE(command, nullptr);
+    std::vector<double> quantities;
+    OnNextModal(
+        nullptr,
+        [&](QWidget* modal) {
+            auto* editor = dynamic_cast<CHOAReportEditor*>(modal);
+            ASSERT_NE(editor, nullptr);
+            editor->SetQuantities({CHOAReportEditor::kDefaultQuantity});
+            OnNextModal(
+                editor,
+                [&](QWidget* modal2) {
+                    auto* list = dynamic_cast<CHOAVolumeEditor*>(modal2);
+                    ASSERT_NE(list, nullptr);
+                    QTableWidget* grid = list->Grid();
+                    ASSERT_EQ(grid->rowCount(), 1);
+                    grid->setCurrentCell(0, 0);
+                    grid->editItem(grid->item(0, 0));
+                    auto* typing =
+                        qobject_cast<QLineEdit*>(grid->indexWidget(grid->currentIndex()));
+                    ASSERT_NE(typing, nullptr) << "the cell opens for typing";
+                    typing->selectAll();
+                    QTest::keyClicks(typing, "2");
+                    // Its shortcut, as the keyboard presses it: the focus stays in the cell.
+                    ListButton(list, CHOAVolumeEditor::kAppend)->click();
+                    Pump();
+                    ASSERT_EQ(grid->rowCount(), 2);
+                    EXPECT_NEAR(grid->item(0, 0)->text().toDouble(), 2.0, 1e-4);
+                    EXPECT_NEAR(grid->item(1, 0)->text().toDouble(), 4.0, 1e-4);
+                    list->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                },
+                [&] { editor->Button(CHOAReportEditor::kEditQuantities)->click(); });
+            quantities = editor->GetQuantities();
+            editor->reject();
+        },
+        [&] { command->trigger(); });
+    ASSERT_EQ(quantities.size(), 2u);
+    EXPECT_NEAR(quantities[0], 2 * kCm3PerMmol, 1e-3);
+    EXPECT_NEAR(quantities[1], 4 * kCm3PerMmol, 1e-3);
+}

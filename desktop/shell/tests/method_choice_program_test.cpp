@@ -78,6 +78,47 @@ TEST_F(MethodChoiceProgramTest, ANewSampleTakesTheMethodWithoutAQuestion) {
     window->SetModified(false);
 }
 
+// The default sample names its samples from the ID template ("$" in the first description): the
+// ID the program filled in is not the analyst's, and the method replaces it without a question.
+TEST_F(MethodChoiceProgramTest, AnIdTheProgramFilledInIsReplacedWithoutAQuestion) {
+    auto* def = dynamic_cast<CGasAdsSample*>(GetFileSubsystem()->GetDefaultDocument(kSubsetSample));
+    ASSERT_NE(def, nullptr);
+    auto* info = PartOf<CGasAdsSmpInfo>(*def, kSubsetSampleInformation);
+    ASSERT_NE(info, nullptr);
+    info->SetDescription(1, CStr(u"$"));
+    ASSERT_NE(def->Create(CFileSpec()), 0);
+    CContainer* window = NewSample();
+    ASSERT_NE(window, nullptr);
+    const QString id = Shown(window->Wnd(), kCtlDescription1);
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_FALSE(id.contains('$')) << "the new sample has its ID";
+    auto* methods = Control<QComboBox>(window->Wnd(), kCtlSimpleMethod);
+    ASSERT_NE(methods, nullptr);
+    m_sink->m_asked.clear();
+    Choose(methods, MethodEntry(methods));
+    EXPECT_TRUE(m_sink->m_asked.empty())
+        << "asked: " << (m_sink->m_asked.empty() ? "" : m_sink->m_asked[0].text.ToUtf8());
+    EXPECT_EQ(Shown(window->Wnd(), kCtlSampleMass), "1.0000") << "the method's set-up";
+    window->SetModified(false);
+}
+
+// What the analyst typed is named by its prompt, whose own colon is not doubled.
+TEST_F(MethodChoiceProgramTest, TheQuestionNamesEachTypedValueWithOneColon) {
+    CContainer* window = NewSample();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Enter(window->Wnd(), kCtlDescription1, QStringLiteral("MESO-01")));
+    auto* methods = Control<QComboBox>(window->Wnd(), kCtlSimpleMethod);
+    ASSERT_NE(methods, nullptr);
+    m_sink->m_asked.clear();
+    m_sink->Script({kAnsYes});
+    Choose(methods, MethodEntry(methods));
+    ASSERT_EQ(m_sink->m_asked.size(), 1u);
+    const QString asked = m_sink->m_asked[0].text.ToQString();
+    EXPECT_TRUE(asked.contains(QStringLiteral(": MESO-01 "))) << asked.toStdString();
+    EXPECT_FALSE(asked.contains(QStringLiteral("::"))) << asked.toStdString();
+    window->SetModified(false);
+}
+
 TEST_F(MethodChoiceProgramTest, TypedValuesAreKeptOrReplacedAsTheAnalystAnswers) {
     struct Case {
         const char* name;

@@ -12,6 +12,7 @@
 
 #include "desktop/report/report_table.h"
 #include "desktop/viewer/default_style_dlg.h"
+#include "desktop/viewer/graph_win.h"
 #include "desktop/viewer/report_fonts.h"
 #include "desktop/viewer/report_item_win.h"
 #include "program_fixture.h"
@@ -68,6 +69,71 @@ protected:
         QTest::mouseClick(ok, Qt::LeftButton);
     }
 };
+
+// Default styles..., "Large title", Modify..., only the colour made red: the style keeps its
+// face, size and weight, and the graph's title, drawn in that style, is drawn red.
+TEST_F(ReportFontColourTest, AColourOnlyChangeKeepsTheStylesFontAndColoursTheGraphTitle) {
+    StartProgram();
+    const QString path = WriteNewSample(QStringLiteral("bet.SMP"), [](CGasAdsSample& sample) {
+        return MakeBetReportSample(sample, false);
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    report->resize(1100, 900);
+    Pump();
+    QWidget* page = report->View();
+    // The isotherm's page: its graph, titled in style 5.
+    const QStringList pages = PageTitles(*report);
+    const int plot = PageWith(pages, QStringLiteral("Isotherm Linear Plot"));
+    ASSERT_GE(plot, 0) << pages.join(" | ").toStdString();
+    page->findChild<QTabBar*>()->setCurrentIndex(plot);
+    Pump();
+    // The page's graph window (made anew when the styles change).
+    auto graphOf = [&]() -> CReportGraphWin* {
+        Pump();
+        for (QWidget* child : report->findChildren<QWidget*>())
+            if (auto* w = dynamic_cast<CReportGraphWin*>(child); w && w->isVisible()) return w;
+        return nullptr;
+    };
+    CReportGraphWin* graph = graphOf();
+    ASSERT_NE(graph, nullptr) << "the page draws a graph";
+    const int redBefore = RedPixelsOf(page, graph);
+    const SDefaultStyle before = GetDefaultStyle(5);
+    ASSERT_TRUE(before.styleFlags & SReportFont::kBold);
+
+    bool modified = false;
+    OnNextModal(
+        [&](QWidget* dialog) {
+            auto* list = Control<QListWidget>(dialog, kCtlStyleList);
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->item(4)->text(), QStringLiteral("Large title"));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->item(4)).center());
+            auto* modify = Control<QAbstractButton>(dialog, kCtlStyleModify);
+            ASSERT_NE(modify, nullptr);
+            OnNextModal(
+                dialog,
+                [&](QWidget* fonts) {
+                    ChooseColour(fonts, QStringLiteral("Red"));
+                    modified = true;
+                },
+                [&] { QTest::mouseClick(modify, Qt::LeftButton); });
+            QTest::mouseClick(Control<QAbstractButton>(dialog, kCtlStyleSave), Qt::LeftButton);
+        },
+        [&] {
+            QTest::mouseClick(Control<QAbstractButton>(report, kCtlSelectorStyles), Qt::LeftButton);
+        });
+    ASSERT_TRUE(modified) << "Modify opens the font dialog";
+    const SDefaultStyle after = GetDefaultStyle(5);
+    EXPECT_EQ(after.face, before.face);
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_TRUE(after.styleFlags & SReportFont::kBold) << "the title stays bold";
+    EXPECT_EQ(QColor(after.red, after.green, after.blue), QColor(Qt::red));
+    graph = graphOf();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_GT(RedPixelsOf(page, graph), redBefore + 20) << "the graph's title is drawn red";
+}
 
 TEST_F(ReportFontColourTest, ARedStyleAndARedItemFontAreDrawnRed) {
     StartProgram();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 #include <vector>
@@ -143,8 +144,8 @@ TEST_F(ReportPageNumbersTest, EachPageOfTheReportWindowIsHeadedWithItsOwnNumber)
     ExpectPagesNumberedInOrder(*report, "after printing");
     EXPECT_EQ(StoredNumbers(*report), QStringList(pages - 1, QStringLiteral("Page 1")));
 
-    // The text file of the report is written from the report itself: each section's header
-    // holds its stored "Page 1", as before.
+    // The text file heads each page with its place in the file, as the window does, and each
+    // header once, whole; the report itself keeps its "Page 1".
     const QString txt = home.File(QStringLiteral("pages.TXT"));
     ASSERT_TRUE(report->View()->SaveToFile(CFileSpec(CStr::FromQString(txt))));
     QFile file(txt);
@@ -152,8 +153,29 @@ TEST_F(ReportPageNumbersTest, EachPageOfTheReportWindowIsHeadedWithItsOwnNumber)
     const QByteArray bytes = file.readAll();
     const QString text =
         QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
-    EXPECT_EQ(text.count(QStringLiteral("Page 1")), pages - 1);
-    EXPECT_FALSE(text.contains(QStringLiteral("Page 2")));
+    QStringList numbers;
+    const QRegularExpression page(QStringLiteral("Page \\d+"));
+    for (auto it = page.globalMatch(text); it.hasNext();) numbers << it.next().captured();
+    QStringList expected;
+    for (int n = 1; n < pages; ++n) expected << QStringLiteral("Page %1").arg(n);
+    EXPECT_EQ(numbers.join(" | ").toStdString(), expected.join(" | ").toStdString());
+    EXPECT_EQ(StoredNumbers(*report), QStringList(pages - 1, QStringLiteral("Page 1")));
+    // Every page's header: the lines from the page number's line to the page's title, the same
+    // on every page but for the number, and none of its lines written twice.
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    std::vector<int> at;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].contains(page)) at.push_back(i);
+    ASSERT_EQ(at.size(), static_cast<size_t>(pages - 1));
+    for (size_t p = 0; p + 1 < at.size(); ++p) {
+        const int next = at[p + 1];
+        for (int i = at[p] + 1; i < next; ++i)
+            EXPECT_FALSE(!lines[i].trimmed().isEmpty() && lines[i] == lines[i - 1])
+                << "page " << p + 1 << " writes \"" << lines[i].toStdString() << "\" twice";
+    }
+    for (int i = at.back() + 1; i < lines.size(); ++i)
+        EXPECT_FALSE(!lines[i].trimmed().isEmpty() && lines[i] == lines[i - 1])
+            << "the last page writes \"" << lines[i].toStdString() << "\" twice";
 }
 
 }  // namespace

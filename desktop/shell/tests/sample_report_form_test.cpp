@@ -18,6 +18,7 @@
 #include <QTest>
 #include <vector>
 
+#include "desktop/conditions/analysis_cond_editor.h"
 #include "desktop/core/base_units.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/subset_options.h"
@@ -27,7 +28,9 @@
 #include "desktop/editors/surface_area/bet_interactive_editor.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/report/gas_ads_data.h"
+#include "desktop/report/report_graph.h"
 #include "desktop/report/report_options.h"
+#include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/reporttypes/isotherm/isotherm_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
@@ -42,6 +45,11 @@
 #include "program_fixture.h"
 
 namespace {
+
+std::string ControlText(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text().toStdString();
+    return w->objectName().toStdString();
+}
 
 class SampleReportFormTest : public ProgramTest {
 protected:
@@ -78,6 +86,11 @@ protected:
     static QComboBox* Forms(CContainer& sample) {
         return Control<QComboBox>(sample.Wnd(), kFormSelectorId);
     }
+    // A child form's Save and Close lie inside the main window's MDI area as it opens,
+    // maximised and restored.
+    void ExpectSaveAndCloseReachable(CContainer& child);
+    // Return on each radio button of the form beside the chosen one leaves the choice as it was.
+    static void ExpectReturnKeepsTheChoice(QWidget* form);
     static CIsothermInteractiveEditor* HostedIsothermEditor(CContainer& sample) {
         auto* view = dynamic_cast<CInteractiveReportView*>(sample.GetActiveView());
         return view ? dynamic_cast<CIsothermInteractiveEditor*>(view->HostedEditor()) : nullptr;
@@ -455,6 +468,212 @@ TEST_F(SampleReportFormTest, WithoutTheBasicReportSetEachReportTypeOffersItsEdit
     Choose(forms, forms->itemText(0));
     EXPECT_EQ(editor, nullptr) << "the editor goes with its form";
     SetOptionKey(kOptionBasicReports);
+}
+
+// Report options > Overlays... of an analysed sample, a second sample chosen, and the window's
+// Report form again: the overlay is drawn at once, without a save or a new report, and the
+// graphs name each curve by its sample in a legend.
+TEST_F(SampleReportFormTest, AnOverlayChosenInTheReportOptionsShowsOnTheReportFormAtOnce) {
+    CContainer* sample = nullptr;
+    CIsothermInteractiveEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOnReportForm(1400, 1000, QStringLiteral("MAIN.SMP"), sample, editor));
+    const QString other = WriteAnalysedSample(QStringLiteral("OTHER.SMP"));
+    auto curveTitles = [](CIsothermInteractiveEditor& e) {
+        QStringList titles;
+        CReportGraphPointWin* graph = e.PointWindow(CIsothermInteractiveEditor::kLinear);
+        auto* data = graph ? dynamic_cast<CReportGraphData*>(graph->GetItem()) : nullptr;
+        for (size_t i = 0; data && i < data->GetCurveCount(); ++i)
+            titles << data->GetCurve(i)->GetTitle().ToQString();
+        return titles;
+    };
+    ASSERT_FALSE(curveTitles(*editor).join(' ').contains(QStringLiteral("OTHER")));
+
+    // The form that holds the report options, found through the window's form selector.
+    QComboBox* forms = Forms(*sample);
+    ASSERT_NE(forms, nullptr);
+    CROBaseEditor* options = nullptr;
+    for (int f = 0; f < forms->count() && !options; ++f) {
+        Choose(forms, forms->itemText(f));
+        for (int v = 0; v < sample->ViewCount() && !options; ++v)
+            if ((options = dynamic_cast<CROBaseEditor*>(sample->ViewAt(v))))
+                sample->SwitchView(v, true);
+    }
+    ASSERT_NE(options, nullptr) << "a form of the window holds the report options";
+    auto* overlays = Control<QAbstractButton>(options->GetWnd(), kCtlOverlays);
+    ASSERT_NE(overlays, nullptr);
+    options->selectOverlays = [&](OverlayList& list) {
+        list.SetDefaults();
+        list.m_paths[0] = CStr::FromQString(other);
+        return true;
+    };
+    QTest::mouseClick(overlays, Qt::LeftButton);
+    Pump();
+    EXPECT_TRUE(sample->IsModified());
+
+    Choose(forms, QStringLiteral("Report"));
+    editor = HostedIsothermEditor(*sample);
+    ASSERT_NE(editor, nullptr);
+    const QStringList titles = curveTitles(*editor);
+    EXPECT_EQ(titles.filter(QStringLiteral("MAIN")).size(), 2) << titles.join(" | ").toStdString();
+    EXPECT_EQ(titles.filter(QStringLiteral("OTHER")).size(), 2)
+        << "the overlay is drawn: " << titles.join(" | ").toStdString();
+    for (int position :
+         {CIsothermInteractiveEditor::kLinear, CIsothermInteractiveEditor::kLogarithmic}) {
+        auto* data = dynamic_cast<CReportGraphData*>(editor->PointWindow(position)->GetItem());
+        ASSERT_NE(data, nullptr);
+        EXPECT_NE(data->GetLegendMode(), 0) << "a legend names the curves, graph " << position;
+    }
+    sample->SetModified(false);
+    m_sink->Script({kAnsCancel});
+    Menu(kCmdClose);
+}
+
+// The controls of a window that the user clicks and types into, as placed: visible ones only.
+static std::vector<QWidget*> ClickableControls(QWidget* window) {
+    std::vector<QWidget*> controls;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->isVisible() && (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)))
+            controls.push_back(w);
+    return controls;
+}
+
+// In the main window the program opens (1000 x 700), the Po and temperature form of an analysed
+// sample shows its Save and Close inside the main window as it opens, maximised and restored;
+// Return on its Po choice changes no choice.
+TEST_F(SampleReportFormTest, ThePoFormFitsTheMainWindowAndReturnKeepsItsChoice) {
+    CContainer* sample = nullptr;
+    CIsothermInteractiveEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOnReportForm(1000, 700, QStringLiteral("pofit.SMP"), sample, editor));
+    auto* po = Control<QPushButton>(editor, CIsothermInteractiveEditor::kCtlPoAndTemperature);
+    ASSERT_NE(po, nullptr);
+    QTest::mouseClick(po, Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(sample->ChildCount(), 1);
+    CContainer* child = sample->GetChild(0);
+    ASSERT_TRUE(child && child->Wnd());
+    auto* form = dynamic_cast<CGasCollPoAndTEditor*>(child->GetActiveView());
+    ASSERT_NE(form, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ExpectSaveAndCloseReachable(*child));
+    ExpectReturnKeepsTheChoice(form->GetWnd());
+    child->SetModified(false);
+    sample->SetModified(false);
+}
+
+// The sample's "Po (p°) and temperature..." of its analysis conditions, in the main window the
+// program opens: the form's Save and Close inside the main window, also maximised and restored,
+// and Return changes none of its choices.
+TEST_F(SampleReportFormTest, TheConditionsPoFormFitsTheMainWindowAndReturnKeepsItsChoice) {
+    CContainer* sample = nullptr;
+    CIsothermInteractiveEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOnReportForm(1000, 700, QStringLiteral("condpo.SMP"), sample, editor));
+    QComboBox* forms = Forms(*sample);
+    ASSERT_NE(forms, nullptr);
+    QPushButton* po = nullptr;
+    for (int f = 0; f < forms->count() && !po; ++f) {
+        Choose(forms, forms->itemText(f));
+        for (int v = 0; v < sample->ViewCount() && !po; ++v) {
+            QWidget* w = sample->ViewAt(v)->GetWnd();
+            if (auto* b = w ? Control<QPushButton>(w, kCtlPoTButton) : nullptr) {
+                sample->SwitchView(v, true);
+                po = b;
+            }
+        }
+    }
+    ASSERT_NE(po, nullptr) << "a form of the window offers Po and temperature...";
+    Pump();
+    ASSERT_TRUE(po->isVisible());
+    QTest::mouseClick(po, Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(sample->ChildCount(), 1) << "the Po and temperature form opens";
+    CContainer* child = sample->GetChild(0);
+    ASSERT_TRUE(child && child->Wnd() && child->GetActiveView());
+    ASSERT_NO_FATAL_FAILURE(ExpectSaveAndCloseReachable(*child));
+    ExpectReturnKeepsTheChoice(child->GetActiveView()->GetWnd());
+    child->SetModified(false);
+    sample->SetModified(false);
+}
+
+void SampleReportFormTest::ExpectSaveAndCloseReachable(CContainer& child) {
+    auto* area = frame->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    QWidget* shown = area->viewport();
+    QWidget* outer = child.Wnd()->Outer();
+    auto reachable = [&](CMMButtonField* field, const char* what, const char* when) {
+        ASSERT_NE(field, nullptr) << what;
+        QWidget* b = field->GetControl();
+        ASSERT_NE(b, nullptr) << what;
+        EXPECT_TRUE(b->isVisible()) << what << " " << when;
+        const QRect at(b->mapTo(shown, QPoint(0, 0)), b->size());
+        EXPECT_TRUE(shown->rect().contains(at))
+            << what << " " << when << ": at " << at.x() << "," << at.y() << " " << at.width() << "x"
+            << at.height() << " in " << shown->width() << "x" << shown->height();
+    };
+    for (const char* when : {"as it opens", "maximised", "restored"}) {
+        if (std::string(when) == "maximised") outer->showMaximized();
+        if (std::string(when) == "restored") outer->showNormal();
+        Pump();
+        reachable(child.SaveButton(), "Save", when);
+        reachable(child.CloseButton(), "Close", when);
+    }
+}
+
+void SampleReportFormTest::ExpectReturnKeepsTheChoice(QWidget* form) {
+    QRadioButton* chosen = nullptr;
+    std::vector<QRadioButton*> radios;
+    for (QRadioButton* r : form->findChildren<QRadioButton*>())
+        if (r->isVisible() && r->isEnabled()) {
+            radios.push_back(r);
+            if (r->isChecked()) chosen = r;
+        }
+    ASSERT_NE(chosen, nullptr) << "the form shows its choice";
+    for (QRadioButton* r : radios) {
+        if (r == chosen || r->group() != chosen->group()) continue;
+        r->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(r, Qt::Key_Return);
+        Pump();
+        EXPECT_TRUE(chosen->isChecked())
+            << "Return on \"" << r->text().toStdString() << "\" changed the choice";
+        if (!chosen->isChecked()) break;
+    }
+}
+
+// The analysed sample's Report form, in the main window the program opens and maximised: no two
+// of its controls overlap, so a click lands on the control drawn where it is made.
+TEST_F(SampleReportFormTest, NoTwoControlsOfTheReportFormOverlap) {
+    CContainer* sample = nullptr;
+    CIsothermInteractiveEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOnReportForm(1000, 700, QStringLiteral("overlap.SMP"), sample, editor));
+    QWidget* form = editor->findChild<QWidget*>(QStringLiteral("form"));
+    ASSERT_NE(form, nullptr);
+    auto check = [&](const char* when) {
+        Pump();
+        const std::vector<QWidget*> controls = ClickableControls(form);
+        EXPECT_GE(controls.size(), 8u) << when << ": the free space's and the editor's own";
+        for (size_t i = 0; i < controls.size(); ++i)
+            for (size_t j = i + 1; j < controls.size(); ++j) {
+                QWidget* a = controls[i];
+                QWidget* b = controls[j];
+                if (a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
+                const QRect ra(a->mapTo(form, QPoint(0, 0)), a->size());
+                const QRect rb(b->mapTo(form, QPoint(0, 0)), b->size());
+                EXPECT_FALSE(ra.intersects(rb)) << when << ": \"" << ControlText(a)
+                                                << "\" overlaps \"" << ControlText(b) << "\"";
+            }
+        // Each control is drawn where it is: clicking its middle reaches it.
+        for (QWidget* c : controls) {
+            const QPoint middle = c->mapTo(form, c->rect().center());
+            EXPECT_EQ(form->childAt(middle), c)
+                << when << ": \"" << ControlText(c) << "\" is covered";
+        }
+    };
+    check("as it opens");
+    sample->Wnd()->Outer()->showMaximized();
+    check("maximised");
+    sample->SetModified(false);
 }
 
 }  // namespace

@@ -2,15 +2,20 @@
 // by a reader that shares no code with the writer.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QTabBar>
 #include <cmath>
 #include <optional>
 #include <vector>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/report/report_dest.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_type.h"
+#include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_parts.h"
 #include "desktop/viewer/report_frame.h"
@@ -92,6 +97,80 @@ TEST_F(SpreadsheetExportTest, TheSheetHoldsTheNumbersTheReportShowsWithTheirUnit
     }
     EXPECT_TRUE(sawArea);
     EXPECT_TRUE(sawQuantity);
+}
+
+// File > Export of an analysed sample to a spreadsheet file: the isotherm's quantities are the
+// numbers themselves with every digit, shown with the decimals of the exported page.
+TEST_F(SpreadsheetExportTest, TheSampleExportKeepsEveryDigitOfTheIsotherm) {
+    StartProgram();
+    // The same BET isotherm in double precision: q = vm C x / ((1 - x)(1 - x + C x)), the BET
+    // equation with vm 22.97 cm3/g STP and C 100, none of whose values has few decimals.
+    std::vector<double> expected;
+    for (double x : {0.05, 0.1, 0.15, 0.2, 0.25, 0.3})
+        expected.push_back(22.97 * 100 * x / ((1 - x) * (1 - x + 100 * x)));
+    const QString path = WriteNewSample(QStringLiteral("iso.SMP"), [](CGasAdsSample& sample) {
+        sample.SetSampleState(kStateComplete);  // analysed: its collected data are exported
+        return MakeBetReportSample(sample, false);
+    });
+    ASSERT_FALSE(path.isEmpty());
+    frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
+        return QStringList{path};
+    };
+    bool seen = false;
+    OnNextModal(
+        [&](QWidget* dialog) {
+            seen = true;
+            auto* file = Control<QAbstractButton>(dialog, kCtlDestScreen + 2);
+            auto* folder = Control<QLineEdit>(dialog, kCtlDestFolder);
+            auto* format = Control<QComboBox>(dialog, kCtlDestFormat);
+            ASSERT_TRUE(file && folder && format);
+            // The collected data's isotherm tables.
+            auto* tables = Control<QAbstractButton>(dialog, 122);
+            ASSERT_NE(tables, nullptr);
+            if (!tables->isChecked()) QTest::mouseClick(tables, Qt::LeftButton);
+            ASSERT_TRUE(tables->isChecked());
+            QTest::mouseClick(file, Qt::LeftButton);
+            folder->setText(home.Path());
+            format->setCurrentIndex(CReportDest::kSpreadsheet);
+            emit format->activated(CReportDest::kSpreadsheet);
+            auto* ok = Control<QAbstractButton>(dialog, IDOK);
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        },
+        [&] { Menu(kCmdExport); });
+    ASSERT_TRUE(seen) << "File > Export shows its options";
+    const SXlsReadBack back = ReadXlsBack(home.File(QStringLiteral("iso.XLS")), false, true);
+    ASSERT_TRUE(back.error.isEmpty()) << back.error.toStdString();
+    bool sawColumn = false;
+    for (const auto& [cell, value] : back.cells) {
+        const auto [row, column] = cell;
+        if (!back.Text(row, column).startsWith(QStringLiteral("Quantity adsorbed"))) continue;
+        sawColumn = true;
+        std::vector<double> read;
+        for (int r = row + 1;; ++r) {
+            auto it = back.cells.find({r, column});
+            if (it == back.cells.end()) break;
+            ASSERT_TRUE(std::holds_alternative<double>(it->second))
+                << "a text: " << back.Text(r, column).toStdString();
+            read.push_back(std::get<double>(it->second));
+            // Shown with a fixed count of decimals, as the page shows it.
+            EXPECT_TRUE(back.formats.at({r, column}).startsWith(QStringLiteral("0.")))
+                << back.formats.at({r, column}).toStdString();
+        }
+        // The quantities of the model (the sample's non-ideality correction moves them by less
+        // than 0.01), each with more digits than the page's decimals show.
+        ASSERT_EQ(read.size(), expected.size());
+        const int decimals = static_cast<int>(back.formats.at({row + 1, column}).size()) - 2;
+        ASSERT_GT(decimals, 0);
+        const double scale = std::pow(10.0, decimals);
+        int finer = 0;
+        for (size_t i = 0; i < read.size(); ++i) {
+            EXPECT_NEAR(read[i], expected[i], 0.01) << "point " << i;
+            finer += std::fabs(read[i] * scale - std::round(read[i] * scale)) > 1e-6;
+        }
+        EXPECT_EQ(finer, static_cast<int>(read.size())) << "quantities cut to the shown decimals";
+    }
+    EXPECT_TRUE(sawColumn) << "no isotherm column in the sheet";
 }
 
 }  // namespace

@@ -711,3 +711,52 @@ TEST_F(StartAnalysisProgramTest, BrowseOfAnEmptyFileSaysWhyItCannotBeOpened) {
 }
 
 }  // namespace
+
+// The header's buttons keep one order from one run to the next (the actions, the port's
+// "Report", then "Live graph"), and "Report" pressed again shows the sample's one window.
+TEST_F(StartAnalysisProgramTest, TheHeaderKeepsItsButtonsInOrderFromRunToRun) {
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
+    const QString path =
+        WriteSampleWithIsotherm(QStringLiteral("ORDER.SMP"), {0.05, 0.10, 0.15, 0.20});
+    ASSERT_FALSE(path.isEmpty());
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_NO_FATAL_FAILURE(PressStartAnswering(*controller, path, kAnsYes));
+        ASSERT_EQ(controller->Wizard()->GetStateId(), 2) << AllTold().toStdString();
+        auto* window = dynamic_cast<CAnalysisFrame*>(controller->GetFrame());
+        ASSERT_NE(window, nullptr);
+        CWizardHeader* header = window->AnalysisHeader();
+        ASSERT_NE(header, nullptr);
+        QPushButton* report = header->PortButton(0);
+        QPushButton* live = header->LiveGraphButton();
+        ASSERT_TRUE(report && live);
+        Pump();
+        ASSERT_TRUE(report->isVisible() && live->isVisible());
+        EXPECT_EQ(report->text(), QStringLiteral("Report"));
+        EXPECT_LT(report->x(), live->x()) << "\"Report\" stands before \"Live graph\"";
+        for (int id : {CWizardHeader::kSuspend, CWizardHeader::kResume, CWizardHeader::kSkip}) {
+            QPushButton* action = header->ActionButton(id);
+            if (action && action->isVisible()) {
+                EXPECT_LT(action->x(), report->x()) << id;
+            }
+        }
+        const size_t before = frame->OpenContainers().size();
+        for (int press = 0; press < 2; ++press) {
+            QTest::mouseClick(report, Qt::LeftButton);
+            Pump();
+        }
+        EXPECT_EQ(frame->OpenContainers().size(), before + 1)
+            << "one window of the sample, however often Report is pressed";
+        ASSERT_TRUE(RunUntil([&] { return controller->Wizard()->GetStateId() == 3; }, 4000))
+            << "the run ends";
+        for (CContainer* open : frame->OpenContainers()) {
+            open->SetModified(false);
+            open->Close(true);
+        }
+        Pump();
+        QTest::mouseClick(window->Bar()->Button(1), Qt::LeftButton);  // Next >
+        Pump();
+        ASSERT_EQ(controller->Wizard()->GetStateId(), 1);
+    }
+}

@@ -67,7 +67,7 @@ TEST(GraphAxisView, LinearTicksTakeTheSmallestStepThatFits) {
     } cases[] = {
         // Steps 5, 2, 1, 0.5 give 2, 4, 8 and 15 ticks: 1 is the last that fits 10.
         {0, 7.3, 10, 1, 0.2, 0, 7.4, 0},
-        // The ends lie on minor ticks and the first labelled tick is the minimum itself.
+        // The ends lie on minor ticks; the ticks are counted from the minimum.
         {0.3, 7.3, 10, 1, 0.2, 0.2, 7.4, 0.2},
         {0, 7.3, 4, 2, 0.5, 0, 7.5, 0},
         {-3, 12, 6, 5, 1, -3, 12, -3},
@@ -99,16 +99,14 @@ TEST(GraphAxisView, LinearTicksTakeTheSmallestStepThatFits) {
 
 TEST(GraphAxisView, TickLabelsNameTheValuesAtTheirTicks) {
     // Autoscaled from 0.0499915 (an isotherm's first p/p0), the minimum rounds down to the minor
-    // step 0.02 and the major ticks lie at 0.04, 0.14, ...: one decimal would label 0.04 "0.0".
-    // On the major grid the labels keep the major step's decimals.
+    // step 0.02, but the labelled ticks lie on whole major steps, 0.1, 0.2, ..., never 0.04,
+    // 0.14, ...; from 0.3 (minimum 0.2) they are 1, 2, ... 7.
     struct SCase {
         double low, high;
         std::vector<QString> labels;
     } cases[] = {
-        {0.0499915,
-         0.95,
-         {"0.04", "0.14", "0.24", "0.34", "0.44", "0.54", "0.64", "0.74", "0.84", "0.94"}},
-        {0.3, 7.3, {"0.2", "1.2", "2.2", "3.2", "4.2", "5.2", "6.2", "7.2"}},
+        {0.0499915, 0.95, {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9"}},
+        {0.3, 7.3, {"1", "2", "3", "4", "5", "6", "7"}},
         {0, 7.3, {"0", "1", "2", "3", "4", "5", "6", "7"}},
     };
     for (const auto& c : cases) {
