@@ -343,6 +343,7 @@ CGasAdsSample::CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
         if (!made || !made->IsOpen()) return;
     }
     m_complete = true;
+    TakeOlderAdsorptiveWeight();
     m_setUpValues = CurrentSetUpValues();
     Wire();
     ApplyConditionsToCollectedData(true);
