@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -179,6 +180,11 @@ std::array<qvx::CGasAdsAdsorptiveData*, 4> CGasAdsAnalysisCond::PartsInSaveOrder
 
 qvx::CGasAdsAdsorptiveData& CGasAdsAnalysisCond::AdsorptivePart(uint16_t subsetId) {
     return const_cast<qvx::CGasAdsAdsorptiveData&>(std::as_const(*this).AdsorptivePart(subsetId));
+}
+
+void CGasAdsAnalysisCond::TakeMolecularWeight(double gramsPerMole) {
+    if (std::isfinite(gramsPerMole) && gramsPerMole > 0)
+        AdsorptivePart(0).SetMolecularWeight(gramsPerMole);
 }
 
 const qvx::CGasAdsAdsorptiveData& CGasAdsAnalysisCond::AdsorptivePart(uint16_t subsetId) const {

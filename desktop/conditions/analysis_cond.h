@@ -90,6 +90,7 @@ public:
     double GetDensityConversionFactor(double temperatureK,
                                       qvx::CGasCompressibilityBase* gas) const override;
     CStr GetFpiFileName() const override;
+    void TakeMolecularWeight(double gramsPerMole) override;
 
     // The rows of the conditions' own header table (label text id, value); the report builder
     // places them and the groups' sections after them.

@@ -17,6 +17,7 @@ import ast
 import numpy as np
 import pprint as pp
 import os.path
+import math
 
 _MAX_PLOTS = 8 + 1
 _MAX_OVERLAYS = 8
@@ -740,6 +741,25 @@ def _read_state(text):
     return ast.literal_eval(_NonFinite().visit(ast.parse(text, mode='eval')))
 
 
+def _is_real(v):
+    return isinstance(v, (int, float)) and not isinstance(v, bool)
+
+
+def _settled_numeric(control, value):
+    # A numeric control holds a finite number within its range (-1000 to 1000 unless the script
+    # gives both bounds), as its edit field does: a kept value beyond the range is brought to
+    # the nearer bound, and one that is no finite number gives way to the declared value. The
+    # state written afterwards holds the settled value, not what was read.
+    low, high = control.get('min'), control.get('max')
+    if not (_is_real(low) and _is_real(high)) or not low <= high:
+        low, high = -1000.0, 1000.0
+    if not (_is_real(value) and math.isfinite(value)):
+        value = control.get('value')
+        if not (_is_real(value) and math.isfinite(value)):
+            return value
+    return min(max(value, low), high)
+
+
 class _QvxControl(object):
     def __call__(self, set_id='controls'):
         _CheckType(_CONTROL_TYPES)
@@ -862,7 +882,10 @@ class _QvxControl(object):
                 for c in entry['control set']:
                     target = self.getcontrol(c['id'])
                     if target:
-                        target['value'] = c['value']
+                        if target.get('type') == 'numeric':
+                            target['value'] = _settled_numeric(target, c['value'])
+                        else:
+                            target['value'] = c['value']
         except Exception:
             raise _QvxException(_QVX_ERROR_CONTROL_UPDATE)
         if notify.get('do write state'):

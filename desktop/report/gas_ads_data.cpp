@@ -1,11 +1,17 @@
 #include "desktop/report/gas_ads_data.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "desktop/report/report_options.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
 #include "linklib/numintrp.h"
+
+namespace {
+constexpr unsigned kTextUnreadHeaderNote = 39474;
+}  // namespace
 
 GAD::GAD(CGasAdsSample* sample, const CReportOptionsBase* options)
     : m_sample(sample), m_options(options) {
@@ -16,6 +22,14 @@ int GAD::Fill() {
     if (!m_sample || !m_sample->GetCollectedData()) return 0;
     m_allPoints.clear();
     int code = m_sample->GetCollectedData()->FillReportData(*this);
+    // A report of a sample whose file could not be read whole says so above its results: the
+    // parts named show their defaults, not the sample's values.
+    const std::vector<CStr> unread = m_sample->UnreadPartNames();
+    if (!unread.empty()) {
+        std::wstring names;
+        for (const CStr& n : unread) names += (names.empty() ? L"" : L"; ") + n.ToWide();
+        m_headerNotes.push_back(CStr(LoadFormat(kTextUnreadHeaderNote) % names));
+    }
     // The filler hands over every point only when there are more than the first cycle's.
     if (m_allPoints.empty()) SetAllPoints(m_points);
     return code;

@@ -1,9 +1,11 @@
 #include "desktop/reporttypes/report_assignments.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 
 #include "desktop/report/report_options.h"
+#include "desktop/reporttypes/isotherm/isotherm_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/sample/sample_links.h"
 
@@ -46,6 +48,14 @@ public:
             CInStream in(out.Bytes());
             type->Read(in);
         }
+    }
+
+    double OlderIsothermMolecularWeight() const override {
+        const auto* isotherm =
+            dynamic_cast<const CIsothermReportType*>(m_options.FindReportType(kCodeIsotherm));
+        if (!isotherm || !isotherm->readFromOldVersion) return 0;
+        const double m = isotherm->molecularWeight;
+        return std::isfinite(m) && m > 0 ? m : 0;
     }
 
 private:

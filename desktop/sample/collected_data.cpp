@@ -346,6 +346,13 @@ void CGasAdsCollectedData::SetSampleTube(const CSampleTubeData* tube) {
     m_freespace->SetTubeLink(tube);
 }
 
+bool CGasAdsCollectedData::ReportCodesCut() const {
+    const CGasCollPressTable& table = *m_pressureTable;
+    for (uint16_t i = 0; i < table.GetRowCount(); ++i)
+        if (table.Row(i).WasCodeListCut()) return true;
+    return false;
+}
+
 void CGasAdsCollectedData::SetAdsorptive(IAdsorptiveLink* adsorptive) {
     m_adsorptive = adsorptive;
     m_poAndT->SetAnalysisPsatTable(adsorptive ? adsorptive->GetPsatTable() : nullptr);

@@ -91,6 +91,9 @@ public:
     bool LoadOlderGasProperties(CSubsetFile* file);
     // The gas properties an older version kept beside the record could not be read on opening.
     bool OlderPartsFailed() const { return m_olderPartsFailed; }
+    // A point read from the file held more report assignments than a point keeps (an older
+    // layout or damage): the rest were dropped, and saving would lose them for good.
+    bool ReportCodesCut() const;
     uint16_t SaveToFile(CSubsetFile* file) override;
     uint16_t SaveMerged(CSubsetFile* file) override { return MergeWithFile(file); }
     uint16_t MergeWithFile(CSubsetFile* file);
@@ -201,8 +204,10 @@ public:
 
     // Replaces every point by an isotherm given as pressures and quantities adsorbed; false
     // (nothing changed) when the inputs do not fit or no Po source or free space exists.
+    // `valuesRefused` tells the first case (a value the isotherm cannot hold, also one that
+    // overflows once multiplied by Po) from the second.
     bool ReplaceIsotherm(bool relative, const std::vector<double>& pressures,
-                         const std::vector<double>& quantities);
+                         const std::vector<double>& quantities, bool* valuesRefused = nullptr);
     // Reads an isotherm text: the header names the pressure and quantity columns; returns the
     // number of value pairs read into points, 0 when the text's values were refused (a negative
     // pressure, more than 65,535 points) and the points were kept as they were. `messages`

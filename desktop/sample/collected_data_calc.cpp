@@ -256,13 +256,19 @@ int CGasAdsCollectedData::FillReportData(CReportDataSet& data) {
 // ---- replacing the isotherm ----
 
 bool CGasAdsCollectedData::ReplaceIsotherm(bool relative, const std::vector<double>& pressures,
-                                           const std::vector<double>& quantities) {
+                                           const std::vector<double>& quantities,
+                                           bool* valuesRefused) {
+    if (valuesRefused) *valuesRefused = false;
+    auto refuse = [valuesRefused] {
+        if (valuesRefused) *valuesRefused = true;
+        return false;
+    };
     // The inputs are checked before anything is dropped.
     const size_t n = pressures.size();
-    if (n == 0 || quantities.size() != n || n > 0xFFFF) return false;
+    if (n == 0 || quantities.size() != n || n > 0xFFFF) return refuse();
     for (size_t i = 0; i < n; ++i)
         if (!std::isfinite(pressures[i]) || !std::isfinite(quantities[i]) || pressures[i] < 0)
-            return false;
+            return refuse();
     auto source = m_poAndT->CreatePoSource();
     auto fs = MakeFreeSpace(source.get());
     if (!source || !fs) return false;
@@ -285,6 +291,12 @@ bool CGasAdsCollectedData::ReplaceIsotherm(bool relative, const std::vector<doub
     else
         qvx::DosedFromAdsorbedWithZ(dosed, quantities, absolute, m, *fs, *source,
                                     m_gasData->m_table);
+    // A value that is finite as given can overflow once multiplied by Po (a relative pressure
+    // of 1e307) or in the dose it implies: the point could not be held, so nothing is taken.
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isfinite(absolute[i]) || !std::isfinite(rel[i]) ||
+            (i < dosed.size() && !std::isfinite(dosed[i])))
+            return refuse();
     size_t peak = 0, trough = 0;
     FindIsothermBranches(rel, 0, true, peak, trough);
     if (dosed.size() != n || peak >= n) return false;
@@ -423,10 +435,13 @@ size_t CGasAdsCollectedData::ImportIsothermText(const std::string& text, const C
                                       [](double p) { return std::isfinite(p) && p >= 0; }) &&
                           std::all_of(quantities.begin(), quantities.end(),
                                       [](double q) { return std::isfinite(q); });
-    const bool replaced = valid && n > 0 && holdable &&
-                          ReplaceIsotherm(pressureUnit == kUnitRelative, pressures, quantities);
+    bool valuesRefused = false;
+    const bool replaced =
+        valid && n > 0 && holdable &&
+        ReplaceIsotherm(pressureUnit == kUnitRelative, pressures, quantities, &valuesRefused);
     ERefusal refusal = ERefusal::kNone;
-    if (valid && n > 0 && !replaced) refusal = holdable ? ERefusal::kSetUp : ERefusal::kValues;
+    if (valid && n > 0 && !replaced)
+        refusal = holdable && !valuesRefused ? ERefusal::kSetUp : ERefusal::kValues;
     const size_t r = replaced ? GetPointCount() : 0;
     if (messages) *messages = IsothermImportWarning(valid, n, r, name, refusal);
     return replaced ? n : 0;

@@ -343,6 +343,7 @@ CGasAdsSample::CGasAdsSample(Hub* hub, const CFileSpec& fileSpec, int32_t mode,
         if (!made || !made->IsOpen()) return;
     }
     m_complete = true;
+    TakeOlderAdsorptiveWeight();
     m_setUpValues = CurrentSetUpValues();
     Wire();
     ApplyConditionsToCollectedData(true);
@@ -411,10 +412,66 @@ void CGasAdsSample::ApplyConditionsToCollectedData(bool convert) {
 
 bool CGasAdsSample::IsSampleDamaged() const {
     if (m_loadFailed || IsDamaged()) return true;
-    if (m_collected && (m_collected->IsDamaged() || m_collected->OlderPartsFailed())) return true;
+    if (m_collected && (m_collected->IsDamaged() || m_collected->OlderPartsFailed() ||
+                        m_collected->ReportCodesCut()))
+        return true;
     for (const auto& p : m_parts)
         if (p->IsDamaged()) return true;
     return false;
+}
+
+std::vector<uint16_t> CGasAdsSample::UnreadPartIds() const {
+    static const uint16_t kOrder[] = {kSubsetSampleInformation, kSubsetSampleTube,
+                                      kSubsetDegasConditions,   kSubsetAnalysisConditions,
+                                      kSubsetReportOptions,     kSubsetCollectedData,
+                                      kSubsetSampleLog};
+    std::vector<uint16_t> ids;
+    if (!IsSampleDamaged()) return ids;
+    const bool all = m_loadFailed || IsDamaged();
+    for (uint16_t id : kOrder) {
+        const CCoordSubset* part = GetPart(id);
+        bool unread = all || (part && part->IsDamaged());
+        if (id == kSubsetCollectedData && m_collected)
+            unread = unread || m_collected->OlderPartsFailed() || m_collected->ReportCodesCut();
+        if (part && unread) ids.push_back(id);
+    }
+    // Damage the list cannot name (a part kind of its own) still counts.
+    if (ids.empty()) ids.push_back(kSubsetSample);
+    return ids;
+}
+
+std::vector<CStr> CGasAdsSample::UnreadPartNames() const {
+    std::vector<CStr> names;
+    for (uint16_t id : UnreadPartIds()) {
+        unsigned text = 39469;  // the sample's own record
+        switch (id) {
+            case kSubsetSampleInformation:
+                text = 39462;
+                break;
+            case kSubsetSampleTube:
+                text = 39463;
+                break;
+            case kSubsetDegasConditions:
+                text = 39464;
+                break;
+            case kSubsetAnalysisConditions:
+                text = 39465;
+                break;
+            case kSubsetReportOptions:
+                text = 39466;
+                break;
+            case kSubsetCollectedData:
+                text = 39467;
+                break;
+            case kSubsetSampleLog:
+                text = 39468;
+                break;
+            default:
+                break;
+        }
+        names.push_back(CStr::CStrFromResource(text));
+    }
+    return names;
 }
 
 int32_t CGasAdsSample::OnHubRequest(const SHubKey& key, CBaseRequest& request) {
@@ -476,7 +533,10 @@ uint16_t CGasAdsSample::LoadFromFile(CSubsetFile* file) {
         CCoordSubset* part = GetPart(id);
         ok = part && (part->LoadFromFile(file) != 0 || !file->HasSubset(id));
     }
-    if (ok) ApplyConditionsToCollectedData(file->HasSubset(kSubsetCollectedData));
+    if (ok) {
+        ApplyConditionsToCollectedData(file->HasSubset(kSubsetCollectedData));
+        TakeOlderAdsorptiveWeight();
+    }
     if (!ok) {
         // The sample is at its defaults now and must not be saved over the file it came from.
         m_loadFailed = true;
@@ -484,6 +544,17 @@ uint16_t CGasAdsSample::LoadFromFile(CSubsetFile* file) {
         return 0;
     }
     return 1;
+}
+
+void CGasAdsSample::TakeOlderAdsorptiveWeight() {
+    // Files of older versions kept the adsorptive's molecular weight with the isotherm report's
+    // options, and their adsorptive record reads without one (as nitrogen's): the weight %
+    // of an argon sample would be computed with 28.01.
+    const auto view = MakeReportAssignmentOptions(
+        dynamic_cast<const IReportOptionsLink*>(GetPart(kSubsetReportOptions)));
+    const double weight = view ? view->OlderIsothermMolecularWeight() : 0;
+    auto* adsorptive = dynamic_cast<IAdsorptiveLink*>(GetPart(kSubsetAnalysisConditions));
+    if (weight > 0 && adsorptive) adsorptive->TakeMolecularWeight(weight);
 }
 
 uint16_t CGasAdsSample::StateForCopy() const {

@@ -240,6 +240,12 @@ public:
     bool IsComplete() const { return m_complete; }
     // The sample or one of its parts could not be read from its file: it is not saved over it.
     bool IsSampleDamaged() const;
+    // The subset ids of the parts that could not be read from the file and hold their defaults,
+    // in the order the sample reads them (every part when the sample's own record failed); empty
+    // for a sample read whole.
+    std::vector<uint16_t> UnreadPartIds() const;
+    // The same parts by name, as the user is told of them.
+    std::vector<CStr> UnreadPartNames() const;
     bool MatchesStateFilter(uint16_t mask) const;
     // Writes the sample as an XML document; false when the stream fails.
     bool WriteXml(std::ostream& out);
@@ -288,6 +294,7 @@ private:
     // sample not analysed yet follows its conditions; then the conversions of collected data of
     // older versions when `convert` (once for each reading of the collected data).
     void ApplyConditionsToCollectedData(bool convert);
+    void TakeOlderAdsorptiveWeight();
     // A foreign instrument's file through the registered reader: entered data (state 4), not
     // recalculated.
     bool ImportHishFile(CStr& errors, const CFileSpec& source);

@@ -41,6 +41,9 @@ public:
     virtual std::vector<CStr> GetComponentNames() const { return {}; }
     // Relative intensity of component k at a mass (its peak there over the sum of its peaks).
     virtual double GetRelativeIntensity(size_t /*component*/, double /*mass*/) const { return 0; }
+    // An older sample file kept the adsorptive's molecular weight with its isotherm report's
+    // options; after loading it becomes the adsorptive's own.
+    virtual void TakeMolecularWeight(double /*gramsPerMole*/) {}
 };
 
 class IReportOptionsLink {
@@ -83,6 +86,10 @@ public:
     // into them is what their readers take (a value a reader replaces is replaced now, not at
     // the next open, which would change the sample on its next save).
     virtual void SettleStoredValues() {}
+    // The molecular weight that an isotherm report record older than version 6 carried for
+    // the adsorptive (the adsorptive's own record of that age holds none); 0 when the options'
+    // record is newer or the weight is no usable number.
+    virtual double OlderIsothermMolecularWeight() const { return 0; }
 };
 using ReportAssignmentOptionsMaker =
     std::function<std::unique_ptr<IReportAssignmentOptions>(const IReportOptionsLink&)>;

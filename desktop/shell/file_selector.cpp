@@ -130,6 +130,7 @@ constexpr SColumnKey kColumnKeys[] = {
 // state columns are properties this dialog cannot show).
 const std::vector<int> kDefaultColumns = {0, 3};
 constexpr int32_t kMaxColumnKeys = 20;
+constexpr int kNameColumn = 0;
 const CStr kColumnSection(u"FileSelector");
 
 // The user's profile of the program, which outlives every home: "<program name>.ini" in the
@@ -186,6 +187,11 @@ void RestoreColumnSet(QFileDialog& dialog) {
     if (columns.empty()) {
         columns = kDefaultColumns;
     }
+    // The names are what the dialog is for, and its header's menu offers no way to show them
+    // again: a kept set without them (a hand-edited or foreign profile) shows them first.
+    if (std::find(columns.begin(), columns.end(), kNameColumn) == columns.end()) {
+        columns.insert(columns.begin(), kNameColumn);
+    }
     for (const SColumnKey& key : kColumnKeys) {
         if (key.column < header->count()) {
             header->setSectionHidden(
@@ -214,7 +220,8 @@ void SaveColumnSet(QFileDialog& dialog) {
     std::vector<const SColumnKey*> shown;
     for (int place = 0; place < header->count(); ++place) {
         const int column = header->logicalIndex(place);
-        if (header->isSectionHidden(column)) {
+        // The name column is kept whatever the header shows: a set without it is never written.
+        if (header->isSectionHidden(column) && column != kNameColumn) {
             continue;
         }
         for (const SColumnKey& key : kColumnKeys) {

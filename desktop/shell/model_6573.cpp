@@ -289,6 +289,7 @@ void RegisterModelServices(const CStr& userData) {
             if (fresh) {
                 GiveDefaultTargets(*sample);
                 GiveShippedNitrogen(*sample);
+                GiveDefaultReports(*sample);
             }
             return sample;
         });
@@ -387,6 +388,13 @@ bool GiveShippedNitrogen(CGasAdsSample& sample) {
             return adsorptive->Open(known.fileSpec, kAccessSharedRead) != 0;
     }
     return false;
+}
+
+bool GiveDefaultReports(CGasAdsSample& sample) {
+    CCoordSubset* options = sample.GetPart(kSubsetReportOptions);
+    SMethodReportPlan plan;
+    plan.reports = {kCodeBet};
+    return options != nullptr && SetupMethodReportOptions(*options, plan);
 }
 
 namespace {

@@ -76,6 +76,9 @@ bool GiveDefaultTargets(CCoordSubset& record);
 // adsorptive folder; false when there is none.
 class CGasAdsSample;
 bool GiveShippedNitrogen(CGasAdsSample& sample);
+// The reports of the first default sample: its six points up to p/p° 0.30 measure the BET area,
+// so the summary (with the BET area), the isotherm and the BET report are selected.
+bool GiveDefaultReports(CGasAdsSample& sample);
 // Lets the sample library find a sample already open in one of the frame's windows (a method
 // being edited is then used as it stands); null stops it.
 void FindOpenSamplesIn(CMainFrameBase* frame);

@@ -195,3 +195,11 @@ CCoordSubset* StoreRecordOf(const CContainer* container) {
     IContainerRecord* record = container ? container->GetRecord() : nullptr;
     return record ? dynamic_cast<CCoordSubset*>(record->Data()) : nullptr;
 }
+
+QString CShellContainerRecord::UnreadNotice() const {
+    return m_forms ? m_forms->UnreadNotice() : QString();
+}
+
+QString CShellContainerRecord::UnreadTitleMark() const {
+    return m_forms ? m_forms->UnreadTitleMark() : QString();
+}

@@ -55,6 +55,8 @@ public:
     void OnStateNotice(CContainer* container, int code) override;
     SChangeNode Describe() override;
     void AddLogEntry(const QString& text) override;
+    QString UnreadNotice() const override;
+    QString UnreadTitleMark() const override;
 
 private:
     std::unique_ptr<CRecordDocument> m_document;

@@ -156,6 +156,16 @@ bool CContainer::InitContainer() {
         m_wnd->setUpdatesEnabled(true);
         m_wnd->update();
     }
+    // A file that could not be read whole is said so as its window opens, once: the parts shown
+    // at their defaults are not the document's.
+    if (ok && m_kind == 0 && r && !m_unreadTold) {
+        const QString notice = r->UnreadNotice();
+        if (!notice.isEmpty()) {
+            m_unreadTold = true;
+            SetTitle(QString());
+            UiMessages().ShowWarning(kUnreadNoticeId, notice, m_wnd ? m_wnd->Outer() : nullptr);
+        }
+    }
     return ok;
 }
 
@@ -684,6 +694,7 @@ void CContainer::SetTitle(const QString& text) {
     if (text.isEmpty() && !(m_titleFromFile && !m_newRecord)) return;
     QString title = text;
     IContainerRecord* r = GetRecord();
+    const QString mark = r && text.isEmpty() ? r->UnreadTitleMark() : QString();
     if (r && text.isEmpty()) {
         const QString path = r->GetFilePath();
         title = path;
@@ -696,7 +707,8 @@ void CContainer::SetTitle(const QString& text) {
             // A path too long for the caption loses characters from its middle, down to the
             // bare file name.
             const QFontMetrics fm(m_wnd->font());
-            const int avail = m_wnd->width() - 38;
+            const int avail = m_wnd->width() - 38 -
+                              (mark.isEmpty() ? 0 : fm.horizontalAdvance(QLatin1Char(' ') + mark));
             const QString name = QFileInfo(path).fileName();
             for (int n = static_cast<int>(path.size()) + 2;
                  fm.horizontalAdvance(title) > avail && n > 0; --n) {
@@ -712,6 +724,7 @@ void CContainer::SetTitle(const QString& text) {
             }
         }
     }
+    if (!mark.isEmpty()) title += QLatin1Char(' ') + mark;
     if (m_wnd) m_wnd->setWindowTitle(title);
 }
 
@@ -847,6 +860,11 @@ int CContainer::Save(bool interactive) {
     } else if (m_newRecord) {
         if (!ContainerHost()->SaveAsRegistered(this, true)) return 0;
         SetNewRecord(false);
+    } else if (r && !r->UnreadNotice().isEmpty()) {
+        // Its defaults would be written over what the file may still hold.
+        if (m_wnd) m_wnd->BringToTop();
+        UiMessages().ShowWarning(kUnreadNoticeId, r->UnreadNotice(), owner);
+        return 0;
     } else if (r) {
         const QString path = r->GetFilePath();
         const QFileInfo fi(path);

@@ -25,6 +25,8 @@ enum {
     kReportButtonId = 1428,
     kFormSelectorId = 1474,
 };
+// The message id of the note that a document's file could not be read whole.
+constexpr int kUnreadNoticeId = 39461;
 
 // A node of a record's description as the change log compares it.
 struct SChangeNode {
@@ -69,6 +71,11 @@ public:
     virtual void OnStateNotice(CContainer*, int) {}
     virtual SChangeNode Describe() { return {}; }
     virtual void AddLogEntry(const QString&) {}
+    // What could not be read of the record's file, as the user is told it, and the mark its
+    // window's title carries meanwhile; both empty for a record read whole. Such a record is not
+    // saved over its own file (Save As keeps it under another name).
+    virtual QString UnreadNotice() const { return {}; }
+    virtual QString UnreadTitleMark() const { return {}; }
 };
 
 // What containers need of the main frame.
@@ -230,6 +237,7 @@ private:
     std::vector<CObserver*> m_observers;
     IContainerRecord* m_record = nullptr;
     bool m_closeAfterSave = false;
+    bool m_unreadTold = false;
     bool m_ownsRecord = false;
     std::unique_ptr<SChangeNode> m_baseline;
     bool m_switching = false;

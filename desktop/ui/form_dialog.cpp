@@ -193,7 +193,15 @@ bool CMessageFormDlg::AttachFields() {
 }
 
 void CMessageFormDlg::SetStatusText(const QString& text) {
-    if (m_status) m_status->showMessage(text);
+    if (!m_status) return;
+    m_status->showMessage(text);
+    // A message is read whole: a dialog narrower than its text widens to show it (a range
+    // message of a small form would otherwise end at the dialog's edge).
+    const int needed = m_status->fontMetrics().horizontalAdvance(text) + 2 * kStatusTextMargin;
+    if (text.isEmpty() || m_status->width() >= needed) return;
+    m_status->setMinimumWidth(needed);
+    if (QWidget* top = m_status->window(); top && m_status->width() < needed)
+        top->resize(top->width() + needed - m_status->width(), top->height());
 }
 
 QString CMessageFormDlg::StatusText() const {

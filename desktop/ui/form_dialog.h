@@ -79,6 +79,7 @@ public:
 protected:
     bool m_okDisabledAtStart;
     bool m_shownAtAttach;
+    static constexpr int kStatusTextMargin = 12;
     QStatusBar* m_status = nullptr;
 };
 

@@ -312,11 +312,12 @@ void CIsothermInteractiveEditor::Recalculate() {
     }
     CInteractiveReport::Recalculate();
     const bool relative = m_isotherm.interactivePlotType != 1;
-    // The pick line stands where the results are: at the stored pressure, or, with none stored,
-    // at the pressure the summary's calculation fell back on (a surface area near 0.3); the
-    // default pressure only when that calculation found none either.
-    double pick = StoredPressure();
-    if (!(pick > 0)) pick = UsedPressure();
+    // The pick line stands where the results are: at the pressure the summary's calculation
+    // used (a total pore volume asked at 0.95 of an isotherm that ends at 0.30 is the last
+    // point's, and the line stands there, not at 0.95), else at the stored pressure; the default
+    // pressure only when neither is set.
+    double pick = UsedPressure();
+    if (!(pick > 0)) pick = StoredPressure();
     if (!(pick > 0)) pick = m_defaultPressure;
     for (CReportGraphPointWin* window : {m_linearWindow.data(), m_logWindow.data()}) {
         if (!window) continue;

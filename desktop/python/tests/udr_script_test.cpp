@@ -9,6 +9,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "desktop/python/tests/py_test_support.h"
 
@@ -423,39 +426,51 @@ TEST(UDRScript, AStateFileKeepsTheControlValuesUntilTheProgramKnowsThem) {
 
 namespace {
 
-TEST(UDRScript, InfiniteAndUndefinedStateValuesAreReadBackOnEveryRun) {
+TEST(UDRScript, OutOfRangeAndUndefinedStateValuesAreSettledAndNotWrittenBack) {
     namespace fs = std::filesystem;
     const fs::path dir =
         fs::temp_directory_path() / ("udr_nonfinite_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     {
-        // 1e999 is how a user writes an infinite value; nan is how the program writes back an
-        // undefined one.
+        // 1e999 is how a user writes an infinite value, nan how an older run wrote an undefined
+        // one; 1e300 is a number beyond the control's range (-1000 to 1000 without bounds of
+        // the script's own, 0 to 50 for "edge").
         std::ofstream f(dir / "study.pyrpt");
         f << "{'report id': 'unified method', 'report version': '1.0', 'parameters': "
              "[{'set id': 's', 'control set': [{'id': 'big', 'type': 'numeric', 'value': 1e999}, "
              "{'id': 'low', 'type': 'numeric', 'value': -1e999}, "
-             "{'id': 'gap', 'type': 'numeric', 'value': nan}]}]}";
+             "{'id': 'gap', 'type': 'numeric', 'value': nan}, "
+             "{'id': 'far', 'type': 'numeric', 'value': 1e300}, "
+             "{'id': 'edge', 'type': 'numeric', 'value': -1e300}]}]}";
     }
     const std::string script =
         "control('s')\n"
-        "for name in ('big', 'low', 'gap'):\n"
-        "    control.add_numeric(id=name, value=1.0, label=name)\n"
+        "for name in ('big', 'low', 'gap', 'far'):\n"
+        "    control.add_numeric(id=name, value=1.5, label=name)\n"
+        "control.add_numeric(id='edge', value=7.0, label='edge', minval=0.0, maxval=50.0)\n"
         "control.done()\n"
-        "summary('S').add('v', ['big', 'low', 'gap'], [control.getvalue(n) for n in "
-        "('big', 'low', 'gap')])\n";
+        "names = ('big', 'low', 'gap', 'far', 'edge')\n"
+        "summary('S').add('v', list(names), [control.getvalue(n) for n in names])\n";
+    // Not a finite number: the declared value; beyond the range: the nearer bound.
+    const std::vector<std::string> settled = {"1.5", "1.5", "1.5", "1000.0", "0.0"};
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         auto job = Script(script);
         job->SetStateFile(CStr::FromUtf8(dir.string() + "/"), CStr(u"study"), true);
         ASSERT_TRUE(RunTestScript(job)) << job->GetErrorText().ToUtf8();
         const auto& rows = job->output->GetSummary(0)->sections[0].rows;
-        ASSERT_EQ(rows.size(), 3u);
-        EXPECT_EQ(rows[0].second, u"inf");
-        EXPECT_EQ(rows[1].second, u"-inf");
-        EXPECT_EQ(rows[2].second, u"nan");
-        EXPECT_TRUE(std::isinf(job->GetFirstControlSet().FindControl(CStr(u"big"))->number));
-        EXPECT_TRUE(std::isnan(job->GetFirstControlSet().FindControl(CStr(u"gap"))->number));
+        ASSERT_EQ(rows.size(), settled.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].second.ToUtf8(), settled[i]) << i;
+        EXPECT_EQ(job->GetFirstControlSet().FindControl(CStr(u"far"))->number, 1000.0);
+        EXPECT_EQ(job->GetFirstControlSet().FindControl(CStr(u"gap"))->number, 1.5);
+        // What the run wrote back holds the settled values only.
+        std::ifstream f(dir / "study.pyrpt");
+        const std::string kept((std::istreambuf_iterator<char>(f)),
+                               std::istreambuf_iterator<char>());
+        for (const char* bad : {"inf", "nan", "e+300"})
+            EXPECT_EQ(kept.find(bad), std::string::npos) << bad << " in " << kept;
+        EXPECT_NE(kept.find("1000.0"), std::string::npos) << kept;
     }
     // Anything but those two names is still refused as code.
     {

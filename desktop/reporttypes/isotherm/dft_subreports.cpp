@@ -350,9 +350,21 @@ CDFTResultGraph::CDFTResultGraph(int modelKind, uint16_t type, CDFTReportType* o
     SetDefaults();
 }
 
+CStr CDFTResultGraph::GetTitle() const {
+    // Made as it is asked for: a density's title names the pore dimension chosen now.
+    return FormatText(kTxtGraphTitleFormat, {GetTypeCaption(m_type, true, m_modelKind)});
+}
+
 void CDFTResultGraph::SetDefaults() {
     CBaseReport::SetDefaults();
     xAxis.SetDefaults();
+    // Pore sizes from micropores to wide mesopores (0.1 to 100 nm of width), where the stored
+    // widths are kept in angstrom: a range the fields show while the axis scales itself, and
+    // one to start from when the analyst fixes it.
+    if (m_modelKind != 1) {
+        xAxis.minimum = kDefaultWidthMinimum;
+        xAxis.maximum = kDefaultWidthMaximum;
+    }
     yAxis.SetDefaults();
     plotType = 0;
     secondCurve = kOverlays;
@@ -391,14 +403,28 @@ CStr CDFTResultGraph::GetTypeCaption(uint16_t type, bool title, int modelKind) {
             return Text(7574);
         case kAreaPerWidth:
             if (modelKind == 1) return Text(7579);
-            return Text(title ? 7575 : 7576);
+            return PerDimensionCaption(kTxtPerDimensionArea, kTxtSurfaceAreaWord, title);
         case kVolumePerWidth:
-            return Text(title ? 7577 : 7578);
+            return PerDimensionCaption(kTxtPerDimensionVolume, kTxtPoreVolumeWord, title);
+        case kAreaPerLogWidth:
+            if (modelKind == 1) break;
+            return PerDimensionCaption(kTxtPerLogDimensionArea, kTxtSurfaceAreaWord, title);
+        case kVolumePerLogWidth:
+            if (modelKind == 1) break;
+            return PerDimensionCaption(kTxtPerLogDimensionVolume, kTxtPoreVolumeWord, title);
         default:
-            if (type >= kCumArea && type <= kVolumePerLogWidth)
-                return Text(7562u + 2u * (type - kCumArea) + (title ? 0u : 1u));
-            return CStr();
+            break;
     }
+    if (type >= kCumArea && type <= kVolumePerLogWidth)
+        return Text(7562u + 2u * (type - kCumArea) + (title ? 0u : 1u));
+    return CStr();
+}
+
+CStr CDFTResultGraph::PerDimensionCaption(unsigned derivative, unsigned quantity, bool title) {
+    // A density per pore size names the dimension the widths are drawn as (dV/dlog(Radius)
+    // over a radius axis), as the result table's columns do.
+    const CStr name = FormatText(derivative, {PoreDimensionWord()});
+    return title ? name + CStr(u" ") + Text(quantity) : name;
 }
 
 CStr CDFTResultGraph::GetYTitle(uint16_t type, int modelKind) {

@@ -99,9 +99,24 @@ public:
                                   CReportDataItemBase* after) override;
     bool WantsOverlays() const override { return secondCurve == kOverlays; }
     uint16_t GetGraphType() const override { return m_type; }
+    CStr GetTitle() const override;
+    // The x range a new pore-size graph keeps, in angstrom of width.
+    static constexpr double kDefaultWidthMinimum = 1.0;
+    static constexpr double kDefaultWidthMaximum = 1000.0;
 
     // The caption of a kind in a title (title) or as a curve name.
     static CStr GetTypeCaption(uint16_t type, bool title, int modelKind);
+    // A density per pore size: its derivative text formatted with the analyst's pore dimension,
+    // and in a title the quantity word after it.
+    static CStr PerDimensionCaption(unsigned derivative, unsigned quantity, bool title);
+    enum : unsigned {
+        kTxtPerDimensionVolume = 5294,
+        kTxtPerLogDimensionVolume = 5295,
+        kTxtPerDimensionArea = 5298,
+        kTxtPerLogDimensionArea = 5299,
+        kTxtSurfaceAreaWord = 6151,
+        kTxtPoreVolumeWord = 6152,
+    };
     // The curve caption followed by its unit in parentheses.
     static CStr GetYTitle(uint16_t type, int modelKind);
     // The values of a kind from a calculation (one per width or energy).

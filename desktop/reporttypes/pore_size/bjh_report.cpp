@@ -37,6 +37,17 @@ const TFormatter<double>& DPoreSize::Formatter() {
 DPoreSize::DPoreSize() : TFormattedNumeric<double>(Formatter()) {}
 
 namespace {
+// Decimals of a pore size in the tables: one in angstroms, and as many more as the display unit
+// is tens of angstroms (two in nanometres), so that a size shows the same digits in any unit
+// (a fixed size of 4.25 nm is not rounded to 4.2).
+int PoreSizeDecimals() {
+    const double perAngstrom = DPoreSize::Formatter().ToDisplayUnits(1.0);
+    if (!(perAngstrom > 0) || perAngstrom >= 1) return 1;
+    return std::min(6, 1 + static_cast<int>(std::lround(-std::log10(perAngstrom))));
+}
+}  // namespace
+
+namespace {
 
 constexpr size_t kAdsorbateNameBytes = 16;
 constexpr double kLargestDiameter = 1e7;
@@ -1319,7 +1330,7 @@ CReportDataItemBase* CBJHBaseReportType::AddTabular(CReportTypeData& section, CR
             info->m_flags = static_cast<uint8_t>((info->m_flags | 4) & ~2);
             switch (code) {
                 case kColAverage:
-                    ApplyColumnFormat(*info, FixedFormat(0, 1));
+                    ApplyColumnFormat(*info, FixedFormat(0, PoreSizeDecimals()));
                     break;
                 case kColIncVolume:
                 case kColCumVolume:
@@ -1355,7 +1366,9 @@ CReportDataItemBase* CBJHBaseReportType::AddTabular(CReportTypeData& section, CR
             if (code == kColNone) continue;
             if (code == kColRange) {
                 char buf[64];
-                std::snprintf(buf, sizeof buf, "%0.1f - %4.1f", values[c][j], values[c][j + 1]);
+                const int d = PoreSizeDecimals();
+                std::snprintf(buf, sizeof buf, "%0.*f - %4.*f", d, values[c][j], d,
+                              values[c][j + 1]);
                 table.AddText(col, CStr::FromUtf8(buf));
             } else {
                 table.AddNumber(col, values[c][j]);

@@ -1,11 +1,20 @@
 #include "desktop/sample/editors/sample_record.h"
 
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QStringList>
 #include <algorithm>
 #include <map>
+#include <vector>
 
+#include "desktop/core/formatted_value.h"
+#include "desktop/sample/collected_data.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/editors/degas_cond_editor.h"
 #include "desktop/sample/editors/sample_info_editors.h"
+#include "desktop/sample/pressure_table.h"
+#include "desktop/sample/report_data.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_id_control.h"
 #include "desktop/sample/sample_information.h"
@@ -59,13 +68,60 @@ QString CSampleExtraForms::Name(int index) const {
 }
 
 namespace {
-// The second form under option flag 14: a view on the sample with one static text.
+constexpr int kTextIsothermAdsorption = 39470;
+constexpr int kTextIsothermDesorption = 39471;
+constexpr int kTextIsothermColumns = 39472;
+constexpr int kTextIsothermNoPoints = 39473;
+}  // namespace
+
+QString SampleIsothermListing(CGasAdsSample& sample) {
+    CGasAdsCollectedData* collected = sample.GetCollectedData();
+    CReportDataSet data;
+    if (collected) collected->FillReportData(data);
+    if (data.m_points.empty()) return UiText(kTextIsothermNoPoints);
+    // The quantity in the analyst's unit, named in the heading; the pressure relative.
+    const TFormatter<double>& quantity = DVolumeAds::Formatter();
+    const QString columns = UiFormat(kTextIsothermColumns, {quantity.GetUnitsText().ToQString()});
+    QStringList lines;
+    const size_t end = data.GetAdsorptionEnd();
+    auto branch = [&](int heading, size_t from, size_t to) {
+        if (from >= to) return;
+        if (!lines.isEmpty()) lines << QString();
+        lines << UiText(heading) << columns;
+        for (size_t i = from; i < to; ++i) {
+            const CPressureData& p = data.m_points[i];
+            lines << QStringLiteral("%1   %2")
+                         .arg(p.ValueAt(kColRelativePressure), 12, 'f', 6)
+                         .arg(quantity.ToDisplayUnits(p.ValueAt(kColVolumeAdsorbed)), 14, 'f', 4);
+        }
+    };
+    branch(kTextIsothermAdsorption, 0, end);
+    branch(kTextIsothermDesorption, end, data.m_points.size());
+    return lines.join(QLatin1Char('\n'));
+}
+
+namespace {
+// The second form under option flag 14, "Isotherm": a view on the sample whose static text lists
+// the sample's isotherm, point by point, adsorption then desorption. The window's form
+// selector and buttons stay below it, so the analyst goes back as from any other form.
 class CSecondExtraForm : public CMMIEditor {
 public:
     CSecondExtraForm(CContainer* container, CGasAdsSample& sample)
         : CMMIEditor(kSecondExtraFormTemplate, container, &sample, nullptr, QString()) {
-        AddField(new CMMStaticField(1));
+        auto* listing = new CMMStaticField(1);
+        AddField(listing);
         FinishConstruction();
+        if (auto* label = qobject_cast<QLabel*>(listing->GetControl())) {
+            label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            label->setTextFormat(Qt::PlainText);
+            label->setText(SampleIsothermListing(sample));
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            label->adjustSize();
+            if (QWidget* w = GetWnd()) {
+                const QRect used = w->childrenRect();
+                w->resize(w->size().expandedTo(QSize(used.right() + 1 + 8, used.bottom() + 1 + 8)));
+            }
+        }
     }
     ~CSecondExtraForm() override { DestroyParts(); }
 };
@@ -175,4 +231,22 @@ QString CSampleContainerRecord::GetExtraFormName(int index) {
 
 bool CSampleContainerRecord::OpenExtraForm(CContainer* container, int index) {
     return Forms().Open(container, index, m_sample);
+}
+
+namespace {
+constexpr int kTextUnreadMark = 39460;
+constexpr int kTextUnreadNotice = 39461;
+}  // namespace
+
+QString CSampleContainerRecord::UnreadNotice() const {
+    const std::vector<CStr> names = m_sample.UnreadPartNames();
+    if (names.empty()) return {};
+    QStringList parts;
+    for (const CStr& n : names) parts << QStringLiteral("- ") + n.ToQString();
+    const QString name = QFileInfo(m_sample.GetFileSpec().GetFullPath().ToQString()).fileName();
+    return UiFormat(kTextUnreadNotice, {name, parts.join(QLatin1Char('\n'))});
+}
+
+QString CSampleContainerRecord::UnreadTitleMark() const {
+    return m_sample.IsSampleDamaged() ? UiText(kTextUnreadMark) : QString();
 }

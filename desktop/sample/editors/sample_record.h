@@ -80,6 +80,9 @@ public:
     int GetExtraFormCount() override;
     QString GetExtraFormName(int index) override;
     bool OpenExtraForm(CContainer* container, int index) override;
+    // The parts of the sample that its file did not give, by name.
+    QString UnreadNotice() const override;
+    QString UnreadTitleMark() const override;
 
 private:
     CSampleExtraForms Forms();
@@ -90,3 +93,6 @@ private:
 
 // The form of the second extra form under option flag 14 (once).
 void RegisterSampleExtraFormTemplates();
+// The sample's isotherm as the "Isotherm" form lists it: per branch a heading, the column names
+// and one line per point (relative pressure, quantity adsorbed in the analyst's unit).
+QString SampleIsothermListing(CGasAdsSample& sample);

@@ -382,7 +382,10 @@ TEST_F(CollectedDataTest, AnIsothermTextWithValuesItCannotHoldChangesNothing) {
     };
     for (const SCase& c : {SCase{"negative pressure", header + "0.05 10\n-0.1 12\n0.2 14\n", 3},
                            SCase{"65,536 points", many, 65536},
-                           SCase{"negative mmHg", "Absolute mmHg cm3/g\n-5 1\n", 1}}) {
+                           SCase{"negative mmHg", "Absolute mmHg cm3/g\n-5 1\n", 1},
+                           // Finite as written, infinite once multiplied by Po (760 mmHg).
+                           SCase{"relative pressure 1e307", header + "0.05 10\n1e307 12\n", 2},
+                           SCase{"1e307 kPa", "Absolute kPa cm3/g\n1e307 1\n", 1}}) {
         SCOPED_TRACE(c.name);
         auto d = Make();
         for (uint16_t i = 0; i < 5; ++i) d->AddPoint(i, 76.0 * (i + 1), 5.0 * (i + 1), i, true);

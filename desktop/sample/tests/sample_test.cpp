@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "desktop/calc/bet_calculation.h"
 #include "desktop/calc/isotherm_conversions.h"
@@ -267,6 +268,38 @@ TEST_F(SampleTest, DamagedAndTruncatedFilesLoadAsDamagedAndAreNeverWritten) {
         ASSERT_EQ(ReadAll(dir.File("v.smp")), variants[i]) << "variant " << i << " was written";
     }
     EXPECT_GT(damaged, 0u) << "the sweep reaches the records";
+}
+
+// A point that held more report assignments than a point keeps (40 in a row of an older layout)
+// keeps the first 31; the sample then counts its collected data as not read whole, names them,
+// and is not saved over its file, which still holds the rest.
+TEST_F(SampleTest, APointWhoseReportCodesWereCutKeepsTheSampleOffItsFile) {
+    const auto good = MakeSmallSample("c.smp", 4);
+    CGasAdsSample s(&manager, At("c.smp"), kAccessExclusive);
+    ASSERT_TRUE(s.IsComplete());
+    EXPECT_FALSE(s.IsSampleDamaged());
+    EXPECT_TRUE(s.UnreadPartIds().empty());
+    COutStream out;
+    out.PutU8(0xE0);
+    out.PutF64(std::numeric_limits<double>::quiet_NaN());
+    out.PutU16(5);
+    for (double v : {50.0, 0.1, 10.0}) out.PutF64(v);
+    out.PutU16(0);
+    out.PutU16(40);
+    for (uint16_t c = 0; c < 40; ++c) out.PutU16(static_cast<uint16_t>(200 + c));
+    out.PutU8(0);
+    for (double v : {0.0, 0.0, 0.0}) out.PutF64(v);
+    out.PutU16(0);
+    const std::vector<uint8_t> bytes = out.Take();
+    CInStream in(bytes);
+    CPressureData row;
+    ASSERT_TRUE(row.Read(in));
+    ASSERT_TRUE(row.WasCodeListCut());
+    s.GetCollectedData()->GetPressureTable().Row(0) = row;
+    EXPECT_TRUE(s.IsSampleDamaged());
+    EXPECT_EQ(s.UnreadPartIds(), std::vector<uint16_t>{kSubsetCollectedData});
+    EXPECT_EQ(s.Create(CFileSpec()), 0);
+    EXPECT_EQ(ReadAll(dir.File("c.smp")), good) << "the file keeps what it held";
 }
 
 // A save is one change of the file: a write that fails anywhere in it (the first part, the

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -148,6 +149,28 @@ TEST_F(DoseIncrementProgramTest, TheIncrementIsTypedAndShownInMillimolesPerGram)
     EXPECT_NEAR(shown.trimmed().toDouble(), 2.0 / kDoseCm3PerMmol, 0.00006);
     EXPECT_EQ(unit, QStringLiteral("mmol/g"));
     EXPECT_EQ(list->item(0)->text(), listedBefore) << "OK without a change changes nothing";
+
+    // A value beyond the range is refused with a message the dialog's status line shows whole,
+    // however narrow the dialog was.
+    QString said;
+    int needed = 0, room = 0;
+    ASSERT_NO_FATAL_FAILURE(EditPoint(*page, [&](QWidget* dialog) {
+        auto* increment = Control<QLineEdit>(dialog, kCtlEntryIncrement);
+        ASSERT_NE(increment, nullptr);
+        increment->setFocus();
+        increment->selectAll();
+        QTest::keyClicks(increment, "5000");
+        Pump();
+        auto* status = dialog->findChild<QStatusBar*>();
+        ASSERT_NE(status, nullptr);
+        said = status->currentMessage();
+        needed = status->fontMetrics().horizontalAdvance(said);
+        room = status->contentsRect().width();
+    }));
+    EXPECT_TRUE(said.endsWith(QLatin1Char('.')) && said.contains(QStringLiteral(" to ")))
+        << said.toStdString();
+    EXPECT_LE(needed, room) << said.toStdString();
+    EXPECT_EQ(list->item(0)->text(), listedBefore) << "the refused value is not taken";
 
     ASSERT_NO_FATAL_FAILURE(EditPoint(*page, [&](QWidget* dialog) {
         auto* increment = Control<QLineEdit>(dialog, kCtlEntryIncrement);

@@ -18,12 +18,17 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/report/report_options.h"
+#include "desktop/report/report_type.h"
+#include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
@@ -238,6 +243,54 @@ TEST_F(FirstUseTest, HelpSaysWhyItCannotShowItsGuideAndAboutNamesTheBuild) {
                 QRegularExpression(QStringLiteral("^[0-9a-f]{7,40}$")).match(commit).hasMatch())
         << commit.toStdString();
     EXPECT_TRUE(about.contains(commit)) << about.toStdString();
+}
+
+// The default method measures six points up to p/p° 0.30, enough for the BET area, and a new
+// sample of it says so in its report: the summary, the isotherm and the BET report are selected.
+// Its isotherm here follows the BET equation with Qm 100 cm3/g STP and C 100; by hand the area
+// is Qm x 6.02214e23 x 0.162e-18 / 22414 = 435.25 m2/g.
+TEST_F(FirstUseTest, ANewSampleOfTheDefaultMethodReportsItsBetArea) {
+    Menu(kCmdNew);
+    ASSERT_EQ(frame->OpenContainers().size(), 1u) << ::testing::PrintToString(Told());
+    CContainer* sample = frame->OpenContainers().front();
+    auto* record = dynamic_cast<CGasAdsSample*>(StoreRecordOf(sample));
+    ASSERT_NE(record, nullptr);
+    auto* options = dynamic_cast<CReportOptionsBase*>(record->GetPart(kSubsetReportOptions));
+    ASSERT_NE(options, nullptr);
+    for (uint16_t code : {kCodeSummary, kCodeIsotherm, kCodeBet})
+        EXPECT_TRUE(options->IsSelected(code)) << code;
+
+    std::vector<double> xs, qs;
+    for (double x : {0.05, 0.10, 0.15, 0.20, 0.25, 0.30}) {
+        xs.push_back(x);
+        qs.push_back(100 * 100 * x / ((1 - x) * (1 + 99 * x)));
+    }
+    ASSERT_TRUE(record->GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+    record->SetSampleState(kStateComplete);
+    sample->SetModified(true);
+    auto* save = Control<QAbstractButton>(sample->Wnd(), kSaveButtonId);
+    ASSERT_NE(save, nullptr);
+    OnNextDialog(
+        [&](QWidget* dialog) { QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection); },
+        [&] { QTest::mouseClick(save, Qt::LeftButton); });
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    const QString path = frame->OpenContainers().front()->GetRecord()->GetFilePath();
+    ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    const QStringList pages = PageTitles(*report);
+    const int bet = PageWith(pages, QStringLiteral("BET Report - Results"));
+    ASSERT_GE(bet, 0) << pages.join(" | ").toStdString();
+    const QStringList texts = PageTexts(*report, pages[bet]);
+    bool area = false;
+    for (const QString& t : texts) {
+        bool ok = false;
+        const double v = t.section(' ', 0, 0).toDouble(&ok);
+        if (ok && std::abs(v - 435.25) < 0.5) area = true;
+    }
+    EXPECT_TRUE(area) << texts.join(" | ").toStdString();
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ protected:
                         const std::vector<double>& qs,
                         const std::function<void(CReportType&)>& prepare) {
         return WriteNewSample(name, [&](CGasAdsSample& sample) {
+            // Only the report under test, not those of the default method the sample starts from.
+            if (auto* options = PartOf<CReportOptionsBase>(sample, kSubsetReportOptions))
+                options->ClearSelection();
             auto* type = SelectReportType(sample, code);
             if (!type) return false;
             prepare(*type);

@@ -227,7 +227,9 @@ TEST_F(ProgramBatchTest, ConvertFilesTakesAForeignInstrumentsRunWithItsReportsSe
     std::vector<uint16_t> selected;
     for (int i = 0; i < options->GetSelectedCount(); ++i)
         selected.push_back(options->GetSelectedCode(i));
-    EXPECT_EQ(selected, (std::vector<uint16_t>{102, 103, 104}))
+    // The run's isotherm, BET and Langmuir reports, beside the summary of the default method the
+    // new sample starts from.
+    EXPECT_EQ(selected, (std::vector<uint16_t>{100, 102, 103, 104}))
         << "the isotherm, BET and Langmuir reports";
     auto* iso = dynamic_cast<CIsothermReportType*>(options->FindReportType(102));
     ASSERT_NE(iso, nullptr);

@@ -50,6 +50,8 @@ protected:
         auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
         EXPECT_NE(options, nullptr);
         if (!options) return {};
+        // A new sample starts with the default method's reports: none unless asked for here.
+        options->ClearSelection();
         if (selectBet) options->SelectReport(kCodeBet);
         auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(sample.GetPart(kSubsetAnalysisConditions));
         EXPECT_NE(cond, nullptr);

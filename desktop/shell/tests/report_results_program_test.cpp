@@ -7,9 +7,12 @@
 #include <QTabBar>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/records/hub.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/isotherm/isotherm_report.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
@@ -232,6 +235,70 @@ TEST_F(ReportResultsProgram, TheWeightPercentTakesTheSamplesOwnAdsorptive) {
         EXPECT_TRUE(column.contains(QString::number(c.weight, 'f', 1))) << column.toStdString();
         EXPECT_FALSE(column.contains(QStringLiteral("%s"))) << column.toStdString();
     }
+}
+
+// An isotherm report record as a program of an older version stored it: version 5, its old
+// report header (168 bytes, read and dropped) and then the fields of today's record.
+class COlderIsothermRecord : public CFileMMI {
+public:
+    explicit COlderIsothermRecord(const CIsothermReportType& type)
+        : CFileMMI(nullptr), m_id(type.GetSubsetId()) {
+        COutStream body;
+        type.WriteData(body);
+        m_bytes.assign(168, 0);
+        m_bytes.insert(m_bytes.end(), body.Bytes().begin(), body.Bytes().end());
+    }
+    uint16_t GetSubsetId() const override { return m_id; }
+    uint8_t GetVersion() const override { return 5; }
+    void SetDefaults() override {}
+    uint32_t GetDataSize() const override { return static_cast<uint32_t>(1 + m_bytes.size()); }
+    uint16_t ReadData(CInStream&) override { return 1; }
+    uint16_t WriteData(COutStream& out) const override {
+        out.PutBytes(m_bytes.data(), m_bytes.size());
+        return 1;
+    }
+
+private:
+    uint16_t m_id;
+    std::vector<uint8_t> m_bytes;
+};
+
+TEST_F(ReportResultsProgram, AnOlderArgonSamplesWeightPercentTakesItsOwnMolecularWeight) {
+    // The older file: its adsorptive record has no molecular weight and reads as 28.01, its
+    // isotherm report record (version 5) keeps argon's 39.948. By hand, at about 33.33 cm3/g
+    // STP: 33.33 / 22414 x 39.948 x 100 = 5.940 %, where 28.01 would give 4.165 %.
+    std::unique_ptr<COlderIsothermRecord> older;
+    const QString path = WriteSample(
+        QStringLiteral("older-argon.SMP"), {kCodeIsotherm}, {0.1, 0.3}, {20, 33.33},
+        [&](CReportOptionsBase& options, CGasAdsAnalysisCond& cond) {
+            auto* iso = dynamic_cast<CIsothermReportType*>(options.FindReportType(kCodeIsotherm));
+            ASSERT_NE(iso, nullptr);
+            iso->tabularOptions[CIsothermReportType::kWeightPercent] = 1;
+            iso->molecularWeight = 39.948;
+            older = std::make_unique<COlderIsothermRecord>(*iso);
+            cond.AdsorptivePart(320).Data().adsorptiveName = CStr(u"Ar");
+            cond.AdsorptivePart(320).Data().molecularWeight = 28.01;
+        });
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_NE(older, nullptr);
+    {
+        Hub plain;
+        CSubsetFile file(&plain, CFileSpec(CStr::FromQString(path)), SHubKey{}, kOpenOrCreate);
+        ASSERT_NE(file.WriteSubset(older.get()), 0);
+        file.Commit();
+    }
+    const QStringList table = Page(path, Text(kTxtIsoTableTitle));
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < table.size() && at < 0; ++i)
+        if (table[i].startsWith(QStringLiteral("33.3"))) at = i;
+    ASSERT_GE(at, 0) << table.join('|').toStdString();
+    ASSERT_LT(at + 1, table.size());
+    const double q = table[at].toDouble();
+    EXPECT_NEAR(table[at + 1].toDouble(), q / 22414 * 39.948 * 100, 0.0006)
+        << table.join('|').toStdString();
+    EXPECT_NEAR(table[at + 1].toDouble(), 5.940, 0.002);
+    const QString column = table.filter(QStringLiteral("M = ")).value(0);
+    EXPECT_TRUE(column.contains(QStringLiteral("39.9"))) << column.toStdString();
 }
 
 }  // namespace

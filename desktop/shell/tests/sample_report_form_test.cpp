@@ -8,11 +8,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -23,6 +25,7 @@
 #include "desktop/core/profile.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/core/tests/unit_choice.h"
+#include "desktop/core/units.h"
 #include "desktop/editors/isotherm/isotherm_interactive_editor.h"
 #include "desktop/editors/shared/interactive_report.h"
 #include "desktop/editors/surface_area/bet_interactive_editor.h"
@@ -674,6 +677,60 @@ TEST_F(SampleReportFormTest, NoTwoControlsOfTheReportFormOverlap) {
     sample->Wnd()->Outer()->showMaximized();
     check("maximised");
     sample->SetModified(false);
+}
+
+// "Isotherm", the second report form of an analysed sample: it lists the sample's points
+// (relative pressure and quantity adsorbed, in the analyst's unit) and keeps the window's form
+// selector, Save, Close and Report below it, so the analyst goes back as from any form. By hand
+// from the BET equation (Qm 100, C 100): q(0.26) = 131.39542 cm3/g STP, which is
+// 131.39542 / 22.4141 = 5.8622 mmol/g.
+TEST_F(SampleReportFormTest, TheIsothermFormListsThePointsAndLeavesTheWayBack) {
+    StartProgram(1400, 1000);
+    const QString path = WriteAnalysedSample(QStringLiteral("listed.SMP"));
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr);
+    QComboBox* forms = Forms(*sample);
+    ASSERT_NE(forms, nullptr);
+    struct SUnit {
+        int16_t code;
+        const char* unit;
+        const char* at026;
+    };
+    for (const SUnit& u : {SUnit{27, "cm", "131.39"}, SUnit{26, "mmol/g", "5.862"}}) {
+        SCOPED_TRACE(u.unit);
+        CBaseUnits::Instance().SetUnit(GasAmountAdsorbed_T::Instance(), u.code);
+        Choose(forms, forms->itemText(0));
+        Choose(forms, QStringLiteral("Isotherm"));
+        ASSERT_NE(sample->GetActiveView(), nullptr);
+        EXPECT_EQ(sample->GetActiveView()->GetDialogId(), 5465u);
+        auto* listing = sample->Wnd()->findChild<QLabel*>(QStringLiteral("ctl1"));
+        ASSERT_NE(listing, nullptr);
+        EXPECT_TRUE(listing->isVisible());
+        const QString text = listing->text();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\\s*0\\.\\d{6}\\s"))).size(),
+                  static_cast<qsizetype>(kPressures.size()))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(u.unit))) << text.toStdString();
+        const QString at = lines.filter(QStringLiteral("0.260000")).value(0);
+        EXPECT_TRUE(at.contains(QLatin1String(u.at026))) << text.toStdString();
+        // The bar stays, whole, in the window and clear of the form.
+        const QRect shown(listing->mapTo(sample->Wnd(), QPoint(0, 0)), listing->size());
+        for (unsigned id : {unsigned{kFormSelectorId}, unsigned{kSaveButtonId},
+                            unsigned{kCloseButtonId}, unsigned{kReportButtonId}}) {
+            auto* w = sample->Wnd()->findChild<QWidget*>(QStringLiteral("ctl%1").arg(id));
+            ASSERT_NE(w, nullptr) << id;
+            EXPECT_TRUE(w->isVisible()) << id;
+            const QRect at(w->mapTo(sample->Wnd(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(sample->Wnd()->rect().contains(at)) << id;
+            EXPECT_FALSE(at.intersects(shown)) << id;
+        }
+    }
+    CBaseUnits::Instance().SetUnit(GasAmountAdsorbed_T::Instance(), 27);
+    // Back through the selector, to the simple form.
+    Choose(forms, forms->itemText(0));
+    EXPECT_NE(sample->Wnd()->findChild<QLineEdit*>(QStringLiteral("ctl1012")), nullptr);
+    EXPECT_FALSE(sample->IsModified());
 }
 
 }  // namespace

@@ -161,4 +161,38 @@ TEST_F(SaveAsDialogTest, TheFileDialogsColumnsAreKeptFromOneDialogToTheNext) {
     profile.ClearSection(CStr(u"FileSelector"));
 }
 
+// A kept column set without the name column (a profile edited by hand or by another program)
+// still shows the file names, first, and the next OK keeps the set with them.
+TEST_F(SaveAsDialogTest, AKeptColumnSetWithoutTheNamesStillShowsThem) {
+    StartProgram();
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
+    CProfileFile profile(CStr::FromQString(config + QStringLiteral("/Quorvane/") +
+                                           GetProgramName().ToQString() + QStringLiteral(".ini")));
+    const CStr section(u"FileSelector");
+    const CStr storage(u"{B725F130-47EF-101A-A5F1-02608C9EEBAC}");
+    profile.ClearSection(section);
+    // The size (property 12) and the date (14), no name (10).
+    profile.WriteInt(section, CStr(u"ColumnCount"), 2);
+    profile.WriteString(section, CStr(u"ColumnUID0"), storage);
+    profile.WriteInt(section, CStr(u"ColumnPID0"), 12);
+    profile.WriteString(section, CStr(u"ColumnUID1"), storage);
+    profile.WriteInt(section, CStr(u"ColumnPID1"), 14);
+    const QString a =
+        WriteNewSample(QStringLiteral("data/a.SMP"), [](CGasAdsSample&) { return true; });
+    ASSERT_FALSE(a.isEmpty());
+    QStringList shown;
+    ASSERT_NO_FATAL_FAILURE(InFileDialog(kCmdOpen, [&](QFileDialog* dialog) {
+        shown = ShownColumns(dialog);
+        ASSERT_TRUE(TypeInFileDialog(dialog, QStringLiteral("a.SMP")));
+    }));
+    EXPECT_EQ(shown, (QStringList{"Name", "Size", "Date Modified"}));
+    int32_t count = 0, first = 0;
+    profile.ReadInt(section, CStr(u"ColumnCount"), count, 0);
+    profile.ReadInt(section, CStr(u"ColumnPID0"), first, 0);
+    EXPECT_EQ(count, 3) << "saved again with the names";
+    EXPECT_EQ(first, 10) << "the names first";
+    profile.ClearSection(section);
+}
+
 }  // namespace

@@ -136,6 +136,25 @@ TEST_F(IsothermInteractive, OpensMarkedModifiedWithThePickWhereItsResultsAre) {
     EXPECT_EQ(isotherm->interactive, 0);
 }
 
+// A total pore volume asked at 0.95 of an isotherm that ends at 0.60 is the last point's (the
+// data set takes the end point nearer the pressure asked): the results say 0.60 and the pick
+// line stands there, where the value comes from, not at 0.95 beyond the graph.
+TEST_F(IsothermInteractive, APoreVolumeAskedBeyondTheIsothermMarksThePointItUses) {
+    summary->SetSinglePointPressure(CSummaryReportType::kAdsVolume, 0.95);
+    Open();
+    editor->SetSinglePointIndex(CSummaryReportType::kAdsVolume);
+    for (int position :
+         {CIsothermInteractiveEditor::kLinear, CIsothermInteractiveEditor::kLogarithmic}) {
+        CReportGraphPointWin* window = editor->PointWindow(position);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->PickCount(), 1);
+        EXPECT_NEAR(window->PickValue(0), 0.60, 1e-9);
+    }
+    EXPECT_TRUE(ResultsShow(u"0.6000"));
+    EXPECT_DOUBLE_EQ(summary->adsTotalPoreVolumePressure, 0.95)
+        << "the pressure asked for stays the option's";
+}
+
 TEST_F(IsothermInteractive, APickTakesTheNearerOfTheMeasuredPointAndTheDefault) {
     Open();
     editor->SetSinglePointIndex(CSummaryReportType::kSurfaceArea);

@@ -372,3 +372,42 @@ TEST_F(DftSteps, TheVolumeGraphsReadWidthsAndDensitiesInTheAnalystsLengthUnit) {
         EXPECT_NEAR(graph->GetAxis(size_t{0})->m_storedMax, 500 * c.widthFactor, 1e-9);
     }
 }
+
+namespace {
+
+// A density page names the pore dimension its x axis is drawn in: over a radius axis it is
+// dV/dlog(Radius), not dV/dlog(W); and a new pore graph's x range, kept in angstrom of width,
+// is 1 to 1000 A: 0.05 to 50 nm of radius where the analyst reads radii in nanometres.
+TEST_F(DftSteps, ADensityPageNamesTheDimensionItsAxisShows) {
+    CBaseUnits& units = CBaseUnits::Instance();
+    struct SRestore {
+        int16_t length, dimension;
+        ~SRestore() {
+            CBaseUnits::Instance().SetUnit(SmallLength_T::Instance(), length);
+            CBaseUnits::Instance().SetUnit(BJHPoreDim_T::Instance(), dimension);
+        }
+    } restore{units.GetSelectedUnit(SmallLength_T::Instance()),
+              units.GetSelectedUnit(BJHPoreDim_T::Instance())};
+    units.SetUnit(SmallLength_T::Instance(), 0);  // nm
+    units.SetUnit(BJHPoreDim_T::Instance(), 30);  // radius
+    const std::u16string radius = CDFTResultGraph::PoreDimensionName().Text();
+    ASSERT_EQ(CStr(radius).ToUtf8(), "Radius");
+    for (uint16_t kind : {CDFTResultGraph::kVolumePerLogWidth, CDFTResultGraph::kAreaPerWidth,
+                          CDFTResultGraph::kVolumePerWidth, CDFTResultGraph::kAreaPerLogWidth}) {
+        SCOPED_TRACE(kind);
+        const CDFTResultGraph page(0, kind, dft);
+        const std::u16string title = page.GetTitle().Text();
+        EXPECT_NE(title.find(radius), std::u16string::npos) << CStr(title).ToUtf8();
+        EXPECT_EQ(title.find(u"(W)"), std::u16string::npos) << CStr(title).ToUtf8();
+        EXPECT_EQ(title.find(u"dW"), std::u16string::npos) << CStr(title).ToUtf8();
+        const std::u16string y = CDFTResultGraph::GetYTitle(kind, 0).Text();
+        EXPECT_NE(y.find(radius), std::u16string::npos) << CStr(y).ToUtf8();
+        EXPECT_NE(page.GetXTitle().Text().find(radius), std::u16string::npos);
+        // 1 A of width is 0.05 nm of radius, 1000 A is 50 nm.
+        EXPECT_EQ(page.xAxis.automatic, 1);
+        EXPECT_NEAR(CDFTResultGraph::ShownLimit(page.xAxis.minimum, true, 0, kind), 0.05, 1e-12);
+        EXPECT_NEAR(CDFTResultGraph::ShownLimit(page.xAxis.maximum, true, 0, kind), 50, 1e-9);
+    }
+}
+
+}  // namespace

@@ -183,6 +183,28 @@ TEST_F(BJHReport, AtFixedPoreSizesTheTableTakesTheUsersWidths) {
     for (double v : increments) EXPECT_GE(v, 0);
 }
 
+// A fixed size is listed with the digits it was given in any length unit: 42.5 A is 4.25 nm,
+// not rounded to 4.2.
+TEST_F(BJHReport, AFixedPoreSizeKeepsItsDigitsInNanometres) {
+    SetGenerated();
+    des->tabularIntervals = 0;
+    des->fixedPoreSizes = {20, 42.5, 52.3, 60, 100, 200};
+    des->outputs = {};
+    des->outputs[0] = 1;
+    struct SCase {
+        int16_t length;
+        const char16_t* range;
+    };
+    for (const SCase& c : {SCase{kAngstrom, u"42.5 - 52.3"}, SCase{kNanometre, u"4.25 - 5.23"}}) {
+        SCOPED_TRACE(c.length);
+        SetUnits(c.length, kWidth);
+        ASSERT_TRUE(des->DoPlotReport(list, 1));
+        const SCells cells = Page(*des, 1);
+        EXPECT_NE(cells.all.find(c.range), std::u16string::npos) << CStr(cells.all).ToUtf8();
+    }
+    SetUnits(kAngstrom, kWidth);
+}
+
 struct SFailureCase {
     const char* name;
     std::vector<std::pair<double, double>> desorption;
