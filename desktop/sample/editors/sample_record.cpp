@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "desktop/core/registry_clash.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/editors/degas_cond_editor.h"
 #include "desktop/sample/editors/sample_info_editors.h"
@@ -98,7 +99,8 @@ std::map<uint16_t, FullFormPartEditorMaker>& FullFormMakers() {
 }  // namespace
 
 void RegisterFullFormPartEditor(uint16_t subsetId, FullFormPartEditorMaker maker) {
-    FullFormMakers()[subsetId] = std::move(maker);
+    RegisterOnce(FullFormMakers(), "full form part editor", subsetId, std::move(maker),
+                 [](const auto& a, const auto& b) { return SameRegisteredFunction(a, b); });
 }
 
 void ClearFullFormPartEditors() {
