@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "desktop/core/registry_clash.h"
 #include "desktop/editors/isotherm/dft_report_editor.h"
 #include "desktop/editors/pore_size/pore_size_editors.h"
 #include "desktop/editors/surface_area/surface_area_editors.h"
@@ -24,7 +25,8 @@ SEditors& Editors() {
 void RegisterReportOptionsEditor(uint16_t code, ReportOptionsEditorFactory factory) {
     SEditors& e = Editors();
     std::lock_guard<std::mutex> g(e.lock);
-    e.factories[code] = std::move(factory);
+    RegisterOnce(e.factories, "report options editor", code, std::move(factory),
+                 [](const auto& a, const auto& b) { return SameRegisteredFunction(a, b); });
 }
 
 bool OpenReportOptionsEditor(CReportTypeBase& type, CContainer& container) {

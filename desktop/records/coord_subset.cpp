@@ -1,5 +1,6 @@
 #include "desktop/records/coord_subset.h"
 
+#include "desktop/core/registry_clash.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/file_type.h"
@@ -382,7 +383,10 @@ void CCoordSubset::LoadOptionFlags() {
 // ---- document types ----
 
 void RegisterSubsetDocType(uint16_t id, SubsetDocFactory factory, int32_t rank) {
-    DocTypes().emplace(id, SDocType{std::move(factory), rank});
+    RegisterOnce(DocTypes(), "document kind", id, SDocType{std::move(factory), rank},
+                 [](const SDocType& a, const SDocType& b) {
+                     return a.rank == b.rank && SameRegisteredFunction(a.factory, b.factory);
+                 });
 }
 
 void ClearSubsetDocTypes() {

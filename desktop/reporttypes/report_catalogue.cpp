@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include "desktop/conditions/report_options.h"
+#include "desktop/core/registry_clash.h"
 #include "desktop/gas/gas_report.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
@@ -117,7 +118,8 @@ void RegisterCatalogueReportType(const char* typeName, CatalogueReportTypeMaker 
     SExtraMakers& extra = ExtraMakers();
     std::lock_guard<std::mutex> g(extra.lock);
     if (maker)
-        extra.makers[typeName] = std::move(maker);
+        RegisterOnce(extra.makers, "report type", std::string(typeName), std::move(maker),
+                     [](const auto& a, const auto& b) { return SameRegisteredFunction(a, b); });
     else
         extra.makers.erase(typeName);
 }

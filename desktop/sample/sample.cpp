@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop/core/log.h"
+#include "desktop/core/registry_clash.h"
 #include "desktop/gas/adsorptive_data.h"
 #include "desktop/gas/nist_refprop.h"
 #include "desktop/records/file_attr.h"
@@ -65,7 +66,8 @@ CollectedConditionsReader& ConditionsReader() {
 }
 
 void RegisterSamplePartFactory(uint16_t id, SamplePartFactory factory) {
-    PartFactories()[id] = std::move(factory);
+    RegisterOnce(PartFactories(), "sample part", id, std::move(factory),
+                 [](const auto& a, const auto& b) { return SameRegisteredFunction(a, b); });
 }
 
 void ClearSamplePartFactories() {

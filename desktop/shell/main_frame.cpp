@@ -905,7 +905,7 @@ CContainer* CMainFrameBase::OpenDocumentContainer(std::unique_ptr<CRecordDocumen
     return container;
 }
 
-CContainer* CMainFrameBase::CreateNewDocument(uint16_t subsetId, const CStr& path) {
+CContainer* CMainFrameBase::CreateNewDocument(uint16_t subsetId, const CStr& path, bool named) {
     std::unique_ptr<CCoordSubset> record(CreateSubsetDocument(subsetId, CFileSpec(path), 4, true));
     if (!record || !record->IsOpen()) {
         CLogMessage().ShowWarning(
@@ -920,7 +920,11 @@ CContainer* CMainFrameBase::CreateNewDocument(uint16_t subsetId, const CStr& pat
         ForgetNewFileAttributes(path);
         return nullptr;
     }
-    container->SetNewRecord(true);
+    if (named) {
+        container->SetTitle(QString());
+    } else {
+        container->SetNewRecord(true);
+    }
     return container;
 }
 
@@ -1124,9 +1128,12 @@ bool CMainFrameBase::OpenFiles(const QStringList& files, const QString& proposed
                 all = false;
                 continue;
             }
-            CContainer* created = CreateNewDocument(id, path);
+            // The user named the file and agreed to its making: the document is made for that
+            // name and its window is called after it; its first save writes it there.
+            CContainer* created = CreateNewDocument(id, path, true);
             if (created != nullptr) {
                 PrepareOpenedDocument(created, newFile);
+                created->SetModified(true);
             }
             all = created != nullptr && all;
         }

@@ -197,8 +197,10 @@ public:
     // Documents. The container of a document: none (and warning 1397) when the document is not
     // open or its forms could not be made.
     CContainer* OpenDocumentContainer(std::unique_ptr<CRecordDocument> document);
-    // A new document of the kind for the file, in a container showing it as a new record.
-    CContainer* CreateNewDocument(uint16_t subsetId, const CStr& path);
+    // A new document of the kind for the file, in a container showing it as a new record
+    // ("Untitled n", saved first under a name of the user's); with `named` false, in a container
+    // called after the file the user named.
+    CContainer* CreateNewDocument(uint16_t subsetId, const CStr& path, bool named = false);
     // What the sample model does with a document just opened or made in a container (`fresh`:
     // a new sample, which takes the next sample ID); the container shows the result.
     void PrepareOpenedDocument(CContainer* container, bool fresh);

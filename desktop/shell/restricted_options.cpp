@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <string>
@@ -118,17 +119,24 @@ CStr CServiceAccess::StoredHash() const {
 }
 
 namespace {
-// A password entry of at most 32 characters with OK and Cancel.
+// A labelled password entry of at most 32 characters with OK and Cancel; `control` is the
+// entry's control id.
 class CPasswordDialog : public QDialog {
 public:
-    CPasswordDialog(QWidget* parent, const QString& caption, std::function<bool(const CStr&)> ok,
-                    bool keepOpen)
+    CPasswordDialog(QWidget* parent, const QString& caption, const QString& label, int control,
+                    std::function<bool(const CStr&)> ok, bool keepOpen)
         : QDialog(parent), m_ok(std::move(ok)), m_keepOpen(keepOpen) {
         setWindowTitle(caption);
         auto* layout = new QVBoxLayout(this);
+        auto* text = new QLabel(label, this);
+        text->setObjectName(QStringLiteral("label%1").arg(control));
         m_edit = new QLineEdit(this);
+        m_edit->setObjectName(QStringLiteral("ctl%1").arg(control));
         m_edit->setEchoMode(QLineEdit::Password);
         m_edit->setMaxLength(32);
+        m_edit->setAccessibleName(QString(label).remove('&').remove(':'));
+        text->setBuddy(m_edit);
+        layout->addWidget(text);
         layout->addWidget(m_edit);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         layout->addWidget(buttons);
@@ -159,7 +167,9 @@ bool RunOptionsPasswordDialog(QWidget* parent, CAdministratorKeys& settings,
     COptionsPassword password(settings);
     CPasswordDialog dialog(
         parent, QStringLiteral("Options Password"),
-        [&](const CStr& text) { return password.Apply(mode, text); }, false);
+        mode == COptionsPassword::kSet ? QStringLiteral("&New password:")
+                                       : QStringLiteral("&Password:"),
+        kCtlOptionsPassword, [&](const CStr& text) { return password.Apply(mode, text); }, false);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -170,7 +180,7 @@ bool RunServiceModePromptDialog(QWidget* parent, const CAdministratorKeys& setti
     }
     CServiceAccess access(settings);
     CPasswordDialog dialog(
-        parent, caption.ToQString(),
+        parent, caption.ToQString(), QStringLiteral("Service &access code:"), kCtlServiceAccessCode,
         [&](const CStr& text) {
             if (access.Check(text)) {
                 return true;

@@ -68,6 +68,9 @@ private:
     const CAdministratorKeys& m_settings;
 };
 
+// The entries of the two prompts.
+enum EPasswordControls : int { kCtlServiceAccessCode = 1014, kCtlOptionsPassword = 1021 };
+
 // The modal prompts; answer true when accepted.
 bool RunOptionsPasswordDialog(QWidget* parent, CAdministratorKeys& settings,
                               COptionsPassword::EMode mode);

@@ -10,6 +10,9 @@ namespace {
 
 constexpr int32_t kSpcRed = 0x0000FF;   // red 255, green 0, blue 0
 constexpr int32_t kSpcBlue = 0xFF0000;  // red 0, green 0, blue 255
+// Where a point label sits: the anchor grid 0-8 by row and column; 5 is beside the point on its
+// right, centred on it (4, the default, centres the label over the marker).
+constexpr uint8_t kSpcLabelRightOfPoint = 5;
 
 CStr SpcChartText(unsigned id) {
     return CStr::CStrFromResource(id);
@@ -303,6 +306,9 @@ CInteruptFunc* CSPCControl::Generate(CReportTypeData* section, CReportModel& mod
         }
 
         CRSGraphCurveData* curve = graph->AddCurve(curveTitle, xs, 1, ys, 2);
+        // Straight segments between the measured values: a smoothed line would draw values
+        // between samples that were never measured.
+        curve->SetStyleByte18(0);
         curve->SetGraphType(3);
         curve->SetMarker(1);
         curve->SetColor(kSpcBlue);
@@ -441,12 +447,17 @@ CInteruptFunc* CSPCRegression::Generate(CReportTypeData* section, CReportModel& 
         const SRegressionStats stats = ComputeRegressionStats(sums);
 
         CRSGraphCurveData* curve = graph->AddCurve(yCurve, xs, 1, ys, 2);
+        curve->SetStyleByte18(0);
         curve->SetGraphType(2);
         curve->SetMarker(1);
         curve->SetColor(kSpcBlue);
         curve->SetLineStyle(0);
         curve->Show();
-        if (labelPoints != 0) curve->SetDataColumn(3, labels, 0);
+        if (labelPoints != 0) {
+            curve->SetDataColumn(3, labels, 0);
+            // Each label to the right of its marker, not over it.
+            curve->m_styleByte44 = kSpcLabelRightOfPoint;
+        }
 
         CRSGraphOverlayData* line = graph->AddFitLine(stats.slope, stats.intercept, 1, 2);
         line->m_color = kSpcRed;

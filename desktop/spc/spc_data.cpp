@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "desktop/conditions/analysis_cond.h"
+#include "desktop/core/registry_clash.h"
 #include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
@@ -122,7 +123,8 @@ bool TakeSampleValue(CGasAdsSample& sample, int16_t code, double& value) {
 }  // namespace
 
 void RegisterSPCValueTaker(uint16_t reportCode, SPCValueTaker taker) {
-    Takers()[reportCode] = std::move(taker);
+    RegisterOnce(Takers(), "SPC value taker", reportCode, std::move(taker),
+                 [](const auto& a, const auto& b) { return SameRegisteredFunction(a, b); });
 }
 
 void ClearSPCValueTakers() {

@@ -1,5 +1,7 @@
 #include "desktop/spc/spc_variable.h"
 
+#include <QString>
+
 #include "desktop/core/base_units.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/records/file_subsystem.h"
@@ -322,12 +324,21 @@ CStr CGasLibSPCVariable::Text(ESPCTextKind kind) const {
         return GetSPCUserParameter(type - kSPCUserParameter1).prompt;
     const unsigned id = TextId(type, kind);
     const CStr units = GetValueType().GetUnitsText();
+    CStr text;
     if (IsPoreWordCode(type)) {
         CStr word = CBaseUnits::Instance().GetUnitsText(One(BJHPoreDim_T::Instance()), true);
         word.MakeLower();
-        return CStr(LoadFormat(id) % word.ToWide() % units.ToWide());
+        text = CStr(LoadFormat(id) % word.ToWide() % units.ToWide());
+    } else {
+        text = CStr(LoadFormat(id) % units.ToWide());
     }
-    return CStr(LoadFormat(id) % units.ToWide());
+    // A quantity without a unit (a constant, a ratio) names none: no empty brackets.
+    if (units.ToQString().trimmed().isEmpty()) {
+        QString q = text.ToQString();
+        q.replace(QStringLiteral(" ()"), QString()).replace(QStringLiteral("()"), QString());
+        text = CStr::FromQString(q.trimmed());
+    }
+    return text;
 }
 
 SSPCUserParameter GetSPCUserParameter(int n) {

@@ -48,6 +48,10 @@ public:
     void DisableAllFields();
     void SetReadOnlyFlagAll(bool commitEnabled);
     unsigned GetDialogId() const { return m_templateId; }
+    // The id a container finds this view by among its children: the template's, unless one form
+    // serves several views (each plot of a report), which then carry ids of their own.
+    unsigned GetViewId() const { return m_viewId != 0 ? m_viewId : m_templateId; }
+    void SetViewId(unsigned id) { m_viewId = id; }
     CMMField* PreferredFirstField();
     CMMField* PreferredLastField();
     CMMField* FindFirstFocusableField();
@@ -81,4 +85,5 @@ protected:
     bool m_modified = false;
     bool m_destroying = false;
     unsigned m_templateId;
+    unsigned m_viewId = 0;
 };

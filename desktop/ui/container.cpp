@@ -544,10 +544,10 @@ int CContainer::OpenChild(Editor* owner, IContainerRecord* record) {
     return static_cast<int>(m_children.size()) - 1;
 }
 
-int CContainer::FindChildWithView(unsigned templateId) const {
+int CContainer::FindChildWithView(unsigned viewId) const {
     for (size_t i = 0; i < m_children.size(); ++i)
         for (Editor* v : m_children[i].child->m_viewList)
-            if (v->GetDialogId() == templateId) return static_cast<int>(i);
+            if (v->GetViewId() == viewId) return static_cast<int>(i);
     return -1;
 }
 

@@ -125,7 +125,7 @@ public:
     void SetForm(int form);
     bool SwitchForm(bool relayout);
     int OpenChild(Editor* owner, IContainerRecord* record = nullptr);
-    int FindChildWithView(unsigned templateId) const;
+    int FindChildWithView(unsigned viewId) const;
     CContainer* GetChild(int index) const;
     void ShowChild(int index, bool show = true);
     void RelayoutChild(int index);

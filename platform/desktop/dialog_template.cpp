@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QWidget>
+#include <QtGlobal>
+#include <cstring>
 #include <map>
 
 #include "platform/desktop/grid_ctrl.h"
@@ -22,14 +24,45 @@ std::map<int, SDlgTemplate>& Templates() {
     static std::map<int, SDlgTemplate> t;
     return t;
 }
+std::vector<int>& Refused() {
+    static std::vector<int> r;
+    return r;
+}
+bool SameText(const char* a, const char* b) {
+    return std::strcmp(a ? a : "", b ? b : "") == 0;
+}
 std::function<QString(int)>& Lookup() {
     static std::function<QString(int)> f;
     return f;
 }
 }  // namespace
 
-void RegisterDialogTemplate(const SDlgTemplate& tmpl) {
-    Templates()[tmpl.templateId] = tmpl;
+bool operator==(const SDlgItem& a, const SDlgItem& b) {
+    return a.id == b.id && a.kind == b.kind && a.textId == b.textId && SameText(a.text, b.text) &&
+           a.row == b.row && a.col == b.col && a.colSpan == b.colSpan && a.rowSpan == b.rowSpan;
+}
+
+bool operator==(const SDlgTemplate& a, const SDlgTemplate& b) {
+    return a.templateId == b.templateId && a.captionTextId == b.captionTextId &&
+           SameText(a.caption, b.caption) && a.items == b.items;
+}
+
+bool RegisterDialogTemplate(const SDlgTemplate& tmpl) {
+    auto [it, added] = Templates().emplace(tmpl.templateId, tmpl);
+    if (added || it->second == tmpl) return true;
+    // Two forms on one id: whichever registered last would win and the other form would open
+    // with foreign controls, so the first keeps the id and the clash is remembered.
+    qWarning("Dialog template %d registered again with other contents; refused", tmpl.templateId);
+    Refused().push_back(tmpl.templateId);
+    return false;
+}
+
+std::vector<int> RefusedDialogTemplateIds() {
+    return Refused();
+}
+
+void ClearRefusedDialogTemplateIds() {
+    Refused().clear();
 }
 
 const SDlgTemplate* FindDialogTemplate(int templateId) {

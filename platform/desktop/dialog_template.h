@@ -58,9 +58,18 @@ struct SDlgTemplate {
     std::vector<SDlgItem> items;
 };
 
-// Registry of templates by id; each dialog registers its own table beside its code.
-void RegisterDialogTemplate(const SDlgTemplate& tmpl);
+bool operator==(const SDlgItem& a, const SDlgItem& b);
+bool operator==(const SDlgTemplate& a, const SDlgTemplate& b);
+
+// Registry of templates by id; each dialog registers its own table beside its code. Registering
+// the same table again is harmless (forms register on first use); a different table under an id
+// that is taken is refused: the first stays, the clash is kept for the tests and answered false.
+bool RegisterDialogTemplate(const SDlgTemplate& tmpl);
 const SDlgTemplate* FindDialogTemplate(int templateId);
+// The ids whose registration was refused because another table holds them, in refusal order.
+std::vector<int> RefusedDialogTemplateIds();
+// Forgets the refusals (a test that provokes one clears it).
+void ClearRefusedDialogTemplateIds();
 
 // Caption lookup for text ids (the language table hooks in here); empty answer = use literal.
 void SetDialogTextLookup(std::function<QString(int)> lookup);

@@ -40,10 +40,18 @@ const std::vector<SGroup>& Groups() {
 
 constexpr const char* kEol = "\r\n";
 
+// A value that rounds to zero is shown as 0, whatever side of zero it lay on: "-0.00" would
+// read as a negative offset.
+std::string WithoutNegativeZero(std::string text) {
+    if (!text.empty() && text[0] == '-' && text.find_first_of("123456789") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
 std::string DatFixed2(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
+    return WithoutNegativeZero(buf);
 }
 
 }  // namespace
@@ -159,7 +167,7 @@ std::string CalPressureUnit() {
 std::string CalPressureNumber(double mmHg) {
     // The pressure's value type widens its decimals with the unit (0.093 kPa, not 0.09), so an
     // offset reads the same in every unit; a reading is shown as it is, never clamped.
-    return DPressure2::Formatter().FormatEditText(mmHg).ToUtf8();
+    return WithoutNegativeZero(DPressure2::Formatter().FormatEditText(mmHg).ToUtf8());
 }
 
 std::string CalPressureText(double mmHg) {
@@ -326,6 +334,7 @@ std::vector<SCalFormField> CCalDat::ConfigFields() {
         {137, value(4, CalPressureText(BalanceOffset(r))), true},
         {151, DateText(5), true},
         {152, value(5, CalPressureText(r.F32(CCalRecord::eServoLowActual))), true},
+        {kCalHighPointDateControl, DateText(5), true},
         {153, value(5, CalPressureText(r.F32(CCalRecord::eServoHighActual))), true},
         {154, DateText(6), true},
         {155, value(6, CalPressureText(BalanceServoOffset(r))), true},

@@ -99,6 +99,10 @@ double BalanceChange(const CCalRecord& r);
 
 // One field of the configuration form's calibration rows: its control id, its text (empty when
 // the template's text stays), and whether it is shown.
+// The date of the dosing servo's high point on the form: the servo has one date for both of its
+// points, shown on each point's row.
+constexpr int kCalHighPointDateControl = 156;
+
 struct SCalFormField {
     int id;
     std::string text;

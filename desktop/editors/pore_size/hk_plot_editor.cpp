@@ -43,9 +43,8 @@ size_t HkPlotIndex(int plot) {
 }  // namespace
 
 void RegisterHKPlotTemplates() {
-    for (unsigned id :
-         {static_cast<unsigned>(kHkPlotTemplate), kHkPlotViewBase + 1u, kHkPlotViewBase + 2u})
-        RegisterDialogTemplate({static_cast<int>(id), 0, "Horvath-Kawazoe plot", HkPlotItems()});
+    RegisterDialogTemplate(
+        {static_cast<int>(kHkPlotTemplate), 0, "Horvath-Kawazoe plot", HkPlotItems()});
 }
 
 SHKPlotRecordHolder::SHKPlotRecordHolder(CHKReportType& type, int plot)
@@ -66,11 +65,11 @@ std::vector<uint16_t> HKPlotEditor::XVariables(uint16_t yVariable) {
 HKPlotEditor::HKPlotEditor(CContainer* container, int plot, CHKReportType& type, CHKEditor* owner,
                            Hub* hub, const QString& filePath)
     : SHKPlotRecordHolder(type, plot),
-      CMMIEditor(kHkPlotViewBase + static_cast<unsigned>(HkPlotIndex(plot) + 1), container,
-                 &m_hkPlotRecord, hub, filePath),
+      CMMIEditor(kHkPlotTemplate, container, &m_hkPlotRecord, hub, filePath),
       m_type(type),
       m_owner(owner),
       m_index(HkPlotIndex(plot)) {
+    SetViewId(kHkPlotViewBase + static_cast<unsigned>(m_index + 1));
     PushSnapshot();
     qvx::CPlotData& p = m_type.plotOptions[m_index];
     m_first = new CRecordCheck(kCtlHkPlotFirst, &p.m_showFirst);

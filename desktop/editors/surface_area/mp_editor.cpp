@@ -88,8 +88,6 @@ void RegisterMPEditorTemplates() {
     RegisterDialogTemplate(
         {static_cast<int>(kMpOptionsTemplate), 0, "%s options", MPOptionsItems()});
     RegisterDialogTemplate({static_cast<int>(kMpPlotTemplate), 0, "Plot", MPPlotItems()});
-    for (unsigned item = 1; item <= 4; ++item)
-        RegisterDialogTemplate({static_cast<int>(kMpPlotView + item), 0, "Plot", MPPlotItems()});
 }
 
 // ---- CMPEditor
@@ -249,11 +247,12 @@ std::vector<int> CMPPlotEditor::OverlayChoices(int plotKind) {
 
 CMPPlotEditor::CMPPlotEditor(CContainer* container, int plot, CMPEditor& owner, Hub* hub,
                              const QString& filePath)
-    : CMMIEditor(kMpPlotView + static_cast<unsigned>(std::clamp(plot, 0, 3) + 1), container,
+    : CMMIEditor(kMpPlotTemplate, container,
                  &owner.ReportType().plots[static_cast<size_t>(std::clamp(plot, 0, 3))], hub,
                  filePath),
       m_owner(owner),
       m_plot(owner.ReportType().plots[static_cast<size_t>(std::clamp(plot, 0, 3))]) {
+    SetViewId(kMpPlotView + static_cast<unsigned>(std::clamp(plot, 0, 3) + 1));
     PushSnapshot();
     qvx::CPlotData& p = m_plot.plot;
     m_first = new CRecordCheck(kCtlMpShowFirst, &p.m_showFirst);

@@ -20,8 +20,9 @@ class CRecordCheck;
 
 enum EMPEditorIds : unsigned {
     kMpOptionsTemplate = 5144,
-    kMpPlotTemplate = 5151,
-    kMpPlotView = 5146,  // 5146 + output item 1-4: each plot's form is its own view
+    // The plot form has an id of its own: the Horvath-Kawazoe plot form holds 5151.
+    kMpPlotTemplate = 5158,
+    kMpPlotView = 5146,  // 5146 + output item 1-4: the view id of each plot's form
 
     kCtlMpThickness = 11140,  // 11140-11141: Halsey, Harkins and Jura
     kCtlMpEditEquation = 11010,

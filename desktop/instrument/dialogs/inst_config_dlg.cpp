@@ -52,7 +52,8 @@ void RegisterInstConfigTemplate() {
     calibration(-1, "Quantity transducer scale (% of nominal):", 139, 141);
     calibration(-1, "Balance transducer offset:", 136, 137);
     calibration(-1, "Dosing servo, low point:", 151, 152);
-    calibration(-1, "Dosing servo, high point:", 0, 153);
+    // The servo is calibrated at both points at once: the high point's row repeats the date.
+    calibration(-1, "Dosing servo, high point:", 156, 153);
     calibration(-1, "Balance servo offset:", 154, 155);
     header(150, "Po transducer", 146, 148);
     calibration(142, "Po transducer offset:", 143, 147);

@@ -86,15 +86,18 @@ bool CBrennixSampleGas::AttachSample(const CFileSpec& fileSpec) {
         CreateSubsetDocument(kSubsetSample, fileSpec, kAccessWholeInPlace, true));
     auto* sample = dynamic_cast<CGasAdsSample*>(doc.get());
     if (sample == nullptr) return false;
-    const bool saved = sample->Create(CFileSpec()) != 0;
+    // Choosing a sample writes nothing: the file is only written when its run starts. Whether
+    // it can be written then was asked above; a sample that could not be read whole is not
+    // written over.
+    const bool usable = sample->IsOpen() && !sample->IsSampleDamaged();
     const uint16_t state = sample->GetSampleState();
-    if (saved && sample->IsOpen() && (state == kStateNoData || state == kStatePrepDone)) {
+    if (usable && (state == kStateNoData || state == kStatePrepDone)) {
         m_sample.reset(static_cast<CGasAdsSample*>(doc.release()));
         return true;
     }
     // Only a sample that opened but is in another state (another run, collected data) is
     // worth a word; the file errors have been shown by the document.
-    if (saved && sample->IsOpen()) CLogMessage().ShowWarningId(kMsgSampleInUse);
+    if (usable) CLogMessage().ShowWarningId(kMsgSampleInUse);
     return m_sample != nullptr;
 }
 

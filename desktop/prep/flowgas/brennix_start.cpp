@@ -17,6 +17,7 @@
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/editors/degas_cond_editor.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_id_control.h"
 #include "desktop/ui/base_view.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -27,16 +28,19 @@ BrennixSampleChooser& Chooser() {
     return chooser;
 }
 
-bool ChooseWithFileDialog(QWidget* parent, int, bool several, std::vector<CFileSpec>& chosen) {
-    CFileSpec proposal;
+bool ChooseWithFileDialog(QWidget* parent, int, bool, std::vector<CFileSpec>& chosen) {
+    // The selection starts in the sample folder with a new sample file's name proposed there.
+    const CStr folder = SampleDataFolder();
+    CFileSpec proposal(folder.IsEmpty() ? CStr(u"*.SMP") : folder + CStr(u"/*.SMP"));
     MakeNewSampleFileSpec(proposal, kSubsetSample);
     QFileDialog dialog(parent, CStr::CStrFromResource(kMsgBxSelectSamples).ToQString(),
-                       proposal.GetDirectory().ToQString(), QStringLiteral("*.SMP"));
+                       folder.ToQString(), QStringLiteral("*.SMP"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // The chosen files need not exist yet: a new sample file is made on attaching.
-    dialog.setFileMode(several ? QFileDialog::AnyFile : QFileDialog::AnyFile);
-    if (!proposal.GetFileName().IsEmpty()) dialog.selectFile(proposal.GetFileName().ToQString());
+    // The chosen files need not exist yet: a new sample file is made when its run starts.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!proposal.GetStem().IsEmpty() && proposal.GetStem().Find(CStr(u"*")) < 0)
+        dialog.selectFile(proposal.GetFileName().ToQString());
     if (dialog.exec() != QDialog::Accepted) return false;
     for (const QString& f : dialog.selectedFiles()) chosen.emplace_back(CStr::FromQString(f));
     return !chosen.empty();

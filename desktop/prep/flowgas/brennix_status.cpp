@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStringList>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +28,11 @@ CProfileFile*& PlacementProfile() {
     return profile;
 }
 
+// The least widths of the columns: at the window's least width every column is whole.
+constexpr int kSampleWidth = 200;
+constexpr int kStatusWidth = 200;
+constexpr int kValueWidth = 60;
+
 QString ControlName(int id) {
     return QStringLiteral("ctl%1").arg(id);
 }
@@ -41,6 +48,58 @@ CStr ReadingText(uint16_t reading) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CFittedLabel
+
+CFittedLabel::CFittedLabel(QWidget* parent, int minimumWidth)
+    : QLabel(parent), m_minimumWidth(minimumWidth) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setTextFormat(Qt::PlainText);
+}
+
+void CFittedLabel::SetFullText(const QString& text) {
+    m_full = text;
+    setToolTip(text);
+    Fit();
+}
+
+QSize CFittedLabel::sizeHint() const {
+    const QSize hint = QLabel::sizeHint();
+    return {m_minimumWidth, hint.height()};
+}
+
+QSize CFittedLabel::minimumSizeHint() const {
+    return {m_minimumWidth, QLabel::minimumSizeHint().height()};
+}
+
+void CFittedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    Fit();
+}
+
+void CFittedLabel::Fit() {
+    // Before the label is laid out it has no width to fit: it holds the whole text.
+    const int width = contentsRect().width();
+    const QFontMetrics fm = fontMetrics();
+    QString shown = m_full;
+    if (width > 0 && fm.horizontalAdvance(m_full) > width) {
+        // The file name is what names the sample: it is kept whole when it fits, with as much
+        // of the folder before it as there is room for; else the name itself is cut.
+        const qsizetype slash = m_full.lastIndexOf('/');
+        const QString name = m_full.mid(slash + 1);
+        const QString tail = QStringLiteral("\u2026/") + name;
+        if (slash < 0 || fm.horizontalAdvance(tail) > width) {
+            shown = fm.elidedText(name, Qt::ElideMiddle, width);
+        } else {
+            qsizetype head = 0;
+            while (head < slash && fm.horizontalAdvance(m_full.left(head + 1) + tail) <= width)
+                ++head;
+            shown = m_full.left(head) + tail;
+        }
+    }
+    if (shown != text()) QLabel::setText(shown);
+}
 
 // ---------------------------------------------------------------------------------------------
 // CBrennixTempDlg
@@ -209,7 +268,11 @@ CShowBrennixStatusDlg::CShowBrennixStatusDlg(CShowBrennixStatusFrame* frame, CBr
             {kCtlBxSkip, true, 0},
             {kCtlBxCancel, true, 0},
         };
-        int column = 1;
+        // The sample and, below it, the port's state share the widest column.
+        auto* named = new QVBoxLayout;
+        named->setSpacing(2);
+        grid->addLayout(named, i, 1);
+        int column = 2;
         for (const auto& c : controls) {
             QWidget* w = nullptr;
             if (c.button) {
@@ -232,18 +295,34 @@ CShowBrennixStatusDlg::CShowBrennixStatusDlg(CShowBrennixStatusFrame* frame, CBr
                     }
                 });
                 w = b;
+            } else if (c.id == kCtlBxSample) {
+                w = new CFittedLabel(m_wnd, kSampleWidth);
             } else {
                 auto* l = new QLabel(m_wnd);
-                l->setMinimumWidth(c.id == kCtlBxSample ? 220 : 80);
+                if (c.id == kCtlBxStatus) {
+                    // The port's state is read whole: it wraps rather than running under the
+                    // columns beside it.
+                    l->setWordWrap(true);
+                    l->setMinimumWidth(kStatusWidth);
+                    l->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+                } else {
+                    l->setMinimumWidth(kValueWidth);
+                }
                 w = l;
             }
             w->setObjectName(ControlName(c.id + i));
-            grid->addWidget(w, i, column++);
+            if (c.id == kCtlBxSample || c.id == kCtlBxStatus)
+                named->addWidget(w);
+            else
+                grid->addWidget(w, i, column++);
         }
         Button(kCtlBxTemperature + i)->setText(QStringLiteral("Set point..."));
         Button(kCtlBxSkip + i)->setText(QStringLiteral("Skip"));
         Button(kCtlBxCancel + i)->setText(QStringLiteral("Cancel"));
     }
+    // What is left over goes to the sample and the state; the rows stay at the top.
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(6, 1);
     for (int i = 0; i < 6 && m_unit != nullptr; ++i) {
         const SBrennixPortInfo info = m_unit->GetPortInfo(i);
         SetStatusText(i, info.statusText);
@@ -292,8 +371,15 @@ void CShowBrennixStatusDlg::SetStatusText(int port, const CStr& text) {
     if (QLabel* l = Text(kCtlBxStatus + port)) l->setText(text.ToQString());
 }
 
+QString CShowBrennixStatusDlg::SampleText(int port) const {
+    auto* l = m_wnd ? m_wnd->findChild<CFittedLabel*>(ControlName(kCtlBxSample + port)) : nullptr;
+    return l != nullptr ? l->FullText() : QString();
+}
+
 void CShowBrennixStatusDlg::SetSampleName(int port, const CStr& text) {
-    if (QLabel* l = Text(kCtlBxSample + port)) l->setText(text.ToQString());
+    if (auto* l =
+            m_wnd ? m_wnd->findChild<CFittedLabel*>(ControlName(kCtlBxSample + port)) : nullptr)
+        l->SetFullText(text.ToQString());
     for (int base : {kCtlBxSkip, kCtlBxCancel})
         if (QPushButton* b = Button(base + port)) b->setEnabled(!text.IsEmpty());
 }

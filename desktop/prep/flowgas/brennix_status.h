@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -13,7 +15,6 @@
 #include "desktop/prep/flowgas/brennix.h"
 #include "desktop/ui/views.h"
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class CProfileFile;
@@ -32,6 +33,26 @@ enum EBrennixStatusControls : int {
     kCtlBxTempEdit = 200,
     kCtlBxTempLabel = 201,
     kCtlBxTempUnit = 202,
+};
+
+// A label that shows as much of its text as its width allows, cut in the middle so that a path
+// keeps its start and its file name, with the whole text as its tool tip. It never asks for more
+// width than its minimum, so a long path cannot push its neighbours over one another.
+class CFittedLabel : public QLabel {
+public:
+    CFittedLabel(QWidget* parent, int minimumWidth);
+    void SetFullText(const QString& text);
+    const QString& FullText() const { return m_full; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Fit();
+    QString m_full;
+    int m_minimumWidth;
 };
 
 // The set-point dialog of one port.
@@ -112,6 +133,8 @@ public:
 
     QPushButton* Button(int id) const;
     QLabel* Text(int id) const;
+    // The sample shown for a port, whole (the label may show it cut to its width).
+    QString SampleText(int port) const;
     CStr Title() const;
 
 private:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/core/formatted_value.h"
+#include "desktop/core/registry_clash.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/editors/degas_cond_editor.h"
@@ -154,7 +155,8 @@ std::map<uint16_t, FullFormPartEditorMaker>& FullFormMakers() {
 }  // namespace
 
 void RegisterFullFormPartEditor(uint16_t subsetId, FullFormPartEditorMaker maker) {
-    FullFormMakers()[subsetId] = std::move(maker);
+    RegisterOnce(FullFormMakers(), "full form part editor", subsetId, std::move(maker),
+                 [](const auto& a, const auto& b) { return SameRegisteredFunction(a, b); });
 }
 
 void ClearFullFormPartEditors() {

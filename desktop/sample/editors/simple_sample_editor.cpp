@@ -7,6 +7,7 @@
 #include <map>
 
 #include "desktop/core/log.h"
+#include "desktop/core/registry_clash.h"
 #include "desktop/gas/adsorptive_data.h"
 #include "desktop/gas/adsorptive_editor.h"
 #include "desktop/records/file_manager.h"
@@ -86,7 +87,8 @@ int AddCommonItems(std::vector<SDlgItem>& items, bool methodField) {
 }  // namespace
 
 void RegisterSimplePartEditor(unsigned controlId, SimplePartEditorFactory factory) {
-    PartEditors()[controlId] = std::move(factory);
+    RegisterOnce(PartEditors(), "simple form part editor", controlId, std::move(factory),
+                 [](const auto& a, const auto& b) { return SameRegisteredFunction(a, b); });
 }
 
 void ClearSimplePartEditors() {

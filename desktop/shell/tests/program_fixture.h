@@ -29,6 +29,7 @@
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
+#include "desktop/core/registry_clash.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/records/file_subsystem.h"
 #include "desktop/report/report_options.h"
@@ -40,6 +41,7 @@
 #include "desktop/ui/container.h"
 #include "desktop/viewer/report_frame.h"
 #include "desktop/viewer/report_item_win.h"
+#include "platform/desktop/dialog_template.h"
 #include "shell_test_support.h"
 
 class ProgramTest : public ::testing::Test {
@@ -63,6 +65,12 @@ protected:
         SetMessageSink(m_sink);
     }
     void TearDown() override {
+        // Two forms registered on one id: one of them would open with the other's controls.
+        EXPECT_TRUE(RefusedDialogTemplateIds().empty())
+            << "a form id was registered twice with other contents, first "
+            << RefusedDialogTemplateIds().front();
+        EXPECT_TRUE(RegistryClashes().empty())
+            << "a key was registered twice with other entries, first " << RegistryClashes().front();
         if (m_app) {
             SetMessageSink(m_oldSink);
             m_app->ExitInstance();

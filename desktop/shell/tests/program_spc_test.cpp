@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainterPath>
 #include <QSet>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -27,6 +28,7 @@
 #include "desktop/spc/spc_report_dialogs.h"
 #include "desktop/spc/spc_variable.h"
 #include "desktop/viewer/graph_axis_view.h"
+#include "desktop/viewer/graph_views.h"
 #include "desktop/viewer/graph_win.h"
 #include "desktop/viewer/report_frame.h"
 #include "desktop/viewer/report_item_win.h"
@@ -294,6 +296,48 @@ TEST_F(ProgramSpcTest, ControlChartOfThreeSamplesIsDrawnOnAxesThatRunTheWayTheir
     const QStringList drawn = DrawnTableTexts();
     EXPECT_TRUE(drawn.contains(QStringLiteral("Mean: 99.7455"))) << drawn.join('|').toStdString();
     EXPECT_TRUE(drawn.contains(QStringLiteral("Values: 3")));
+}
+
+// The chart's line runs only between the measured values, straight from one to the next: for
+// four samples the drawn path is four points, each on its sample's value, and no part of it
+// lies above the highest value or below the lowest (a smoothed line rises and falls between
+// samples to values never measured).
+TEST_F(ProgramSpcTest, ControlChartLineRunsStraightBetweenTheMeasuredValues) {
+    StartProgram();
+    GetSPCManager()->GetList()->AddVariable(CGasLibSPCVariable(kSPCSampleMass, 760, 0));
+    const double masses[] = {99.6398, 103.7906, 103.7906, 95.8061};
+    for (int i = 0; i < 4; ++i)
+        MakeSample(QStringLiteral("p%1.SMP").arg(i + 1), masses[i], 0, 1700000100 + 100 * i);
+    CReportFrame* report = RunControlChart(1);
+    ASSERT_NE(report, nullptr);
+    CReportGraphWin* chart = DrawnChart(*report);
+    ASSERT_NE(chart, nullptr);
+    CRSGraphAxisView *x = nullptr, *y = nullptr;
+    ASSERT_TRUE(chart->GetXYAxisViews(x, y));
+    const CRSGraphCurveView* line = nullptr;
+    for (const auto& view : chart->CurveViews())
+        if (view->HasPoints()) line = view.get();
+    ASSERT_NE(line, nullptr) << "the values' curve is drawn";
+    const QPainterPath path = line->LinePath(1);
+    ASSERT_EQ(path.elementCount(), 4) << "one point per sample, nothing in between";
+    double top = 1e9, bottom = -1e9;
+    for (int i = 0; i < 4; ++i) {
+        bool inX = false, inY = false;
+        const int px = x->ValueToPixelChecked(i + 1, inX);
+        const int py = y->ValueToPixelChecked(masses[i], inY);
+        ASSERT_TRUE(inX && inY) << i;
+        const QPainterPath::Element e = path.elementAt(i);
+        EXPECT_EQ(e.type, i == 0 ? QPainterPath::MoveToElement : QPainterPath::LineToElement);
+        EXPECT_NEAR(e.x, px, 1.0) << "sample " << i + 1;
+        EXPECT_NEAR(e.y, py, 1.0) << "sample " << i + 1;
+        top = std::min<double>(top, py);
+        bottom = std::max<double>(bottom, py);
+    }
+    const QRectF drawn = path.boundingRect();
+    EXPECT_GE(drawn.top(), top - 1.0);
+    EXPECT_LE(drawn.bottom(), bottom + 1.0);
+    // Samples 2 and 3 hold the same value: the line between them is flat at that value.
+    EXPECT_NEAR(path.elementAt(1).y, path.elementAt(2).y, 0.5);
 }
 
 TEST_F(ProgramSpcTest, SampleFilesThatDoNotReadWholeAreLeftOutOfTheStatisticsAndNamedOnce) {

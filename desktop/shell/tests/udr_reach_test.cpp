@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -35,6 +36,7 @@
 #include "desktop/python/udr_type.h"
 #include "desktop/records/coord_subset.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_header.h"
 #include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
@@ -377,6 +379,25 @@ TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserCho
     CContainer* container = frame->OpenContainers().front();
     ASSERT_NE(dynamic_cast<CUDRFile*>(StoreRecordOf(container)), nullptr)
         << "the window holds a user report file";
+    // The name the user gave is the window's title, not "Untitled n", and the file its save
+    // makes: Save writes it there without asking for another name.
+    EXPECT_TRUE(container->Wnd()->windowTitle().contains(QStringLiteral("study.PYRPT")))
+        << container->Wnd()->windowTitle().toStdString();
+    EXPECT_FALSE(container->IsNewRecord());
+    EXPECT_TRUE(container->IsModified()) << "a new file waits for its first save";
+    bool askedForAName = false;
+    frame->selectFiles = [&askedForAName](const QString&, const QString&, const QStringList&,
+                                          bool) {
+        askedForAName = true;
+        return QStringList{};
+    };
+    frame->OnCommand(kCmdSave);
+    Pump();
+    EXPECT_FALSE(askedForAName);
+    EXPECT_TRUE(QFileInfo::exists(path)) << "Save makes the file under the name given";
+    EXPECT_FALSE(container->IsModified());
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    container = frame->OpenContainers().front();
     auto* reportButton = Control<QAbstractButton>(container->Wnd(), kReportButtonId);
     ASSERT_NE(reportButton, nullptr) << "the file's window has the Report button";
     ASSERT_TRUE(reportButton->isEnabled());

@@ -514,6 +514,11 @@ TEST_F(SpcReportTest, RegressionChartFitsTheCommonPointsAndLabelsTheirPositions)
     std::vector<std::string> labels;
     for (const CStr& s : curve->GetColumn(3)->GetTexts()) labels.push_back(s.ToUtf8());
     EXPECT_EQ(labels, (std::vector<std::string>{"1", "3", "4", "5"}));
+    // Each label sits beside its marker (anchor 4 of the 3 x 3 grid would centre it on it), and
+    // nothing joins the points by a smoothed line.
+    EXPECT_NE(curve->m_styleByte44, 4);
+    EXPECT_EQ(curve->m_styleByte44 / 3, 1) << "level with its point";
+    EXPECT_EQ(curve->m_styleByte18, 0);
     // Run variable 1 is y 2: it is scaled by axis slot 1's options.
     const CRSGraphAxisData* y = g->FindAxis(2);
     ASSERT_TRUE(y);

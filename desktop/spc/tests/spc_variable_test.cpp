@@ -185,6 +185,20 @@ TEST(SpcVariable, TextsCarryTheUnitAndThePoreWordInLowerCase) {
               "BJH Adsorption Average Pore " + lower.ToUtf8() + " (" + poreUnits + ")");
 }
 
+// The BET constant has no unit: its titles name none rather than showing empty brackets.
+TEST(SpcVariable, AUnitlessVariableHasNoEmptyBracketsInItsTitles) {
+    spctest::LoadTexts();
+    CGasLibSPCVariable constant(119, 760, 0);
+    ASSERT_TRUE(constant.GetValueType().GetUnitsText().ToQString().trimmed().isEmpty());
+    CStr axis, column, curve;
+    constant.GetAxisTitle(axis);
+    constant.GetColumnTitle(column);
+    constant.GetCurveTitle(curve);
+    EXPECT_EQ(axis.ToUtf8(), "BET Constant");
+    EXPECT_EQ(column.ToUtf8(), "BET Constant");
+    EXPECT_EQ(curve.ToUtf8(), "BET Constant");
+}
+
 TEST(SpcVariable, TheFreeSpaceOptionRenamesOnlyTheTwoFreeSpaces) {
     spctest::LoadTexts();
     auto textsOf = [](int16_t code) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "cal_fakes.h"
 #include "desktop/control/calibration/cal_front_ends.h"
@@ -315,6 +316,28 @@ TEST_F(CalDataTest, SummaryOfAnUncalibratedRecordIsMadeOfNoneLines) {
             EXPECT_EQ(f.text, "") << "no value without its date";
         }
     }
+}
+
+// An offset a count below its nominal rounds to zero: it reads 0.00, not -0.00, on the form and
+// in the summary; every row of the form has a text once calibrated, the servo's high point too.
+TEST_F(CalDataTest, AnOffsetThatRoundsToZeroReadsZeroAndEveryRowIsFilled) {
+    auto d = Make();
+    CCalRecord& r = d->Record();
+    for (int i = 0; i < 7; ++i)
+        r.SetU32(static_cast<size_t>(CCalRecord::DateOffset(i)), 1700000000);
+    r.SetU32(CCalRecord::eSampleOffset, 887000 - 1);  // -1.252e-4 mmHg
+    r.SetU32(CCalRecord::eBalanceServoOffset, 33600 - 1);
+    std::map<int, std::string> texts;
+    for (const auto& f : d->ConfigFields()) texts[f.id] = f.text;
+    EXPECT_EQ(texts[134], "0.00 mmHg");
+    EXPECT_EQ(texts[155], "0.00 mmHg");
+    EXPECT_EQ(texts[kCalHighPointDateControl], texts[151]);
+    for (int id : {132, 134, 133, 135, 138, 140, 139, 141, 136, 137, 151, 152,
+                   kCalHighPointDateControl, 153, 154, 155})
+        EXPECT_FALSE(texts[id].empty()) << id;
+    const std::string sample = d->WriteSampleTransducerSummary();
+    EXPECT_NE(sample.find("Offset:        0.00 mmHg"), std::string::npos) << sample;
+    EXPECT_EQ(sample.find("-0.00"), std::string::npos) << sample;
 }
 
 TEST_F(CalDataTest, SummaryLinesOfACalibratedRecord) {

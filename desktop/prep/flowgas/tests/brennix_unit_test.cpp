@@ -2,6 +2,12 @@
 // a line whose bytes the test scripts.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "desktop/prep/flowgas/tests/brennix_test_support.h"
 
 namespace {
@@ -203,6 +209,33 @@ TEST_F(BrennixSampleTest, AttachTakesOnlyAFreeSampleInAWritableFolder) {
     // A new file is made as a sample without data.
     CBrennixSampleGas fresh;
     EXPECT_TRUE(fresh.AttachSample(Data("new.smp")));
+}
+
+// Choosing a sample for a port writes nothing: neither its bytes nor its modification time
+// change, and a new name chosen is not made into a file until a run starts on it.
+TEST_F(BrennixSampleTest, ChoosingASampleWritesNothing) {
+    const CFileSpec chosen = MakeSample("chosen.smp", kStateNoData, {{120, 10, 5}});
+    const std::filesystem::path path = chosen.GetFullPath().ToUtf8();
+    const auto old = std::filesystem::last_write_time(path) - std::chrono::hours(24);
+    std::filesystem::last_write_time(path, old);
+    const auto bytes = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+    {
+        CBrennixSampleGas record;
+        ASSERT_TRUE(record.AttachSample(chosen));
+        EXPECT_TRUE(record.AttachSample(chosen));
+        record.DetachSample();
+    }
+    EXPECT_EQ(std::filesystem::last_write_time(path), old);
+    EXPECT_EQ(bytes(), before);
+
+    const CFileSpec fresh = Data("fresh.smp");
+    CBrennixSampleGas record;
+    EXPECT_TRUE(record.AttachSample(fresh));
+    EXPECT_FALSE(fresh.FileExists()) << "a chosen name is not a file until its run starts";
 }
 
 TEST_F(BrennixSampleTest, LogEventAtMinuteNinetyIsStampedFiveThousandFourHundredSecondsLater) {

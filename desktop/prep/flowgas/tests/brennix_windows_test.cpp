@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +20,7 @@
 #include "desktop/prep/flowgas/tests/brennix_test_support.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/editors/degas_cond_editor.h"
+#include "desktop/sample/sample_id_control.h"
 #include "platform/desktop/windows.h"
 
 namespace {
@@ -89,7 +93,7 @@ TEST_F(BrennixWindowsTest, AWholeRunFromTheStartCommandToTheFinishedSample) {
     // The status window opened with the start command and shows the sample.
     CShowBrennixStatusFrame* window = unit.GetStatusWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->View()->Text(kCtlBxSample + 2)->text().endsWith(QStringLiteral("run.smp")));
+    EXPECT_TRUE(window->View()->SampleText(2).endsWith(QStringLiteral("run.smp")));
     EXPECT_TRUE(window->View()->Button(kCtlBxSkip + 2)->isEnabled());
     EXPECT_FALSE(window->View()->Button(kCtlBxSkip + 1)->isEnabled());
     Run(6000);
@@ -110,7 +114,7 @@ TEST_F(BrennixWindowsTest, AWholeRunFromTheStartCommandToTheFinishedSample) {
     }
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(finished, 1);
-    EXPECT_TRUE(window->View()->Text(kCtlBxSample + 2)->text().isEmpty());
+    EXPECT_TRUE(window->View()->SampleText(2).isEmpty());
 }
 
 TEST_F(BrennixWindowsTest, APortsConditionsAreChosenInItsEditorAndGoWithTheRun) {
@@ -186,12 +190,8 @@ TEST_F(BrennixWindowsTest, ARunSurvivesARestartOfTheProgram) {
     // Identified, the unit with a run on record shows its status window by itself.
     Run(5000);
     ASSERT_NE(Unit(0).GetStatusWindow(), nullptr);
-    EXPECT_TRUE(Unit(0)
-                    .GetStatusWindow()
-                    ->View()
-                    ->Text(kCtlBxSample + 4)
-                    ->text()
-                    .endsWith(QStringLiteral("keep.smp")));
+    EXPECT_TRUE(
+        Unit(0).GetStatusWindow()->View()->SampleText(4).endsWith(QStringLiteral("keep.smp")));
     for (int i = 0; i < 30 && Unit(0).Samples().GetSample(4) != nullptr; ++i) Run(30000);
     EXPECT_EQ(Unit(0).Samples().GetSample(4), nullptr);
     EXPECT_EQ(StoredState(fileSpec), kStatePrepDone);
@@ -299,6 +299,89 @@ TEST_F(BrennixWindowsTest, StatusWindowButtonsSetPointDialogAndSize) {
     // The same command again brings the one window to the front.
     UnitCommand(1, 0)->trigger();
     EXPECT_EQ(unit.GetStatusWindow(), window);
+}
+
+// At its least size the status window shows every port's columns side by side: a long sample
+// path is cut to fit its column (keeping the file name), the port's state is shown whole, and
+// nothing in a row is drawn over anything else.
+TEST_F(BrennixWindowsTest, StatusWindowAtItsLeastSizeKeepsEachPortsColumnsReadable) {
+    StartChain();
+    Run(8000);
+    CBrennix& unit = Unit(0);
+    UnitCommand(0, 0)->trigger();
+    CShowBrennixStatusFrame* window = unit.GetStatusWindow();
+    ASSERT_NE(window, nullptr);
+    CShowBrennixStatusDlg& view = *window->View();
+    const CFileSpec deep(rtest::S(dir.File(
+        "data/a folder with a long name/and another one below it/quartz wool batch 17.smp")));
+    const CStr path = deep.GetCompactPath(CBrennix::kCompactPath);
+    const QString state =
+        QStringLiteral("Step 2 of 3: soak at 300 \u00b0C for 120 minutes, ramp 10 \u00b0C/min");
+    for (int port = 0; port < 6; ++port) {
+        view.SetSampleName(port, path);
+        view.SetStatusText(port, CStr::FromQString(state));
+        view.SetValve(port, port % 2 == 0);
+    }
+    window->OnResize(CShowBrennixStatusFrame::kMinViewWidth,
+                     CShowBrennixStatusFrame::kMinViewHeight);
+    QApplication::processEvents();
+    view.Widget()->grab();  // laid out and drawn as on the screen
+    for (int port = 0; port < 6; ++port) {
+        SCOPED_TRACE(port);
+        QLabel* sample = view.Text(kCtlBxSample + port);
+        QLabel* status = view.Text(kCtlBxStatus + port);
+        ASSERT_TRUE(sample && status);
+        EXPECT_EQ(view.SampleText(port), path.ToQString());
+        EXPECT_LE(sample->fontMetrics().horizontalAdvance(sample->text()),
+                  sample->contentsRect().width())
+            << sample->text().toStdString();
+        EXPECT_TRUE(sample->text().endsWith(QStringLiteral("quartz wool batch 17.smp")))
+            << sample->text().toStdString();
+        EXPECT_EQ(sample->toolTip(), path.ToQString());
+        EXPECT_EQ(status->text(), state);
+        EXPECT_LE(status->heightForWidth(status->contentsRect().width()),
+                  status->contentsRect().height())
+            << "the state is shown whole";
+        // The row's controls lie side by side.
+        std::vector<QWidget*> row = {sample, status, view.Text(kCtlBxReading + port),
+                                     view.Text(kCtlBxValveText + port)};
+        for (int base : {kCtlBxValve, kCtlBxTemperature, kCtlBxSkip, kCtlBxCancel})
+            row.push_back(view.Button(base + port));
+        for (size_t a = 0; a < row.size(); ++a) {
+            ASSERT_NE(row[a], nullptr) << a;
+            EXPECT_TRUE(view.Widget()->rect().contains(row[a]->geometry())) << a;
+            for (size_t b = a + 1; b < row.size(); ++b)
+                EXPECT_FALSE(row[a]->geometry().intersects(row[b]->geometry())) << a << " " << b;
+        }
+    }
+}
+
+// Samples... starts in the sample folder with a new sample file's name proposed.
+TEST_F(BrennixWindowsTest, SamplesStartsInTheSampleFolderWithANewSampleName) {
+    StartChain();
+    Run(8000);
+    CBrennix& unit = Unit(0);
+    SetBrennixSampleChooser(nullptr);
+    QString folder, proposed;
+    bool seen = false;
+    OnNextDialog<CBrennixStart>([&](CBrennixStart& d) {
+        OnNextDialog<QFileDialog>([&](QFileDialog& f) {
+            seen = true;
+            folder = f.directory().absolutePath();
+            proposed = f.selectedFiles().value(0);
+            f.reject();
+        });
+        d.OnSelectSamples(0);
+        d.reject();
+    });
+    unit.OnStartDegas();
+    ASSERT_TRUE(seen) << "Samples... shows the file selection";
+    EXPECT_EQ(QDir(folder).canonicalPath(), QDir(SampleDataFolder().ToQString()).canonicalPath());
+    EXPECT_FALSE(SampleDataFolder().IsEmpty());
+    EXPECT_EQ(QFileInfo(proposed).absolutePath(), folder);
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral(".SMP"), Qt::CaseInsensitive))
+        << proposed.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(proposed)) << "a new name";
 }
 
 TEST_F(BrennixWindowsTest, UnitInformationShowsTheLineTheNumberAndTheQueryTexts) {

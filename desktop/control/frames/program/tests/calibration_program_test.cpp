@@ -170,7 +170,7 @@ protected:
 // its calibration the form dates it and gives both in the chosen unit (6.399 and 99.992 kPa).
 TEST_F(CalibrationProgramTest, TheConfigurationFormShowsTheCalibrationRowsBeforeAndAfterOne) {
     ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
-    const std::vector<int> dates = {132, 133, 138, 139, 136, 151, 154, 143, 145};
+    const std::vector<int> dates = {132, 133, 138, 139, 136, 151, 156, 154, 143, 145};
     const std::vector<int> values = {134, 135, 140, 141, 137, 152, 153, 155, 147, 149};
     std::vector<int> all = dates;
     all.insert(all.end(), values.begin(), values.end());
@@ -198,6 +198,7 @@ TEST_F(CalibrationProgramTest, TheConfigurationFormShowsTheCalibrationRowsBefore
         CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), c.unit);
         auto after = ConfigurationTexts(all);
         EXPECT_NE(after[151], QStringLiteral("UNCALIBRATED"));
+        EXPECT_EQ(after[156], after[151]) << "both servo rows carry the servo's date";
         EXPECT_TRUE(after[151].contains(QString::number(QDate::currentDate().year())))
             << after[151].toStdString();
         EXPECT_EQ(after[152], QString::fromUtf8(c.low));
