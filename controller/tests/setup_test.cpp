@@ -660,6 +660,24 @@ TEST_F(Setup, WalkingEveryOptionWithEnterAloneChangesNothing) {
     EXPECT_TRUE(qvx::board::RecordedCommands().empty());
 }
 
+// "Reset to ..." acts on [ENTER] at once, as the menu offers it: the group is reset and then
+// opened in its editor. Leaving that editor with Escape gives up only what was changed in it: the
+// reset stands and is saved, so the panel and the file agree.
+TEST_F(Setup, AResetChosenWithEnterStandsAndIsSavedWhateverTheEditorAfterIt) {
+    SSetupOptions& s = *SSetupOptions::Instance();
+    s.SetDefaults();
+    for (int last : {KEY_ESCAPE, KEY_DONE}) {
+        s.Group(3u).cConditions.cDensity.SetValue(4.5);
+        // Group 3, Enter; the action: Next twice to "Reset to default", Enter; a key that
+        // cuts the "Resetting to" message short; then the editor's key.
+        base.keys = {'3', KEY_ENTER, KEY_NEXT, KEY_NEXT, KEY_ENTER, KEY_CLEAR, last};
+        EXPECT_TRUE(s.Edit(&console)) << last;
+        EXPECT_FALSE(base.ranOut);
+        EXPECT_DOUBLE_EQ(s.Group(3u).cConditions.cDensity.Value(), 1.0) << last;
+        EXPECT_EQ(s.Group(3u).eNumber, 3);
+    }
+}
+
 // ---- Option groups ----
 
 TEST_F(Setup, TheWalkPassesOverOptionsThatDoNotApply) {
