@@ -768,9 +768,11 @@ void CAnalyzer::SetFrontEndAnalysisParameters(const SStartAnalysis& r) {
     SSampleInformation s = m_cData.SampleInformation();
     s.sSampleId = r.sSampleId.substr(0, 20);
     s.dMassG = DMass(r.fMass).Value();
-    // The request gives the sample mass only: the tube + sample mass follows it, so that a group
-    // that asks the operator for both tube masses derives this mass back.
-    s.dTubeAndSampleMassG = s.dEmptyTubeMassG + s.dMassG;
+    // The request gives the sample mass only, no weighed tube: a tube weighed on the panel for
+    // an earlier sample is not this sample's. The tube + sample mass is the sample mass alone, so
+    // that a group that asks the operator for both tube masses derives this mass back.
+    s.dEmptyTubeMassG = 0.0;
+    s.dTubeAndSampleMassG = s.dMassG;
     s.eFreeSpace = g.eFreeSpace;
     s.ePoChoice = g.ePoChoice;
     if (s.ePoChoice == Choice::kPoEntered) s.dPoMmHg = static_cast<double>(r.fEnteredPo);

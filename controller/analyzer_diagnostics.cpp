@@ -3,6 +3,7 @@
 // check, zero test, gas line test, system leak test).
 #include "controller/analyzer_diagnostics.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -309,19 +310,29 @@ bool CAnalyzer::WaitOnDiagnosticStep(const TFormattedValue<NNamedValues::EValue>
     const int width = remaining <= 5999 ? 5 : 6;
     if (remaining > 0 && chunk > 0) {
         const NNamedValues::EValue operation = V(m_cRunStatus.Operation());
-        int ticks = remaining * 5;
-        int used = 0;
-        while (ticks > 0 && used < chunk * 5) {
-            --ticks;
-            ++used;
-            const int left = ticks / 5 + 1;
+        // The wait is timed by the clock, not by counting its 0.2-s polls: each poll also takes
+        // the time of its display and key work, which a count of polls would add to every wait
+        // (seconds over a minute on a busy machine or a fast clock) and so to every rate the
+        // tests take over their waits.
+        const uint32_t totalMs = static_cast<uint32_t>(remaining) * 1000u;
+        const uint32_t limitMs = static_cast<uint32_t>(std::min(remaining, chunk)) * 1000u;
+        CTimeTimer waited;
+        waited.Reset();
+        uint32_t elapsed = 0;
+        while (elapsed < limitMs) {
+            // The seconds left start at the whole rest and end at 1, never 0.
+            const int left = static_cast<int>((totalMs - elapsed - 1) / 1000u) + 1;
             if (m_pConsole) {
                 m_pConsole->SetLine(CControllerConsole::LINE_PROMPT, label, false);
                 m_pConsole->SetLine(CControllerConsole::LINE_ENTRY, CountdownText(left, width),
                                     false);
                 const int key = m_pConsole->GetKey();
                 if (key == KEY_ESCAPE) {
-                    if (m_pConsole->ConfirmCancelOperation(operation) == KEY_ENTER) {
+                    // The time in a declined cancel question is no part of the wait.
+                    waited.Suspend();
+                    const int answer = m_pConsole->ConfirmCancelOperation(operation);
+                    waited.Resume();
+                    if (answer == KEY_ENTER) {
                         CancelSequence(*this);
                         return false;
                     }
@@ -329,7 +340,10 @@ bool CAnalyzer::WaitOnDiagnosticStep(const TFormattedValue<NNamedValues::EValue>
                     m_pConsole->Beep(1);
                 }
             }
-            CTimer::SleepFor(0.2);
+            elapsed = waited.Elapsed().Msec();
+            if (elapsed >= limitMs) break;
+            CTimer::SleepFor(std::min(0.2, static_cast<double>(limitMs - elapsed) / 1000.0));
+            elapsed = waited.Elapsed().Msec();
         }
     }
     // A chunk of 0 (or less) never uses time up.
@@ -395,6 +409,18 @@ void FinishTest(CAnalyzer& a, const CCollectedDiagnostics& results) {
     a.ReturnToReload();
     a.RunStatus().SetOperation(kIdle);
 }
+
+// The end of a test whose measurements are evaluated: the page gets the results at once, so that
+// it shows them while the completion prompt waits for the operator; then the closing steps (the
+// prompt and the end state), and only when they ran to their end the end report, which also goes
+// to the printer, the line and the mail.
+bool CloseTest(CAnalyzer& a, NNamedValues::EValue title, const CCollectedDiagnostics& results,
+               CStepList& closing) {
+    a.ReportDiagnostic(results, false);
+    if (!a.RunDiagnostic(title, closing.Steps())) return false;
+    FinishTest(a, results);
+    return true;
+}
 }  // namespace
 
 // ---- zero test ----------------------------------------------------------------------------------
@@ -422,9 +448,6 @@ bool CAnalyzer::StartDiagnosticZeroTest() {
     list.Add(f.Stabilize(STransducerId{0}, 0.001, 240, 1, 11));
     list.Add(f.Record(z1));
     list.Add(f.Valve(249));
-    list.Add(f.Acknowledge(T(kDiagnosticComplete)));
-    AddSafeState(list, f);
-    list.Add(f.Valve(768));
     if (!RunDiagnostic(V(kOperation), list.Steps())) return false;
 
     // Sample, reservoir differential, balance and Po: the order the report has always had.
@@ -436,8 +459,11 @@ bool CAnalyzer::StartDiagnosticZeroTest() {
                      DDiagPressureMM(value, -3.0, 50.0, 3), CriteriaOutOfRange);
         first = false;
     }
-    FinishTest(*this, *results);
-    return true;
+    CStepList closing;
+    closing.Add(f.Acknowledge(T(kDiagnosticComplete)));
+    AddSafeState(closing, f);
+    closing.Add(f.Valve(768));
+    return CloseTest(*this, V(kOperation), *results, closing);
 }
 
 // ---- system check -------------------------------------------------------------------------------
@@ -550,9 +576,6 @@ bool CAnalyzer::StartDiagnosticSystemCheck() {
     list.Add(f.Record(sc7));                                                    // 93
     list.Add(f.Valve(249));                                                     // 94
     list.Add(f.Wait(T(kWait), 3, 0));                                           // 95
-    list.Add(f.Acknowledge(T(kDiagnosticComplete)));                            // 96
-    AddSafeState(list, f);                                                      // 97-99
-    list.Add(f.Valve(768));                                                     // 100
     if (!RunDiagnostic(V(kOperation), list.Steps())) return false;
 
     CCollectedDiagnostics& r = *results;
@@ -602,8 +625,11 @@ bool CAnalyzer::StartDiagnosticSystemCheck() {
     r.Add(Word(4527), sc7[2].Name(), change,
           DDiagPressureSlopeMM(rate(sc7[2]), -4000.0, -3500.0, 0), CriteriaOutOfRange, none,
           CriteriaNone);
-    FinishTest(*this, *results);
-    return true;
+    CStepList closing;
+    closing.Add(f.Acknowledge(T(kDiagnosticComplete)));  // 96
+    AddSafeState(closing, f);                            // 97-99
+    closing.Add(f.Valve(768));                           // 100
+    return CloseTest(*this, V(kOperation), r, closing);
 }
 
 // ---- gas line test ------------------------------------------------------------------------------
@@ -785,13 +811,16 @@ bool CAnalyzer::StartDiagnosticSystemLeakTest() {
 
     const CDiagnosticStepFactory f(this);
     const CDiagnosticConditionFactory c(this);
-    CStepList list;
-    auto v = [&](int mask) { list.Add(f.Valve(mask)); };
-    auto w = [&](int label, int seconds) { list.Add(f.Wait(T(label), seconds, 0)); };
-    auto rec = [&](int n) { list.Add(f.Record(R[static_cast<size_t>(n)], 900, 1)); };
-    auto ack = [&](int text) { list.Add(f.Acknowledge(T(text))); };
+    // The measuring steps, then the closing steps from the completion prompt on: the results
+    // are evaluated and published between the two.
+    CStepList list, closing;
+    CStepList* into = &list;
+    auto v = [&](int mask) { into->Add(f.Valve(mask)); };
+    auto w = [&](int label, int seconds) { into->Add(f.Wait(T(label), seconds, 0)); };
+    auto rec = [&](int n) { into->Add(f.Record(R[static_cast<size_t>(n)], 900, 1)); };
+    auto ack = [&](int text) { into->Add(f.Acknowledge(T(text))); };
     auto ack2 = [&](int text, int minutes) {
-        list.Add(f.Acknowledge(Word(text), Minutes(minutes)));
+        into->Add(f.Acknowledge(Word(text), Minutes(minutes)));
     };
     // Two series recorded in the same seconds, the first-named first.
     auto recBoth = [&](int a, int b) {
@@ -800,7 +829,7 @@ bool CAnalyzer::StartDiagnosticSystemLeakTest() {
         g->AddOper(f.Record(R[static_cast<size_t>(a)]));
         g->AddOper(f.Record(R[static_cast<size_t>(b)]));
         g->AddCond(c.Wait(T(4563), 900, 1));
-        list.Add(owned.release());
+        into->Add(owned.release());
     };
 
     // Phase 1: safe state and the operator's preparations.
@@ -1062,11 +1091,12 @@ bool CAnalyzer::StartDiagnosticSystemLeakTest() {
     w(kEvacuate, 5);
     v(249);
     ack(4571);
+    into = &closing;
     ack(kDiagnosticComplete);
     // Phase 26: end state of valves and servos.
     v(0);
-    list.Add(f.SetBalanceServo(false, 0.0));
-    list.Add(f.SetSampleServo(false, true, 0.0));
+    into->Add(f.SetBalanceServo(false, 0.0));
+    into->Add(f.SetSampleServo(false, true, 0.0));
     w(kWait, 1);
     v(0);
     v(26);
@@ -1074,13 +1104,13 @@ bool CAnalyzer::StartDiagnosticSystemLeakTest() {
     v(24);
     w(kWait, 5);
     v(0);
-    list.Add(f.RampSampleServo(true, 760.0, 10.0, 60, 1, 1.0));
+    into->Add(f.RampSampleServo(true, 760.0, 10.0, 60, 1, 1.0));
     w(kWait, 2);
-    list.Add(f.SetBalanceServo(true, 0.0));
+    into->Add(f.SetBalanceServo(true, 0.0));
     w(kWait, 20);
-    list.Add(f.SetBalanceServo(false, 0.0));
+    into->Add(f.SetBalanceServo(false, 0.0));
     w(kWait, 3);
-    list.Add(f.SetSampleServo(false, true, 0.0));
+    into->Add(f.SetSampleServo(false, true, 0.0));
     w(kWait, 3);
     v(1);
     w(kWait, 2);
@@ -1209,6 +1239,5 @@ bool CAnalyzer::StartDiagnosticSystemLeakTest() {
             first = false;
         }
     }
-    FinishTest(*this, r);
-    return true;
+    return CloseTest(*this, V(kOperation), r, closing);
 }

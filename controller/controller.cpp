@@ -422,6 +422,9 @@ void CController::Review() {
     std::vector<unsigned> assignments;
     for (const SDataPoint& p : data.Points()) assignments.push_back(p.ulAssignment);
     SSampleInformation copy = data.SampleInformation();
+    // The results are those the sample's own setup group asks for, as it is now, as a print of
+    // the same data gives them: not those of the group the module last started or printed with.
+    m_pAnalyzer->FollowReportOptions();
     m_pAnalyzer->CalculateAnalysisData();
     m_pAnalyzer->QueueAnalysisResults();
     // The questions are those of the group the sample was analysed with, whichever group the
@@ -508,6 +511,7 @@ void CController::Review() {
     }
     m_pAnalyzer->SaveData(false);
     if (commit) {
+        m_pAnalyzer->FollowReportOptions();
         m_pAnalyzer->CalculateAnalysisData();
         m_pAnalyzer->QueueAnalysisResults();
     }

@@ -160,6 +160,9 @@ private:
     unsigned m_ulDecimal = 0;
     unsigned m_ulScroll = 0;
     bool m_fTextMode = false;
+    // The operator changed the entry line since it was prepared: only then does accepting it
+    // store a number (the line shows the value rounded to its format).
+    bool m_fEntryChanged = false;
     CTimeTimer m_cBeepWatch;
     bool m_fKeysEnabled = true;
 };

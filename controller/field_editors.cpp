@@ -52,6 +52,7 @@ bool CControllerConsole::InsertCharacter(int c) {
     if (m_ulCursor == 1) ClearEntry();
     char ch = ProcessCharacter(c);
     if (ch == 0) return false;
+    m_fEntryChanged = true;
     if (c == '.' && m_sEditFormat.iDecimals > 0) m_ulDecimal = m_ulCursor;
     size_t index = m_ulCursor + m_ulScroll - 1;
     std::string& line = m_asLines[LINE_ENTRY];
@@ -104,6 +105,7 @@ bool CControllerConsole::DeleteCharacter() {
     size_t index = m_ulCursor + m_ulScroll - 1;
     if (index < line.size()) line[index] = ' ';
     if (m_ulCursor == m_ulDecimal) m_ulDecimal = 0;
+    m_fEntryChanged = true;
     m_pBase->ShowCursor(2, m_ulCursor - 1);
     ShowEntry();
     Update();
@@ -120,6 +122,7 @@ void CControllerConsole::ClearEntry() {
     m_ulDecimal = 0;
     m_ulCursor = 1;
     m_ulScroll = 0;
+    m_fEntryChanged = true;
     m_pBase->ShowCursor(2, 0);
     if (m_sEditFormat.fSign && sign != 0 && width > 0) {
         line[0] = sign;
@@ -146,6 +149,7 @@ bool CControllerConsole::ChangeSign() {
     char sign = GetSign(&pos);
     if (sign == 0) return false;
     m_asLines[LINE_ENTRY][pos] = sign == '+' ? '-' : '+';
+    m_fEntryChanged = true;
     ShowEntry();
     Update();
     return true;
@@ -206,6 +210,7 @@ void CControllerConsole::PrepareEntry(const std::string& title, const std::strin
     size_t dot = m_asLines[LINE_ENTRY].find('.');
     m_ulDecimal = (dot == std::string::npos || m_fTextMode) ? 0 : static_cast<unsigned>(dot) + 1;
     m_ulScroll = 0;
+    m_fEntryChanged = false;
     if (readOnly) {
         m_ulCursor = 0;
     } else {
@@ -256,7 +261,8 @@ template <class V>
 EKeyCode CControllerConsole::AcceptNumber(V* value, EKeyCode key) {
     using T = decltype(value->Value());
     T entered{};
-    if (!GetValue(&entered)) return key;
+    // Nothing typed leaves the value as it was, not as its rounded text reads back.
+    if (!m_fEntryChanged || !GetValue(&entered)) return key;
     T factor = value->ConvertUnits(T(1));
     if (factor == T(0)) factor = T(1);
     V probe(*value);
@@ -367,7 +373,7 @@ EKeyCode CControllerConsole::Edit(const std::string& title, DInteractionParamete
     EKeyCode key = EntryLoop(readOnly);
     if (!Accepting(key)) return key;
     DInteractionParameter probe(*value);
-    if (!GetValue(&probe)) return key;
+    if (!m_fEntryChanged || !GetValue(&probe)) return key;
     if (!probe.IsInRange()) {
         SetMessageAndWait(CError(NNamedValues::EValue(3800), NNamedValues::EValue(3900),
                                  value->GetRangeString(), false),

@@ -538,8 +538,12 @@ bool SSetupOptions::Edit(CControllerConsole* console) {
             }
             return result;
         }
+        // The reset takes place at once, as the menu says; leaving the group editor that
+        // follows with Escape gives up only what was changed in it, so the reset group is saved
+        // either way (in memory and on file alike).
         ResetGroup(console, action.Value());
-        return k == KEY_DONE ? true : Group().Edit(console);
+        if (k != KEY_DONE) Group().Edit(console);
+        return true;
     }
 }
 

@@ -126,6 +126,36 @@ TEST_F(Framework, CountdownInChunksLowersTheRemainingTime) {
     EXPECT_EQ(clock.now, t0);
 }
 
+// A countdown is timed by the clock, not by counting its polls: the display and key work of each
+// poll (here 50 ms of it, as on a busy machine) does not lengthen it, and the time spent in a
+// declined cancel question is added, not taken off.
+TEST_F(Framework, ACountdownLastsItsTimeHoweverLongEachPollTakes) {
+    auto a = Make();
+    std::string last;
+    op.hook = [&](CDiagOperator& o) {
+        clock.now += 50;
+        last = o.lines[2].substr(0, 5);
+        return KEY_NONE;
+    };
+    uint32_t t0 = clock.now;
+    int remaining = 20;
+    EXPECT_TRUE(a->WaitOnDiagnosticStep(DiagnosticText(3416), remaining, 20));
+    EXPECT_EQ(remaining, 0);
+    EXPECT_GE(clock.now - t0, 20000u);
+    EXPECT_LT(clock.now - t0, 20250u);
+    EXPECT_EQ(last, " 0:01");
+    // Escape, two seconds in the question, Escape again: the wait goes on for its whole 5 s.
+    op.keys = {KEY_ESCAPE};
+    op.keys.insert(op.keys.end(), 10, KEY_NONE);
+    op.keys.push_back(KEY_ESCAPE);
+    t0 = clock.now;
+    remaining = 5;
+    EXPECT_TRUE(a->WaitOnDiagnosticStep(DiagnosticText(3416), remaining, 5));
+    EXPECT_EQ(op.confirmations, 0);
+    EXPECT_GE(clock.now - t0, 7000u);
+    EXPECT_LT(clock.now - t0, 7300u);
+}
+
 TEST_F(Framework, WaitConditionAnswersOncePerSliceAndAlwaysEnds) {
     auto a = Make();
     const CDiagnosticConditionFactory c(a.get());

@@ -382,13 +382,19 @@ TEST_F(DiagTest, SystemLeakTestHasTwentySevenSummaryAndOneHundredThirtyTwoDetail
     EXPECT_EQ(page.find("* Investigate *"), std::string::npos);
 }
 
-TEST_F(DiagTest, SystemLeakTestCancelledAtItsLastPromptHasNoResults) {
+// The results are evaluated and published before the completion prompt, so that the page shows
+// them while it waits; cancelled there, the test sends its report nowhere else and is idle.
+TEST_F(DiagTest, SystemLeakTestCancelledAtItsLastPromptKeepsOnlyItsPage) {
     module.sample = 0.005;
     op.cancelAtPrompt = 10;
+    SRunSetup::Current().eReportPrinter = Choice::kYes;
     auto a = Make();
     EXPECT_FALSE(a->StartDiagnosticSystemLeakTest());
     EXPECT_EQ(op.prompts.back(), "Diagnostic Complete|");
-    EXPECT_EQ(NewestReport(), kStartPage);
+    const std::string page = NewestReport();
+    EXPECT_NE(page, kStartPage);
+    EXPECT_NE(page.find("Pass,"), std::string::npos) << page;
+    EXPECT_EQ(CountQueuedCommands("Print"), 0);
     EXPECT_EQ(a->RunStatus().Operation(), 3400);
 }
 

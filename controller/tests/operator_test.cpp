@@ -384,6 +384,81 @@ void AddReviewPoints(CCollectedData& data) {
     }
 }
 
+// A start request from the desktop carries the sample mass only: the tubes weighed on the panel
+// for an earlier sample are not this sample's. Its record holds the request's mass, no tube, and
+// a tube + sample mass that gives that mass back; Review of the group that asks for both tube
+// masses shows them so.
+TEST_F(Operator, ADesktopStartTakesItsMassesFromTheRequestOnly) {
+    const SRunSetup saved = SRunSetup::Current();
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    setup.Group(0u).cSystem.cRequestMass.SetValue(NNamedValues::V(202));
+    auto c = Make();
+    // Analyze with group 0: sample 303 in a tube of 12.3456 g, 12.5456 g with the sample; Done
+    // keeps the answers.
+    base.keys = {KEY_ANALYZE, KEY_ENTER};
+    Type(base.keys, "303");
+    base.keys.push_back(KEY_ENTER);
+    Type(base.keys, "12.3456");
+    base.keys.push_back(KEY_ENTER);
+    Type(base.keys, "12.5456");
+    base.keys.push_back(KEY_ENTER);
+    base.keys.push_back(KEY_DONE);
+    c->ProcessAKey();
+    SMasses m = MassesOf(*analyzer);
+    EXPECT_DOUBLE_EQ(m.tube, 12.3456);
+    EXPECT_NEAR(m.sample, 0.2, 1e-9);
+    for (float mass : {0.2f, 1.0f}) {
+        SStartAnalysis r;
+        r.fMass = mass;
+        r.fDensity = 1.0f;
+        r.sSampleId = "desktop";
+        r.fEvacuationRate = 500.0f;
+        r.fEvacuationTimeMin = 0.1f;
+        r.ulFreeSpaceMode = 4;
+        r.fEnteredPo = 760.0f;
+        r.fBathTemperature = 77.35f;
+        r.uEquilibrationTime = 5;
+        r.uScanTime = 10;
+        r.afTargets = {0.1f};
+        r.uTargets = r.uAdsorptionTargets = 1;
+        r.fNonideality = 5.0f;
+        r.fDensityConversion = 0.0015468f;
+        r.fMolecularArea = 0.162f;
+        analyzer->SetFrontEndAnalysisParameters(r);
+        m = MassesOf(*analyzer);
+        EXPECT_EQ(m.tube, 0.0) << mass;
+        EXPECT_EQ(m.tubeAndSample, static_cast<double>(mass)) << mass;
+        EXPECT_EQ(m.sample, static_cast<double>(mass)) << mass;
+        // Lines 5 to 8 of its data record: the sample ID, its mass, the empty tube and the tube
+        // + sample.
+        std::istringstream text(analyzer->CollectedData().FileText());
+        std::vector<std::string> lines;
+        for (std::string line; lines.size() < 8 && std::getline(text, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 8u);
+        EXPECT_EQ(lines[4], "\"desktop\"");
+        EXPECT_EQ(std::stod(lines[5]), static_cast<double>(mass));
+        EXPECT_EQ(lines[6], "0");
+        EXPECT_EQ(std::stod(lines[7]), static_cast<double>(mass));
+    }
+    // Review of the data: its sample ID, then the two tube masses as the record holds them.
+    SDataPoint p;
+    p.dPressureMmHg = 76.0;
+    p.dQuantityCm3Stp = 1.0;
+    p.dPoMmHg = 760.0;
+    analyzer->CollectedData().AddDataPoint(p);
+    base.shown.clear();
+    base.keys = {KEY_REVIEW, KEY_ENTER, KEY_ENTER, KEY_ESCAPE};
+    c->ProcessAKey();
+    const auto at = std::find(base.shown.begin(), base.shown.end(), Padded("Empty tube mass:"));
+    ASSERT_NE(at, base.shown.end());
+    EXPECT_EQ(*(at + 1), Padded("  0.0000 g"));
+    EXPECT_EQ(FirstShown(base.shown, "  1.0000 g"), Padded("  1.0000 g"));
+    EXPECT_EQ(FirstShown(base.shown, " 12."), "");
+    EXPECT_FALSE(base.ranOut);
+    SRunSetup::Current() = saved;
+}
+
 // Review asks the questions of the group the sample was analysed with (here group 0, tube and
 // tube+sample), not those of the group selected since (group 1, no mass); the corrected tube and
 // sample mass gives the sample mass, and the points' uptake per gram follows it at once.

@@ -198,6 +198,56 @@ TEST_F(Outputs, PrintAndTransmitFollowTheSamplesGroupAsItIsWhenTheyAreMade) {
     EXPECT_EQ(afterCount(sent[1]), "\r\n\r\n") << sent[1];
 }
 
+// Review computes the results with the report options of the sample's own setup group as they
+// are when it runs, as a print does, whichever group the module last applied. The isotherm is a
+// BET isotherm of monolayer 23 cm3 STP/g: 23 / 22414 x 6.02214e23 x sigma gives 100.11 m2/g with
+// 0.162 nm2 and 123.59 m2/g with 0.200 nm2.
+TEST_F(Outputs, ReviewShowsTheResultsAPrintOfTheSameDataShows) {
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    setup.ApplyToRunSetup();  // as the module does when it starts: group 0
+    CollectIsotherm();        // a sample of group 0
+    CController controller(&console, analyzer.get(), &log, 0, &module);
+    // Review leaves its first question with Escape: the results are queued before it.
+    auto review = [&] {
+        base.keys = {KEY_REVIEW, KEY_ESCAPE};
+        controller.ProcessAKey();
+        return Queued(CMessageQueue::eResults);
+    };
+    auto printed = [&] {
+        std::ostringstream os;
+        analyzer->SendReport(os, true);
+        return os.str();
+    };
+    // The figure of the queued result whose first line starts with `title` (NaN when none).
+    auto figure = [](const std::vector<std::string>& queued, const std::string& title) {
+        for (const std::string& m : queued)
+            if (m.rfind(title, 0) == 0) return std::strtod(m.c_str() + m.find('|') + 1, nullptr);
+        return std::nan("");
+    };
+    EXPECT_NEAR(figure(review(), "BET Mt-pt Area:"), 100.11, 0.05);
+    setup.Group(0u).cReport.cMolecularArea.SetValue(0.200);
+    const std::vector<std::string> queued = review();
+    const double area = figure(queued, "BET Mt-pt Area:");
+    EXPECT_NEAR(area, 123.59, 0.05);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", area);
+    EXPECT_NE(printed().find(text), std::string::npos) << text << printed();
+    EXPECT_EQ(review(), queued);
+
+    // A sample of group 1, which asks for Langmuir, while the module last applied group 0,
+    // which does not.
+    setup.Group(1u).cReport.cLangmuir.cReport.SetValue(NNamedValues::EValue(Choice::kYes));
+    SSampleInformation s = analyzer->CollectedData().SampleInformation();
+    s.iSetupGroup = 1;
+    analyzer->SetSampleInformation(s);
+    setup.ApplyToRunSetup();
+    const double langmuir = figure(review(), "Langmuir Area:");
+    EXPECT_FALSE(std::isnan(langmuir));
+    std::snprintf(text, sizeof text, "%.4f", langmuir);
+    EXPECT_NE(printed().find(text), std::string::npos) << text;
+}
+
 TEST_F(Outputs, AnAbsentDeviceIsReportedAndTheJobStillTried) {
     struct Case {
         bool print;

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "controller/controller_console.h"
@@ -541,6 +542,139 @@ TEST_F(Setup, TheClockFieldsAreLeftWithEnterOrDoneKeptOrRetyped) {
                                        : g.cTime.Value().GetValueString(true, true),
                       c.stored);
         }
+    }
+}
+
+// Enter without typing leaves a value as it was, however its field rounds it: the entry line
+// shows the value cut to its decimals (and in the display unit), and reading that back would move
+// it.
+TEST_F(Setup, EnterWithoutTypingKeepsAValueTheFieldRounds) {
+    struct Case {
+        const char* what;
+        std::function<double()> edit;  // edits with [ENTER] alone, returns the value after it
+        double before;
+    };
+    TFormattedValue<double> real(0.123456, 0.0, 100.0, 6, 2, "", NNamedValues::kNone, nullptr);
+    DPressure pressure(123.456789, -99.9, 1000.0);
+    DInteractionParameter interaction(3.4912345e-43);
+    const std::vector<Case> cases = {
+        {"real of two decimals",
+         [&] {
+             console.Edit("V:", &real, false);
+             return real.Value();
+         },
+         0.123456},
+        {"pressure shown in kPa",
+         [&] {
+             SUnits::Instance().ePressure = V(3009);
+             console.Edit("P:", &pressure, false);
+             SUnits::Instance().ePressure = V(3008);
+             return pressure.Value();
+         },
+         123.456789},
+        {"interaction parameter",
+         [&] {
+             console.Edit("I:", &interaction, false);
+             return interaction.Value();
+         },
+         3.4912345e-43},
+    };
+    for (const Case& c : cases) {
+        base.keys = {KEY_ENTER};
+        EXPECT_EQ(c.edit(), c.before) << c.what;
+    }
+    // The evacuation time, edited in tenths of minutes: 95 s is not a whole number of them.
+    SSetupOptions::Instance()->SetDefaults();
+    SAnalysisConditions& conditions = SSetupOptions::Instance()->Group().cConditions;
+    conditions.cEvacuationTime.SetValue(95);
+    for (int key : {KEY_ENTER, KEY_BACK, KEY_DONE}) {
+        base.keys = {key};
+        EXPECT_EQ(conditions.EditOption(&console, COption(V(801), V(800), V(812)), KEY_ENTER), key);
+        EXPECT_EQ(conditions.cEvacuationTime.Value(), 95) << key;
+    }
+    // Typing the shown figures again does store them.
+    base.keys.clear();
+    Type(base.keys, "1.6");
+    base.keys.push_back(KEY_ENTER);
+    conditions.EditOption(&console, COption(V(801), V(800), V(812)), KEY_ENTER);
+    EXPECT_EQ(conditions.cEvacuationTime.Value(), 96);
+    EXPECT_FALSE(base.ranOut);
+}
+
+// Every option of a setup group walked with [ENTER] alone, each real of the setup a hair off what
+// its field shows: the setup is written back as it was read.
+TEST_F(Setup, WalkingEveryOptionWithEnterAloneChangesNothing) {
+    CTempRoot root;
+    qvx::board::SetCommandMode(qvx::board::CommandMode::Record);
+    qvx::board::ClearRecordedCommands();
+    SSetupOptions& s = *SSetupOptions::Instance();
+    s.SetDefaults();
+    SSetupGroup& g = s.Group(0u);
+    // Every option asked: tube masses, a calculated free space, the table kept as it is (a
+    // regenerated table follows its first and last pressures by design), and every result
+    // reported with its limits.
+    g.cSystem.cRequestMass.SetValue(V(202));
+    g.cConditions.cFreeSpace.SetValue(V(903));
+    g.cConditions.cPressureTable.SetValue(V(1001));
+    SReportOptions& o = g.cReport;
+    for (SPassFailEditor* e :
+         {&o.cBetMulti, &o.cLangmuir, &o.cBetSingle, &o.cAdsorptionVolume, &o.cDesorptionVolume})
+        e->cReport.SetValue(V(102));
+    for (CChoice* c : {&o.cTMethod.cReport, &o.cHK.cReport}) c->SetValue(V(102));
+    for (CChoice* c : {&o.cTMethod.cExternalCheck, &o.cTMethod.cMicroAreaCheck,
+                       &o.cTMethod.cMicroVolumeCheck, &o.cBJH.cReport, &o.cBJH.cAdsorption,
+                       &o.cBJH.cDesorption, &o.cHK.cVolumeCheck, &o.cHK.cWidthCheck})
+        c->SetValue(V(101));
+    // Each real (a line holding one number with a point) a part in ten million off, towards
+    // zero, so that it stays inside its range.
+    std::istringstream lines(Written());
+    std::string offGrid;
+    for (std::string line; std::getline(lines, line);) {
+        char* end = nullptr;
+        const double v = std::strtod(line.c_str(), &end);
+        if (!line.empty() && line.find('.') != std::string::npos && end != line.c_str() &&
+            *end == '\0' && v != 0.0) {
+            std::ostringstream x;
+            x.precision(17);
+            x << v * (1.0 - 1e-7);
+            line = x.str();
+        }
+        offGrid += line + "\n";
+    }
+    ASSERT_TRUE(ReadSetup(offGrid));
+    const std::string before = Written();
+    ASSERT_NE(g.cReport.cMolecularArea.Value(), 0.162);
+    CEditor* editors[] = {&g.cConditions, &g.cReport, &SSetupGroup::s_sCommunications, &g.cSystem};
+    for (CEditor* editor : editors) {
+        base.keys.assign(400, KEY_ENTER);
+        EXPECT_EQ(console.EditOptionGroup(*editor, KEY_ENTER), KEY_ENTER) << editor->Title();
+        EXPECT_FALSE(base.ranOut) << editor->Title();
+        // The lines that differ, numbered, rather than two whole files.
+        std::istringstream was(before), now(Written());
+        std::string a, b, changed;
+        for (int n = 1; std::getline(was, a) && std::getline(now, b); ++n)
+            if (a != b) changed += std::to_string(n) + ": " + a + " -> " + b + "\n";
+        EXPECT_EQ(changed, "") << editor->Title();
+        EXPECT_EQ(Written().size(), before.size()) << editor->Title();
+    }
+    EXPECT_TRUE(qvx::board::RecordedCommands().empty());
+}
+
+// "Reset to ..." acts on [ENTER] at once, as the menu offers it: the group is reset and then
+// opened in its editor. Leaving that editor with Escape gives up only what was changed in it: the
+// reset stands and is saved, so the panel and the file agree.
+TEST_F(Setup, AResetChosenWithEnterStandsAndIsSavedWhateverTheEditorAfterIt) {
+    SSetupOptions& s = *SSetupOptions::Instance();
+    s.SetDefaults();
+    for (int last : {KEY_ESCAPE, KEY_DONE}) {
+        s.Group(3u).cConditions.cDensity.SetValue(4.5);
+        // Group 3, Enter; the action: Next twice to "Reset to default", Enter; a key that
+        // cuts the "Resetting to" message short; then the editor's key.
+        base.keys = {'3', KEY_ENTER, KEY_NEXT, KEY_NEXT, KEY_ENTER, KEY_CLEAR, last};
+        EXPECT_TRUE(s.Edit(&console)) << last;
+        EXPECT_FALSE(base.ranOut);
+        EXPECT_DOUBLE_EQ(s.Group(3u).cConditions.cDensity.Value(), 1.0) << last;
+        EXPECT_EQ(s.Group(3u).eNumber, 3);
     }
 }
 

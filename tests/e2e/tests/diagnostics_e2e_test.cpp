@@ -16,16 +16,14 @@ namespace e2e {
 namespace {
 
 // The system check is about nine minutes on the instrument's clock. Its rates are changes over
-// its waits, and the controller counts a wait in 0.2-s ticks, each a little late by the work done
-// in it: the sped-up clock multiplies that lateness, so a faster clock than this one stretches a
-// 23-s wait by seconds and moves the rates out of their limits.
-constexpr int kDiagnosticClockScale = 10;
-// The Po row is the tightest: the tube loses its pressure at once, so its rate is that loss over
-// its 10-s step as the controller timed it, and a step stretched by a little over a millisecond
-// of real time per tick on this clock already reads outside its limits. A busy machine (and a
-// sanitizer build on it) is later than that: the check then runs on half the clock, for twice
-// the real time.
-constexpr int kLoadedDiagnosticClockScale = 5;
+// its waits: the controller times each wait by the clock, but every step around them (a valve
+// command, a reading) costs real time on the serial chain, which the sped-up clock multiplies
+// into instrument seconds between two recordings. The Po row is the tightest (the tube loses its
+// pressure at once, so its rate is that loss over its 10-s step as the controller timed it, and
+// a step stretched by about a second already reads outside its limits): a busy machine (and a
+// sanitizer build on it) takes half the clock.
+constexpr int kDiagnosticClockScale = 20;
+constexpr int kLoadedDiagnosticClockScale = 10;
 
 // How long a screen must stay unchanged to be taken as drawn whole (real time: the controller
 // draws a whole screen within milliseconds, a prompt stands until it is answered).
@@ -68,7 +66,8 @@ protected:
     }
 
     // Answers every "[ENTER] to continue." prompt until the operator screen is back, doing the
-    // prompt's action first; returns the first lines of the prompts answered, in order.
+    // prompt's action first; returns the first lines of the prompts answered, in order. The page
+    // the controller published while the last prompt stood is kept in m_pageAtLastPrompt.
     std::vector<std::string> AnswerPromptsUntilDone(const std::vector<SPromptAction>& actions,
                                                     int ms) {
         std::vector<std::string> answered;
@@ -101,6 +100,7 @@ protected:
             for (const SPromptAction& a : actions)
                 if (s[1].rfind(a.firstLine, 0) == 0) Control(a.control);
             answered.push_back(s[1]);
+            m_pageAtLastPrompt = ReportPage();
             Control("key E");
         }
         ADD_FAILURE() << "the test did not end; prompts answered: " << answered.size() << "\n"
@@ -117,7 +117,10 @@ protected:
         return "";
     }
 
+    void CheckEveryRowPasses();
+
     std::string m_running;  // the name of the test started last, as its menu shows it
+    std::string m_pageAtLastPrompt;
 };
 
 // The judged rows of a report page: each row's name line ends in its verdict.
@@ -142,10 +145,13 @@ SVerdicts VerdictsOf(const std::string& page) {
     return v;
 }
 
-TEST_F(Diagnostics, TheSystemCheckPassesEveryRowOnAHealthyAnalyzer) {
-    ASSERT_NO_FATAL_FAILURE(Boot());
+// Runs the system check as the operator does, taking the sample port tube off and putting it
+// back when asked: every row passes, and the page the controller publishes holds the results as
+// soon as the test is complete, while the completion prompt still waits for the operator.
+void Diagnostics::CheckEveryRowPasses() {
     // The check needs no bath: the operator runs it with the dewar empty.
     Control("dewar empty");
+    m_pageAtLastPrompt.clear();
     ASSERT_NO_FATAL_FAILURE(Start("4", "System Check"));
     const std::vector<std::string> answered = AnswerPromptsUntilDone(
         {{"Remove sample port", "sample_tube off"}, {"Replace sample port", "sample_tube on"}},
@@ -156,14 +162,35 @@ TEST_F(Diagnostics, TheSystemCheckPassesEveryRowOnAHealthyAnalyzer) {
     EXPECT_EQ(v.passed, 18) << page;
     EXPECT_TRUE(v.others.empty()) << page;
     EXPECT_NE(page.find("System Operation Verification"), std::string::npos) << page;
-    // The operator was asked for the sample port tube and told when it was complete.
+    // The operator was asked for the sample port tube and told when it was complete; the page
+    // had the results by then.
     std::string asked;
     for (const std::string& a : answered) asked += a + " | ";
-    std::fprintf(stderr, "prompts answered: %s\n", asked.c_str());
     ASSERT_EQ(answered.size(), 6u) << asked << "\n" << page;
     EXPECT_EQ(answered[3].rfind("Remove sample port", 0), 0u);
     EXPECT_EQ(answered[4].rfind("Replace sample port", 0), 0u);
     EXPECT_EQ(answered[5].rfind("Diagnostic Complete", 0), 0u);
+    EXPECT_EQ(VerdictsOf(m_pageAtLastPrompt).passed, 18) << m_pageAtLastPrompt;
+    EXPECT_EQ(m_pageAtLastPrompt.find("No collected data"), std::string::npos);
+}
+
+TEST_F(Diagnostics, TheSystemCheckPassesEveryRowOnAHealthyAnalyzer) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    CheckEveryRowPasses();
+}
+
+// The simulator keeps its state while the controller is stopped and started again twice; the
+// check then passes every row as on a fresh start.
+TEST_F(Diagnostics, TheSystemCheckPassesEveryRowAfterTwoRestartsOfTheController) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    for (int restart = 0; restart < 2; ++restart) {
+        // Stopped as the board stops it, once every process of the controller has started.
+        ASSERT_TRUE(WaitUntilControllerSettled(10));
+        ASSERT_EQ(TerminateController(), 0);
+        ASSERT_NO_FATAL_FAILURE(StartController());
+        ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen, 30000)) << ScreenText(ReadScreen());
+    }
+    CheckEveryRowPasses();
 }
 
 }  // namespace
