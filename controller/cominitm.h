@@ -85,9 +85,12 @@ protected:
 
 private:
     void Start(uint32_t operation);
+    // After a start request has been passed on: whether the module's pipe took it.
+    void Started(bool forwarded);
 
     CPhysicalKeyPad& m_rKeyPad;
     SAMLink m_cLink;
+    uint32_t m_uiOperationBefore = 0;  // the current operation before the last start request
     CScrLogMonitor* m_apLogMonitor[kModuleSlots] = {};
     CTimeTimer m_cStopwatch;
     uint32_t m_aulLinkState[kModuleSlots];
