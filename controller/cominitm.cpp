@@ -234,7 +234,8 @@ void CComOperBE::UpdateOperationState(uint8_t* record) {
         minutes = 0;
         writeBack();
     };
-    if (op != kOperationIdle && s == eLinkDone) {
+    if (op == kOperationIdle) m_fLinkOperation = false;
+    if (op != kOperationIdle && s == eLinkDone && !m_fLinkOperation) {
         // An operation the link did not start (begun at the front panel, or before the desktop
         // program linked): the desktop program is shown what the module does, from the module's
         // own record, and never sees it as idle.
@@ -268,6 +269,7 @@ void CComOperBE::Start(uint32_t operation) {
     SSharedAnalysisInfo& info = m_cLink.Shared(0).sInfo;
     m_uiOperationBefore = info.ulCurrentOperation;
     info.ulCurrentOperation = operation;
+    m_fLinkOperation = true;
     m_aulLinkState[0] = eLinkStarted;
 }
 

@@ -91,6 +91,8 @@ private:
     CPhysicalKeyPad& m_rKeyPad;
     SAMLink m_cLink;
     uint32_t m_uiOperationBefore = 0;  // the current operation before the last start request
+    // The current operation is one the link started (until the module is seen idle again).
+    bool m_fLinkOperation = false;
     CScrLogMonitor* m_apLogMonitor[kModuleSlots] = {};
     CTimeTimer m_cStopwatch;
     uint32_t m_aulLinkState[kModuleSlots];

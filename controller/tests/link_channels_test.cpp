@@ -225,6 +225,17 @@ TEST_F(LinkChannels, AnOperationBegunAtThePanelReadsAsRunning) {
     const Bytes s = state();
     EXPECT_EQ(WireRecords::GetU32(s.data(), 8), 0u);
     EXPECT_EQ(WireRecords::GetU32(s.data(), 32), 0u);
+    // An operation the link started and the desktop program acknowledged before the module went
+    // idle is the link's own: it reads as done, as before.
+    Ask(deskOper, 6, {0, 0, 0, 0});  // Po started
+    EXPECT_EQ(WireRecords::GetU32(state().data(), 8), 1u);
+    Ask(deskOper, 4);
+    EXPECT_EQ(WireRecords::GetU32(state().data(), 8), 0u);
+    // Once the module is idle again, a panel operation reads as running once more.
+    shared->sInfo.ulCurrentOperation = kOperationIdle;
+    state();
+    shared->sInfo.ulCurrentOperation = 3403;
+    EXPECT_EQ(WireRecords::GetU32(state().data(), 8), 1u);
 }
 
 // A start that cannot reach the module (its process not up yet) leaves the module's operation as
