@@ -1,5 +1,6 @@
 // The analyzer object: hardware wrappers, readings, run status, the start-analysis record.
 #include "controller/analyzer.h"
+#include "controller/console_base.h"
 
 #include <unistd.h>
 
@@ -694,6 +695,20 @@ void CAnalyzer::RefuseFrontEndAnalysis(const std::string& why) {
     std::fprintf(stderr, "qvx_app: %s\n", why.c_str());
     m_cRunStatus.SetOperation(Operation::kIdle);
     if (m_pShared) {
+        const uint32_t cancelled = WireRecords::eStatusCancelled;
+        std::memcpy(m_pShared->abOperationState + WireRecords::OperationState::kStatus, &cancelled,
+                    sizeof cancelled);
+    }
+}
+
+void CAnalyzer::RefuseLinkRequest(int request) {
+    const std::string what = request == Request::eStartAnalysis ? "Analysis refused:"
+                             : request == Request::eStartPo     ? "Po refused:"
+                                                                : "Request refused:";
+    CMessageQueue::Instance().Add(CMessageQueue::eErrors, CMessage(what, "Analyzer busy"));
+    std::fprintf(stderr, "qvx_app: link request %d refused: another operation runs\n", request);
+    if (m_pShared) {
+        m_pShared->ulCurrentOperation = static_cast<uint32_t>(m_cRunStatus.Operation());
         const uint32_t cancelled = WireRecords::eStatusCancelled;
         std::memcpy(m_pShared->abOperationState + WireRecords::OperationState::kStatus, &cancelled,
                     sizeof cancelled);

@@ -242,6 +242,11 @@ public:
     // operation the link marked as started ends as cancelled, so the desktop program stops
     // waiting for points.
     void RefuseFrontEndAnalysis(const std::string& why);
+    // An operation request of the link that the module cannot take now (another operation
+    // runs): the operator sees it, the operation the module runs stays the current one, and the
+    // link's record says the requested one ended as cancelled, so the desktop program ends its
+    // run instead of waiting for it.
+    void RefuseLinkRequest(int request);
     // Saves the data set (a new file when `newFile`); a save that fails is shown on the panel,
     // queued as an error and written to the log, once until a save succeeds again.
     bool SaveData(bool newFile);

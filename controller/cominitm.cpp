@@ -1,5 +1,6 @@
 #include "controller/cominitm.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "controller/am_control.h"
@@ -233,6 +234,15 @@ void CComOperBE::UpdateOperationState(uint8_t* record) {
         minutes = 0;
         writeBack();
     };
+    if (op == kOperationIdle) m_fLinkOperation = false;
+    if (op != kOperationIdle && s == eLinkDone && !m_fLinkOperation) {
+        // An operation the link did not start (begun at the front panel, or before the desktop
+        // program linked): the desktop program is shown what the module does, from the module's
+        // own record, and never sees it as idle.
+        status = eStatusRunning;
+        PutU32(record, OperationState::kStatus, status);
+        return;
+    }
     if (op == kOperationIdle) {
         if (s == eLinkCancel) {
             status = eStatusCancelled;
@@ -256,8 +266,23 @@ void CComOperBE::UpdateOperationState(uint8_t* record) {
 }
 
 void CComOperBE::Start(uint32_t operation) {
-    m_cLink.Shared(0).sInfo.ulCurrentOperation = operation;
+    SSharedAnalysisInfo& info = m_cLink.Shared(0).sInfo;
+    m_uiOperationBefore = info.ulCurrentOperation;
+    info.ulCurrentOperation = operation;
+    m_fLinkOperation = true;
     m_aulLinkState[0] = eLinkStarted;
+}
+
+void CComOperBE::Started(bool forwarded) {
+    if (forwarded) return;
+    // The module never got the request (its process is not up, or its pipe refused it): the
+    // operation it runs stays the current one, and the requested one reads as cancelled, so the
+    // desktop program ends its run instead of waiting for an operation that never comes.
+    std::fprintf(stderr, "qvx_app: an operation request of the link could not reach module 0\n");
+    SSharedAnalysisInfo& info = m_cLink.Shared(0).sInfo;
+    info.ulCurrentOperation = m_uiOperationBefore;
+    WireRecords::PutU32(info.abOperationState, WireRecords::OperationState::kStatus,
+                        WireRecords::eStatusCancelled);
 }
 
 void CComOperBE::OnRequest(unsigned char id, const uint8_t* data, unsigned long size) {
@@ -297,19 +322,19 @@ void CComOperBE::OnRequest(unsigned char id, const uint8_t* data, unsigned long 
         case 5:
             Start(3404);
             m_cStopwatch.Reset();
-            m_rKeyPad.StartFrontEndAnalysis(0, data, size);
+            Started(m_rKeyPad.StartFrontEndAnalysis(0, data, size));
             break;
         case 6:
             Start(3401);
-            m_rKeyPad.StartFrontEndPo(0, data, size);
+            Started(m_rKeyPad.StartFrontEndPo(0, data, size));
             break;
         case 7:
             Start(3411);
-            m_rKeyPad.StartFrontEndScaleTransducersCal(0, data, size);
+            Started(m_rKeyPad.StartFrontEndScaleTransducersCal(0, data, size));
             break;
         case 8:
             Start(3410);
-            m_rKeyPad.StartFrontEndZeroTransducer(0, data, size);
+            Started(m_rKeyPad.StartFrontEndZeroTransducer(0, data, size));
             break;
         case 10:
             if (qvx::CByteReader(data, 4).GetU32() != 0) m_rKeyPad.PressKey(0, KEY_NEXT);
@@ -321,19 +346,19 @@ void CComOperBE::OnRequest(unsigned char id, const uint8_t* data, unsigned long 
             break;
         case 12:
             Start(3406);
-            m_rKeyPad.StartFrontEndMatchTransducers(0);
+            Started(m_rKeyPad.StartFrontEndMatchTransducers(0));
             break;
         case 13:
             Start(3407);
-            m_rKeyPad.StartFrontEndDosingServoCal(0);
+            Started(m_rKeyPad.StartFrontEndDosingServoCal(0));
             break;
         case 14:
             Start(3408);
-            m_rKeyPad.StartFrontEndBalanceServoCal(0);
+            Started(m_rKeyPad.StartFrontEndBalanceServoCal(0));
             break;
         case 15:
             Start(3409);
-            m_rKeyPad.StartFrontEndVolumeAdsorbedCal(0, data, size);
+            Started(m_rKeyPad.StartFrontEndVolumeAdsorbedCal(0, data, size));
             break;
         case 16:
             m_aulLinkState[0] = eLinkStarted;

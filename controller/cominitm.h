@@ -85,9 +85,14 @@ protected:
 
 private:
     void Start(uint32_t operation);
+    // After a start request has been passed on: whether the module's pipe took it.
+    void Started(bool forwarded);
 
     CPhysicalKeyPad& m_rKeyPad;
     SAMLink m_cLink;
+    uint32_t m_uiOperationBefore = 0;  // the current operation before the last start request
+    // The current operation is one the link started (until the module is seen idle again).
+    bool m_fLinkOperation = false;
     CScrLogMonitor* m_apLogMonitor[kModuleSlots] = {};
     CTimeTimer m_cStopwatch;
     uint32_t m_aulLinkState[kModuleSlots];

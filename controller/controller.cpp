@@ -83,6 +83,9 @@ CController::CController(CControllerConsole* console, CAnalyzer* analyzer, ILogH
     SSetupOptions::Instance()->SetInstrumentType(m_pAnalyzer->HasPoTube(),
                                                  m_pAnalyzer->HasTallElevator());
     CheckForReset();
+    m_pConsole->SetIdleQuery(
+        [this] { return m_pAnalyzer->RunStatus().Operation() == Operation::kIdle; });
+    m_pConsole->SetRequestRefusal([this](int request) { m_pAnalyzer->RefuseLinkRequest(request); });
     std::ofstream about(
         ModuleFolder(NNamedValues::ModelNumber(kCurrentLanguage), serial, "html") + "about.html",
         std::ios::trunc);
@@ -129,7 +132,7 @@ void CController::ClearFrontEndMessages() {
 }
 
 void CController::ProcessAKey() {
-    int key = m_pConsole->GetKey();
+    int key = m_pConsole->GetTopLevelKey();
     switch (key) {
         case KEY_ANALYZE:
             Analyze(true);

@@ -150,8 +150,56 @@ void CControllerConsole::ShowCursor() {
     Update();
 }
 
+bool CControllerConsole::IsOperationRequest(int key) {
+    switch (key) {
+        case Request::eStartAnalysis:
+        case Request::eStartPo:
+        case Request::eZeroTransducers:
+        case Request::eMatchTransducers:
+        case Request::eDosingServoCal:
+        case Request::eBalanceServoCal:
+        case Request::eQuantityAdsorbedCal:
+        case Request::eScaleTransducers:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int CControllerConsole::GetTopLevelKey() {
+    m_fTopLevel = true;
+    const int key = GetKey();
+    m_fTopLevel = false;
+    return key;
+}
+
 int CControllerConsole::GetKey() {
+    // A menu that never leaves on [ESC] would hold a request for good: after this many reads it
+    // is refused instead.
+    constexpr unsigned kMaxUnwindingReads = 200;
+    if (m_iPendingRequest != KEY_NONE) {
+        const int pending = m_iPendingRequest;
+        if (m_fTopLevel) {
+            m_iPendingRequest = KEY_NONE;
+            return pending;
+        }
+        if (++m_uiUnwinding <= kMaxUnwindingReads) return KEY_ESCAPE;
+        m_iPendingRequest = KEY_NONE;
+        if (m_Refuse) m_Refuse(pending);
+        return KEY_NONE;
+    }
     int key = m_pBase->GetKey();
+    if (IsOperationRequest(key) && (!m_fTopLevel || !m_fKeysEnabled)) {
+        // The link has already marked the operation as started: lost here, it would stay
+        // "started" for good and the desktop program would wait for it without end.
+        if (m_fKeysEnabled && m_IsIdle && m_IsIdle()) {
+            m_iPendingRequest = key;
+            m_uiUnwinding = 0;
+            return KEY_ESCAPE;
+        }
+        if (m_Refuse) m_Refuse(key);
+        return KEY_NONE;
+    }
     switch (key) {
         case KEY_SERIAL_COMMAND:
             ProcessSerialCommand();

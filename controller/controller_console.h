@@ -3,6 +3,7 @@
 // talks to the operator only through it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,16 @@ public:
     void SetCursorPosition(unsigned n) { m_ulCursor = n; }
 
     int GetKey();
+    // The top level's read (the idle screen's loop). An operation that the link asks for (an
+    // analysis, a Po measurement, a calibration) starts only from there: read anywhere else it
+    // leaves the menus first when the module is idle (every read answers [ESC] until the top
+    // level takes the request), and is refused when the module is busy.
+    int GetTopLevelKey();
+    // Whether the module is idle (no operation runs), so that menus may be left for a request.
+    void SetIdleQuery(std::function<bool()> idle) { m_IsIdle = std::move(idle); }
+    // Refuses an operation request of the link (its request code).
+    void SetRequestRefusal(std::function<void(int)> refuse) { m_Refuse = std::move(refuse); }
+    static bool IsOperationRequest(int key);
     void ProcessSerialCommand();
     void ProcessManualControlCommand(EControlDirection direction);
     void ProcessSetServoTargetCommand();
@@ -165,4 +176,9 @@ private:
     bool m_fEntryChanged = false;
     CTimeTimer m_cBeepWatch;
     bool m_fKeysEnabled = true;
+    bool m_fTopLevel = false;
+    int m_iPendingRequest = KEY_NONE;  // a request waiting until the menus are left
+    unsigned m_uiUnwinding = 0;        // reads answered [ESC] for it so far
+    std::function<bool()> m_IsIdle;
+    std::function<void(int)> m_Refuse;
 };

@@ -10,14 +10,16 @@
 #include "platform/board/paths.h"
 
 namespace {
-void WriteKeyPipe(int fd, const uint8_t* data, size_t size) {
-    while (size > 0 && fd > 0) {
+bool WriteKeyPipe(int fd, const uint8_t* data, size_t size) {
+    if (fd <= 0) return false;
+    while (size > 0) {
         ssize_t n = write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return false;
         data += n;
         size -= static_cast<size_t>(n);
     }
+    return true;
 }
 }  // namespace
 
@@ -172,53 +174,53 @@ void CPhysicalKeyPad::PressKey(int index, int key) {
     // A slot whose pipe is not known yet (0) gets nothing.
     if (pipe <= 0) return;
     uint8_t b = static_cast<uint8_t>(key);
-    WriteKeyPipe(pipe, &b, 1);
+    (void)WriteKeyPipe(pipe, &b, 1);
 }
 
-void CPhysicalKeyPad::Forward(int index, int code, const uint8_t* record, size_t size) {
+bool CPhysicalKeyPad::Forward(int index, int code, const uint8_t* record, size_t size) {
     int pipe = PipeID(index);
-    if (pipe <= 0) return;
+    if (pipe <= 0) return false;
     int expected = Request::RecordSize(code);
-    if (expected < 0 || static_cast<size_t>(expected) != size) return;
+    if (expected < 0 || static_cast<size_t>(expected) != size) return false;
     std::vector<uint8_t> msg;
     msg.reserve(1 + size);
     msg.push_back(static_cast<uint8_t>(code));
     if (size) msg.insert(msg.end(), record, record + size);
-    WriteKeyPipe(pipe, msg.data(), msg.size());
+    return WriteKeyPipe(pipe, msg.data(), msg.size());
 }
 
-void CPhysicalKeyPad::StartFrontEndAnalysis(int i, const uint8_t* r, size_t n) {
-    Forward(i, Request::eStartAnalysis, r, n);
+bool CPhysicalKeyPad::StartFrontEndAnalysis(int i, const uint8_t* r, size_t n) {
+    return Forward(i, Request::eStartAnalysis, r, n);
 }
-void CPhysicalKeyPad::StartFrontEndPo(int i, const uint8_t* r, size_t n) {
-    Forward(i, Request::eStartPo, r, n);
+bool CPhysicalKeyPad::StartFrontEndPo(int i, const uint8_t* r, size_t n) {
+    return Forward(i, Request::eStartPo, r, n);
 }
-void CPhysicalKeyPad::StartFrontEndReset(int i) {
-    Forward(i, Request::eReset, nullptr, 0);
+bool CPhysicalKeyPad::StartFrontEndReset(int i) {
+    return Forward(i, Request::eReset, nullptr, 0);
 }
-void CPhysicalKeyPad::StartFrontEndZeroTransducer(int i, const uint8_t* r, size_t n) {
-    Forward(i, Request::eZeroTransducers, r, n);
+bool CPhysicalKeyPad::StartFrontEndZeroTransducer(int i, const uint8_t* r, size_t n) {
+    return Forward(i, Request::eZeroTransducers, r, n);
 }
-void CPhysicalKeyPad::StartFrontEndMatchTransducers(int i) {
-    Forward(i, Request::eMatchTransducers, nullptr, 0);
+bool CPhysicalKeyPad::StartFrontEndMatchTransducers(int i) {
+    return Forward(i, Request::eMatchTransducers, nullptr, 0);
 }
-void CPhysicalKeyPad::StartFrontEndDosingServoCal(int i) {
-    Forward(i, Request::eDosingServoCal, nullptr, 0);
+bool CPhysicalKeyPad::StartFrontEndDosingServoCal(int i) {
+    return Forward(i, Request::eDosingServoCal, nullptr, 0);
 }
-void CPhysicalKeyPad::StartFrontEndBalanceServoCal(int i) {
-    Forward(i, Request::eBalanceServoCal, nullptr, 0);
+bool CPhysicalKeyPad::StartFrontEndBalanceServoCal(int i) {
+    return Forward(i, Request::eBalanceServoCal, nullptr, 0);
 }
-void CPhysicalKeyPad::StartFrontEndVolumeAdsorbedCal(int i, const uint8_t* r, size_t n) {
-    Forward(i, Request::eQuantityAdsorbedCal, r, n);
+bool CPhysicalKeyPad::StartFrontEndVolumeAdsorbedCal(int i, const uint8_t* r, size_t n) {
+    return Forward(i, Request::eQuantityAdsorbedCal, r, n);
 }
-void CPhysicalKeyPad::StartFrontEndScaleTransducersCal(int i, const uint8_t* r, size_t n) {
-    Forward(i, Request::eScaleTransducers, r, n);
+bool CPhysicalKeyPad::StartFrontEndScaleTransducersCal(int i, const uint8_t* r, size_t n) {
+    return Forward(i, Request::eScaleTransducers, r, n);
 }
-void CPhysicalKeyPad::StartFrontEndResetPressureCalibrations(int i) {
-    Forward(i, Request::eResetPressureCalibrations, nullptr, 0);
+bool CPhysicalKeyPad::StartFrontEndResetPressureCalibrations(int i) {
+    return Forward(i, Request::eResetPressureCalibrations, nullptr, 0);
 }
-void CPhysicalKeyPad::StartFrontEndInitDataStorage(int i) {
-    Forward(i, Request::eInitDataStorage, nullptr, 0);
+bool CPhysicalKeyPad::StartFrontEndInitDataStorage(int i) {
+    return Forward(i, Request::eInitDataStorage, nullptr, 0);
 }
 void CPhysicalKeyPad::SetAMCalibration(int i, const SCalibrationARM& c) {
     auto b = c.ToBytes();

@@ -34,17 +34,17 @@ public:
     EMode Mode() const { return m_eMode; }
     int Target() const { return m_iTarget; }
 
-    void StartFrontEndAnalysis(int index, const uint8_t* record, size_t size);
-    void StartFrontEndPo(int index, const uint8_t* record, size_t size);
-    void StartFrontEndReset(int index);
-    void StartFrontEndZeroTransducer(int index, const uint8_t* record, size_t size);
-    void StartFrontEndMatchTransducers(int index);
-    void StartFrontEndDosingServoCal(int index);
-    void StartFrontEndBalanceServoCal(int index);
-    void StartFrontEndVolumeAdsorbedCal(int index, const uint8_t* record, size_t size);
-    void StartFrontEndScaleTransducersCal(int index, const uint8_t* record, size_t size);
-    void StartFrontEndResetPressureCalibrations(int index);
-    void StartFrontEndInitDataStorage(int index);
+    bool StartFrontEndAnalysis(int index, const uint8_t* record, size_t size);
+    bool StartFrontEndPo(int index, const uint8_t* record, size_t size);
+    bool StartFrontEndReset(int index);
+    bool StartFrontEndZeroTransducer(int index, const uint8_t* record, size_t size);
+    bool StartFrontEndMatchTransducers(int index);
+    bool StartFrontEndDosingServoCal(int index);
+    bool StartFrontEndBalanceServoCal(int index);
+    bool StartFrontEndVolumeAdsorbedCal(int index, const uint8_t* record, size_t size);
+    bool StartFrontEndScaleTransducersCal(int index, const uint8_t* record, size_t size);
+    bool StartFrontEndResetPressureCalibrations(int index);
+    bool StartFrontEndInitDataStorage(int index);
     void SetAMCalibration(int index, const SCalibrationARM& calibration);
     void SetAMReferenceCalibration(int index, const SReferenceCalibration& reference);
     void SetAMReferenceCalibrationByOptions(int index, const uint8_t* record, size_t size);
@@ -52,7 +52,7 @@ public:
 
 private:
     // Writes a request code and its record at once (records of the wrong size are refused).
-    void Forward(int index, int code, const uint8_t* record, size_t size);
+    bool Forward(int index, int code, const uint8_t* record, size_t size);
     void Send(int key);
 
     CPhysicalScreen& m_rScreen;

@@ -158,6 +158,63 @@ TEST(ConsoleModel, MessageAndWaitEndsEarlyOnAKey) {
     EXPECT_LT(clock.NowMsec(), 1000u);
 }
 
+// An operation the link asks for starts only from the idle screen's loop: read inside a menu of
+// an idle module it leaves the menus ([ESC] at every read) and reaches the top level; a busy
+// module, or a menu that never leaves, refuses it. It is never read and dropped: the link has
+// already marked the operation as started.
+TEST(ConsoleModel, LinkOperationRequestsReachTheTopLevelOrAreRefused) {
+    struct SCase {
+        const char* what;
+        bool idle;
+        bool menuLeavesOnEscape;
+        int reachedTop;  // what the top level reads after the menu
+        int refused;     // the request refused, or KEY_NONE
+    } cases[] = {
+        {"idle, in a menu", true, true, Request::eStartAnalysis, KEY_NONE},
+        {"busy, in a running operation", false, true, KEY_NONE, Request::eStartAnalysis},
+        {"idle, a menu that holds on", true, false, KEY_NONE, Request::eStartAnalysis},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFakeConsoleBase base;
+        CControllerConsole console(&base);
+        console.SetIdleQuery([&] { return c.idle; });
+        int refused = KEY_NONE;
+        console.SetRequestRefusal([&](int request) { refused = request; });
+        base.keys = {KEY_NEXT, Request::eStartAnalysis};
+        // The menu: reads keys until [ESC], at most 1,000 reads.
+        int escapes = 0;
+        for (int read = 0; read < 1000; ++read) {
+            const int key = console.GetKey();
+            if (key == KEY_ESCAPE) {
+                ++escapes;
+                if (c.menuLeavesOnEscape) break;
+            }
+            if (key == KEY_NONE && base.keys.empty() && refused != KEY_NONE) break;
+        }
+        EXPECT_EQ(console.GetTopLevelKey(), c.reachedTop);
+        EXPECT_EQ(refused, c.refused);
+        if (!c.idle) {
+            EXPECT_EQ(escapes, 0) << "a running operation is never escaped";
+        }
+    }
+}
+
+TEST(ConsoleModel, TheTopLevelTakesARequestAtOnceUnlessKeysAreDisabled) {
+    CFakeConsoleBase base;
+    CControllerConsole console(&base);
+    console.SetIdleQuery([] { return true; });
+    int refused = KEY_NONE;
+    console.SetRequestRefusal([&](int request) { refused = request; });
+    base.keys = {Request::eStartPo};
+    EXPECT_EQ(console.GetTopLevelKey(), Request::eStartPo);
+    // Keys disabled by the serial line: the request is refused, not swallowed.
+    base.keys = {KEY_SERIAL_COMMAND, 'f', Request::eStartAnalysis};
+    EXPECT_EQ(console.GetTopLevelKey(), KEY_NONE);
+    EXPECT_EQ(console.GetTopLevelKey(), KEY_NONE);
+    EXPECT_EQ(refused, Request::eStartAnalysis);
+}
+
 class KeyPipeTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(MakeOwnedPipe(m_keys)); }

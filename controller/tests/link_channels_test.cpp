@@ -203,6 +203,64 @@ TEST_F(LinkChannels, OperationStatusFollowsTheRunTheCancelAndTheAcknowledgement)
     }
 }
 
+// An operation the module runs without the link having started it (begun at the front panel, or
+// before the desktop program linked) reads as running, with the module's own stage, and never
+// as idle; when the module goes back to idle the record does too.
+TEST_F(LinkChannels, AnOperationBegunAtThePanelReadsAsRunning) {
+    auto state = [&] {
+        auto r = Ask(deskOper, 0);
+        EXPECT_EQ(r.size(), 1u);
+        return r.empty() ? Bytes(100, 0) : r[0].second;
+    };
+    shared->sInfo.ulCurrentOperation = 3404;                              // the module's analysis
+    WireRecords::PutU32(shared->sInfo.abOperationState, 32, 2);           // stage: analysis
+    WireRecords::PutU32(shared->sInfo.abOperationState, 64, 0x00060003);  // point 3 of 6
+    for (int poll = 0; poll < 2; ++poll) {
+        const Bytes s = state();
+        EXPECT_EQ(WireRecords::GetU32(s.data(), 8), 1u) << "poll " << poll;
+        EXPECT_EQ(WireRecords::GetU32(s.data(), 32), 2u) << "poll " << poll;
+        EXPECT_EQ(WireRecords::GetU32(s.data(), 64), 0x00060003u) << "poll " << poll;
+    }
+    shared->sInfo.ulCurrentOperation = kOperationIdle;  // the run ends at the panel
+    const Bytes s = state();
+    EXPECT_EQ(WireRecords::GetU32(s.data(), 8), 0u);
+    EXPECT_EQ(WireRecords::GetU32(s.data(), 32), 0u);
+    // An operation the link started and the desktop program acknowledged before the module went
+    // idle is the link's own: it reads as done, as before.
+    Ask(deskOper, 6, {0, 0, 0, 0});  // Po started
+    EXPECT_EQ(WireRecords::GetU32(state().data(), 8), 1u);
+    Ask(deskOper, 4);
+    EXPECT_EQ(WireRecords::GetU32(state().data(), 8), 0u);
+    // Once the module is idle again, a panel operation reads as running once more.
+    shared->sInfo.ulCurrentOperation = kOperationIdle;
+    state();
+    shared->sInfo.ulCurrentOperation = 3403;
+    EXPECT_EQ(WireRecords::GetU32(state().data(), 8), 1u);
+}
+
+// A start that cannot reach the module (its process not up yet) leaves the module's operation as
+// it was and reads as cancelled until the desktop program acknowledges it: never as a run that
+// started and waits for ever.
+TEST_F(LinkChannels, AStartTheModuleNeverGetsEndsAsCancelled) {
+    auto status = [&] {
+        auto r = Ask(deskOper, 0);
+        EXPECT_EQ(r.size(), 1u);
+        return r.empty() ? 0xFFFFu : WireRecords::GetU32(r[0].second.data(), 8);
+    };
+    keypad.SetOutputPipe(0, 0);  // slot 0's pipe not known yet
+    Ask(deskOper, 5, Bytes(8128, 0));
+    EXPECT_EQ(shared->sInfo.ulCurrentOperation, static_cast<uint32_t>(kOperationIdle));
+    EXPECT_EQ(status(), 3u);
+    EXPECT_EQ(status(), 3u);
+    Ask(deskOper, 4);  // acknowledged
+    EXPECT_EQ(status(), 0u);
+    // With the pipe there the same start runs.
+    keypad.SetOutputPipe(0, keyPipe[1]);
+    Ask(deskOper, 5, Bytes(8128, 0));
+    EXPECT_EQ(PipeBytes().size(), 8129u);
+    EXPECT_EQ(status(), 1u);
+}
+
 // The module's records go out as they lie in the module block; in the operation state the link
 // fills only the log numbers, the status and the elapsed minutes.
 TEST_F(LinkChannels, ModuleRecordsGoOutByteForByte) {

@@ -243,6 +243,8 @@ void CAnlysisState::Enter() {
     SaveState();
     m_fReloadGuard = false;
     m_fDoneSent = false;
+    m_fRefused = false;
+    m_fStageSeen = false;
 
     auto sample = m_pSamples->GetSample(0);
     if (!sample) {
@@ -279,7 +281,8 @@ void CAnlysisState::Enter() {
 
     if (cd) {
         cd->SetStartTime(CDateTime::Now());
-        cd->SetEndTime(0);
+        cd->ClearEndTime();
+        cd->SetInterrupted(false);
         cd->m_applicationText = CStr::FromUtf8("6573");
         cd->m_unitNumber = an ? an->unitNumber : 1;
         cd->m_serialNumber = serial;
@@ -319,6 +322,12 @@ void CAnlysisState::OnOperationState(uint32_t state) {
             break;
         case 2:
         case 3:
+            // Cancelled by the analyzer itself before it measured a thing, and not by the
+            // analyst: it did not take the start.
+            if (state == 3 && !m_fStageSeen && sample &&
+                (port == kPortNoAnalysis || port == kPortRunning) && ReportedPointCount() == 0 &&
+                sample->GetCollectedData() && sample->GetCollectedData()->GetPointCount() == 0)
+                m_fRefused = true;
             if (sample && port != kPortDone)
                 SetPortState(0, state == 2 ? kPortFinished : kPortCancelled);
             OnDataAvailable();
@@ -326,6 +335,12 @@ void CAnlysisState::OnOperationState(uint32_t state) {
         default:
             break;
     }
+}
+
+void CAnlysisState::OnStage(uint32_t stage, uint32_t second, uint16_t percent) {
+    (void)second;
+    (void)percent;
+    if (stage != 0) m_fStageSeen = true;
 }
 
 void CAnlysisState::OnDataAvailable() {
@@ -503,6 +518,11 @@ void CAnlysisState::FinishSample() {
     const unsigned id =
         m_pSamples->GetPortState(0) == kPortCancelled ? kMsgCancelled : kMsgFinished;
     Log(FormatMessageId(id, {Compact(sample->GetFileSpec()), CStr::FromUtf8("1")}), sample.get());
+    if (m_fRefused) {
+        const CStr why = FormatMessageId(kMsgNotTaken, {Compact(sample->GetFileSpec())});
+        Log(why, sample.get());
+        CLogMessage().PostNote(why);
+    }
     SaveSample(*sample);
     if (!(m_iMode == 3 && m_iReferenceKind == 3)) PublishResults(0);
 }
@@ -525,7 +545,10 @@ bool CAnlysisState::Resume() {
         const uint32_t s = GetSource()->GetLastState().U32At(kOperState);
         running = s >= 1 && s <= 3;
     }
-    if (!running) return false;
+    if (!running) {
+        MarkInterrupted();
+        return false;
+    }
     CWizzardState::Resume();
     m_pSamples->RemoveSamples();
     if (m_pSamples->ReloadSamples(kAccessAnalysisSave) == 0) return false;
@@ -534,8 +557,36 @@ bool CAnlysisState::Resume() {
     AttachPortSample();
     m_fRequestPending = false;
     m_fDoneSent = false;
+    m_fStageSeen = true;  // it ran before the program stopped
     Connect();
     return true;
+}
+
+void CAnlysisState::MarkInterrupted() {
+    // The analyzer no longer runs the analysis this record says is running (its controller was
+    // restarted, or the connection was lost until the run had gone): the sample keeps the points
+    // it had and says that the run was cut off; nothing of it is left "running".
+    m_pSamples->RemoveSamples();
+    if (m_pSamples->ReloadSamples(kAccessAnalysisSave) == 0) return;
+    auto sample = m_pSamples->GetSample(0);
+    if (sample && sample->GetSampleState() == kStateRunning) {
+        CGasAdsCollectedData* cd = sample->GetCollectedData();
+        if (cd && cd->GetPointCount() > 0) {
+            sample->SetSampleState(kStateComplete);
+            cd->SetInterrupted(true);
+            cd->ClearEndTime();
+        } else {
+            sample->SetSampleState(m_uiPreviousState);
+            if (cd) cd->SetDefaults();
+        }
+        const CStr line = FormatMessageId(
+            kMsgInterrupted, {Compact(sample->GetFileSpec()),
+                              CStr::FromUtf8(std::to_string(cd ? cd->GetPointCount() : 0))});
+        Log(line, sample.get());
+        SaveSample(*sample);
+        CLogMessage().PostNote(line);
+    }
+    m_pSamples->RemoveSamples();
 }
 
 void CAnlysisState::Leave() {

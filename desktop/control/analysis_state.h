@@ -182,6 +182,9 @@ public:
     static constexpr unsigned kMsgStarted = 30113;
     static constexpr unsigned kMsgTooManyPoints = 30114;
     static constexpr unsigned kMsgNotSaved = 30119;
+    static constexpr unsigned kMsgAnalyzerBusy = 30125;
+    static constexpr unsigned kMsgNotTaken = 30126;
+    static constexpr unsigned kMsgInterrupted = 30127;
 
     struct SLinks {
         CStatusSource* status = nullptr;
@@ -214,6 +217,7 @@ public:
     // Status receiver.
     void OnOperationState(uint32_t state) override;
     void OnDataAvailable() override;
+    void OnStage(uint32_t stage, uint32_t second, uint16_t percent) override;
 
     // Operation channel replies.
     void RcvAnalysisData(const CComOperTypes::SAnalysisData& data) override;
@@ -229,6 +233,9 @@ public:
     uint16_t GetPreviousSampleState() const { return m_uiPreviousState; }
     unsigned GetReasks() const { return m_uiReasks; }
     bool DoneSent() const { return m_fDoneSent; }
+    // The analyzer ended the run before it measured anything without the analyst's cancel: it
+    // refused the start (another operation ran).
+    bool WasRefused() const { return m_fRefused; }
 
     void FinishSample();
 
@@ -242,6 +249,8 @@ private:
     void PublishSampleInfo(CGasAdsSample& sample);
     uint16_t ReportedPointCount() const;
     void EndRun();
+    // A saved run that the analyzer no longer runs: its sample is marked as cut off.
+    void MarkInterrupted();
 
     int32_t m_iMode;
     int32_t m_iReferenceKind;
@@ -256,6 +265,8 @@ private:
     bool m_fRequestPending = false;
     bool m_fReloadGuard = false;
     bool m_fDoneSent = false;
+    bool m_fRefused = false;
+    bool m_fStageSeen = false;  // the analyzer has reported a stage of this run
     uint16_t m_uiPreviousState = 0;
     unsigned m_uiReasks = 0;
     CTimeOneShot m_RequestTimer;

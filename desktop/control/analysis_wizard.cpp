@@ -309,6 +309,9 @@ CAnalysisWizardNormal::CAnalysisWizardNormal(int32_t mode, SContext context)
         AddTransition(3, 3, 0);
     }
     ReadSaved();
+    // A window of the same analyzer that went with a lost connection left its run's restart hold
+    // behind: this one takes it over, and lets it go below when the run is not picked up.
+    if (HeldByGoneWindows().erase(HoldKey()) > 0) m_fRestartHeld = true;
     Resume();
     HoldRestartWhileRunning();
     m_fSavingSuppressed = false;
@@ -318,8 +321,19 @@ CAnalysisWizardNormal::CAnalysisWizardNormal(int32_t mode, SContext context)
 CAnalysisWizardNormal::~CAnalysisWizardNormal() {
     // The states go before the links they use.
     m_pState.reset();
-    // The program ends: a running analysis keeps its saved record, the mark goes with the wizard.
+    // The program ends, or the analyzer's windows go with a lost connection: a running analysis
+    // keeps its saved record and its restart hold, which the analyzer's next window takes over.
+    if (m_fRestartHeld) HeldByGoneWindows().insert(HoldKey());
     SetBusy(false);
+}
+
+std::set<std::string>& CAnalysisWizardNormal::HeldByGoneWindows() {
+    static std::set<std::string> held;
+    return held;
+}
+
+std::string CAnalysisWizardNormal::HoldKey() const {
+    return m_Ctx.settingsFile + "#" + std::to_string(m_iMode);
 }
 
 void CAnalysisWizardNormal::HoldRestartWhileRunning() {
@@ -479,12 +493,25 @@ void CAnalysisWizardNormal::OnButton1() {
     // An editor open on a sample would go on editing the file the run writes its points to.
     // Every question comes before anything of the sample is written: a start declined at any of
     // them leaves the sample file as it was.
-    if (!m_pSamples->CloseSampleEditors(m_Ctx.closeSampleEditor) || !AskBeforeStart() ||
-        !ConfirmAnalyst() || !PrepareStart()) {
+    if (!AnalyzerIsIdle() || !m_pSamples->CloseSampleEditors(m_Ctx.closeSampleEditor) ||
+        !AskBeforeStart() || !ConfirmAnalyst() || !PrepareStart()) {
         if (m_StartRefused) m_StartRefused();
         return;
     }
     OnKey(1);
+}
+
+bool CAnalysisWizardNormal::AnalyzerIsIdle() {
+    const CStatusSource* status = m_Ctx.links.status;
+    // The operation state's status word: 0 only while the analyzer runs nothing (an operation
+    // started at its front panel reads as running too).
+    if (!status || status->GetLastState().U32At(8) == 0) return true;
+    const CStr text = FormatMessageId(CAnlysisState::kMsgAnalyzerBusy, {});
+    if (m_Ctx.showError)
+        m_Ctx.showError(text);
+    else
+        CLogMessage().ShowWarning(text);
+    return false;
 }
 
 bool CAnalysisWizardNormal::ConfirmAnalyst() {

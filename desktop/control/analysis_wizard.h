@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "desktop/control/analysis_samples.h"
@@ -213,6 +214,8 @@ private:
     // With the account flag set, the signed-in user confirms the account and becomes the
     // samples' analyst; false keeps the page.
     bool ConfirmAnalyst();
+    // False, with the analyst told why, while the analyzer runs another operation.
+    bool AnalyzerIsIdle();
 
     int32_t m_iMode;
     SContext m_Ctx;
@@ -223,5 +226,9 @@ private:
     bool m_fSaveErrorShown = false;
     bool m_fBusy = false;
     bool m_fRestartHeld = false;
+    // Restart holds of runs whose windows went while the program goes on (a lost connection),
+    // by the key of their saved record.
+    static std::set<std::string>& HeldByGoneWindows();
+    std::string HoldKey() const;
     NewSampleIDControl m_QuickIds;
 };

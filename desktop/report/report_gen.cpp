@@ -34,6 +34,7 @@ enum EHeaderFillMessage : unsigned {
     kMsgNotMeasured = 6690,
     kMsgNotePrefix = 1496,
     kMsgNoteIncomplete = 2549,
+    kMsgNoteInterrupted = 6875,
     kMsgAdsorptive = 6865,
     kMsgCompleted = 6866,
     kMsgEquilibrationInterval = 6941,
@@ -225,6 +226,8 @@ void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
     if (cd) AddFreeSpacePairs(header, *cd, info, conditions, analyzerHeader);
     if (info) header.SetRemark(info->Comment);
     if (incomplete) header.AddNoteLine(GenMsg(kMsgNotePrefix) + GenMsg(kMsgNoteIncomplete));
+    if (cd && cd->IsInterrupted())
+        header.AddNoteLine(GenMsg(kMsgNotePrefix) + GenMsg(kMsgNoteInterrupted));
     for (const CStr& note : m_notes) header.AddNoteLine(GenMsg(kMsgNotePrefix) + note);
     if (info && info->ReservedWord != 0) AddDegasSteps(header);
 }

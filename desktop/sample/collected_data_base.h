@@ -51,6 +51,15 @@ public:
     CStr m_serialNumber;
     CStr m_userText;
     uint16_t m_dataFlag = 0;
+    // Bits of the data flag word: data were taken (the word's old meaning, its low bit), and the
+    // note switch: the analysis was cut off before it ended (the report header says so).
+    static constexpr uint16_t kDataTaken = 0x0001;
+    static constexpr uint16_t kAnalysisInterrupted = 0x0100;
+    bool IsInterrupted() const { return (m_dataFlag & kAnalysisInterrupted) != 0; }
+    void SetInterrupted(bool on) {
+        m_dataFlag = static_cast<uint16_t>(on ? (m_dataFlag | kAnalysisInterrupted)
+                                              : (m_dataFlag & ~kAnalysisInterrupted));
+    }
     CDateTime m_startTime;
     CDateTime m_endTime;
     int64_t m_resultsSampleId = 0;

@@ -182,7 +182,9 @@ std::vector<SCollectedReportTable> CollectedReportTables(CGasAdsCollectedData& d
         h.rows.emplace_back(ReportText(kTextModelLetter), CStr::FromUtf8(letter));
         h.rows.emplace_back(ReportText(kTextInstrumentNumber), WholeNumber(data.m_unitNumber, 0));
         h.rows.emplace_back(ReportText(kTextSerialNumber), data.m_serialNumber);
-        h.rows.emplace_back(ReportText(kTextDataFlag), ReportText(data.m_dataFlag ? 1480u : 1481u));
+        h.rows.emplace_back(
+            ReportText(kTextDataFlag),
+            ReportText((data.m_dataFlag & CollectedDataBase::kDataTaken) ? 1480u : 1481u));
         tables.push_back(std::move(h));
     }
     if (options.parts) {

@@ -395,6 +395,100 @@ TEST_F(RunTest, AResumedRunCollectsWhatCameMeanwhile) {
     EXPECT_EQ(ReadBack()->GetCollectedData()->GetPointCount(), 3);
 }
 
+// The last entry of the sample file's log.
+std::string LastLogLine(CGasAdsSample& s) {
+    auto* log = dynamic_cast<CSampleLog*>(s.GetPart(kSubsetSampleLog));
+    return log && !log->Entries().empty() ? log->Entries().back().Text.ToUtf8() : std::string();
+}
+
+// A run saved as running that the analyzer no longer runs (its controller was restarted while the
+// connection was lost) keeps its points and says everywhere that it was cut off: the sample's
+// state is no longer "running", its log says so, and its report header carries a note and no
+// completion date (never the epoch's 1 Jan 1970).
+TEST_F(RunTest, ARunTheAnalyzerNoLongerRunsIsMarkedAsCutOff) {
+    {
+        auto run = MakeState();
+        run->Enter();
+        status.Update(OperState(1, 3));
+        run->RcvAnalysisData(AnalysisData(Points(3)));
+        samples->SetPortState(0, kPortRunning);
+        // The connection is lost here: the run's window goes without leaving.
+    }
+    {
+        auto back = ReadBack();
+        EXPECT_EQ(back->GetSampleState(), kStateRunning);
+        EXPECT_TRUE(back->GetCollectedData()->GetEndTime().IsEmpty()) << "no end while it runs";
+    }
+    status.Update(OperState(0, 0));  // the restarted controller runs nothing
+    auto resumed = MakeState();
+    EXPECT_FALSE(resumed->Resume());
+    EXPECT_FALSE(resumed->IsConnected());
+    auto back = ReadBack();
+    EXPECT_NE(back->GetSampleState(), kStateRunning);
+    ASSERT_EQ(back->GetCollectedData()->GetPointCount(), 3);
+    EXPECT_TRUE(back->GetCollectedData()->IsInterrupted());
+    EXPECT_TRUE(back->GetCollectedData()->GetEndTime().IsEmpty());
+    const std::string line = LastLogLine(*back);
+    EXPECT_TRUE(line.find("cut off") != std::string::npos || line.rfind("30127", 0) == 0) << line;
+
+    CReportOptionsBase options;
+    ReportHeaderFiller filler;
+    filler.SetSample(back.get(), &options);
+    CReportModel model;
+    CReportHeaderData* header = model.AddReportType(CStr(u"s"))->AddHeader();
+    filler.FillHeader(*header);
+    CDataSetColumn* notes = header->GetHeaderColumn(CReportHeaderData::kNotesColumnId);
+    ASSERT_NE(notes, nullptr);
+    bool noted = false;
+    for (const CStr& t : notes->GetTexts())
+        noted = noted || t.ToUtf8().find("cut off") != std::string::npos ||
+                t.ToUtf8().find("6875") != std::string::npos;
+    EXPECT_TRUE(noted) << "the header does not say that the run was cut off";
+    CDataSetColumn* values = header->GetHeaderColumn(0xFF0008);
+    CDataSetColumn* values1 = header->GetHeaderColumn(0xFF000A);
+    for (CDataSetColumn* v : {values, values1}) {
+        if (!v) continue;
+        for (const CStr& t : v->GetTexts()) {
+            EXPECT_EQ(t.ToUtf8().find("1970"), std::string::npos) << t.ToUtf8();
+        }
+    }
+
+    // A run that then ends normally is no longer marked.
+    auto next = MakeState();
+    next->Enter();
+    EXPECT_FALSE(ReadBack()->GetCollectedData()->IsInterrupted());
+}
+
+// An end the analyzer reports before it reported any stage of the run or any point, without the
+// analyst's cancel, is a start it refused: the sample's log and a note say so. An end after the
+// run had begun (a leak found at evacuation) is not called a refusal.
+TEST_F(RunTest, AStartTheAnalyzerRefusesIsSaidButAFailureAfterItBeganIsNot) {
+    struct SCase {
+        const char* what;
+        bool stageReported;
+        bool refused;
+    } cases[] = {{"refused", false, true}, {"ended at evacuation", true, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = MakeState();
+        run->Enter();
+        CComOperTypes::SOperationState running = OperState(1, 0);
+        if (c.stageReported) Put(running, 32, uint32_t{1});
+        status.Update(running);
+        CComOperTypes::SOperationState ended = OperState(3, 0);
+        if (c.stageReported) Put(ended, 32, uint32_t{1});
+        status.Update(ended);
+        EXPECT_EQ(run->WasRefused(), c.refused);
+        EXPECT_EQ(ReadBack()->GetSampleState(), kStateEntered);
+        const std::string line = LastLogLine(*ReadBack());
+        const bool said =
+            line.find("before it began") != std::string::npos || line.rfind("30126", 0) == 0;
+        EXPECT_EQ(said, c.refused) << line;
+        status.Update(OperState(0, 0));
+        run.reset();
+    }
+}
+
 TEST_F(RunTest, AResumeFailsWhenTheAnalyzerIsIdle) {
     auto run = MakeState();
     EXPECT_FALSE(run->Resume());

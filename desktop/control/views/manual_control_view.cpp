@@ -381,7 +381,7 @@ void CManualControlViewBase::UpdateInvalidControls() {
     // The widget repaints what the queued controls cover; the paint draws every control from
     // its current state, so nothing is drawn from a stale picture.
     if (m_wnd)
-        for (CMCControl* c : m_Queue) m_wnd->update(c->Rect().adjusted(-3, -3, 3, 3));
+        for (CMCControl* c : m_Queue) m_wnd->update(c->PaintRect().adjusted(-3, -3, 3, 3));
     m_Queue.clear();
 }
 

@@ -106,6 +106,9 @@ public:
     bool IsInteractive() const { return m_interactive != 0; }
     void SetInteractive(bool on) { m_interactive = on ? 1 : 0; }
     QRect Rect() const { return QRect(m_x, m_y, m_cx, m_cy); }
+    // Everything the control's drawing covers; a control that draws beyond its own rectangle
+    // (a value beside its picture) widens it, so that a queued redraw repaints all of it.
+    virtual QRect PaintRect() const { return Rect(); }
 
 protected:
     uint16_t m_menuId;

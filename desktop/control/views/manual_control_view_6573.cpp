@@ -288,7 +288,7 @@ CMCControl* CMCCtrlSampleServoKn::CreateInstance(QPoint position, char parameter
 
 void CMCCtrlSampleServoKn::Draw(CDC& dc) {
     CMCCtrlBitmap::Draw(dc);
-    const QRect box(QPoint(m_x - 59, m_y), QPoint(m_x + 2, m_y + 31));
+    const QRect box = TargetBox();
     dc.FillSolidRect(box, Qt::white);
     if (m_frame == 0) return;
     const DPressure2 target(m_target);
@@ -296,7 +296,7 @@ void CMCCtrlSampleServoKn::Draw(CDC& dc) {
         QString::asprintf("%.2lf\n", DPressure2::Formatter().ToDisplayUnits(m_target)) +
         target.GetUnitsText().ToQString();
     dc.SaveDC();
-    dc.SelectFont(GetDialogFont());
+    dc.SelectFont(FontToFit(GetDialogFont(), text, box));
     dc.SetBkMode(TRANSPARENT_BK);
     dc.SetTextColor(Qt::black);
     dc.DrawText(text, box, DT_RIGHT_);

@@ -69,10 +69,13 @@ public:
     CMCCtrlSampleServoKn(CComManualFE* manual, char layoutChar);
     CMCControl* CreateInstance(QPoint position, char parameter) override;
     void Draw(CDC& dc) override;
+    QRect PaintRect() const override { return Rect().united(TargetBox()); }
     void Activate(CManualControlViewBase* view) override;
     void PrepareMenu(CMCMenu& menu) override;
     void OnCommand(uint16_t command, CManualControlViewBase* view) override;
     void SetTarget(double target) { m_target = target; }
+    // The box left of the picture that shows the target in the user's pressure unit.
+    QRect TargetBox() const { return QRect(QPoint(m_x - 59, m_y), QPoint(m_x + 2, m_y + 31)); }
     double GetTarget() const { return m_target; }
     // The target dialog: starts at a value in mmHg, answers false when cancelled.
     using TargetDialog = std::function<bool(double& target, QWidget* owner)>;

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -479,6 +480,27 @@ CMCCtrlBitmap* CreatePictureProto(uint16_t image, char layoutChar) {
 
 // ---- CMCCtrlBorderText ----
 
+QFont FontToFit(QFont font, const QString& text, const QRect& box) {
+    // A value cut at the box's edge reads as another value (",000.000" for "1,000.000"), so a
+    // text wider than its box is drawn smaller until every line fits with a pixel to spare.
+    const auto widest = [&](const QFont& f) {
+        const QFontMetrics m(f);
+        int w = 0;
+        for (const QString& line : text.split(u'\n')) w = std::max(w, m.horizontalAdvance(line));
+        return w;
+    };
+    for (int step = 0; step < 40 && widest(font) > box.width() - 2; ++step) {
+        if (font.pixelSize() > 0) {
+            if (font.pixelSize() <= 4) break;
+            font.setPixelSize(font.pixelSize() - 1);
+        } else {
+            if (font.pointSizeF() <= 3.0) break;
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        }
+    }
+    return font;
+}
+
 CMCCtrlBorderText::CMCCtrlBorderText(int width, int height, int marginX, int marginY,
                                      uint16_t border, uint16_t alignment, char layoutChar,
                                      uint16_t textFlags)
@@ -520,7 +542,7 @@ void CMCCtrlBorderText::Draw(CDC& dc) {
                        QPoint(right - m_border - 1, bottom - m_border));
     p.fillRect(inside, Qt::white);
     p.restore();
-    dc.SelectFont(GetDialogFont());
+    dc.SelectFont(FontToFit(GetDialogFont(), m_text.ToQString(), inside));
     dc.SetBkMode(TRANSPARENT_BK);
     dc.SetTextColor(Qt::black);
     unsigned format = DT_VCENTER_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <cstdint>
 #include <functional>
@@ -85,6 +86,9 @@ protected:
     uint16_t m_takesLetter = 0;
     char m_alphabet[9] = {};
 };
+
+// The font, made smaller where needed, in which every line of the text fits the box's width.
+QFont FontToFit(QFont font, const QString& text, const QRect& box);
 
 class CMCCtrlBorderText : public CMCCtrlBitmap {
 public:

@@ -37,6 +37,7 @@
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/analysis_wizard.h"
 #include "desktop/control/tests/control_test_support.h"
+#include "desktop/control/views/status_view.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/editors/tests/report_window_support.h"
@@ -302,6 +303,36 @@ protected:
         return out.str();
     }
     bool RunEnded() { return m_desktop->wizard->GetStateId() == 3; }
+
+    // Analyze at the front panel, then [ENTER] through the operator's questions of the factory
+    // setup group up to the confirmation, each key once the question before has been replaced.
+    void PressAnalyzeAtThePanel() {
+        Control("key A");
+        Control("key 4");
+        std::string question;
+        WaitFor(
+            [&] {
+                question = ReadScreen()[2];
+                return question.rfind("Select Setup", 0) == 0 ||
+                       question.rfind("[ENTER] to Start", 0) == 0;
+            },
+            5000);
+        for (int i = 0; i < 12; ++i) {
+            const bool confirm = question.rfind("[ENTER] to Start", 0) == 0;
+            Control("key E");
+            if (confirm) break;
+            const std::string asked = question;
+            WaitFor(
+                [&] {
+                    question = ReadScreen()[2];
+                    return question != asked;
+                },
+                2000);
+        }
+    }
+    bool ScreenShows(const std::string& text) {
+        return ScreenText(ReadScreen()).find(text) != std::string::npos;
+    }
 
     // The finished sample: every controller point, in order, and the configured BET area.
     void CheckSample(const CFileSpec& fileSpec) {
@@ -759,6 +790,126 @@ TEST_F(FreeSpaceAndPo, PoMeasuredForEachPointIsTheSimulatorsPo) {
     for (size_t i = 0; i < r.po.size(); ++i)
         EXPECT_NEAR(r.po[i], m_scenario.bathPoMmHg, 0.5) << "point " << i;
     EXPECT_NEAR(r.area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
+}
+
+// An analyzer added while an analysis started at its front panel runs shows that run in its
+// status window (not "Idle"), and a start from the desktop on it is refused with a message
+// instead of being sent.
+TEST_F(DesktopAnalysis, AnAnalyzerAddedDuringAPanelRunShowsTheRunAndRefusesADesktopStart) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    PressAnalyzeAtThePanel();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return ReadFile(Path("/var/opt/lib/6573/status/M1")).find("\n3404\n") !=
+                   std::string::npos;
+        },
+        20000))
+        << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    Desktop& d = *m_desktop;
+    CStatusView view(d.status.get(), nullptr, Qt::black, Qt::white);
+    ASSERT_TRUE(Pump(
+        [&] {
+            return d.status->GetLastState().U32At(8) == 1 &&
+                   d.status->GetLastState().U32At(32) != 0;
+        },
+        30000))
+        << LinkReport();
+    const SPortData* port = view.GetPort(0);
+    ASSERT_NE(port, nullptr);
+    EXPECT_GT(port->phase, 0);
+    EXPECT_NE(port->stepText.ToUtf8(), CStr::CStrFromResource(8227).ToUtf8()) << "shown as idle";
+
+    const CFileSpec fileSpec = MakeSample();
+    CAnalysisWizardNormal& w = *d.wizard;
+    w.Enter();
+    w.Samples().SetFileSpec(0, fileSpec);
+    ASSERT_TRUE(w.Samples().ReloadSample(0, kAccessExclusive));
+    d.errors.clear();
+    w.OnButton(1);
+    EXPECT_EQ(w.GetStateId(), 1) << "the start went out to a busy analyzer";
+    ASSERT_EQ(d.errors.size(), 1u);
+    EXPECT_TRUE(d.errors[0].find("running another operation") != std::string::npos ||
+                d.errors[0].find("30125") != std::string::npos)
+        << d.errors[0];
+    EXPECT_EQ(d.status->GetLastState().U32At(8), 1u);
+}
+
+// qvx_app ended by its pid and started again while the desktop is linked, and a menu opened at
+// its panel before the desktop links again: a desktop analysis then starts (the module leaves the
+// menu for it) and the analyst's cancel ends it.
+TEST_F(DesktopAnalysis, AfterAControllerRestartWithAPanelMenuOpenADesktopRunStartsAndCancelEndsIt) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    Desktop& d = *m_desktop;
+    // The desktop's link runs only while the test pumps its events: the operator's keys below come
+    // before it links again, as when they are typed while it is linking.
+    ASSERT_GE(TerminateController(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartController(
+        {"--tcp-port", std::to_string(m_tcp), "--udp-port", std::to_string(m_udp)}));
+    ASSERT_TRUE(
+        WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Reload", 0) == 0; }, 30000))
+        << SimulatorLog();
+    Control("key A");
+    Control("key 7");
+    ASSERT_TRUE(WaitFor([&] { return ScreenShows("Diagnostic Type?"); }, 10000))
+        << ScreenText(ReadScreen());
+    ASSERT_TRUE(Pump(
+        [&] {
+            return ScreenShows("Remote Operation") &&
+                   d.init->GetInstrument()->GetUnansweredTicks() == 0 &&
+                   d.status->GetLastState().U32At(8) == 0;
+        },
+        60000))
+        << LinkReport() << "\n"
+        << ScreenText(ReadScreen());
+
+    const CFileSpec fileSpec = MakeSample();
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
+    // It starts: the module leaves its menu and reports the run's stage.
+    ASSERT_TRUE(Pump([&] { return d.status->GetLastState().U32At(32) != 0; }, 60000))
+        << LinkReport() << "\n"
+        << ReadFile(Path("/app.log"));
+    ASSERT_NE(d.wizard->RunState(), nullptr);
+    d.wizard->RunState()->Cancel();
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 60000)) << LinkReport();
+    EXPECT_TRUE(Pump([&] { return d.status->GetLastState().U32At(8) == 0; }, 10000))
+        << "the analyzer went back to idle: " << LinkReport();
+    CGasAdsSample s(&m_manager, fileSpec, kAccessSharedRead);
+    EXPECT_NE(s.GetSampleState(), kStateRunning);
+}
+
+// A run cut off by a lost connection: qvx_app ended after the third point, the analyzer's windows
+// gone with the connection (the run keeps its saved record and its restart hold), qvx_app started
+// again on the same root and the analyzer's windows with it. The run is not picked up: its sample
+// keeps its points and says it was cut off (no completion date, a note in the report), and the
+// program is idle after it (no restart hold, so Exit asks nothing).
+TEST_F(DesktopAnalysis, ARunCutOffByALostConnectionSaysSoAndLeavesTheProgramIdle) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    const CFileSpec fileSpec = MakeSample();
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
+    ASSERT_TRUE(Pump([&] { return SamplePoints() >= 3; }, 90000)) << LinkReport();
+    ASSERT_TRUE(IsRunOnceHeld());
+    ASSERT_GE(TerminateController(), 0);
+    // The connection is lost: the analyzer's windows go, the program goes on.
+    m_desktop.reset();
+    ASSERT_TRUE(IsRunOnceHeld()) << "the run's restart hold stays while the analyzer is away";
+    ASSERT_NO_FATAL_FAILURE(StartController(
+        {"--tcp-port", std::to_string(m_tcp), "--udp-port", std::to_string(m_udp)}));
+    ASSERT_TRUE(
+        WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Reload", 0) == 0; }, 30000))
+        << SimulatorLog();
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    EXPECT_NE(m_desktop->wizard->GetStateId(), 2) << "a run the analyzer no longer runs resumed";
+    EXPECT_FALSE(IsRunOnceHeld()) << "the program is not idle after the cut-off run";
+
+    CGasAdsSample s(&m_manager, fileSpec, kAccessSharedRead);
+    EXPECT_NE(s.GetSampleState(), kStateRunning);
+    CGasAdsCollectedData& cd = *s.GetCollectedData();
+    EXPECT_GE(cd.GetPointCount(), 3);
+    EXPECT_TRUE(cd.IsInterrupted());
+    EXPECT_TRUE(cd.GetEndTime().IsEmpty());
 }
 
 }  // namespace

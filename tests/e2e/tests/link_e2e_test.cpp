@@ -161,10 +161,20 @@ TEST_F(LinkRun, AnalysisStartNeedsItsExactRecordAndThenReportsRunning) {
     auto op = peer.Request(3, 0, {}, 100);
     ASSERT_TRUE(op);
     EXPECT_EQ(U32(*op, 8), 0u) << "a start record of the wrong size was taken";
-    peer.Post(3, 5, Bytes(8128, 0));
-    op = peer.Request(3, 0, {}, 100);
-    ASSERT_TRUE(op);
-    EXPECT_EQ(U32(*op, 8), 1u);
+    // The module's process may not be up yet although the module is known: a start that cannot
+    // reach it reads as cancelled (never as running), is acknowledged and is sent again.
+    bool running = false;
+    for (int attempt = 0; attempt < 100 && !running; ++attempt) {
+        peer.Post(3, 5, Bytes(8128, 0));
+        op = peer.Request(3, 0, {}, 100);
+        ASSERT_TRUE(op);
+        running = U32(*op, 8) == 1u;
+        if (running) break;
+        EXPECT_EQ(U32(*op, 8), 3u) << "attempt " << attempt;
+        peer.Post(3, 4, {});
+        usleep(200000);
+    }
+    EXPECT_TRUE(running);
     // Cancel, then acknowledged: back to 0.
     peer.Post(3, 4, {});
     op = peer.Request(3, 0, {}, 100);

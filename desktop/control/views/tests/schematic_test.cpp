@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <cstring>
@@ -348,6 +350,113 @@ TEST_F(SchematicTest, ScreenshotOfTheSchematic) {
     const qreal dpr = shot.devicePixelRatio();
     const QPoint p = view->FindValve(0)->GetPosition() + QPoint(6, 12);
     EXPECT_EQ(QColor(shot.pixel(qRound(p.x() * dpr), qRound(p.y() * dpr))), QColor(0, 192, 0));
+}
+
+// What the screen shows after a change: the picture before it with only the areas the view asked
+// to repaint painted again. Every pixel that the change moves must lie in those areas, or the old
+// picture stays on the screen until the window is painted whole (minimised and restored).
+class PaintedAreas : public QObject {
+public:
+    explicit PaintedAreas(QWidget* w) : m_w(w) { w->installEventFilter(this); }
+    ~PaintedAreas() override { m_w->removeEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == m_w && e->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+
+private:
+    QWidget* m_w;
+};
+
+// The pixels of `after` that differ from `before` and lie outside the repainted region.
+int StalePixels(const QImage& before, const QImage& after, const QRegion& painted) {
+    const qreal dpr = after.devicePixelRatio();
+    int stale = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y) &&
+                !painted.contains(QPoint(static_cast<int>(x / dpr), static_cast<int>(y / dpr))))
+                ++stale;
+    return stale;
+}
+
+TEST_F(SchematicTest, TheServoTargetIsRepaintedWhenTheTargetOrThePressureUnitChanges) {
+    auto view = Make(true, true);
+    PutU32(state, 8, 1);  // the sample servo on, so its target is drawn
+    PutF32(state, 12, 760.0f);
+    source.Update(state);
+    host.resize(700, 380);
+    view->GetWnd()->setGeometry(0, 0, 680, 370);
+    host.show();
+    PumpEvents();
+    auto* k1 = dynamic_cast<CMCCtrlSampleServoKn*>(view->FindNamed('K', 1));
+    ASSERT_NE(k1, nullptr);
+    const QRect box = k1->TargetBox();
+    EXPECT_LT(box.left(), k1->Rect().left());  // the box lies beside the picture
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps{
+        {"target 300 mmHg",
+         [&] {
+             PutF32(state, 12, 300.0f);
+             source.Update(state);
+         }},
+        {"pressure unit kPa",
+         [&] { CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 32); }},
+        {"target 400 mmHg (53.33 kPa)",
+         [&] {
+             PutF32(state, 12, 400.0f);
+             source.Update(state);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const QImage before = view->GetWnd()->grab().toImage();
+        QRegion region;
+        {
+            PaintedAreas painted(view->GetWnd());
+            step.change();
+            PumpEvents();
+            region = painted.region;
+        }
+        // A grab paints the whole view: the picture as it is now, to compare with.
+        const QImage after = view->GetWnd()->grab().toImage();
+        const qreal dpr = after.devicePixelRatio();
+        const QRect shown(qRound(box.left() * dpr), qRound(box.top() * dpr),
+                          qRound(box.width() * dpr), qRound(box.height() * dpr));
+        EXPECT_NE(before.copy(shown), after.copy(shown)) << "the target's text did not change";
+        EXPECT_EQ(StalePixels(before, after, region), 0);
+    }
+    CBaseUnits::Instance().ResetToDefaults();
+}
+
+TEST_F(SchematicTest, AQuantityOfAThousandIsDrawnWholeNotCutOnItsLeft) {
+    auto view = Make(true, false);
+    auto* e1 = dynamic_cast<CMCCtrlBorderText*>(view->FindNamed('E', 1));
+    ASSERT_NE(e1, nullptr);
+    PutF32(state, 48, 1000.0f);
+    source.Update(state);
+    EXPECT_EQ(e1->GetText().ToUtf8().substr(0, 9), "1,000.000");
+    const QImage img = Render(*view);
+    // The columns just inside the box's left border stay the white of the box: a text cut at
+    // the left edge (or run over it) marks them.
+    const QRect r = e1->Rect();
+    for (int y = r.top() + 2; y < r.bottom() - 1; ++y)
+        for (int x = r.left() + 2; x < r.left() + 4; ++x)
+            ASSERT_EQ(At(img, QPoint(x, y)), QColor(Qt::white)) << x << "," << y;
+    // And the text is there: dark pixels inside the box.
+    int dark = 0;
+    for (int y = r.top() + 2; y < r.bottom() - 1; ++y)
+        for (int x = r.left() + 3; x < r.right() - 2; ++x)
+            if (QColor(img.pixel(x, y)).lightness() < 128) ++dark;
+    EXPECT_GT(dark, 40);
 }
 
 // ---- the framework and the controls on their own ----
