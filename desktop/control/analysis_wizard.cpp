@@ -310,8 +310,9 @@ CAnalysisWizardNormal::CAnalysisWizardNormal(int32_t mode, SContext context)
     }
     ReadSaved();
     // A window of the same analyzer that went with a lost connection left its run's restart hold
-    // behind: this one takes it over, and lets it go below when the run is not picked up.
-    if (HeldByGoneWindows().erase(HoldKey()) > 0) m_fRestartHeld = true;
+    // behind: this one takes it over, and lets it go below when the run is not picked up. Where
+    // the registration went meanwhile (the program that held it ended), this one holds it anew.
+    if (HeldByGoneWindows().erase(HoldKey()) > 0 && IsRunOnceHeld()) m_fRestartHeld = true;
     Resume();
     HoldRestartWhileRunning();
     m_fSavingSuppressed = false;

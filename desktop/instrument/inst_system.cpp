@@ -565,6 +565,23 @@ void CInstrumentSystemBase::OnRestoreCalibration() {
     RestoreCalibration(file, folder + "/" + backupName);
 }
 
+void CInstrumentSystemBase::RestoreCalibration(const std::string& file, const std::string& backup) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::equivalent(file, backup, ec)) {
+        SaveCalibration(backup);
+        LoadCalibration(file);
+        return;
+    }
+    // The backup itself is restored: its calibration is set aside before the one in use replaces
+    // it, so that the two change places.
+    const std::string aside = backup + ".restoring";
+    if (!fs::copy_file(file, aside, fs::copy_options::overwrite_existing, ec)) return;
+    SaveCalibration(backup);
+    LoadCalibration(aside);
+    fs::remove(aside, ec);
+}
+
 bool CInstrumentSystemBase::ConfirmRestoreCalibration() {
     IInstrumentHost* host = GetInstrumentHost();
     return host && host->AskYesNo(kMsgRestoreQuestion);

@@ -133,10 +133,8 @@ public:
     virtual void SaveCalibration(const std::string& file) { (void)file; }
     // Restore Calibration: the calibration in use is kept in `backup`, then `file` is loaded;
     // `backup` may be the very file restored (its calibration is read before it is replaced).
-    virtual void RestoreCalibration(const std::string& file, const std::string& backup) {
-        (void)file;
-        (void)backup;
-    }
+    // By default through SaveCalibration and LoadCalibration.
+    virtual void RestoreCalibration(const std::string& file, const std::string& backup);
     virtual void WriteCalibrationSummary(std::u16string& out) { (void)out; }
     // Enables and checks the instrument's items (the manual-control and calibration commands).
     virtual void UpdateMenu(int32_t command, SInstMenuState& state);
