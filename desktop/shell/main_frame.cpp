@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -1361,8 +1362,15 @@ void CMainFrameBase::closeEvent(QCloseEvent* event) {
     CMdiMainWindow::closeEvent(event);
     // The main window closed ends the program, as its Exit says: a window of its own that is
     // still open (an instrument's log) would otherwise keep the program running with no menu
-    // left to end it. The program's shut-down closes such windows.
-    if (event->isAccepted()) QCoreApplication::quit();
+    // left to end it. Such windows close with it, so that the last window closed ends the
+    // program's loop as for any other exit.
+    if (!event->isAccepted()) return;
+    // Closing one window may delete others (its own dialogs): each is looked at through a guard.
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets()) windows.emplace_back(w);
+    for (const QPointer<QWidget>& w : windows) {
+        if (w && w != this && w->isWindow() && w->isVisible()) w->close();
+    }
 }
 
 void CMainFrameBase::RestorePlacement(const CStr& settingsFile) {
