@@ -893,17 +893,24 @@ QStringList CAnalystDriver::ReportPageTexts(const QString& tab) {
     }
     Step(QStringLiteral("the report's page %1").arg(tabs->tabText(index)));
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
-    if (!WaitUntil([&] { return frame->View()->Splitter() != nullptr; }, 5000)) {
-        Fail(QStringLiteral("the page %1 was not shown").arg(tab));
+    // What the page draws on the screen: the window is painted, then each table's texts read.
+    // The page shown before (another report of the sample) may still stand until the chosen one
+    // is laid out: its tables are read once the chosen tab is current and has drawn its tables.
+    QStringList texts;
+    const auto read = [&] {
+        texts.clear();
+        if (tabs->currentIndex() != index || !frame->View()->Splitter()) return false;
+        frame->View()->grab();
+        // (The viewer's windows carry no meta-object of their own: they are told apart by type.)
+        for (QWidget* w : frame->View()->Splitter()->findChildren<QWidget*>())
+            if (auto* t = dynamic_cast<CReportTableWin*>(w); t && t->isVisible())
+                texts << t->DrawnTexts();
+        return !texts.isEmpty();
+    };
+    if (!WaitUntil(read, 5000)) {
+        Fail(QStringLiteral("the page %1 was not shown with its tables").arg(tabs->tabText(index)));
         return {};
     }
-    // What the page draws on the screen: the window is painted, then each table's texts read.
-    frame->View()->grab();
-    QStringList texts;
-    // (The viewer's windows carry no meta-object of their own: they are told apart by type.)
-    for (QWidget* w : frame->View()->Splitter()->findChildren<QWidget*>())
-        if (auto* t = dynamic_cast<CReportTableWin*>(w); t && t->isVisible())
-            texts << t->DrawnTexts();
     Pause();
     return texts;
 }
