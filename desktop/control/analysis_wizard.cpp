@@ -224,9 +224,6 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
     cc.nonIdealityFactor = fs.GetNonIdealityFactor();
     cc.portVolume = 0;
     cd->ApplyAnalysisConditions(cc, true);
-    // The analyzer calculates the free space from its volume correction, the free space of its
-    // empty tube: the sample's calculation starts from the same.
-    if (fsMode == 2) fs.m_referenceAnalysis = an.volumeCorrection;
     // The run's points take the place of those the sample held (the analyst agreed): the run
     // appends from the points already collected, so a run before would leave its isotherm in
     // place of the new run's first points.
