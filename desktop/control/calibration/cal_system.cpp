@@ -254,6 +254,11 @@ bool CCalSystem::RestoreCalibrationFile(const CFileSpec& file, const CFileSpec& 
         return false;
     }
     d.Record() = chosen;
+    return KeepLoadedCalibration(file, own);
+}
+
+bool CCalSystem::KeepLoadedCalibration(const CFileSpec& file, const CFileSpec& own) {
+    CCalDat& d = *m_pData;
     if (d.Create(own) != 0) {
         d.PopSnapshot();
         LogEvent(2598, {file.GetCompactPath(54).ToUtf8(), m_rHost.Title()});
@@ -271,19 +276,7 @@ bool CCalSystem::LoadCalibrationFile(const CFileSpec& file) {
     CCalDat& d = *m_pData;
     const CFileSpec own = d.GetFileSpec();
     d.PushSnapshot();
-    if (d.Open(file, kAccessNoCache) != 0) {
-        if (d.Create(own) != 0) {
-            d.PopSnapshot();
-            LogEvent(2598, {file.GetCompactPath(54).ToUtf8(), m_rHost.Title()});
-            SendCalibration();
-            m_rHost.PostNote(2598, {file.GetCompactPath(54).ToUtf8(), m_rHost.Title()});
-            return true;
-        }
-        m_rHost.PostNote(2275, {own.GetCompactPath(54).ToUtf8()});
-        d.RestoreSnapshot();
-        d.PopSnapshot();
-        return false;
-    }
+    if (d.Open(file, kAccessNoCache) != 0) return KeepLoadedCalibration(file, own);
     d.RestoreSnapshot();
     d.PopSnapshot();
     m_rHost.PostNote(2275, {file.GetCompactPath(54).ToUtf8()});

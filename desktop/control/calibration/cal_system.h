@@ -141,6 +141,10 @@ public:
     void TimeExpired() override;
 
 private:
+    // The record in memory, read from `file` over a snapshot of the one before, goes onto the
+    // calibration's own file and to the analyzer, with its note; where it cannot be written, the
+    // one before comes back.
+    bool KeepLoadedCalibration(const CFileSpec& file, const CFileSpec& own);
     ICalHost& m_rHost;
     ICalLink& m_rLink;
     std::unique_ptr<CCalDat> m_pData;
