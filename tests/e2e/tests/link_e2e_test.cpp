@@ -6,10 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "analyzer_run.h"
+#include "controller_data_file.h"
 #include "link_peer.h"
 
 namespace e2e {
@@ -180,6 +183,127 @@ TEST_F(LinkRun, AnalysisStartNeedsItsExactRecordAndThenReportsRunning) {
     op = peer.Request(3, 0, {}, 100);
     ASSERT_TRUE(op);
     EXPECT_EQ(U32(*op, 8), 0u);
+}
+
+// The start record as the desktop sends it: the sample's mass and ID, no free space, an entered
+// Po, one adsorption point at p/p° 0.1 (offsets of the record's layout).
+Bytes DesktopStartRecord(float mass, const std::string& id) {
+    Bytes b(8128, 0);
+    auto f32 = [&](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    auto u32 = [&](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    auto u16 = [&](size_t at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); };
+    f32(0, mass);
+    f32(4, 2.2f);
+    std::memcpy(b.data() + 8, id.data(), id.size());
+    f32(72, 500.0f);  // evacuation rate, mmHg/min
+    f32(76, 0.1f);    // evacuation time, minutes
+    u32(80, 4);       // no free space
+    u32(88, 0);       // Po entered
+    f32(92, 760.0f);
+    f32(96, 77.35f);  // bath, K
+    u16(104, 5);      // equilibration, s
+    u16(106, 10);     // scan time, min
+    u16(108, 1);      // one target
+    u16(110, 1);      // an adsorption point
+    f32(112, 0.1f);
+    f32(8112, 5.0f);        // non-ideality, %/atm
+    f32(8116, 0.0015468f);  // density conversion
+    f32(8120, 0.162f);      // molecular area, nm2
+    return b;
+}
+
+// The lines of the sample information in the newest data file of the controller's module (the
+// sample ID at line 5, then sample mass, empty tube and tube + sample), or none.
+std::vector<std::string> NewestSampleLines(const std::string& root) {
+    std::vector<std::string> lines;
+    const std::string data = root + "/var/opt/lib/6573/data/";
+    std::string newest;
+    for (const auto& e : std::filesystem::directory_iterator(data))
+        if (e.is_directory()) newest = NewestDataFile(e.path().string() + "/");
+    std::istringstream in(ReadAll(newest));
+    for (std::string line; lines.size() < 8 && std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Tubes weighed on the front panel for one sample never reach the record of an analysis the
+// desktop starts later: its start request gives the sample mass alone.
+TEST_F(LinkRun, ADesktopStartedAnalysisRecordsTheMassesOfItsOwnRequest) {
+    ASSERT_NO_FATAL_FAILURE(StartBoth());
+    auto shows = [&](int row, const std::string& prefix, int ms = 10000) {
+        return WaitForScreen([&](const Screen& s) { return s[row].rfind(prefix, 0) == 0; }, ms);
+    };
+    // The desktop's cancel (Escape and its confirmation on the module's keys) of the run going
+    // on, then its acknowledgement of the end: the link's operation status is back to 0.
+    auto cancelRun = [&] {
+        ASSERT_TRUE(peer.Post(3, 3, {}));
+        ASSERT_TRUE(WaitFor([&] {
+            auto op = peer.Request(3, 0, {}, 100, 2000);
+            return op && U32(*op, 8) == 3;
+        })) << "the run never read as cancelled";
+        ASSERT_TRUE(peer.Post(3, 4, {}));
+        ASSERT_TRUE(WaitFor([&] {
+            auto op = peer.Request(3, 0, {}, 100, 2000);
+            return op && U32(*op, 8) == 0;
+        })) << "the cancelled run never ended";
+    };
+    // On the panel, before the desktop links: Setup, group 0, Edit Setup, System Options: "Request
+    // Sample Mass?" on to "Tube and tube+sample", Done.
+    // The module takes keys once its start-up is through: the first one is pressed again until
+    // the menu comes, as the operator would.
+    for (int i = 0; i < 10 && !shows(2, "Select Setup: 0 ?", 3000); ++i) Control("key A2");
+    ASSERT_TRUE(shows(2, "Select Setup: 0 ?")) << ScreenText(ReadScreen());
+    Control("key E");
+    ASSERT_TRUE(shows(3, "Edit Setup")) << ScreenText(ReadScreen());
+    Control("key E");
+    ASSERT_TRUE(shows(3, "Analysis Conditions")) << ScreenText(ReadScreen());
+    Control("key CCC");
+    ASSERT_TRUE(shows(3, "System Options")) << ScreenText(ReadScreen());
+    Control("key E");
+    for (int i = 0; i < 10 && !shows(2, "Request Sample Mass?", 1500); ++i) Control("key E");
+    ASSERT_TRUE(shows(2, "Request Sample Mass?")) << ScreenText(ReadScreen());
+    Control("key C");
+    ASSERT_TRUE(shows(3, "Tube and tube+sample")) << ScreenText(ReadScreen());
+    Control("key S");
+    ASSERT_TRUE(shows(1, "Reload")) << ScreenText(ReadScreen());
+
+    // Analyze sample 303 in a tube of 12.3456 g, 12.5456 g with the sample.
+    Control("key A4");
+    ASSERT_TRUE(shows(2, "Select Setup")) << ScreenText(ReadScreen());
+    Control("key E");
+    ASSERT_TRUE(shows(2, "Sample ID:")) << ScreenText(ReadScreen());
+    Control("key 303E");
+    ASSERT_TRUE(shows(2, "Empty tube mass:")) << ScreenText(ReadScreen());
+    Control("key 12.3456E");
+    ASSERT_TRUE(shows(2, "Tube+sample mass:")) << ScreenText(ReadScreen());
+    Control("key 12.5456E");
+    for (int i = 0; i < 5 && !shows(2, "[ENTER] to Start", 1500); ++i) Control("key E");
+    ASSERT_TRUE(shows(2, "[ENTER] to Start")) << ScreenText(ReadScreen());
+    Control("key E");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(WaitFor([&] {
+        lines = NewestSampleLines(Root());
+        return lines.size() == 8 && lines[4] == "\"303\"";
+    })) << ScreenText(ReadScreen());
+    EXPECT_EQ(lines[6], "12.3456");
+    EXPECT_EQ(lines[7], "12.5456");
+    // The desktop links (the panel then shows its remote operation).
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWaitReady());
+    // The desktop ends that run and starts its own samples of 0.2 g and 1.0 g, each ended in turn.
+    for (const auto& [mass, id] : {std::pair{0.2f, "DESK-02"}, std::pair{1.0f, "DESK-10"}}) {
+        SCOPED_TRACE(id);
+        // The status back to 0 after the cancel means the module's run has ended (its data
+        // saved, the system back to reload): the module takes the next start at its idle screen.
+        ASSERT_NO_FATAL_FAILURE(cancelRun());
+        ASSERT_TRUE(peer.Post(3, 5, DesktopStartRecord(mass, id))) << "start record not sent";
+        ASSERT_TRUE(WaitFor([&] {
+            lines = NewestSampleLines(Root());
+            return lines.size() == 8 && lines[4] == "\"" + std::string(id) + "\"";
+        })) << "the start request made no data file of its sample";
+        EXPECT_FLOAT_EQ(std::stof(lines[5]), mass);
+        EXPECT_EQ(lines[6], "0");
+        EXPECT_FLOAT_EQ(std::stof(lines[7]), mass);
+    }
+    ASSERT_NO_FATAL_FAILURE(cancelRun());
 }
 
 TEST_F(LinkRun, ClientsThatBreakTheStreamAreDroppedAndTheNextOneIsServed) {

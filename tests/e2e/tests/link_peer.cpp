@@ -98,8 +98,10 @@ bool CLinkPeer::Pump(const std::function<bool()>& until, int ms) {
     }
 }
 
-void CLinkPeer::Post(int channel, uint8_t id, const Bytes& payload) {
-    m_channels[channel]->Send(id, payload);
+bool CLinkPeer::Post(int channel, uint8_t id, const Bytes& payload, int ms) {
+    auto& ch = *m_channels[channel];
+    if (!ch.Send(id, payload)) return false;
+    return Pump([&] { return ch.IsSendQueueEmpty() && !m_phys.WantsWrite(); }, ms);
 }
 
 std::optional<Bytes> CLinkPeer::Request(int channel, uint8_t id, const Bytes& payload,

@@ -59,8 +59,10 @@ public:
     // arrived after it.
     std::optional<Bytes> Request(int channel, uint8_t id, const Bytes& payload, uint8_t replyId,
                                  int ms = 10000);
-    // Sends a request that has no reply.
-    void Post(int channel, uint8_t id, const Bytes& payload);
+    // Sends a request that has no reply, serving the link until all of it has left for the
+    // controller (false when it had not after `ms` real milliseconds). A message longer than one
+    // packet goes out only while the link is served: queued alone, it would never arrive.
+    bool Post(int channel, uint8_t id, const Bytes& payload, int ms = 10000);
     CPeerChannel& Channel(int n) { return *m_channels[n]; }
 
 private:
