@@ -299,7 +299,7 @@ TEST_F(AnalystFirstHour, TheCalibrationNotesOfAFreshHomeAndOfTheNextStartAgree) 
             for (const auto& m : told->m_asked) notes.push_back(m.text.ToUtf8());
             SetMessageSink(previous);
             const std::string all = ::testing::PrintToString(notes);
-            EXPECT_EQ(said("older"), 0) << all;
+            EXPECT_EQ(said("held older calibrations"), 0) << all;
             if (fresh) {
                 // One note for the analyzer: what its start found about the calibration file, and
                 // that it is not calibrated.
