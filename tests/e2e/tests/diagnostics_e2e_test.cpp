@@ -21,9 +21,10 @@ namespace {
 // into instrument seconds between two recordings. The Po row is the tightest (the tube loses its
 // pressure at once, so its rate is that loss over its 10-s step as the controller timed it, and
 // a step stretched by about a second already reads outside its limits): a busy machine (and a
-// sanitizer build on it) takes half the clock.
+// sanitizer build on it) takes under a third of the clock, which still ends within the limit of a
+// test.
 constexpr int kDiagnosticClockScale = 20;
-constexpr int kLoadedDiagnosticClockScale = 10;
+constexpr int kLoadedDiagnosticClockScale = 6;
 
 // How long a screen must stay unchanged to be taken as drawn whole (real time: the controller
 // draws a whole screen within milliseconds, a prompt stands until it is answered).
