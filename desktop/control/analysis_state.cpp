@@ -244,6 +244,7 @@ void CAnlysisState::Enter() {
     m_fReloadGuard = false;
     m_fDoneSent = false;
     m_fRefused = false;
+    m_fStartLost = false;
     m_fStageSeen = false;
 
     auto sample = m_pSamples->GetSample(0);
@@ -343,6 +344,19 @@ void CAnlysisState::OnStage(uint32_t stage, uint32_t second, uint16_t percent) {
     if (stage != 0) m_fStageSeen = true;
 }
 
+void CAnlysisState::StartLost(unsigned char request) {
+    if (request != CComOperFE::eStartAnalysis) return;
+    const uint16_t port = m_pSamples->GetPortState(0);
+    if (m_fStageSeen || (port != kPortNoAnalysis && port != kPortRunning)) return;
+    // The analyzer never had the start (the link was reset while it went out) and reports idle
+    // for good, so no change of its state will end the run: it ends here as not taken, as one
+    // the analyzer refused. Not from within the link's reset: on the next turn of the loop.
+    m_fRefused = true;
+    m_fStartLost = true;
+    SetPortState(0, kPortCancelled);
+    m_RequestTimer.Start(CTimeInterval(0));
+}
+
 void CAnlysisState::OnDataAvailable() {
     if (m_fRequestPending) return;
     auto sample = m_pSamples->GetSample(0);
@@ -381,6 +395,12 @@ void CAnlysisState::SendRequest(bool analysisData, bool freeSpace) {
 }
 
 void CAnlysisState::TimeExpired() {
+    if (m_fStartLost) {
+        m_fStartLost = false;
+        OnDataAvailable();
+        OnOperationState(0);
+        return;
+    }
     if (!m_fRequestPending) return;
     // The answer is lost (a reset link or dropped connection forgets the requesters): ask again.
     ++m_uiReasks;

@@ -218,6 +218,7 @@ public:
     void OnOperationState(uint32_t state) override;
     void OnDataAvailable() override;
     void OnStage(uint32_t stage, uint32_t second, uint16_t percent) override;
+    void StartLost(unsigned char request) override;
 
     // Operation channel replies.
     void RcvAnalysisData(const CComOperTypes::SAnalysisData& data) override;
@@ -266,6 +267,7 @@ private:
     bool m_fReloadGuard = false;
     bool m_fDoneSent = false;
     bool m_fRefused = false;
+    bool m_fStartLost = false;  // the start went with a link reset: the run ends on the next tick
     bool m_fStageSeen = false;  // the analyzer has reported a stage of this run
     uint16_t m_uiPreviousState = 0;
     unsigned m_uiReasks = 0;

@@ -205,6 +205,27 @@ bool CComOperFE::ReqFreespaceData(CComOperFENotify* requester) {
     return Request(eReqFreespaceData, nullptr, 0, requester, eRcvFreespaceData);
 }
 
+bool CComOperFE::IsStartRequest(unsigned char id) {
+    switch (id) {
+        case eStartAnalysis:
+        case eStartPo:
+        case eStartScaleTransducer:
+        case eStartZeroTransducer:
+        case eStartMatchTransducers:
+        case eStartDosingServoCal:
+        case eStartBalanceServoCal:
+        case eStartVolumeAdsorbedCal:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CComOperFE::MessageReset(unsigned char id, const char* data, unsigned long size) {
+    CComFrontEnd<CComOperFENotify>::MessageReset(id, data, size);
+    if (IsStartRequest(id)) ForEachSink([id](CComOperFENotify& sink) { sink.StartLost(id); });
+}
+
 bool CComOperFE::AcceptsReply(unsigned char id, unsigned long size) const {
     switch (id) {
         case eRcvOperState:

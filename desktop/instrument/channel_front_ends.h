@@ -10,8 +10,10 @@
 // and a requester that is destroyed while it waits is forgotten.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -58,6 +60,9 @@ public:
     virtual void RcvAnalysisData(const CComOperTypes::SAnalysisData& data) { (void)data; }
     virtual void RcvFreespaceData(const CComOperTypes::SFreespaceData& data) { (void)data; }
     virtual void RcvPo(float po) { (void)po; }
+    // A start request (an analysis, a Po measurement, a calibration) that a reset of the link
+    // dropped before the analyzer had it whole: the analyzer never starts it, and never says so.
+    virtual void StartLost(unsigned char request) { (void)request; }
 
 private:
     template <class>
@@ -98,6 +103,17 @@ protected:
 
     void MessageSent(unsigned char id, const char* data, unsigned long size) override;
     void MessageReset(unsigned char id, const char* data, unsigned long size) override;
+    // Calls `f` on every registered sink (a copy of the list: a sink may leave while called).
+    template <class F>
+    void ForEachSink(F f) {
+        TNotify* sinks[kNumSinks];
+        std::copy(std::begin(m_apSinks), std::end(m_apSinks), std::begin(sinks));
+        for (TNotify* sink : sinks) {
+            if (sink &&
+                std::find(std::begin(m_apSinks), std::end(m_apSinks), sink) != std::end(m_apSinks))
+                f(*sink);
+        }
+    }
     const char* GetNextPacket(unsigned char, unsigned long) override { return nullptr; }
     void DiscardPacket(unsigned char, const char*) override {}
     char* GetMemory(unsigned char id, unsigned long size) override;
@@ -227,8 +243,13 @@ public:
     bool ReqAnalysisData(CComOperFENotify* requester);
     bool ReqFreespaceData(CComOperFENotify* requester);
 
+    // Whether a request of this id starts an operation on the analyzer.
+    static bool IsStartRequest(unsigned char id);
+
 protected:
     bool AcceptsReply(unsigned char id, unsigned long size) const override;
     void Deliver(CComOperFENotify& requester, unsigned char id, const char* data,
                  unsigned long size) override;
+    // A start request dropped with the link is told to the sinks: nobody waits for it.
+    void MessageReset(unsigned char id, const char* data, unsigned long size) override;
 };

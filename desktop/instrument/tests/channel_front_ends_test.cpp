@@ -31,6 +31,9 @@ struct OperReplies : CComOperFENotify {
     void RcvAnalysisData(const CComOperTypes::SAnalysisData& d) override {
         got.push_back("data " + std::to_string(static_cast<unsigned char>(d.bytes[32011])));
     }
+    void StartLost(unsigned char request) override {
+        got.push_back("lost " + std::to_string(request));
+    }
 };
 
 Bytes FrameRecord(size_t size, char first, char last = 0) {
@@ -138,6 +141,28 @@ TEST_F(FrontEndTest, ResetAndDisconnectForgetWaitingRequesters) {
     ASSERT_TRUE(manual.ReqFullStatus(&b));
     desktopPhys.Disconnect();
     EXPECT_EQ(manual.Outstanding(), 0u);
+}
+
+// A start that a link reset drops before it went out whole is never run by the analyzer, which
+// says nothing of it: the sinks are told, so that a run does not wait for it without end. Other
+// dropped requests, and a start that went out, are not reported.
+TEST_F(FrontEndTest, AStartDroppedByALinkResetIsToldToTheSinks) {
+    OperReplies sink;
+    oper.AddNotify(&sink);
+    ASSERT_TRUE(oper.StartAnalysis(CAnalysisDataTypes::SStartAnalysis{}));
+    ASSERT_TRUE(oper.DoneToIdle());
+    ASSERT_TRUE(oper.StartMatchTransducers());
+    desktopLink.Reset(true);
+    EXPECT_EQ(sink.got, (std::vector<std::string>{"lost 5", "lost 12"}));
+
+    sink.got.clear();
+    desktopLink.Init();
+    Pump();
+    ASSERT_TRUE(oper.StartPo(CComOperTypes::SPoOptions{}));
+    Pump();
+    desktopLink.Reset(true);
+    EXPECT_TRUE(sink.got.empty()) << "a start that went out whole is the analyzer's";
+    oper.RemoveNotify(&sink);
 }
 
 TEST_F(FrontEndTest, ADestroyedRequesterIsForgotten) {
