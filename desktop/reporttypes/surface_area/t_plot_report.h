@@ -130,6 +130,11 @@ public:
     // when it shows the value: the summary gives the same verdict.
     unsigned MicroporeAreaRefusal() const;
     unsigned MicroporeVolumeRefusal() const;
+    // The text shown instead of every result when data set 0 has no usable line (too few points
+    // in the thickness range, a falling line, no calculation), 0 when it has one: the external
+    // area and everything else stand on that line.
+    unsigned LineRefusal() const;
+    unsigned ExternalAreaRefusal() const { return LineRefusal(); }
     void GetResultValues(SReportResults& values, int index) const override;
 
     // The checks: each true when it fails, with a row when a table is given.
