@@ -1012,6 +1012,11 @@ unsigned CSummaryReportType::PassFailRefusal(const CSummaryPassFail& test, GADLi
         if (langmuir->result.m_fitFailed) return kTxtLangmuirFitFailed;
         return langmuir->result.HasFitPoints() ? kTxtLangmuirNoLine : kTxtLangmuirTooFewPoints;
     }
+    if (r >= 20 && r <= 22) {
+        const auto* mp = dynamic_cast<const CMPMethodReportType*>(
+            CalculatedType(CMPMethodReportType::kCode, dataSets));
+        return mp ? mp->Refusal() : 0;
+    }
     if (r == 3 || r == 4 || r == 9) {
         const auto* tplot = dynamic_cast<const CTPlotReportType*>(
             CalculatedType(CTPlotReportType::kCode, dataSets));
@@ -1313,21 +1318,25 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
         if (auto* mp = dynamic_cast<CMPMethodReportType*>(run(CMPMethodReportType::kCode))) {
             COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
                 &section, last, Text(kTxtSummaryMp), kLeft, kRight, model);
+            // Where the MP pages refuse their table, every row gives their reason.
+            const unsigned refusal = mp->Refusal();
+            const CStr refused = refusal ? Text(refusal) : CStr();
             // The thickness range over which the pores were counted.
             CWideFormat f = LoadFormat(kTxtSummaryMpRange);
             f % WithUnit(mp->GetSmallestThickness()).ToWide() %
                 WithUnit(mp->GetLargestThickness()).ToWide();
             const CStr range(f);
             if (mpSurfaceArea) {
-                t.AddRow(Text(kTxtSummaryMpArea), CStr());
-                t.AddRow(range, WithUnit(DSurfaceArea(mp->GetSurfaceArea())));
+                t.AddRow(Text(kTxtSummaryMpArea), refused);
+                if (!refusal) t.AddRow(range, WithUnit(DSurfaceArea(mp->GetSurfaceArea())));
             }
             if (mpPoreVolume) {
-                t.AddRow(Text(kTxtSummaryMpVolume), CStr());
-                t.AddRow(range, WithUnit(DPoreVolume(mp->GetPoreVolume())));
+                t.AddRow(Text(kTxtSummaryMpVolume), refused);
+                if (!refusal) t.AddRow(range, WithUnit(DPoreVolume(mp->GetPoreVolume())));
             }
             if (mpHydraulicRadius)
-                t.AddRow(Text(kTxtSummaryMpRadius), WithUnit(mp->GetMeanHydraulicRadius()));
+                t.AddRow(Text(kTxtSummaryMpRadius),
+                         refusal ? refused : WithUnit(mp->GetMeanHydraulicRadius()));
             t.AddBlankRow();
             t.FitHeight();
         }
