@@ -381,6 +381,14 @@ bool CTPlotReportType::HasUsableLine(size_t index) const {
     return fitted && std::isfinite(r.m_slope) && std::isfinite(r.m_intercept) && r.m_slope >= 0;
 }
 
+size_t CTPlotReportType::FitPointCount(size_t index) const {
+    const qvx::CTPlotCalc& r = GetCalcResult(index);
+    size_t n = 0;
+    for (double th : r.m_thickness)
+        if (th > 0 && th >= r.m_low && th <= r.m_high) ++n;
+    return n;
+}
+
 unsigned CTPlotReportType::LineRefusal() const {
     switch (GetCalcResult(0).m_status) {
         case qvx::CTPlotCalc::eComputed:
@@ -549,11 +557,20 @@ void CTPlotReportType::AddResultRows(COptionTableBuilder& t, GADList& dataSets) 
         t.AddRowRes(kTxtTPlotMicroporeArea, CStr(u"*"));
     t.AddValueRowRes(kTxtTPlotExternalArea, 4, r.m_externalAreaM2PerG, areaUnit);
     const double slopeFactor = AmountFactor() / ThicknessFactor();
-    t.AddValueErrorRowRes(kTxtTPlotSlope, 6, r.m_slope * slopeFactor, r.m_slopeError * slopeFactor,
-                          amountUnit + CStr(u"/") + thicknessUnit);
-    t.AddValueErrorRowRes(kTxtTPlotIntercept, 6, r.m_intercept * AmountFactor(),
-                          r.m_interceptError * AmountFactor(), amountUnit);
-    t.AddValueRowRes(kTxtTPlotCorrelation, 6, r.m_correlation);
+    const CStr slopeUnit = amountUnit + CStr(u"/") + thicknessUnit;
+    if (FitPointCount(0) == 2) {
+        // A line through two points fits them exactly: its zero errors and r = 1 say nothing
+        // of its quality, so they are not shown as if they did.
+        t.AddValueRowRes(kTxtTPlotSlope, 6, r.m_slope * slopeFactor, slopeUnit);
+        t.AddValueRowRes(kTxtTPlotIntercept, 6, r.m_intercept * AmountFactor(), amountUnit);
+        t.AddRowResRes(kTxtTPlotCorrelation, kTxtTPlotTwoPoints);
+    } else {
+        t.AddValueErrorRowRes(kTxtTPlotSlope, 6, r.m_slope * slopeFactor,
+                              r.m_slopeError * slopeFactor, slopeUnit);
+        t.AddValueErrorRowRes(kTxtTPlotIntercept, 6, r.m_intercept * AmountFactor(),
+                              r.m_interceptError * AmountFactor(), amountUnit);
+        t.AddValueRowRes(kTxtTPlotCorrelation, 6, r.m_correlation);
+    }
     t.AddValueRowRes(kTxtTPlotCorrection, 3, correction);
     const GAD* first = dataSets.GetAt(0);
     t.AddValueRowRes(kTxtTPlotDensity, 7, first ? first->m_densityConversionFactor : 0);

@@ -60,6 +60,8 @@ enum ETPlotText : unsigned {
     kTxtTPlotNoLine = 9546,
     // The intercept is negative: the micropore volume is not shown.
     kTxtTPlotNegativeIntercept = 9547,
+    // Only two points lie in the thickness range: the line has no error estimate.
+    kTxtTPlotTwoPoints = 9551,
     kTxtTPlotOptTable = 7120,
     kTxtTPlotOptGraph = 7121,
     kTxtTPlotOptLow = 7123,
@@ -135,6 +137,8 @@ public:
     // area and everything else stand on that line.
     unsigned LineRefusal() const;
     unsigned ExternalAreaRefusal() const { return LineRefusal(); }
+    // The points of data set `index` inside the thickness range, those the line is fitted to.
+    size_t FitPointCount(size_t index) const;
     void GetResultValues(SReportResults& values, int index) const override;
 
     // The checks: each true when it fails, with a row when a table is given.

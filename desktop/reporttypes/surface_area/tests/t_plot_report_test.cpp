@@ -103,6 +103,25 @@ TEST_F(TPlotReport, FailuresNameTheirCauseAndShowNoNumbers) {
     }
 }
 
+TEST_F(TPlotReport, ALineThroughTwoPointsSaysSoInsteadOfZeroErrors) {
+    // Only 0.15 (4.04 A) and 0.2 (4.37 A) lie in 3.5-5.0 A: the line q = 30 + 10 t runs through
+    // both, so its slope and intercept are the points' own and it has no error estimate.
+    SetLine(30, 10, {0.05, 0.15, 0.2, 0.5});
+    ASSERT_TRUE(tplot->DoPlotReport(list, 1));
+    EXPECT_EQ(tplot->FitPointCount(0), 2u);
+    const SCells results = Page(0);
+    EXPECT_TRUE(results.Has(T(kTxtTPlotTwoPoints))) << CStr(results.all).ToUtf8();
+    EXPECT_FALSE(results.Has(CStr(u"±"))) << "no zero errors shown as errors";
+    EXPECT_FALSE(results.Has(CStr(u"1.000000"))) << "no correlation of 1";
+    EXPECT_TRUE(results.Has(CStr(u"154.6800"))) << "the external area of the exact line";
+
+    // A third point brings the errors and the correlation back.
+    SetLine(30, 10, {0.05, 0.15, 0.2, 0.25, 0.5});
+    ASSERT_TRUE(tplot->DoPlotReport(list, 1));
+    EXPECT_EQ(tplot->FitPointCount(0), 3u);
+    EXPECT_FALSE(Page(0).Has(T(kTxtTPlotTwoPoints)));
+}
+
 TEST_F(TPlotReport, ANegativeInterceptShowsNoMicroporeVolume) {
     SetLine(-5, 10, kPressures);
     ASSERT_TRUE(tplot->DoPlotReport(list, 1));
