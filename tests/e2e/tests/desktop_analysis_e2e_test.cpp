@@ -52,6 +52,7 @@
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/mp_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/sample/sample.h"
@@ -451,7 +452,7 @@ TEST_F(DesktopAnalysis, AMesoporousSamplesWholeIsothermReportsThePoresItWasMadeW
     auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
     ASSERT_NE(options, nullptr);
     for (uint16_t code : {uint16_t{kCodeSummary}, uint16_t{kCodeBet}, CTPlotReportType::kCode,
-                          uint16_t{kCodeBjhDesorption}})
+                          uint16_t{kCodeBjhDesorption}, CMPMethodReportType::kCode})
         options->SelectReport(code);
     auto* summary = dynamic_cast<CSummaryReportType*>(options->FindReportType(kCodeSummary));
     auto* bet = dynamic_cast<CBETReportType*>(options->FindReportType(kCodeBet));
@@ -528,6 +529,15 @@ TEST_F(DesktopAnalysis, AMesoporousSamplesWholeIsothermReportsThePoresItWasMadeW
     EXPECT_LE(mode, peakWide);
     EXPECT_NEAR(bjh->GetCumulativePoreVolume(), scenario.mesoporeVolumeCm3PerG,
                 0.1 * scenario.mesoporeVolumeCm3PerG);
+
+    // MP: over the whole isotherm the mesopores' condensation bends the thickness plot upward,
+    // and the method's envelope would count their 0.6 cm3/g as micropores; the MP pages say the
+    // method does not apply instead.
+    auto* mp =
+        dynamic_cast<CMPMethodReportType*>(options->FindReportType(CMPMethodReportType::kCode));
+    ASSERT_NE(mp, nullptr);
+    EXPECT_EQ(mp->Refusal(), unsigned{kTxtMPNotApplicable});
+    EXPECT_EQ(mp->GetPoreVolume(), 0);
 
     // BET: the micropores fill below the BET range, so the area is not the scenario's film
     // area; a line through the BET transform of the simulator's own uptake at the report's
