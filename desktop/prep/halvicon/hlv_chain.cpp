@@ -272,8 +272,11 @@ void CHalviconChain::SetConnecting(int unit, bool connecting) {
 void CHalviconChain::UpdateAddRemove() {
     if (!m_pAdd || !m_pRemove) return;
     const bool busy = IsBusy();
-    m_pAdd->setEnabled(!busy && m_iUnitCount < CInitStartupType::Get(1).GetMaxUnits());
-    m_pRemove->setEnabled(!busy && m_iUnitCount > 0);
+    // Adding or removing a unit changes the program's settings: not for a restricted user.
+    const IInstrumentHost* host = GetInstrumentHost();
+    const bool rights = !host || host->HasFullUserRights();
+    m_pAdd->setEnabled(rights && !busy && m_iUnitCount < CInitStartupType::Get(1).GetMaxUnits());
+    m_pRemove->setEnabled(rights && !busy && m_iUnitCount > 0);
     for (int unit = 1; unit <= 6; ++unit) {
         QMenu* menu = m_UnitMenus[static_cast<size_t>(unit - 1)];
         if (menu && m_Connect[static_cast<size_t>(unit - 1)])
