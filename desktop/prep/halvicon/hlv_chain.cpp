@@ -320,8 +320,10 @@ void CHalviconChain::StartUnit(int unit, bool single) {
     RemoveUnitMenu(unit);
     auto config = std::make_shared<CInstConfig941>(static_cast<uint16_t>(unit), *m_Host.settings,
                                                    m_Host.programFolder);
-    // The unit's status, settings and diagnostics files lie in its hardware folder.
+    // The unit's status, settings and diagnostics files lie in its hardware folder; those an
+    // earlier version kept in the old folder move there, so that the unit keeps its calibration.
     QDir().mkpath(QString::fromStdString(config->GetHardwareDir()));
+    config->TakeFilesFromFolder(m_Host.programFolder + "/" + CInstConfig941::kOldHardwareSubfolder);
     // The firmware image the unit's start-up exchange checks against comes with the program;
     // its copy in the hardware folder is the one read, as an installer would lay it out.
     InstallShippedFile(QCoreApplication::applicationDirPath().toStdString() + "/Hardware/" +

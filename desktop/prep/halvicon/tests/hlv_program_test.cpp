@@ -656,11 +656,40 @@ TEST_F(HalviconProgramTest, ADemoUnitComesUpThroughItsStartUpExchangeAndTheImage
     EXPECT_EQ(MessageStringId(2100 + 13), 8488u);
 }
 
+// A unit keeps its files in "Halvicon" beside the settings, apart from the analyzers' "Hardware";
+// the files an earlier version kept for it in "hardware" move there as it starts, and another
+// unit's files stay where they are.
+TEST_F(HalviconProgramTest, AUnitsFilesLieInItsOwnFolderAndItsOldFilesMoveThere) {
+    QDir old(home.filePath(QStringLiteral("hardware")));
+    ASSERT_TRUE(old.mkpath(QStringLiteral(".")));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(old.filePath(QStringLiteral("DEMO-9.log")), QByteArray("kept lines\n")));
+    ASSERT_TRUE(write(old.filePath(QStringLiteral("DEMO-99.log")), QByteArray("another\n")));
+    AddUnit(QStringLiteral("DEMO-9"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    const QDir own(home.filePath(QStringLiteral("Halvicon")));
+    EXPECT_EQ(QDir(QString::fromStdString(FindHalviconSystem(0)->GetInstConfig()->GetHardwareDir()))
+                  .canonicalPath(),
+              own.canonicalPath());
+    EXPECT_TRUE(own.exists(QStringLiteral("DEMO-9.log")));
+    EXPECT_FALSE(old.exists(QStringLiteral("DEMO-9.log"))) << "moved, not copied";
+    QFile log(own.filePath(QStringLiteral("DEMO-9.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().startsWith("kept lines")) << "the unit goes on with its old log";
+    EXPECT_TRUE(old.exists(QStringLiteral("DEMO-99.log"))) << "another unit's file stays";
+    EXPECT_FALSE(own.exists(QStringLiteral("DEMO-99.log")));
+    EXPECT_FALSE(
+        QDir(home.filePath(QStringLiteral("Hardware"))).exists(QStringLiteral("DEMO-9.log")));
+}
+
 TEST_F(HalviconProgramTest, AUnitWhoseImageCannotBeReadIsNotBroughtUp) {
     // A folder stands where the unit's image belongs: the shipped image cannot be copied over
     // it and the start-up exchange cannot read it, so the unit is given up before its link
     // carries anything else.
-    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("hardware/941.BIN")));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Halvicon/941.BIN")));
     AddUnit(QStringLiteral("DEMO-8"));
     ASSERT_TRUE(AdvanceUntil([] { return CHalviconChain::Get()->Starting(1) == nullptr; }, 5000));
     EXPECT_EQ(FindHalviconSystem(0), nullptr);
