@@ -306,6 +306,59 @@ TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages
 }
 
 // OK in the Python report's options without a change leaves the sample as it was saved.
+// The Report button of a sample whose Python report was just given its script, before Save: a
+// sample's report takes the report options as last saved, so the Python report runs no script
+// yet. Its page says so and what to do, instead of a bare "no outputs"; once saved, the report
+// has the script's pages.
+TEST_F(UDRReachTest, AReportBeforeSaveSaysThatTheScriptsCountOnceSaved) {
+    const QString path = WriteSample();
+    ASSERT_FALSE(path.isEmpty());
+    const QString script = WriteScript("bet_check.py", kIsothermScript);
+    CContainer* sample = nullptr;
+    CROBaseEditor* reports = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenReportOptions(path, sample, reports));
+    QListWidgetItem* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ClickPythonReportRow(*reports, true, row));
+    bool edited = false;
+    ASSERT_NO_FATAL_FAILURE(EditReportOptions(*reports, [&](CUDREditor& editor) {
+        editor.SetFileChooser(
+            [&](const CStr&, int) { return std::vector<CStr>{CStr::FromQString(script)}; });
+        editor.Button(kCtlUDRAdd)->click();
+        Choose(editor.ScriptCombo(0), QStringLiteral("bet_check"));
+        editor.TitleEdit(0)->selectAll();
+        QTest::keyClicks(editor.TitleEdit(0), QStringLiteral("Isotherm check"));
+        editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        edited = !editor.isVisible();
+    }));
+    ASSERT_TRUE(edited);
+    Pump();
+    ASSERT_TRUE(sample->IsModified());
+    auto* reportButton = Control<QAbstractButton>(sample->Wnd(), kReportButtonId);
+    ASSERT_NE(reportButton, nullptr);
+    const auto report = [&]() -> std::string {
+        const size_t before = frame->ReportFrames().size();
+        QTest::mouseClick(reportButton, Qt::LeftButton);
+        Pump();
+        EXPECT_EQ(frame->ReportFrames().size(), before + 1) << "the report window opens";
+        if (frame->ReportFrames().size() != before + 1) return {};
+        auto* shown = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
+        CReportModel* model = shown ? shown->GetModel() : nullptr;
+        std::string all;
+        for (int i = 0; model && i < static_cast<int>(model->GetSectionCount()); ++i)
+            all += SectionCells(*model, i) + "\n";
+        return all;
+    };
+    const std::string unsaved = report();
+    EXPECT_EQ(unsaved.find("No outputs"), std::string::npos) << unsaved;
+    EXPECT_NE(unsaved.find("save the sample after choosing them"), std::string::npos) << unsaved;
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
+    const std::string saved = report();
+    EXPECT_NE(saved.find("Isotherm check"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("runs a script"), std::string::npos) << saved;
+    sample->Close(true);
+    Pump();
+}
+
 TEST_F(UDRReachTest, OkInThePythonReportsOptionsWithoutAChangeLeavesTheSampleUnchanged) {
     // A sample whose Python report runs a script in its first row, with a title.
     const QString path = WriteNewSample("configured.SMP", [](CGasAdsSample& sample) {
