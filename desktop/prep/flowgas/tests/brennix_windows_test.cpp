@@ -340,6 +340,37 @@ TEST_F(BrennixWindowsTest, StatusWindowButtonsSetPointDialogAndSize) {
     EXPECT_EQ(unit.GetStatusWindow(), window);
 }
 
+// The status window made smaller than its view (its frame resized as the user drags it) shows
+// scroll bars, and scrolling brings the last port's valve state, Skip and Cancel into sight.
+TEST_F(BrennixWindowsTest, AStatusWindowMadeSmallScrollsToEveryPort) {
+    StartChain();
+    Run(8000);
+    CBrennix& unit = Unit(1);
+    UnitCommand(1, 0)->trigger();
+    CShowBrennixStatusFrame* window = unit.GetStatusWindow();
+    ASSERT_NE(window, nullptr);
+    CShowBrennixStatusDlg& view = *window->View();
+    view.SetSampleName(5, CStr(u"/data/last port.smp"));
+    window->Wnd()->Outer()->resize(420, 300);
+    QApplication::processEvents();
+    auto* scroll = window->Wnd()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LT(scroll->viewport()->height(), view.Widget()->height());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    for (int id : {kCtlBxValveText + 5, kCtlBxSkip + 5, kCtlBxCancel + 5}) {
+        SCOPED_TRACE(id);
+        QWidget* w = id == kCtlBxValveText + 5 ? static_cast<QWidget*>(view.Text(id))
+                                               : static_cast<QWidget*>(view.Button(id));
+        ASSERT_NE(w, nullptr);
+        scroll->ensureWidgetVisible(w);
+        QApplication::processEvents();
+        const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    }
+}
+
 // At its least size the status window shows every port's columns side by side: a long sample
 // path is cut to fit its column (keeping the file name), the port's state is shown whole, and
 // nothing in a row is drawn over anything else.
