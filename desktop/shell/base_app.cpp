@@ -958,7 +958,7 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     SetSampleWindowOpener([&frame](const QString& path) { return frame.OpenFiles({path}); });
     RegisterUnitsCommand(&frame);
     StartBrennixChain(&frame, Defaults()->GetSettingsFilePath(), Defaults()->GetSettingsProfile());
-    // The vacuum degas units keep their files in "hardware" beside the settings file.
+    // The vacuum degas units keep their files in "Halvicon" beside the settings file.
     SHalviconHost halvicons;
     halvicons.menuBar = frame.menuBar();
     halvicons.mainWindow = &frame;
