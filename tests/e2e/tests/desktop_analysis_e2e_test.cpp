@@ -306,7 +306,9 @@ protected:
 
     // Analyze at the front panel, then [ENTER] through the operator's questions of the factory
     // setup group up to the confirmation, each key once the question before has been replaced.
-    void PressAnalyzeAtThePanel() {
+    // Analyze at the panel, every question answered with its default but the sample mass, typed
+    // over when `mass` is given.
+    void PressAnalyzeAtThePanel(const std::string& mass = "") {
         Control("key A");
         Control("key 4");
         std::string question;
@@ -319,6 +321,7 @@ protected:
             5000);
         for (int i = 0; i < 12; ++i) {
             const bool confirm = question.rfind("[ENTER] to Start", 0) == 0;
+            if (!mass.empty() && question.rfind("Sample mass:", 0) == 0) Control("key " + mass);
             Control("key E");
             if (confirm) break;
             const std::string asked = question;
@@ -833,6 +836,50 @@ TEST_F(DesktopAnalysis, AnAnalyzerAddedDuringAPanelRunShowsTheRunAndRefusesADesk
                 d.errors[0].find("30125") != std::string::npos)
         << d.errors[0];
     EXPECT_EQ(d.status->GetLastState().U32At(8), 1u);
+}
+
+// The quantity adsorbed a status receiver is given, with the relative pressure beside it.
+struct SQuantitySeen : CStatusSnk {
+    explicit SQuantitySeen(CStatusSource* source) : CStatusSnk(source) {}
+    void OnQuantityAdsorbed(bool shown, double value) override {
+        if (shown) quantity = value;
+    }
+    void OnRelativePressure(bool shown, double value) override {
+        if (shown) relative = value;
+    }
+    double quantity = 0, relative = 0;
+};
+
+// A run started at the analyzer's front panel on a 0.2-g sample, watched from a desktop added
+// during it: the desktop shows the quantity adsorbed per gram of that sample, as the controller's
+// own report does, not per gram of a mass it does not know. Expected: the simulated sample's BET
+// isotherm (100 m2/g, C 100; monolayer 100 / 4.353 cm3 STP/g for nitrogen's 0.162 nm2) at the
+// relative pressure shown; the panel's factory group takes no free space, which loses about 1.5 %
+// (README), well inside the band, while the whole sample's quantity would be a fifth of it.
+TEST_F(DesktopAnalysis, APanelRunWatchedFromTheDesktopShowsItsQuantityPerGramOfItsSample) {
+    ASSERT_NO_FATAL_FAILURE(
+        StartAnalyzer("serial M1\npo_tube yes\nsample_mass 0.2\nbet_area 100\nbet_c 100\n"));
+    PressAnalyzeAtThePanel("0.2");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return ReadFile(Path("/var/opt/lib/6573/status/M1")).find("\n3404\n") !=
+                   std::string::npos;
+        },
+        20000))
+        << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    Desktop& d = *m_desktop;
+    SQuantitySeen seen(d.status.get());
+    seen.Connect();
+    ASSERT_TRUE(Pump([&] { return (d.status->GetLastState().U32At(64) & 0xFFFFu) >= 2; }, 120000))
+        << "points of the panel run seen: " << (d.status->GetLastState().U32At(64) & 0xFFFFu)
+        << "; " << LinkReport();
+    const double x = seen.relative, c = 100.0, vm = 100.0 / 4.353;
+    ASSERT_GT(x, 0.05);
+    ASSERT_LT(x, 0.35);
+    const double expected = vm * c * x / ((1.0 - x) * (1.0 + (c - 1.0) * x));
+    EXPECT_NEAR(seen.quantity, expected, 0.04 * expected)
+        << "at p/p0 " << x << " (the whole sample's quantity would be " << 0.2 * expected << ")";
 }
 
 // qvx_app ended by its pid and started again while the desktop is linked, and a menu opened at
