@@ -74,6 +74,11 @@ using e2e::ReadFile;
 using e2e::RemoveEntry;
 
 constexpr int kClockScale = 150;
+// Real-time bounds of a run's first points and of a whole run. The controller's waits end only
+// on readings the module gave after them, so on a machine loaded on every core a run stretches
+// (to about twice its idle time here); the bounds leave room for more than that.
+constexpr int kFirstPointsMs = 240000;
+constexpr int kWholeRunMs = 300000;
 const double kArea = 100.0;
 
 // An application image as the desktop checks it: the version text sits where the u32 at 8 says.
@@ -581,7 +586,7 @@ TEST_F(DesktopAnalysis, AnAnalysisStartedFromTheDesktopEndsInTheSampleFile) {
     const CFileSpec fileSpec = MakeSample();
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
-    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, kWholeRunMs))
         << "points in the sample: " << SamplePoints() << "\n"
         << ReadFile(m_root + "/app.log");
     std::fprintf(stderr, "desktop analysis: %.1f s\n",
@@ -598,7 +603,7 @@ TEST_F(DesktopAnalysis, ADesktopRestartedInTheMiddleOfTheRunStillCollectsEveryPo
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     const CFileSpec fileSpec = MakeSample();
     ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
-    ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, 90000));
+    ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, kFirstPointsMs));
     // The program ends (without ending the run) and is started again. The run's restart hold
     // stays with the ended program, as it should for a restart; in the program it ends with the
     // process, here where the desktop goes.
@@ -606,7 +611,7 @@ TEST_F(DesktopAnalysis, ADesktopRestartedInTheMiddleOfTheRunStillCollectsEveryPo
     FreeRunOnceState();
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     ASSERT_EQ(m_desktop->wizard->GetStateId(), 2) << "the run was not picked up";
-    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, kWholeRunMs))
         << "points in the sample: " << SamplePoints();
     CheckSample(fileSpec);
     EXPECT_FALSE(IsRunOnceHeld()) << "the run picked up keeps no restart hold once it ended";
@@ -617,11 +622,11 @@ TEST_F(DesktopAnalysis, ADroppedConnectionIsMadeAgainAndNothingIsLost) {
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     const CFileSpec fileSpec = MakeSample();
     ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
-    ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, 90000));
+    ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, kFirstPointsMs));
     auto* tcp = dynamic_cast<CCommPhysicalTCP*>(m_desktop->init->GetPhysical());
     ASSERT_NE(tcp, nullptr);
     tcp->Reconnect();
-    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, kWholeRunMs))
         << "points in the sample: " << SamplePoints() << "; " << LinkReport();
     CheckSample(fileSpec);
 }
@@ -706,7 +711,7 @@ protected:
                 ASSERT_NE(s.Create(CFileSpec()), 0);
             }
             ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
-            ASSERT_TRUE(Pump([&] { return RunEnded(); }, 150000))
+            ASSERT_TRUE(Pump([&] { return RunEnded(); }, kWholeRunMs))
                 << "points in the sample: " << SamplePoints() << "\n"
                 << ReadFile(m_root + "/app.log");
             CGasAdsSample s(&m_manager, fileSpec, kAccessExclusive);
