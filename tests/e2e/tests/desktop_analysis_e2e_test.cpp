@@ -887,6 +887,58 @@ TEST_F(DesktopAnalysis, APanelRunWatchedFromTheDesktopShowsItsQuantityPerGramOfI
         << "at p/p0 " << x << " (the whole sample's quantity would be " << 0.2 * expected << ")";
 }
 
+// A diagnostic started at the panel before the desktop links keeps the panel: the desktop is
+// shown the operation running, the panel goes on showing the test and its operator prompts, and
+// the operator answers them there (the sample port tube off and on as asked). Once the test has
+// ended the panel goes over to the linked desktop ("Remote Operation") and the desktop sees the
+// analyzer idle.
+TEST_F(DesktopAnalysis, APanelDiagnosticKeepsThePanelWhileADesktopLinksAndIsAnsweredThere) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    Control("dewar empty");
+    Control("key A");
+    Control("key 7");
+    ASSERT_TRUE(WaitFor([&] { return ScreenShows("Diagnostic Type?"); }, 10000))
+        << ScreenText(ReadScreen());
+    Control("key 4");
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[3].rfind("System Check", 0) == 0; }, 10000))
+        << ScreenText(ReadScreen());
+    Control("key E");
+    auto prompt = [&] { return ReadScreen()[3].rfind("[ENTER] to continue.", 0) == 0; };
+    ASSERT_TRUE(WaitFor(prompt, 10000)) << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    Desktop& d = *m_desktop;
+    ASSERT_TRUE(Pump([&] { return d.status->GetLastState().U32At(8) == 1; }, 30000))
+        << LinkReport();
+    EXPECT_FALSE(ScreenShows("Remote Operation")) << ScreenText(ReadScreen());
+    EXPECT_TRUE(prompt()) << "the prompt stands on the panel\n" << ScreenText(ReadScreen());
+
+    // The operator answers every prompt at the panel, the desktop's link running all along.
+    std::vector<std::string> answered;
+    std::string last;
+    const bool ended = Pump(
+        [&] {
+            const e2e::Screen s = ReadScreen();
+            if (s[1].find("Remote Operation") != std::string::npos) return true;
+            if (s[3].rfind("[ENTER] to continue.", 0) != 0 || s[1] == last) return false;
+            // A prompt drawn whole stays as it is for a moment.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (ReadScreen() != s) return false;
+            if (s[1].rfind("Remove sample port", 0) == 0) Control("sample_tube off");
+            if (s[1].rfind("Replace sample port", 0) == 0) Control("sample_tube on");
+            last = s[1];
+            answered.push_back(s[1]);
+            Control("key E");
+            return false;
+        },
+        kWholeRunMs);
+    std::string asked;
+    for (const std::string& a : answered) asked += a + " | ";
+    ASSERT_TRUE(ended) << asked << "\n" << ScreenText(ReadScreen());
+    EXPECT_EQ(answered.size(), 6u) << asked;
+    EXPECT_TRUE(Pump([&] { return d.status->GetLastState().U32At(8) != 1; }, 30000))
+        << "the desktop still sees the check running";
+}
+
 // qvx_app ended by its pid and started again while the desktop is linked, and a menu opened at
 // its panel before the desktop links again: a desktop analysis then starts (the module leaves the
 // menu for it) and the analyst's cancel ends it.
