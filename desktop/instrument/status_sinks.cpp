@@ -165,12 +165,12 @@ void CStatusSource::SetSampleInfo(const CStr& name, const CStr& description, uin
     m_uRelHidden = relHidden;
     // Not `mass > 0 ? mass : 1`: a NaN mass must not reach the division either.
     m_dMass = mass > 0.0 ? mass : 1.0;
-    m_fOwnMass = !name.IsEmpty() && mass > 0.0;
     NotifyAll(eSampleInfo);
 }
 
 double CStatusSource::QuantityMass() const {
-    if (m_fOwnMass) return m_dMass;
+    // A named sample is the desktop's own run.
+    if (!m_SampleName.IsEmpty()) return m_dMass;
     const float reported = F32(m_Last, kSampleMass);
     // Not `reported > 0 ? ... : ...` alone: a NaN from the wire must not reach the division.
     return reported > 0.0f && std::isfinite(reported) ? static_cast<double>(reported) : m_dMass;

@@ -179,7 +179,6 @@ private:
     CStr m_SampleDescription;
     CStr m_StatusText;
     double m_dMass = 1.0;
-    bool m_fOwnMass = false;  // a named sample's mass was set
     uint8_t m_uRelHidden = 0;
     CComOperFE* m_pOper;
 };

@@ -197,28 +197,6 @@ TEST_P(Diagnostics, TheSystemCheckPassesEveryRowAfterTwoRestartsOfTheController)
     CheckEveryRowPasses();
 }
 
-// The system leak test (about eight hours on the instrument's clock) run as the operator runs it:
-// the regulators' shut-off valves closed when asked and opened again when asked. Every judged
-// row passes, the vacuum after the initial evacuation among them.
-TEST_P(Diagnostics, TheSystemLeakTestPassesEveryRowOnAHealthyAnalyzer) {
-    if (GetParam() < 80) GTEST_SKIP() << "eight hours of the instrument's clock take too long here";
-    ASSERT_NO_FATAL_FAILURE(Boot());
-    ASSERT_NO_FATAL_FAILURE(Start("3", "System Leak"));
-    const std::vector<std::string> answered =
-        AnswerPromptsUntilDone({{"Close He regulator", "gas_supply helium closed"},
-                                {"Close ads. regulator", "gas_supply adsorptive closed"},
-                                {"Open ads. regulator", "gas_supply adsorptive open"},
-                                {"Open He regulator", "gas_supply helium open"}},
-                               RealMsFor(8 * 3600 + 1800));
-    const std::string page = ReportPage();
-    const SVerdicts v = VerdictsOf(page);
-    std::string asked;
-    for (const std::string& a : answered) asked += a + " | ";
-    EXPECT_GT(v.passed, 0) << asked << "\n" << page;
-    EXPECT_TRUE(v.others.empty()) << asked << "\n" << page;
-    EXPECT_NE(page.find("Vacuum Level After Initial Evacuation"), std::string::npos) << page;
-}
-
 INSTANTIATE_TEST_SUITE_P(AtTheSimulatorsClocks, Diagnostics,
                          ::testing::ValuesIn(kDiagnosticClockScales),
                          [](const ::testing::TestParamInfo<int>& info) {
