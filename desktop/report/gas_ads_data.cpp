@@ -273,10 +273,16 @@ CFileSpec GAD::GetSampleFileSpec() const {
 }
 
 CStr GAD::FormatTitle() const {
+    const CStr stem = GetSampleFileSpec().GetStem();
+    const CStr description = m_sample ? m_sample->GetSampleDescription() : CStr();
+    // A sample whose description is its file's name (or empty) is named once: a legend that
+    // reads "MESO-01 MESO-01" names nothing more.
+    CStr shown = description;
+    shown.Trim();
+    if (shown.IsEmpty() || shown == stem) return stem;
     CWideFormat f = LoadFormat(5059);
-    CFileSpec fileSpec = GetSampleFileSpec();
-    f % fileSpec.GetStem().ToWide();
-    f % (m_sample ? m_sample->GetSampleDescription() : CStr()).ToWide();
+    f % stem.ToWide();
+    f % description.ToWide();
     return CStr(f);
 }
 

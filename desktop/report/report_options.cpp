@@ -421,13 +421,20 @@ uint16_t CReportOptionsBase::LoadReportTypeOptions(CSubsetFile* file) {
         CReportTypeBase* t = m_reportList.GetTypeAt(i);
         if (!t) continue;
         const uint16_t id = t->GetSubsetId();
+        // On the hub under its own block, as the sample's other parts are: a window that holds
+        // the sample open answers a reader of the file (a report made from it) with its report
+        // types' options as they stand, changed and not yet saved, and not the file's older ones.
+        if (id != 0 && file == GetRootFile()) t->AttachToFile();
         if (id != 0 && file->HasSubset(id)) {
             // A report type whose options cannot be read keeps its defaults, and the load fails.
             // When its record refuses what is stored (a version this program does not read), the
             // user is told which report's options they were, not only that the file is damaged;
             // the other report types still read, so that each such report is named, once.
-            if (!file->ReadSubset(t, false, false)) {
+            if (!file->ReadSubset(t, true, false)) {
                 t->SetDefaults();
+                // A holder that refuses to hand its options over leaves the defaults, as the
+                // sample's other parts are left.
+                if (file->GetLastReadError() == kFileErrHubRefused) continue;
                 if (!file->LastReadRefused()) return 0;
                 const CStr name = t->GetReportName();
                 RecordsLog::ShowWarning(CStr(LoadFormat(kTxtReportOptionsUnread) %

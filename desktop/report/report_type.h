@@ -108,6 +108,9 @@ public:
         : CCoordSubset(parent), m_requiredOption(requiredOption) {}
 
     bool HasOptionsEditor() const override { return true; }
+    // Joins the hub under the report type's own block of its sample's file, as the sample's
+    // parts do, so that readers of the file get its options as they stand in memory.
+    void AttachToFile() { Attach(); }
     virtual int GetEditorTemplateId() const = 0;
     virtual uint16_t GetReportTypeCode() const = 0;
     CStr GetReportName() const override = 0;

@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -30,7 +32,55 @@ QString StyleText(int id, const char* fallback) {
     return t.IsEmpty() ? QString::fromUtf8(fallback) : t.ToQString();
 }
 
+bool FamilyHasStyle(const QString& family, bool bold, bool italic) {
+    if (family.isEmpty()) return false;
+    if (!bold && !italic) return true;
+    for (const QString& style : QFontDatabase::styles(family))
+        if ((!bold || QFontDatabase::weight(family, style) >= QFont::Bold) &&
+            (!italic || QFontDatabase::italic(family, style)))
+            return true;
+    return false;
+}
+
+int FontPixels(const QFont& font, int dpi) {
+    return font.pixelSize() > 0 ? font.pixelSize()
+                                : static_cast<int>(std::lround(font.pointSizeF() * dpi / 72.0));
+}
+
 }  // namespace
+
+QFont InstalledFont(const QFont& wanted) {
+    // The family the system draws the font with: a face it does not have is drawn with the
+    // nearest one it has, which the font chooser lists (it would list no style of a face it
+    // does not know, and open on its first family, without bold).
+    QString family = QFontInfo(wanted).family();
+    if (!FamilyHasStyle(family, wanted.bold(), wanted.italic())) {
+        const QString general =
+            QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+        if (FamilyHasStyle(general, wanted.bold(), wanted.italic())) family = general;
+    }
+    QFont f = wanted;
+    if (!family.isEmpty()) f.setFamilies({family});
+    return f;
+}
+
+void ApplyChangedFont(SDefaultStyle& style, const QFont& shown, const QFont& chosen, int dpi) {
+    if (chosen.family() != shown.family()) style.face = CStr::FromQString(chosen.family());
+    const int pixels = FontPixels(chosen, dpi);
+    if (pixels != FontPixels(shown, dpi)) style.size = SizeFromFontHeight(-pixels, dpi);
+    const std::pair<bool (QFont::*)() const, uint8_t> effects[] = {
+        {&QFont::bold, SReportFont::kBold},
+        {&QFont::italic, SReportFont::kItalic},
+        {&QFont::underline, SReportFont::kUnderline},
+        {&QFont::strikeOut, SReportFont::kStrikeOut},
+    };
+    for (const auto& [has, bit] : effects) {
+        const bool now = (chosen.*has)();
+        if (now == (shown.*has)()) continue;
+        style.styleFlags =
+            static_cast<uint8_t>(now ? style.styleFlags | bit : style.styleFlags & ~bit);
+    }
+}
 
 int SizeFromFontHeight(int height, int dpi) {
     if (dpi <= 0) return 0;
@@ -110,6 +160,7 @@ void CRptDefStyleDialog::Modify() {
     QColor colour = ReportFontColor(asFont);
     bool ok = false;
     bool fontChosen = true;
+    QFont shown = font;
     if (chooseFont) {
         ok = chooseFont(font, colour);
     } else {
@@ -117,6 +168,7 @@ void CRptDefStyleDialog::Modify() {
         ok = dialog.exec() == QDialog::Accepted;
         if (ok) {
             fontChosen = dialog.FontChosen();
+            shown = dialog.Shown();
             font = dialog.Chooser()->currentFont();
             colour = dialog.ChosenColour();
         }
@@ -126,22 +178,9 @@ void CRptDefStyleDialog::Modify() {
     style.green = static_cast<uint8_t>(colour.green());
     style.blue = static_cast<uint8_t>(colour.blue());
     style.styleFlags = FlagsForChosenColour(style.styleFlags, colour);
-    // The colour alone was changed: the style keeps its face, size and weight.
-    if (!fontChosen) {
-        SetDefaultStyle(slot, style);
-        return;
-    }
-    uint8_t flags = style.styleFlags & ~(SReportFont::kBold | SReportFont::kItalic |
-                                         SReportFont::kUnderline | SReportFont::kStrikeOut);
-    if (font.bold()) flags |= SReportFont::kBold;
-    if (font.italic()) flags |= SReportFont::kItalic;
-    if (font.underline()) flags |= SReportFont::kUnderline;
-    if (font.strikeOut()) flags |= SReportFont::kStrikeOut;
-    style.styleFlags = flags;
-    const int pixels =
-        font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(font.pointSizeF() * dpi / 72.0);
-    style.size = SizeFromFontHeight(-pixels, dpi);
-    style.face = CStr::FromQString(font.family());
+    // What was changed is taken; the face, size and effects left as shown stay the style's own
+    // (a face this system lacks is shown as the installed face that stands in for it).
+    if (fontChosen) ApplyChangedFont(style, shown, font, dpi);
     SetDefaultStyle(slot, style);
 }
 
@@ -235,7 +274,7 @@ void CFontColorDialog::ShowFont(const QFont& font) {
         const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
         inPoints.setPointSizeF(font.pixelSize() * 72.0 / dpi);
     }
-    m_chooser->setCurrentFont(inPoints);
+    m_chooser->setCurrentFont(InstalledFont(inPoints));
     m_shown = m_chooser->currentFont();
 }
 
@@ -285,17 +324,16 @@ void CRptFontDialog::accept() {
         return;
     }
     m_font.m_usesDefaultStyle = false;
-    const QFont chosen = Chooser()->currentFont();
-    const bool fontChosen = FontChosen();
     constexpr uint8_t kShape = SReportFont::kBold | SReportFont::kItalic | SReportFont::kUnderline |
                                SReportFont::kStrikeOut;
-    uint8_t flags = m_font.m_styleBits & ~kShape;
-    if (!fontChosen) {
-        // The font shown when the dialog opened (its style's, when it followed one) stays.
-        m_font.m_faceName = m_opened.face;
-        m_font.m_size = m_opened.size;
-        flags |= m_opened.styleFlags & kShape;
-    }
+    // The font shown when the dialog opened (its style's, when it followed one), with what was
+    // changed in the chooser.
+    SDefaultStyle taken = m_opened;
+    if (FontChosen()) ApplyChangedFont(taken, Shown(), Chooser()->currentFont(), logicalDpiY());
+    m_font.m_faceName = taken.face;
+    m_font.m_size = taken.size;
+    uint8_t flags =
+        static_cast<uint8_t>((m_font.m_styleBits & ~kShape) | (taken.styleFlags & kShape));
     if (Colour()) {
         const QColor colour = ChosenColour();
         flags = FlagsForChosenColour(flags, colour);
@@ -304,21 +342,6 @@ void CRptFontDialog::accept() {
         m_font.m_blue = static_cast<uint8_t>(colour.blue());
     }
     m_font.m_styleBits = flags;
-    if (!fontChosen) {
-        QDialog::accept();
-        return;
-    }
-    if (chosen.bold()) flags |= SReportFont::kBold;
-    if (chosen.italic()) flags |= SReportFont::kItalic;
-    if (chosen.underline()) flags |= SReportFont::kUnderline;
-    if (chosen.strikeOut()) flags |= SReportFont::kStrikeOut;
-    m_font.m_styleBits = flags;
-    const int dpi = logicalDpiY();
-    const int pixels = chosen.pixelSize() > 0
-                           ? chosen.pixelSize()
-                           : static_cast<int>(std::lround(chosen.pointSizeF() * dpi / 72.0));
-    m_font.m_size = SizeFromFontHeight(-pixels, dpi);
-    m_font.m_faceName = CStr::FromQString(chosen.family());
     QDialog::accept();
 }
 

@@ -34,6 +34,12 @@ enum EDefaultStyleIds : int {
 // The size in hundredths of an inch whose character height at `dpi` is `height` pixels (a
 // negative height, as font requests give it).
 int SizeFromFontHeight(int height, int dpi);
+// The font as this system draws it: `wanted` with the installed family that stands in for its
+// face, one that has its weight and slant when the stand-in has not.
+QFont InstalledFont(const QFont& wanted);
+// Takes into `style` what `chosen` changed of `shown` (the font a chooser showed): face, size
+// and each effect; what was left as shown keeps the style's own value.
+void ApplyChangedFont(SDefaultStyle& style, const QFont& shown, const QFont& chosen, int dpi);
 // The fill-pattern choices in the order the dialog lists them, and back.
 int FillPatternIndex(int32_t pattern);
 int32_t FillPatternOfIndex(int index);
@@ -55,6 +61,8 @@ public:
     // colour-only change) must not write back what the chooser made of it, which loses a face
     // it does not list and a size in pixels.
     bool FontChosen() const;
+    // The font the chooser showed when the dialog opened.
+    const QFont& Shown() const { return m_shown; }
     // The colour list; null without colour.
     QComboBox* Colour() const { return m_colour; }
     QColor ChosenColour() const;

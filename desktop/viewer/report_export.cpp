@@ -331,20 +331,47 @@ bool CRSysView::ExportSpreadsheet(const QString& path, const std::vector<CStr>& 
     return writer.Finish();
 }
 
+namespace {
+// A sheet that keeps nothing: what a section's items would use of a spreadsheet, measured
+// before they are placed.
+class CMeasuringSheet : public CReportSheet {
+public:
+    void SetCellText(int, int, const CStr&) override {}
+    void SetCellNumber(int, int, double) override {}
+    bool ComputesWithCells() const override { return true; }
+};
+}  // namespace
+
 void CRSysView::WriteSpreadsheet(CSpreadsheetWriter& writer, const std::vector<CStr>& names) {
+    // The sections stand side by side from row 0. A section that would reach past the sheet's
+    // last column starts a new band of sections below the tallest of the band before, one empty
+    // row between them, so that a whole report fits the format's 256 columns.
+    int top = 0;
+    int bandRows = 0;
     int d = 0;
     int previous = 0;
+    writer.SetOrigin(0, 0);
     for (CReportTypeData* s : SectionsByName(names)) {
+        CMeasuringSheet measure;
         int rows = 0, columns = 0;
+        s->ExportCells(measure, rows, columns);
+        if (d > 0 && d + columns - 1 > CSpreadsheetWriter::kMaxColumn) {
+            top += bandRows + 1;
+            bandRows = 0;
+            d = 0;
+            previous = 0;
+            writer.SetOrigin(top, 0);
+        }
         s->ExportCells(writer, rows, columns);
         if (previous > 0) {
             // One column of "|" between two sections, down to the longer of them.
-            writer.SetOrigin(0, 0);
+            writer.SetOrigin(top, 0);
             const int m = std::max(previous, rows);
             for (int r = 0; r < m; ++r) writer.SetCellText(r, d - 1, CStr(u"|"));
         }
         d += columns + 1;
-        writer.SetOrigin(0, d);
+        writer.SetOrigin(top, d);
         previous = rows;
+        bandRows = std::max(bandRows, rows);
     }
 }

@@ -316,7 +316,8 @@ CAlphaSEditor::CAlphaSEditor(unsigned templateId, CContainer* container, CAlphaS
                                                  a.GetDisplayFormat(), a.GetMinimum(),
                                                  a.GetMaximum()));
     }
-    const TFormatter<double>& area = DSurfaceArea::Formatter();
+    // 0 is the area not given: no alpha-S surface area is reported, and the form is valid.
+    const TFormatter<double>& area = DSurfaceArea0::Formatter();
     auto* standard = new CMMNumericEditField<double>(
         kCtlAlsArea, &m_type.baseSurfaceArea, kCtlAlsAreaLabel, kCtlAlsAreaUnits,
         area.GetDisplayFormat(), area.GetMinimum(), area.GetMaximum(), &SurfaceArea_T::Instance());

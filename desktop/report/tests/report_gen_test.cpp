@@ -20,6 +20,7 @@
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
 
 namespace {
@@ -1001,3 +1002,32 @@ TEST_F(ReportGenTest, ExportWritesEachSamplesPartsAndListsTheFilesLeftOut) {
 }
 
 }  // namespace
+
+// A data set's curve title names its sample by file name and description; a description that
+// only repeats the name (or is empty) is not written twice: a legend reading "MESO-01 MESO-01"
+// names nothing more.
+TEST_F(ReportGenTest, ACurveTitleNamesTheSampleOnce) {
+    struct SCase {
+        const char16_t* description;
+        const char16_t* title;
+    } cases[] = {
+        {u"", u"MESO-01"},
+        {u"MESO-01", u"MESO-01"},
+        {u" MESO-01 ", u"MESO-01"},
+        {u"silica lot 7", u"MESO-01 silica lot 7"},
+    };
+    MakeSample("MESO-01.smp", 3);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(CStr(c.description).ToUtf8());
+        CGasAdsSample sample(&manager, At("MESO-01.smp"), kAccessSharedRead);
+        // The sample information's first description where the sample has that part, else
+        // the sample's own.
+        if (auto* info = dynamic_cast<CGasAdsSmpInfo*>(sample.GetPart(kSubsetSampleInformation)))
+            info->SetDescription(1, CStr(c.description));
+        else
+            sample.SetDescription(CStr(c.description));
+        ASSERT_EQ(sample.GetSampleDescription().ToUtf8(), CStr(c.description).ToUtf8());
+        GAD set(&sample, nullptr);
+        EXPECT_EQ(set.FormatTitle().ToUtf8(), CStr(c.title).ToUtf8());
+    }
+}

@@ -429,6 +429,13 @@ bool CIsothermReportType::DoPlotReport(GADList& list, int count) {
                  u"plotting."));
         hasMessages = true;
     }
+    // Overlay samples chosen in the report options are drawn only on the plots whose overlay
+    // switch is on. With none on, the run says so and names the switch: a reader would take
+    // plots of the sample alone for the whole choice.
+    if (!interactive && plotSelected && list.GetCount() > 1 && count <= 1) {
+        AddErrorRes(kTxtIsoOverlaysNotDrawn);
+        hasMessages = true;
+    }
     if (quantityBasis != kPerMass && IsAnyGraphSelected()) {
         AddErrorRes(kTxtOverlayHeading);
         for (size_t i = 0; i < list.GetCount() && i < skipDataSet.size(); ++i) {
@@ -702,6 +709,9 @@ CReportDataItemBase* CIsothermReportType::AddPlot(CReportTypeData& section, CRep
                            mw, kind);
         return graph;
     }
+    // Several samples are told apart by a legend under the plot that names each.
+    constexpr uint8_t kLegendBelowPlot = 5;
+    graph->SetLegendMode(kLegendBelowPlot);
     for (int i = 0; i < sets && static_cast<size_t>(i) < caches.size(); ++i) {
         const size_t n = static_cast<size_t>(i);
         double factor = 0;
@@ -751,7 +761,11 @@ void CIsothermReportType::AddBranchCurve(CReportGraphData& graph, CRSGraphCurveD
     CStr title = d.GetSampleFileSpec().GetFileName();
     const size_t dot = title.Text().rfind(u'.');
     if (dot != std::u16string::npos) title = CStr(title.Text().substr(0, dot).c_str());
-    title = title + CStr(u" : ") + d.FormatTitle();
+    // The sample's file name and its description, the description left out where it only
+    // repeats the name.
+    CStr description = d.GetSample() ? d.GetSample()->GetSampleDescription() : CStr();
+    description.Trim();
+    if (!description.IsEmpty() && description != title) title = title + CStr(u" : ") + description;
     const CStr branch = Text(adsorption ? kTxtIsoAdsorption : kTxtIsoDesorption);
     auto column = [&model](const std::vector<double>& values) {
         CDataSetColumn* c = model.NewColumn();

@@ -42,6 +42,7 @@ enum EIsothermText : unsigned {
     kTxtIsoNoAdsorption = 8147,
     kTxtIsoFirstFailed = 5071,
     kTxtIsoNoFactor = 5483,
+    kTxtIsoOverlaysNotDrawn = 9593,
     kTxtIsoNegativePressure = 5484,
     kTxtIsoTemperatureShift = 5485,
     kTxtIsoNoCompressibility = 5486,

@@ -2,7 +2,10 @@
 
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <algorithm>
 #include <map>
@@ -118,9 +121,25 @@ public:
             label->setText(SampleIsothermListing(sample));
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
             label->adjustSize();
-            if (QWidget* w = GetWnd()) {
-                const QRect used = w->childrenRect();
-                w->resize(w->size().expandedTo(QSize(used.right() + 1 + 8, used.bottom() + 1 + 8)));
+            // The list scrolls inside the form: an isotherm of many points is longer than any
+            // window, which shows what its room allows and scrolls to the rest (bar and wheel).
+            QWidget* w = GetWnd();
+            auto* grid = w ? qobject_cast<QGridLayout*>(w->layout()) : nullptr;
+            if (grid) {
+                auto* scroll = new QScrollArea(w);
+                scroll->setObjectName(QStringLiteral("isothermList"));
+                scroll->setFrameShape(QFrame::NoFrame);
+                scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                delete grid->replaceWidget(label, scroll);
+                scroll->setWidget(label);
+                scroll->setFocusPolicy(Qt::WheelFocus);
+                // Where there is room the whole list shows, with no bar.
+                const QMargins m = grid->contentsMargins();
+                const QSize whole =
+                    label->size() + QSize(m.left() + m.right(), m.top() + m.bottom());
+                scroll->setMinimumWidth(label->width() +
+                                        scroll->verticalScrollBar()->sizeHint().width());
+                w->resize(w->size().expandedTo(whole));
             }
         }
     }

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <vector>
 
 #include "desktop/conditions/analysis_cond_editor.h"
@@ -731,6 +732,66 @@ TEST_F(SampleReportFormTest, TheIsothermFormListsThePointsAndLeavesTheWayBack) {
     Choose(forms, forms->itemText(0));
     EXPECT_NE(sample->Wnd()->findChild<QLineEdit*>(QStringLiteral("ctl1012")), nullptr);
     EXPECT_FALSE(sample->IsModified());
+}
+
+// The Isotherm form of a sample of 46 points (25 adsorption, 21 desorption): in the window as it
+// opens and maximised, the list scrolls to every point, by its bar and by the wheel, and what
+// it shows lies inside the program's window.
+TEST_F(SampleReportFormTest, TheIsothermFormOfFortySixPointsScrollsToEveryPointOnADisplay) {
+    StartProgram();
+    std::vector<double> xs, qs;
+    for (int i = 0; i < 25; ++i) xs.push_back(0.02 + i * 0.04);
+    for (int i = 0; i < 21; ++i) xs.push_back(0.95 - i * 0.04);
+    for (double x : xs) qs.push_back(100 * 100 * x / ((1 - x) * (1 + 99 * x)));
+    const QString path = home.File(QStringLiteral("long.SMP"));
+    {
+        CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                             kAccessExclusive);
+        ASSERT_TRUE(sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs));
+        ASSERT_NE(sample.Create(CFileSpec()), 0);
+    }
+    CContainer* sample = OpenWithFileOpen(path);
+    ASSERT_NE(sample, nullptr);
+    QComboBox* forms = Forms(*sample);
+    ASSERT_NE(forms, nullptr);
+    Choose(forms, QStringLiteral("Isotherm"));
+    auto* listing = sample->Wnd()->findChild<QLabel*>(QStringLiteral("ctl1"));
+    ASSERT_NE(listing, nullptr);
+    const QStringList lines = listing->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\\s*0\\.\\d{6}\\s"))).size(), 46)
+        << listing->text().toStdString();
+    auto* list = sample->Wnd()->findChild<QScrollArea*>(QStringLiteral("isothermList"));
+    ASSERT_NE(list, nullptr) << "the list scrolls";
+    QWidget* area = frame->Client()->viewport();
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "as opened");
+        if (maximised) sample->Wnd()->Outer()->showMaximized();
+        Pump();
+        QWidget* shown = list->viewport();
+        ASSERT_TRUE(shown->isVisible());
+        const QRect inArea(shown->mapTo(area, QPoint(0, 0)), shown->size());
+        EXPECT_TRUE(area->rect().contains(inArea))
+            << "the list's view lies inside the program's window: " << inArea.bottom() << " of "
+            << area->height();
+        QScrollBar* bar = list->verticalScrollBar();
+        if (listing->height() <= shown->height()) {
+            // Room for the whole list: every point is in view as it is.
+            EXPECT_LE(listing->mapTo(shown, QPoint(0, listing->height())).y(), shown->height());
+            continue;
+        }
+        EXPECT_TRUE(bar->isVisible());
+        // The wheel scrolls it, and the bar reaches the last point.
+        bar->setValue(0);
+        const QPoint centre = shown->rect().center();
+        QWheelEvent wheel(centre, shown->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(shown, &wheel);
+        EXPECT_GT(bar->value(), 0) << "the wheel scrolls the list";
+        bar->setValue(bar->maximum());
+        Pump();
+        EXPECT_LE(listing->mapTo(shown, QPoint(0, listing->height())).y(), shown->height())
+            << "the last point comes into view";
+    }
 }
 
 }  // namespace

@@ -7,15 +7,19 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTabBar>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/report/report_dest.h"
+#include "desktop/report/report_model.h"
 #include "desktop/report/report_options.h"
 #include "desktop/report/report_type.h"
 #include "desktop/reportdialogs/report_dest_dialog.h"
+#include "desktop/reporttypes/pore_size/bjh_report.h"
+#include "desktop/sample/collected_data.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_parts.h"
 #include "desktop/viewer/report_frame.h"
@@ -171,6 +175,81 @@ TEST_F(SpreadsheetExportTest, TheSampleExportKeepsEveryDigitOfTheIsotherm) {
         EXPECT_EQ(finer, static_cast<int>(read.size())) << "quantities cut to the shown decimals";
     }
     EXPECT_TRUE(sawColumn) << "no isotherm column in the sheet";
+}
+
+// A full mesoporous report (isotherm table and plots, BET, Langmuir, t-plot, BJH and
+// Dollimore-Heal of both branches) is wider than the format's 256 columns side by side: saved as
+// ".XLS" it is whole, with no warning, every number of every page in the file.
+TEST_F(SpreadsheetExportTest, AFullMesoporousReportFitsTheSheetWhole) {
+    StartProgram();
+    const QString path = WriteNewSample(QStringLiteral("meso.SMP"), [](CGasAdsSample& sample) {
+        if (!MakeBetReportSample(sample, false)) return false;
+        auto* options = PartOf<CReportOptionsBase>(sample, kSubsetReportOptions);
+        if (!options) return false;
+        for (uint16_t code : {104, 105, 106, 107, 120, 121}) {
+            options->SelectReport(code);
+            // The pore distributions with every table and plot they offer.
+            if (auto* bjh = dynamic_cast<CBJHBaseReportType*>(options->FindReportType(code)))
+                bjh->outputs.fill(1);
+        }
+        // A type IV isotherm: BET up to 0.3, a capillary step near 0.7, desorption closing the
+        // loop at 0.45.
+        std::vector<double> xs, qs;
+        auto q = [](double x, bool desorbing) {
+            const double mono =
+                22.97 * 100 * std::min(x, 0.3) /
+                ((1 - std::min(x, 0.3)) * (1 - std::min(x, 0.3) + 100 * std::min(x, 0.3)));
+            const double centre = desorbing ? 0.6 : 0.72;
+            return mono + 40 * (x - std::min(x, 0.3)) + 150 / (1 + std::exp(-(x - centre) / 0.03));
+        };
+        for (int i = 1; i <= 30; ++i) {
+            const double x = 0.02 + i * 0.032;
+            xs.push_back(x);
+            qs.push_back(q(x, false));
+        }
+        for (int i = 1; i <= 25; ++i) {
+            const double x = 0.98 - i * 0.03;
+            xs.push_back(x);
+            qs.push_back(q(x, true));
+        }
+        return sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs);
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    // What the pages put in a sheet, each on its own: their widths side by side, and their
+    // numbers.
+    struct SCounting : CReportSheet {
+        void SetCellText(int, int, const CStr&) override {}
+        // A value that is not a number has no cell in the file.
+        void SetCellNumber(int, int, double v) override { numbers += std::isfinite(v) ? 1 : 0; }
+        bool ComputesWithCells() const override { return true; }
+        size_t numbers = 0;
+    };
+    CReportModel& model = report->View()->GetReportModel();
+    int sideBySide = 0;
+    size_t numbers = 0;
+    for (size_t i = 0; i < model.GetSectionCount(); ++i) {
+        SCounting sheet;
+        int rows = 0, columns = 0;
+        model.GetSection(i)->ExportCells(sheet, rows, columns);
+        sideBySide += columns + 1;
+        numbers += sheet.numbers;
+    }
+    ASSERT_GT(sideBySide, 256) << "the report is wider than the sheet side by side: "
+                               << PageTitles(*report).join(" | ").toStdString();
+
+    m_sink->m_asked.clear();
+    const QString xls = home.File(QStringLiteral("meso.XLS"));
+    ASSERT_TRUE(report->View()->SaveToFile(CFileSpec(CStr::FromQString(xls))));
+    for (const auto& asked : m_sink->m_asked) ADD_FAILURE() << asked.text.ToUtf8();
+    const SXlsReadBack back = ReadXlsBack(xls);
+    ASSERT_TRUE(back.error.isEmpty()) << back.error.toStdString();
+    EXPECT_LE(back.ncols, 256);
+    size_t inFile = 0;
+    for (const auto& [cell, value] : back.cells)
+        if (std::holds_alternative<double>(value)) ++inFile;
+    EXPECT_EQ(inFile, numbers) << "every number of every page";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QListWidget>
 #include <QSpinBox>
@@ -201,6 +202,72 @@ TEST(ReportFontDialog, TheColourChosenIsTheColourDrawn) {
         dlg.accept();
     }
     EXPECT_EQ(ReportFontColor(own), QColor(10, 20, 30));
+    SetProgramFilePath(saved);
+    ResetReportStyleDefaults();
+}
+
+// The built-in styles name a face this system may lack. Modify opens the chooser on the
+// installed face that stands in for it, with the style's weight; a size changed there keeps
+// the style bold and its own face, and so does an item's own bold font.
+TEST(DefaultStyleDialog, ABoldStylesSizeChangeKeepsItsBoldOnADisplay) {
+    ViewerTestApp();
+    const QString named = GetDefaultStyle(2).face.ToQString();
+    if (QFontDatabase::families().contains(named))
+        GTEST_SKIP() << named.toStdString() << " is installed here";
+    QTemporaryDir dir;
+    const CStr saved = GetProgramFilePath();
+    SetProgramFilePath(CStr::FromQString(dir.filePath("6573")));
+    ResetReportStyleDefaults();
+    const SDefaultStyle before = GetDefaultStyle(2);
+    ASSERT_NE(before.styleFlags & SReportFont::kBold, 0) << "\"Bold text\" is bold";
+    // Makes the chooser's font larger, as picking a size in its list does: its family and style
+    // stay what it shows.
+    auto biggerInTheChooser = [](QFontDialog* chooser, bool& wasBold) {
+        const QFont shown = chooser->currentFont();
+        wasBold = shown.bold();
+        EXPECT_TRUE(QFontDatabase::families().contains(shown.family()))
+            << "opens on an installed face, not " << shown.family().toStdString();
+        QFont bigger = shown;
+        bigger.setPointSizeF(shown.pointSizeF() + 6);
+        chooser->setCurrentFont(bigger);
+    };
+    bool styleShownBold = false;
+    CRptDefStyleDialog styles(nullptr);
+    styles.List()->setCurrentRow(1);
+    QTimer::singleShot(0, [&] {
+        auto* fonts = dynamic_cast<CFontColorDialog*>(QApplication::activeModalWidget());
+        if (!fonts) {
+            ADD_FAILURE() << "Modify opens the font dialog";
+            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                other->reject();
+            return;
+        }
+        biggerInTheChooser(fonts->Chooser(), styleShownBold);
+        fonts->accept();
+    });
+    styles.Modify();
+    EXPECT_TRUE(styleShownBold) << "the chooser shows the style bold";
+    const SDefaultStyle after = GetDefaultStyle(2);
+    EXPECT_NE(after.styleFlags & SReportFont::kBold, 0) << "still bold";
+    EXPECT_GT(after.size, before.size);
+    EXPECT_EQ(after.face.ToQString().toStdString(), named.toStdString())
+        << "the face was not changed";
+    EXPECT_TRUE(ToQFont(GetDefaultFontStyle(2), 96).bold());
+
+    SReportFont own = GetDefaultFontStyle(5);  // "Large title": bold, its own values
+    own.m_usesDefaultStyle = false;
+    const int ownSize = own.m_size;
+    bool ownShownBold = false;
+    {
+        CRptFontDialog dlg(own, nullptr);
+        biggerInTheChooser(dlg.Chooser(), ownShownBold);
+        dlg.accept();
+    }
+    EXPECT_TRUE(ownShownBold);
+    EXPECT_NE(own.m_styleBits & SReportFont::kBold, 0);
+    EXPECT_GT(own.m_size, ownSize);
+    EXPECT_EQ(own.m_faceName.ToQString().toStdString(),
+              GetDefaultStyle(5).face.ToQString().toStdString());
     SetProgramFilePath(saved);
     ResetReportStyleDefaults();
 }

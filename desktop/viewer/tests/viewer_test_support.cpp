@@ -8,8 +8,9 @@
 
 extern "C" const char* __lsan_default_suppressions() {
     // Fontconfig keeps its configuration for the life of the process; the metafile converter
-    // keeps a few bytes of each conversion.
-    return "leak:libfontconfig\nleak:libemf2svg\n";
+    // keeps a few bytes of each conversion; on an X display the platform's bus connection keeps
+    // its buffer.
+    return "leak:libfontconfig\nleak:libemf2svg\nleak:libdbus-1\n";
 }
 
 QApplication& ViewerTestApp() {

@@ -379,4 +379,60 @@ TEST_F(XlsWorkbookTest, ExportedSectionsStandSideBySideInTheFile) {
     EXPECT_EQ(back.cells.size(), cellsA.cells.size() + cellsB.cells.size() + rb);
 }
 
+// A report wider than the format's 256 columns (a full mesoporous report needs some 390):
+// the sections that would reach past the last column start a band below, and every cell of
+// every section is in the file, with no warning.
+TEST_F(XlsWorkbookTest, SectionsPastTheLastColumnStartABandBelowAndAllAreKept) {
+    auto model = std::make_shared<CReportModel>();
+    const struct {
+        const char16_t* name;
+        int columns, rows;
+    } shapes[] = {{u"A", 100, 10}, {u"B", 100, 14}, {u"C", 100, 5}, {u"D", 30, 20}};
+    std::vector<CXlsRecordingSheet> alone(std::size(shapes));
+    std::vector<int> rows(std::size(shapes)), columns(std::size(shapes));
+    std::vector<CStr> names;
+    for (size_t i = 0; i < std::size(shapes); ++i) {
+        CReportTypeData* s =
+            AddTableSection(*model, shapes[i].name, shapes[i].columns, shapes[i].rows);
+        s->ExportCells(alone[i], rows[i], columns[i]);
+        names.emplace_back(shapes[i].name);
+    }
+    // A and B fit side by side; C would end past column 255; D fits beside C.
+    ASSERT_LE(columns[0] + 1 + columns[1], 256);
+    ASSERT_GT(columns[0] + 1 + columns[1] + 1 + columns[2], 256);
+    ASSERT_LE(columns[2] + 1 + columns[3], 256);
+
+    CReportFrame frame;
+    ASSERT_TRUE(frame.OpenReport(nullptr, model, true));
+    const QString path = dir.filePath("wide report.xls");
+    ASSERT_TRUE(frame.View()->ExportSpreadsheet(path, names));
+    EXPECT_TRUE(warnings->shown.empty()) << warnings->shown.front().toStdString();
+
+    const SXlsReadBack back = CheckedRead(path);
+    const int secondBand = std::max(rows[0], rows[1]) + 1;
+    const std::pair<int, int> origins[] = {
+        {0, 0}, {0, columns[0] + 1}, {secondBand, 0}, {secondBand, columns[2] + 1}};
+    size_t expected = 0;
+    for (size_t i = 0; i < std::size(shapes); ++i) {
+        SCOPED_TRACE(QString::fromUtf16(shapes[i].name).toStdString());
+        for (const auto& [at, value] : alone[i].cells) {
+            const std::pair<int, int> cell{at.first + origins[i].first,
+                                           at.second + origins[i].second};
+            auto it = back.cells.find(cell);
+            ASSERT_NE(it, back.cells.end()) << cell.first << "," << cell.second;
+            EXPECT_TRUE(it->second == value) << cell.first << "," << cell.second;
+        }
+        expected += alone[i].cells.size();
+    }
+    // The separator columns, each down to the longer of its two sections, and the empty row
+    // between the bands.
+    for (int r = 0; r < rows[1]; ++r) EXPECT_TRUE(back.HasText(r, columns[0], "|")) << r;
+    for (int r = 0; r < rows[3]; ++r)
+        EXPECT_TRUE(back.HasText(secondBand + r, columns[2], "|")) << r;
+    for (int c = 0; c < 256; ++c)
+        EXPECT_EQ(back.cells.count({secondBand - 1, c}), 0u) << "column " << c;
+    EXPECT_EQ(back.cells.size(), expected + rows[1] + rows[3]);
+    EXPECT_LE(back.ncols, 256);
+}
+
 }  // namespace
