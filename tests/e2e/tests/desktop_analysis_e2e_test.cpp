@@ -712,6 +712,7 @@ protected:
                 cond->FreeSpace.EnteredAmbient = 0;
                 cond->PoAndT.poOption = choice.poOption;
                 cond->PoAndT.temperatureOption = choice.temperatureOption;
+                if (m_beforeRun) m_beforeRun(s);
                 // The analyst's bath and, for an entered Po, the scenario's.
                 cond->PoAndT.bathTemperature.SetValue(m_scenario.bathTemperatureK);
                 cond->PoAndT.SetPoValue(m_scenario.bathPoMmHg);
@@ -779,6 +780,8 @@ protected:
     }
 
     qvx::sim::SScenario m_scenario;
+    // What the sample holds before the run (an earlier run's results, say).
+    std::function<void(CGasAdsSample&)> m_beforeRun;
 };
 
 // Free space measured, entered and calculated: each run's isotherm gives the simulated sample's
@@ -844,13 +847,33 @@ struct SWarmCase {
     size_t readings;  // Po readings the option keeps (0: none, it has one Po)
 };
 
-class WarmBathChoices : public FreeSpaceAndPo, public testing::WithParamInterface<SWarmCase> {
+class WarmBath : public FreeSpaceAndPo {
 protected:
     std::string Scenario() const override {
         return "serial M1\n" +
                ReadFile(std::string(QVX_SOURCE_DIR) + "/sim/scenarios/warm_bath.txt");
     }
 };
+
+class WarmBathChoices : public WarmBath, public testing::WithParamInterface<SWarmCase> {};
+
+// A re-run of a sample analysed before at 77.35 K (its measured free space -0.8027 cm3 STP): on
+// the 79.5 K bath the run's free space is the one measured now, the sample's volume brought to
+// 0 deg C from 79.5 K (-0.2273 cm3 x 273.15 / 79.5 = -0.781), not the earlier run's.
+TEST_F(WarmBath, ARerunMeasuresItsOwnFreeSpace) {
+    m_beforeRun = [](CGasAdsSample& s) {
+        CGasAdsCollectedData& cd = *s.GetCollectedData();
+        cd.SetMeasuredAnalysisFreeSpace(-0.8027, 0);
+        cd.SetMeasuredAmbientFreeSpace(0.0, 0);
+        cd.GetFreespace().m_type = CGasCollFreespace::kMeasured;
+    };
+    const SRunResult r = Run({0, 0});
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(r.measuredFreeSpace);
+    EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 0.03 * std::fabs(ExpectedColdFreeSpace()));
+    EXPECT_GT(std::fabs(r.cold - -0.8027), 0.01) << "the earlier run's free space";
+    EXPECT_NEAR(r.area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
+}
 
 TEST_P(WarmBathChoices, EachChoiceIsCarriedOutAsItNames) {
     const SWarmCase& c = GetParam();
