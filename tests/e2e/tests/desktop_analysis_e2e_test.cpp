@@ -734,6 +734,8 @@ protected:
                 }
                 ASSERT_NE(s.Create(CFileSpec()), 0);
             }
+            // The analyzer's volume correction as its calibration left it in the configuration.
+            m_desktop->analyzer.volumeCorrection = qvx::sim::VolumeCorrection(m_scenario);
             // The analysis window's Po and bath, as its page takes them from the chosen sample.
             m_desktop->wizard->m_dPoPressure = m_scenario.bathPoMmHg;
             m_desktop->wizard->m_dBathTemperature = m_scenario.bathTemperatureK;
@@ -945,6 +947,7 @@ INSTANTIATE_TEST_SUITE_P(
         SWarmCase{"FreeSpaceEntered", {2, 0}, SWarmCase::kEnteredPo, 0},
         SWarmCase{"FreeSpaceQuasiEquilibrium", {3, 0}, SWarmCase::kEnteredPo, 0},
         SWarmCase{"FreeSpaceCalculated", {4, 0}, SWarmCase::kEnteredPo, 0},
+        SWarmCase{"FreeSpaceFromTheReference", {5, 0}, SWarmCase::kEnteredPo, 0},
         // Absolute pressures, with an entered Po and with the Po of the bath temperature.
         SWarmCase{"AbsolutePressures", {0, 0, 0, true}, SWarmCase::kEnteredPo, 0},
         SWarmCase{
