@@ -5,8 +5,9 @@
 // connection in the middle of the run may lose a point. A whole isotherm of the simulated
 // mesoporous silica, both branches, gives a report whose pore volumes, micropores, pore size,
 // BET area and free space are those of the sample the simulator was told to be. Each free-space
-// choice (measured, entered, calculated from the tube) and each Po choice (entered, measured for
-// the sample, measured for each point) gives a run whose isotherm is the simulated sample's.
+// choice and each Po choice of the combined and the separate Po forms, and absolute pressures,
+// give a run whose isotherm is the simulated sample's, also on a 79.5 K bath whose Po is not
+// 760 mmHg; a run cut off by a lost connection or by a controller restart says so.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ftw.h>
