@@ -852,6 +852,12 @@ struct SWarmCase {
 
 class WarmBath : public FreeSpaceAndPo {
 protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(FreeSpaceAndPo::SetUp());
+        // Many of these runs charge the Po tube, whose fill is paced by the simulated clock: a
+        // slower one keeps them clear of a loaded machine's lags.
+        m_clockScale = 100;
+    }
     std::string Scenario() const override {
         return "serial M1\n" +
                ReadFile(std::string(QVX_SOURCE_DIR) + "/sim/scenarios/warm_bath.txt");
@@ -920,6 +926,11 @@ TEST_P(WarmBathChoices, EachChoiceIsCarriedOutAsItNames) {
         EXPECT_TRUE(r.measuredFreeSpace) << "the analyzer's free space did not arrive";
         EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 0.03 * std::fabs(ExpectedColdFreeSpace()));
     }
+    // "None", and the third measured form on an analyzer that has measured no free space before
+    // (it takes the analyzer's stored one): the run is reduced with none, a BET some 2 % low.
+    if (c.choice.freeSpaceType == 6 || c.choice.freeSpaceType == 7) {
+        EXPECT_EQ(r.cold, 0.0);
+    }
     if (c.choice.freeSpaceType == 3) {
         EXPECT_NE(r.log.find("Quasi-equilibrium"), std::string::npos) << r.log;
         EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 1e-3);
@@ -949,6 +960,8 @@ INSTANTIATE_TEST_SUITE_P(
         SWarmCase{"FreeSpaceQuasiEquilibrium", {3, 0}, SWarmCase::kEnteredPo, 0},
         SWarmCase{"FreeSpaceCalculated", {4, 0}, SWarmCase::kEnteredPo, 0},
         SWarmCase{"FreeSpaceFromTheReference", {5, 0}, SWarmCase::kEnteredPo, 0},
+        SWarmCase{"FreeSpaceMeasuredThirdForm", {6, 0}, SWarmCase::kEnteredPo, 0},
+        SWarmCase{"FreeSpaceNone", {7, 0}, SWarmCase::kEnteredPo, 0},
         // Absolute pressures, with an entered Po and with the Po of the bath temperature.
         SWarmCase{"AbsolutePressures", {0, 0, 0, true}, SWarmCase::kEnteredPo, 0},
         SWarmCase{
