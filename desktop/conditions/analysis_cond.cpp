@@ -222,14 +222,26 @@ CStr CGasAdsAnalysisCond::GetFpiFileName() const {
     return m_analysisAdsorptive->Data().fpiFileName;
 }
 
+const qvx::CPsatVsT* CGasAdsAnalysisCond::GetPsatTable() const {
+    m_psatCurve.Clear();
+    for (const auto& point : m_analysisAdsorptive->Data().psatVsT.Points())
+        m_psatCurve.AddPoint(point.psat, point.temperatureK);
+    return &m_psatCurve;
+}
+
 uint16_t CGasAdsAnalysisCond::LoadFromFile(CSubsetFile* file) {
     const uint16_t base = CCoordSubset::LoadFromFile(file);
-    if (GetVersionByte() <= 9) return base;
+    if (GetVersionByte() <= 9) {
+        (void)GetPsatTable();
+        return base;
+    }
     bool ok = base != 0;
     for (auto* part : PartsInSaveOrder()) {
         if (!ok) break;
         ok = part->LoadFromFile(file) != 0;
     }
+    // The collected data's link shows the adsorptive just read.
+    (void)GetPsatTable();
     return ok ? 1 : 0;
 }
 

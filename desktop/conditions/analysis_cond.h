@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/calc/psat_vs_t.h"
 #include "desktop/conditions/condition_groups.h"
 #include "desktop/core/str.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
@@ -91,6 +92,9 @@ public:
                                       qvx::CGasCompressibilityBase* gas) const override;
     CStr GetFpiFileName() const override;
     void TakeMolecularWeight(double gramsPerMole) override;
+    // The analysis adsorptive's saturation pressure against temperature, as the calculations
+    // take it (Po from a bath temperature, a temperature from Po); refreshed on each call.
+    const qvx::CPsatVsT* GetPsatTable() const override;
 
     // The rows of the conditions' own header table (label text id, value); the report builder
     // places them and the groups' sections after them.
@@ -179,6 +183,8 @@ public:
 
 private:
     uint16_t ReadOldLayout(CInStream& in, uint8_t v);
+    // The curve the collected data keep a link to: the adsorptive's table of the last refresh.
+    mutable qvx::CPsatVsT m_psatCurve;
     std::array<qvx::CGasAdsAdsorptiveData*, 4> PartsInSaveOrder() const;
 };
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "desktop/calc/gas_ads_arithmetic.h"
+#include "desktop/conditions/analysis_cond.h"
+#include "desktop/control/analysis_wizard.h"
 #include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_config_6573.h"
@@ -21,8 +23,6 @@ constexpr size_t kStartAdsorptionCount = 110;
 constexpr size_t kOperState = 8;
 constexpr size_t kOperPointCount = 12;
 constexpr size_t kOperFreeSpaceFlag = 28;
-constexpr size_t kDataPo0 = 0;
-constexpr size_t kDataPo0Minutes = 4;
 constexpr size_t kDataCount = 8;
 constexpr size_t kDataPressure = 12;
 constexpr size_t kDataDosed = 8012;
@@ -312,6 +312,18 @@ void CAnlysisState::OnOperationState(uint32_t state) {
     const uint16_t port = m_pSamples->GetPortState(0);
     switch (state) {
         case 0:
+            // Idle while the run was going, without the finished or cancelled state in between:
+            // the analyzer no longer runs it (its controller was restarted). The run did not
+            // end: it was cut off, and the sample says so.
+            if (port == kPortRunning && !m_fRefused && sample &&
+                sample->GetSampleState() == kStateRunning) {
+                CutOff(*sample);
+                m_fDoneSent = true;
+                if (m_Links.script) m_Links.script->EndScriptRun();
+                SetPortState(0, kPortDone);
+                if (m_pWizard) m_pWizard->OnKey(1);
+                break;
+            }
             if (port != kPortNoAnalysis) {
                 FinishSample();
                 SetPortState(0, kPortDone);
@@ -419,7 +431,10 @@ void CAnlysisState::EndRun() {
 
 uint32_t CAnlysisState::StartFreeSpaceMode(uint16_t freeSpaceType) {
     switch (freeSpaceType) {
+        // Both measured forms are measured by the analyzer: the record carries no other
+        // evacuation time than the analysis's, which the second form's measurement then takes.
         case 0:
+        case 1:
             return 0;
         case 2:
             return 1;
@@ -445,10 +460,16 @@ void CAnlysisState::RcvAnalysisData(const CComOperTypes::SAnalysisData& data) {
         return;
     }
     const uint16_t k = cd.GetPointCount();
-    const bool measureEach = cd.GetPoAndT().m_poOption == kPoMeasureEach;
+    CGasCollPoAndT& poAndT = cd.GetPoAndT();
     // Po measured for the sample: the analyzer measures it as for each point, and the Po it
     // measured at the first point is the sample's.
-    const bool measureSample = cd.GetPoAndT().m_poOption == kPoMeasureSample;
+    const bool measureSample = poAndT.m_poOption == kPoMeasureSample;
+    // The other measured options keep the analyzer's readings in their own table, one with each
+    // point (at intervals: one per interval of the conditions).
+    const bool measured = !measureSample && CGasCollPoAndT::IsMeasuredByAnalyzer(poAndT.m_poOption);
+    double intervalMinutes = 0;
+    if (CGasAdsAnalysisCond cond; measured && ReadSampleConditions(*sample, cond))
+        intervalMinutes = cond.PoAndT.poInterval.GetValue();
     double plast = m_Links.analyzer ? m_Links.analyzer->lastPoMmHg : 760.0;
     const bool analyzerFreeSpace =
         StartFreeSpaceMode(cd.GetFreespace().m_type) != kFreeSpaceModeNone;
@@ -458,23 +479,21 @@ void CAnlysisState::RcvAnalysisData(const CComOperTypes::SAnalysisData& data) {
         const double q = F32(data, kDataDosed + 4u * i);
         const uint16_t minutes = U16(data, kDataMinutes + 2u * i);
         double po = plast;
-        if (measureEach) {
-            if (i == 0) cd.AddPoPoint(0, F32(data, kDataPo0), U16(data, kDataPo0Minutes));
+        if (measured) {
+            // Each reading is its point's own, at its point's time: a reading from the block's
+            // header would stand as a Po row of its own beside the first point.
             po = F32(data, kDataPo + 4u * i);
-            cd.AddPoPoint(static_cast<uint16_t>(i + 1), po, minutes);
+            poAndT.AddMeasuredPo(po, minutes, intervalMinutes);
         } else if (measureSample) {
             if (i == 0) {
                 po = F32(data, kDataPo);
-                CGasCollPoAndT& poAndT = cd.GetPoAndT();
                 poAndT.m_poOverSample = po;
                 poAndT.m_poOverSampleMinutes = minutes;
                 poAndT.m_havePoOverSample = 1;
                 cd.AddPoPoint(0, po, minutes);
             } else {
-                po = cd.GetPoAndT().m_poOverSample;
+                po = poAndT.m_poOverSample;
             }
-        } else if (i == 0) {
-            cd.AddPoPoint(0, plast, 0);
         }
         // The analyzer took the gas of the free space it was told of out of each quantity; that
         // gas goes back in. Told of none, it took nothing out: its quantity is the one dosed,
@@ -589,24 +608,26 @@ void CAnlysisState::MarkInterrupted() {
     m_pSamples->RemoveSamples();
     if (m_pSamples->ReloadSamples(kAccessAnalysisSave) == 0) return;
     auto sample = m_pSamples->GetSample(0);
-    if (sample && sample->GetSampleState() == kStateRunning) {
-        CGasAdsCollectedData* cd = sample->GetCollectedData();
-        if (cd && cd->GetPointCount() > 0) {
-            sample->SetSampleState(kStateComplete);
-            cd->SetInterrupted(true);
-            cd->ClearEndTime();
-        } else {
-            sample->SetSampleState(m_uiPreviousState);
-            if (cd) cd->SetDefaults();
-        }
-        const CStr line = FormatMessageId(
-            kMsgInterrupted, {Compact(sample->GetFileSpec()),
-                              CStr::FromUtf8(std::to_string(cd ? cd->GetPointCount() : 0))});
-        Log(line, sample.get());
-        SaveSample(*sample);
-        CLogMessage().PostNote(line);
-    }
+    if (sample && sample->GetSampleState() == kStateRunning) CutOff(*sample);
     m_pSamples->RemoveSamples();
+}
+
+void CAnlysisState::CutOff(CGasAdsSample& sample) {
+    CGasAdsCollectedData* cd = sample.GetCollectedData();
+    if (cd && cd->GetPointCount() > 0) {
+        sample.SetSampleState(kStateComplete);
+        cd->SetInterrupted(true);
+        cd->ClearEndTime();
+    } else {
+        sample.SetSampleState(m_uiPreviousState);
+        if (cd) cd->SetDefaults();
+    }
+    const CStr line = FormatMessageId(
+        kMsgInterrupted, {Compact(sample.GetFileSpec()),
+                          CStr::FromUtf8(std::to_string(cd ? cd->GetPointCount() : 0))});
+    Log(line, &sample);
+    SaveSample(sample);
+    CLogMessage().PostNote(line);
 }
 
 void CAnlysisState::Leave() {

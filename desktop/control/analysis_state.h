@@ -252,6 +252,9 @@ private:
     void EndRun();
     // A saved run that the analyzer no longer runs: its sample is marked as cut off.
     void MarkInterrupted();
+    // Ends a run the analyzer no longer runs: the sample keeps its points, marked as cut off
+    // (no completion time), and the log and a note say so.
+    void CutOff(CGasAdsSample& sample);
 
     int32_t m_iMode;
     int32_t m_iReferenceKind;

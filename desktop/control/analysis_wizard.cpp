@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <string>
 
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "desktop/control/wizard_record.h"
 #include "desktop/core/app_paths.h"
 #include "desktop/core/base_units.h"
+#include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
 #include "desktop/core/units.h"
 #include "desktop/gas/gas_ads_adsorptive.h"
@@ -24,6 +27,7 @@
 #include "desktop/records/subset_file.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_id_control.h"
+#include "desktop/sample/value_formats.h"
 
 namespace {
 
@@ -38,6 +42,26 @@ template <typename T>
 void PutAt(CAnalysisDataTypes::SStartAnalysis& r, size_t at, T value) {
     if (at + sizeof(T) > r.bytes.size()) return;
     qvx::CByteWriter::Encode(value, reinterpret_cast<uint8_t*>(r.data() + at));
+}
+
+uint16_t U16From(const CAnalysisDataTypes::SStartAnalysis& r, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(r.bytes[at]) |
+                                 static_cast<uint8_t>(r.bytes[at + 1]) << 8);
+}
+
+float F32From(const CAnalysisDataTypes::SStartAnalysis& r, size_t at) {
+    uint32_t bits = 0;
+    for (size_t i = 0; i < 4; ++i)
+        bits |= static_cast<uint32_t>(static_cast<uint8_t>(r.bytes[at + i])) << (8 * i);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+std::string FormatNumber(double value, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
 }
 
 // Nitrogen's cross-section (nm2) and liquid density conversion (cm3 liquid per cm3 STP), for
@@ -106,22 +130,44 @@ CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {
     }
     // The run follows the Po option of the conditions; the collected data takes it at the start.
     const uint16_t poOption = haveConditions ? cond.PoAndT.poOption : 0;
-    // The analyzer measures Po in its Po tube, for every point or once for the sample.
-    const bool poMeasured =
-        poOption == CAnlysisState::kPoMeasureEach || poOption == CAnlysisState::kPoMeasureSample;
+    // The analyzer measures Po in its Po tube with every point for each option that measures it;
+    // the record carries no other way of measuring.
+    const bool poMeasured = CGasCollPoAndT::IsMeasuredByAnalyzer(poOption);
     if (poMeasured && in.analyzer && !in.analyzer->hasPoTube) add(FormatMessageId(kNoPoTube, {}));
     // An adsorptive with no saturation pressure at the bath temperature has no Po to measure or
     // to take from its saturation data: only an entered Po can serve.
     // The adsorptive is a subset of its own beside the conditions: the sample's record holds it.
     const auto* condRecord =
         dynamic_cast<const CGasAdsAnalysisCond*>(sample->GetPart(kSubsetAnalysisConditions));
-    if (condRecord && (poOption == 4 || poOption == 5 || poOption == 6) &&
-        condRecord->AdsorptivePart(qvx::CAdsorptiveDataSubset::kSubsetId).IsNonCondensable()) {
+    const bool nonCondensable =
+        condRecord &&
+        condRecord->AdsorptivePart(qvx::CAdsorptiveDataSubset::kSubsetId).IsNonCondensable();
+    if (nonCondensable && poOption != CGasCollPoAndT::kEnter) {
         CStr unit;
         CBaseUnits::Instance().FormatUnitsText(
             unit, CUnitsTypeList::CUnitsTypeListOf(GasPressure_T::Instance()), true);
         add(FormatMessageId(kPoForAdsorptive, {unit}));
+    } else if (haveConditions && (poOption == CGasCollPoAndT::kCalculateFromT ||
+                                  poOption == CGasCollPoAndT::kCalculateFromPsat)) {
+        // Po from saturation data: the adsorptive's (and for the saturation-pressure gas, that
+        // gas's) must cover the bath, or the run would take a table's end for Po.
+        CGasAdsCollectedData* cd = sample->GetCollectedData();
+        bool covered = cd && cd->GetPoAndT().PoAtTemperature(in.bathTemperatureK) > 0;
+        if (covered && poOption == CGasCollPoAndT::kCalculateFromPsat) {
+            qvx::CPsatVsT psatGas;
+            for (const auto& point : cond.PoAndT.psatVsT.Points())
+                psatGas.AddPoint(point.psat, point.temperatureK);
+            double po = 0;
+            covered = psatGas.GetPsat(in.bathTemperatureK, po) && po > 0;
+        }
+        if (!covered)
+            add(FormatMessageId(kNoPoAtTemperature,
+                                {CStr::FromUtf8(FormatNumber(in.bathTemperatureK, 2) + " K")}));
     }
+    // Absolute target pressures are sent as fractions of the run's Po: only a Po known before
+    // the run (entered or calculated) turns them into the pressures the analyst asked for.
+    if (haveConditions && cond.AbsolutePressure != 0 && poMeasured)
+        add(FormatMessageId(kAbsoluteNeedsKnownPo, {}));
     // The description goes out as 8-bit text of at most 64 bytes: a longer one (or one with
     // characters that have no 8-bit form) would reach the analyzer cut or changed.
     const CStr description = sample->GetSampleDescription();
@@ -188,25 +234,58 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
     const uint32_t fsMode = CAnlysisState::StartFreeSpaceMode(cond.FreeSpace.Type);
     // After the run the free space of the third form counts as measured.
     const uint16_t fsType = fsMode == 3 ? uint16_t{0} : cond.FreeSpace.Type;
+    // The second measured form keeps its own entered volumes until the analyzer's arrive.
+    const bool secondForm = cond.FreeSpace.Type == CGasCollFreespace::kMeasuredSecond;
+    const double enteredAnalysis =
+        secondForm ? cond.FreeSpace.Type1Analysis : cond.FreeSpace.EnteredAnalysis;
+    const double enteredAmbient =
+        secondForm ? cond.FreeSpace.Type1Ambient : cond.FreeSpace.EnteredAmbient;
     if (fsMode == 1) PutAt(record, 84, static_cast<float>(cond.FreeSpace.EnteredAnalysis / 760.0));
     PutAt(record, 80, fsMode);
+    // A free space the analyzer measures in this run is this run's: one measured by an earlier
+    // run of the sample (at another bath, perhaps) must not stand for it, nor keep the run from
+    // asking for the new one.
+    if (fsMode == 0) {
+        fs.m_haveMeasuredAnalysis = 0;
+        fs.m_haveMeasuredAmbient = 0;
+    }
+    // The analyzer calculates the free space from the reference it is sent (its volume
+    // correction): the sample reduces with the same one.
+    if (fsMode == 2) fs.m_referenceAnalysis = an.volumeCorrection;
+    if (cond.FreeSpace.Type == CGasCollFreespace::kQuasi && fs.m_reference.GetCount() == 0) {
+        // Nothing here measures the quasi-equilibrium reference: the run is reduced with the
+        // entered free space, and its log says so.
+        const DFreespaceVolume v(enteredAnalysis);
+        CDateTime now;
+        now.SetTime(CDateTime::Now());
+        sample.AddLogEntry(now, FormatMessageId(NStartCheck::kQuasiUsesEntered,
+                                                {v.FormatEdit() + CStr(u" ") + v.GetUnitsText()}));
+    }
 
-    // Po and the bath temperature come from the conditions' Po and temperature group.
+    // Po and the bath temperature come from the conditions' Po and temperature group. The analyzer
+    // knows two ways to its Po: one sent with the record (entered, or calculated here from the
+    // bath temperature), or measured in its Po tube with every point; each measured option keeps
+    // the readings it names.
     qvx::PoAndTDC& poT = cond.PoAndT;
     const uint16_t poOption = poT.poOption;
-    if (poOption == CAnlysisState::kPoMeasureEach || poOption == CAnlysisState::kPoMeasureSample) {
-        // Po measured for the sample is measured as for each point: the run keeps the Po the
-        // analyzer measured at its first point as the sample's one Po.
+    double sentPo = poT.GetPoValue().GetValue();
+    if (CGasCollPoAndT::IsMeasuredByAnalyzer(poOption)) {
         PutAt(record, 88, uint32_t{2});
-    } else if (poOption == 0) {
-        PutAt(record, 88, uint32_t{0});
-        PutAt(record, 92,
-              static_cast<float>(cond.AbsolutePressure ? 1000.0 : poT.GetPoValue().GetValue()));
     } else {
-        // The analyzer's own Po serves, and the sample records it as its Po.
-        poT.SetPoValue(an.storedPoMmHg);
+        if (poOption == CGasCollPoAndT::kCalculateFromT)
+            sentPo = cd->GetPoAndT().PoAtTemperature(poT.bathTemperature.GetValue());
+        if (!(sentPo > 0)) return false;
         PutAt(record, 88, uint32_t{0});
-        PutAt(record, 92, static_cast<float>(an.storedPoMmHg));
+        PutAt(record, 92, static_cast<float>(sentPo));
+        // Absolute targets (mmHg / 1000 in the table) go out as fractions of the Po sent, so
+        // that the analyzer doses to the pressures asked for and reduces with the real Po.
+        if (cond.AbsolutePressure != 0) {
+            const size_t count = U16From(record, NStartAnalysis::kTargetCountOffset);
+            for (size_t i = 0; i < count && i < NStartAnalysis::kMaxTargets; ++i) {
+                const size_t at = NStartAnalysis::kTargetCountOffset + 4 + 4 * i;
+                PutAt(record, at, static_cast<float>(F32From(record, at) * 1000.0 / sentPo));
+            }
+        }
     }
     const double bathTemperature = poT.bathTemperature.GetValue();
     PutAt(record, 96, static_cast<float>(bathTemperature));
@@ -219,8 +298,8 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
     cc.enteredTemperature = bathTemperature;
     cc.ambientTemperature = poT.GetAmbientTemperature();
     cc.freeSpaceType = fsType;
-    cc.enteredAnalysisFreeSpace = cond.FreeSpace.EnteredAnalysis;
-    cc.enteredAmbientFreeSpace = cond.FreeSpace.EnteredAmbient;
+    cc.enteredAnalysisFreeSpace = enteredAnalysis;
+    cc.enteredAmbientFreeSpace = enteredAmbient;
     cc.nonIdealityFactor = fs.GetNonIdealityFactor();
     cc.portVolume = 0;
     cd->ApplyAnalysisConditions(cc, true);
@@ -230,9 +309,14 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
     cd->GetPressureTable().SetDefaults();
     cd->GetPoAndT().m_eachPoint.Clear();
     cd->GetPoAndT().m_havePoOverSample = 0;
-    if (poOption != 0 && poOption != CAnlysisState::kPoMeasureEach &&
-        poOption != CAnlysisState::kPoMeasureSample)
-        WriteSampleConditions(sample, cond);
+    // The psat gas's table turns the readings of option 2 into temperatures.
+    if (poOption == CGasCollPoAndT::kCalculateFromPsat) {
+        cd->GetPoAndT().m_ownPsat = poT.psatVsT;
+        cd->GetPoAndT().m_psatGasName = poT.psatGasName;
+    }
+    for (PoTable* t : {&cd->GetPoAndT().m_interval, &cd->GetPoAndT().m_port3,
+                       &cd->GetPoAndT().m_psat, &cd->GetPoAndT().m_overSource})
+        t->Clear();
     if (sample.Create(CFileSpec()) == 0) return false;
 
     // Per mmHg here, %/atm on the wire.

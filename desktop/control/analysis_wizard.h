@@ -70,6 +70,9 @@ constexpr unsigned kReplacesIsotherm = 30122;
 constexpr unsigned kTooManyTargets = 30115;
 constexpr unsigned kDescriptionTooLong = 30116;
 constexpr unsigned kNoConditions = 30117;
+constexpr unsigned kNoPoAtTemperature = 30371;
+constexpr unsigned kAbsoluteNeedsKnownPo = 30372;
+constexpr unsigned kQuasiUsesEntered = 30373;
 constexpr size_t kDescriptionWidth = 64;
 }  // namespace NStartCheck
 

@@ -1,5 +1,7 @@
 #include "desktop/sample/coll_po_and_t.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "desktop/core/formatted_value.h"
@@ -115,6 +117,66 @@ uint16_t CGasCollPoAndT::WriteData(COutStream& out) const {
 uint16_t CGasCollPoAndT::GetEffectivePoOption() const {
     if (m_poOption == kMeasureAndAdjust && m_havePoOverSample == 0) return kMeasureEach;
     return m_poOption;
+}
+
+double CGasCollPoAndT::PoAtTemperature(double temperatureK) const {
+    using namespace qvx;
+    const double ambient = AmbientInEffect();
+    std::shared_ptr<CPoAndT> source;
+    if (IsOption(kOptPsatFromGasTables)) {
+        CGasCompressibilityBase* gas = m_host ? m_host->GetGasPropertySource() : nullptr;
+        if (gas) source = std::make_shared<CPoFromT>(temperatureK, *gas, ambient);
+    } else if (m_analysisPsat) {
+        // Outside its table the adsorptive has no saturation pressure the data know: the
+        // table's end value would stand for one.
+        double po = 0;
+        return m_analysisPsat->GetPsat(temperatureK, po) && std::isfinite(po) && po > 0 ? po : 0.0;
+    }
+    const double po = source ? source->GetMeanPo() : 0.0;
+    return std::isfinite(po) && po > 0 ? po : 0.0;
+}
+
+bool CGasCollPoAndT::IsMeasuredByAnalyzer(uint16_t option) {
+    switch (option) {
+        case kMeasureInterval:
+        case kCalculateFromPsat:
+        case kMeasurePort3:
+        case kMeasureSample:
+        case kMeasureEach:
+        case kMeasureAndAdjust:
+        case kMeasureOverSource:
+            return true;
+        default:
+            return false;
+    }
+}
+
+PoTable* CGasCollPoAndT::MeasuredTable() {
+    switch (m_poOption) {
+        case kMeasureInterval:
+            return &m_interval;
+        case kCalculateFromPsat:
+            return &m_psat;
+        case kMeasurePort3:
+            return &m_port3;
+        case kMeasureEach:
+        case kMeasureAndAdjust:
+            return &m_eachPoint;
+        case kMeasureOverSource:
+            return &m_overSource;
+        default:
+            return nullptr;
+    }
+}
+
+void CGasCollPoAndT::AddMeasuredPo(double po, uint16_t minutes, double intervalMinutes) {
+    PoTable* table = MeasuredTable();
+    if (!table) return;
+    const uint16_t count = static_cast<uint16_t>(table->GetCount());
+    if (m_poOption == kMeasureInterval && count > 0 &&
+        minutes < table->Items().back().m_minutes + std::max(intervalMinutes, 0.0))
+        return;
+    table->SetAt(count, po, minutes);
 }
 
 size_t CGasCollPoAndT::GetPoPoints(std::vector<double>& values,

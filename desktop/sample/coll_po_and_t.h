@@ -112,6 +112,18 @@ public:
     int GetTemperatureSourceKind() const;
     // The option in effect: measure-and-adjust without a Po over the sample is measure-each.
     uint16_t GetEffectivePoOption() const;
+    // The adsorptive's saturation pressure at a bath temperature, as option 7 takes it from the
+    // saturation data (gas tables or the adsorptive's Psat table); 0 when they give none.
+    double PoAtTemperature(double temperatureK) const;
+    // Whether the analyzer measures Po for the option (in its Po tube, with every point).
+    static bool IsMeasuredByAnalyzer(uint16_t option);
+    // The table that keeps the Po readings of the option's measurements (null when the option
+    // measures none or keeps its one Po elsewhere).
+    PoTable* MeasuredTable();
+    // A Po the analyzer read with a point, kept as the option names: every reading for the
+    // options measured with each point, one reading per `intervalMinutes` for Po measured at
+    // intervals (the first, then the first one that interval or more after the last kept).
+    void AddMeasuredPo(double po, uint16_t minutes, double intervalMinutes);
 
     void SetEachPoint(uint16_t index, double po, uint16_t minutes) {
         m_eachPoint.SetAt(index, po, minutes);

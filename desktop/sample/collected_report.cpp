@@ -71,7 +71,16 @@ SCollectedReportTable CollectedFreeSpaceTable(const CGasAdsCollectedData& data, 
             coldRow();
             break;
         case CGasCollFreespace::kQuasi:
-            t.rows.emplace_back(ReportText(kTextFreeSpaceNotEntered), FreeSpaceVolumeText(cold));
+            if (fs.m_reference.GetCount() == 0) {
+                // Without reference points nothing is corrected: the quantities are those of
+                // the entered free space, and the report names it.
+                kind(kTextQuasiWithoutReference);
+                if (!model1031) warmRow();
+                coldRow();
+            } else {
+                t.rows.emplace_back(ReportText(kTextFreeSpaceNotEntered),
+                                    FreeSpaceVolumeText(cold));
+            }
             break;
         case CGasCollFreespace::kMeasuredThird:
             kind(kTextFreeSpaceFromTube);

@@ -54,6 +54,7 @@ enum ECollectedReportText : unsigned {
     kTextExternalWarm = 6720,
     kTextExternalCold = 6721,
     kTextPortVolume = 8148,
+    kTextQuasiWithoutReference = 8173,
     kTextFreeSpaceBothMeasured = 8249,
     kTextFreeSpaceNonIdeal = 8252,
     kTextPressureTableTitle = 6296,

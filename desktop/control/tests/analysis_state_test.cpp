@@ -275,24 +275,57 @@ TEST_F(RunTest, AnEndWithoutPointsGivesTheSampleItsStateBack) {
     EXPECT_EQ(ReadBack()->GetSampleState(), kStateEntered);
 }
 
-TEST_F(RunTest, PoMeasuredAtEachPointIsStoredWithThePoints) {
-    {
-        CGasAdsSample s(&manager, dir.FileSpecOf("run.smp"), kAccessExclusive);
-        s.GetCollectedData()->GetPoAndT().m_poOption = CAnlysisState::kPoMeasureEach;
-        ASSERT_NE(s.Create(CFileSpec()), 0);
+// Every option whose Po the analyzer measures keeps the readings in its own table: one for each
+// point at the point's own time (no extra reading from the block's header, which the isotherm
+// table would show as a row of its own), or one per interval for Po measured at intervals.
+TEST_F(RunTest, EachMeasuredPoOptionKeepsTheReadingsItNames) {
+    struct Case {
+        uint16_t option;
+        std::vector<double> po;
+        std::vector<uint32_t> minutes;
+    };
+    // Points at minutes 0, 3, 6 and 9 with Po 765, 766, 767, 768; the interval is 5 minutes.
+    const std::vector<double> all = {765, 766, 767, 768};
+    const std::vector<uint32_t> allMinutes = {0, 3, 6, 9};
+    const Case cases[] = {
+        {CGasCollPoAndT::kMeasureInterval, {765, 767}, {0, 6}},
+        {CGasCollPoAndT::kCalculateFromPsat, all, allMinutes},
+        {CGasCollPoAndT::kMeasurePort3, all, allMinutes},
+        {CGasCollPoAndT::kMeasureEach, all, allMinutes},
+        {CGasCollPoAndT::kMeasureAndAdjust, all, allMinutes},
+        {CGasCollPoAndT::kMeasureOverSource, all, allMinutes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Po option " << c.option);
+        {
+            // A sample without the points of the case before.
+            CGasAdsSample s(&manager, dir.FileSpecOf("run.smp"), kAccessExclusive);
+            s.GetCollectedData()->SetDefaults();
+            s.SetSampleState(kStateEntered);
+            s.GetCollectedData()->GetPoAndT().m_poOption = c.option;
+            ASSERT_NE(s.Create(CFileSpec()), 0);
+        }
+        CGasAdsAnalysisCond cond;
+        cond.PoAndT.poOption = c.option;
+        cond.PoAndT.poInterval.SetValue(5);
+        ASSERT_TRUE(StoreConditions(dir.FileSpecOf("run.smp"), cond));
+        auto run = MakeState();
+        run->Enter();
+        status.Update(OperState(1, 4));
+        run->RcvAnalysisData(AnalysisData(Points(2), 771.0f));
+        run->RcvAnalysisData(AnalysisData(Points(4), 771.0f));
+        auto back = ReadBack();
+        std::vector<double> po;
+        std::vector<uint32_t> times;
+        back->GetCollectedData()->GetPoAndT().GetPoPoints(po, times);
+        ASSERT_EQ(po.size(), c.po.size());
+        for (size_t i = 0; i < po.size(); ++i) {
+            EXPECT_NEAR(po[i], c.po[i], 1e-4) << i;
+            EXPECT_EQ(times[i], c.minutes[i] * 60000u) << i;
+        }
+        EXPECT_NEAR(analyzer.lastPoMmHg, 768.0, 1e-4);
+        run.reset();
     }
-    auto run = MakeState();
-    run->Enter();
-    status.Update(OperState(1, 2));
-    run->RcvAnalysisData(AnalysisData(Points(2), 771.0f));
-    auto back = ReadBack();
-    std::vector<double> po;
-    std::vector<uint32_t> times;
-    back->GetCollectedData()->GetPoAndT().GetPoPoints(po, times);
-    ASSERT_GE(po.size(), 3u);
-    EXPECT_NEAR(po[0], 771.0, 1e-4);
-    EXPECT_NEAR(po[2], 766.0, 1e-4);
-    EXPECT_NEAR(analyzer.lastPoMmHg, 766.0, 1e-4);
 }
 
 // Po measured for the sample: the analyzer measures it as for each point; the Po of the first
@@ -457,6 +490,27 @@ TEST_F(RunTest, ARunTheAnalyzerNoLongerRunsIsMarkedAsCutOff) {
     auto next = MakeState();
     next->Enter();
     EXPECT_FALSE(ReadBack()->GetCollectedData()->IsInterrupted());
+}
+
+// The analyzer goes idle in the middle of a run without reporting it finished or cancelled (its
+// controller was restarted while the desktop stayed linked): the run is cut off, not finished.
+// The sample keeps its point, has no completion time, and its log and a note say so.
+TEST_F(RunTest, AnAnalyzerIdleInTheMiddleOfARunCutsItOff) {
+    auto run = MakeState();
+    run->Enter();
+    status.Update(OperState(1, 1));
+    run->RcvAnalysisData(AnalysisData(Points(1)));
+    ASSERT_EQ(samples->GetPortState(0), kPortRunning);
+    status.Update(OperState(0, 0));  // the restarted controller runs nothing
+    EXPECT_EQ(wizard.keys, std::vector<int>{1}) << "the wizard moves on";
+    auto back = ReadBack();
+    EXPECT_NE(back->GetSampleState(), kStateRunning);
+    ASSERT_EQ(back->GetCollectedData()->GetPointCount(), 1);
+    EXPECT_TRUE(back->GetCollectedData()->IsInterrupted());
+    EXPECT_TRUE(back->GetCollectedData()->GetEndTime().IsEmpty()) << "no completion time";
+    const std::string line = LastLogLine(*back);
+    EXPECT_TRUE(line.find("cut off") != std::string::npos || line.rfind("30127", 0) == 0) << line;
+    EXPECT_EQ(line.find("finished"), std::string::npos) << line;
 }
 
 // An end the analyzer reports before it reported any stage of the run or any point, without the

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "control_test_support.h"
+#include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/analysis_wizard.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
@@ -87,6 +88,7 @@ TEST_F(StartRecordTest, RecordFieldsFollowTheConditions) {
         float freeSpace;
         uint32_t poSource;
         float po;
+        float firstTarget = 0.05f;
     };
     const Case cases[] = {
         {"defaults: measured free space, entered Po", nullptr, 0, 0, 0.0f, 0, 755.0f},
@@ -100,15 +102,22 @@ TEST_F(StartRecordTest, RecordFieldsFollowTheConditions) {
          755.0f},
         {"free space type 6", [](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = 6; }, 0, 3, 0.0f, 0,
          755.0f},
-        {"other free space types", [](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = 3; }, 0, 4, 0.0f,
-         0, 755.0f},
+        {"the second measured form is measured",
+         [](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = 1; }, 0, 0, 0.0f, 0, 755.0f},
+        {"quasi-equilibrium: the analyzer corrects nothing",
+         [](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = 3; }, 0, 4, 0.0f, 0, 755.0f},
         {"calculated from the tube: the analyzer corrects nothing",
          [](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = 4; }, 0, 4, 0.0f, 0, 755.0f},
-        {"Po measured at each point", nullptr, 5, 0, 0.0f, 2, 0.0f},
+        {"Po measured at intervals", nullptr, 1, 0, 0.0f, 2, 0.0f},
+        {"Po measured in the Po port", nullptr, 3, 0, 0.0f, 2, 0.0f},
         {"Po measured for the sample is measured by the analyzer", nullptr, 4, 0, 0.0f, 2, 0.0f},
-        {"absolute pressures send Po 1000", [](CGasAdsAnalysisCond& c) { c.AbsolutePressure = 1; },
-         0, 0, 0.0f, 0, 1000.0f},
-        {"other Po options send the instrument's Po", nullptr, 3, 0, 0.0f, 0, 745.0f},
+        {"Po measured at each point", nullptr, 5, 0, 0.0f, 2, 0.0f},
+        {"Po measured and adjusted", nullptr, 6, 0, 0.0f, 2, 0.0f},
+        {"Po measured over the source", nullptr, 8, 0, 0.0f, 2, 0.0f},
+        // 50 mmHg absolute (0.05 in the table's thousands) is 50/755 of the entered Po.
+        {"absolute pressures go as fractions of the entered Po",
+         [](CGasAdsAnalysisCond& c) { c.AbsolutePressure = 1; }, 0, 0, 0.0f, 0, 755.0f,
+         static_cast<float>(50.0 / 755.0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,23 +136,88 @@ TEST_F(StartRecordTest, RecordFieldsFollowTheConditions) {
             << "the collected data takes the conditions' option";
         CGasAdsAnalysisCond after;
         ASSERT_TRUE(ReadSampleConditions(*sample, after));
-        if (c.poOption == 3)
-            EXPECT_DOUBLE_EQ(after.PoAndT.GetPoValue().GetValue(), 745.0)
-                << "the analyzer's Po becomes the sample's";
-        else
-            EXPECT_DOUBLE_EQ(after.PoAndT.GetPoValue().GetValue(), 755.0)
-                << "the page's Po becomes the sample's";
+        EXPECT_DOUBLE_EQ(after.PoAndT.GetPoValue().GetValue(), 755.0)
+            << "the page's Po becomes the sample's, never the analyzer's stored one";
         EXPECT_DOUBLE_EQ(after.PoAndT.bathTemperature.GetValue(), 77.4);
         EXPECT_FLOAT_EQ(F32At(rec, 0), 1.0f);
         EXPECT_FLOAT_EQ(F32At(rec, 72), 300.0f);
         EXPECT_FLOAT_EQ(F32At(rec, 76), 6.0f) << "0.1 h of evacuation in minutes";
         EXPECT_EQ(U16At(rec, 108), 6);
         EXPECT_EQ(U16At(rec, 110), 6);
-        EXPECT_FLOAT_EQ(F32At(rec, 112), 0.05f);
+        EXPECT_FLOAT_EQ(F32At(rec, 112), c.firstTarget);
         EXPECT_FLOAT_EQ(F32At(rec, 8124), 1.02f);
         EXPECT_NEAR(F32At(rec, 8112), 6.2e-05 * 760 * 100, 1e-4) << "per mmHg to %/atm";
         EXPECT_EQ(rec.bytes[8 + 63], 0) << "the rest of the record is zero";
     }
+}
+
+// Po calculated from the bath temperature goes out as an entered Po: the adsorptive's saturation
+// pressure at the bath, 853.268 mmHg at 78.35 K in nitrogen's table (a point of the vapour
+// pressure data). A bath outside the table (79.5 K, above its last point of 78.85 K) has no Po
+// the data know: the start is refused instead of taking the table's end for Po, and so is a
+// saturation-pressure gas whose table does not reach the bath.
+TEST_F(StartRecordTest, PoFromTheBathTemperatureIsTheAdsorptivesSaturationPressure) {
+    // The conditions as the program registers them: the collected data reach their adsorptive.
+    RegisterAnalysisCondSamplePart();
+    struct SUnregister {
+        ~SUnregister() {
+            ClearSamplePartFactories();
+            RegisterSampleParts();
+        }
+    } unregister;
+    auto sample = MakeSample(nullptr, CGasCollPoAndT::kCalculateFromT);
+    SStartInputs in = Inputs();
+    in.bathTemperatureK = 78.35;
+    ASSERT_TRUE(CheckStartSample(sample.get(), in).IsEmpty())
+        << CheckStartSample(sample.get(), in).ToUtf8();
+    CAnalysisDataTypes::SStartAnalysis rec;
+    ASSERT_TRUE(FillStartRecord(*sample, in, rec));
+    EXPECT_EQ(U32At(rec, 88), 0u);
+    EXPECT_NEAR(F32At(rec, 92), 853.268, 0.5);
+    EXPECT_NEAR(sample->GetCollectedData()->GetPo(), F32At(rec, 92), 0.01)
+        << "the sample reduces with the Po the analyzer dosed with";
+
+    // Po from the saturation-pressure gas is measured in the Po tube, its table covering the bath.
+    auto psat = MakeSample(nullptr, CGasCollPoAndT::kCalculateFromPsat);
+    ASSERT_TRUE(CheckStartSample(psat.get(), in).IsEmpty())
+        << CheckStartSample(psat.get(), in).ToUtf8();
+    ASSERT_TRUE(FillStartRecord(*psat, in, rec));
+    EXPECT_EQ(U32At(rec, 88), 2u);
+
+    in.bathTemperatureK = 79.5;
+    for (uint16_t option : {CGasCollPoAndT::kCalculateFromT, CGasCollPoAndT::kCalculateFromPsat}) {
+        auto outside = MakeSample(nullptr, option);
+        const std::string refused = CheckStartSample(outside.get(), in).ToUtf8();
+        EXPECT_TRUE(refused.find("79.50 K") != std::string::npos ||
+                    refused.find("30371") != std::string::npos)
+            << option << ": " << refused;
+    }
+}
+
+// Absolute target pressures with a Po the analyzer measures cannot be dosed as asked: the start
+// says so instead.
+TEST_F(StartRecordTest, AbsolutePressuresWithAMeasuredPoAreRefused) {
+    auto sample = MakeSample([](CGasAdsAnalysisCond& c) { c.AbsolutePressure = 1; },
+                             CGasCollPoAndT::kMeasureEach);
+    const std::string refused = CheckStartSample(sample.get(), Inputs()).ToUtf8();
+    EXPECT_TRUE(refused.find("absolute") != std::string::npos ||
+                refused.find("30372") != std::string::npos)
+        << refused;
+}
+
+// A re-run of a sample whose free space the analyzer measured before asks for the new run's
+// free space: the earlier one is no longer marked as measured.
+TEST_F(StartRecordTest, AMeasuredFreeSpaceOfAnEarlierRunDoesNotStandForTheNewOne) {
+    auto sample = MakeSample(nullptr);
+    CGasAdsCollectedData& cd = *sample->GetCollectedData();
+    cd.SetMeasuredAnalysisFreeSpace(-0.8027, 0);
+    cd.SetMeasuredAmbientFreeSpace(0.0, 0);
+    ASSERT_TRUE(cd.IsAnalysisFreeSpaceMeasured() && cd.IsAmbientFreeSpaceMeasured());
+    CAnalysisDataTypes::SStartAnalysis rec;
+    ASSERT_TRUE(FillStartRecord(*sample, Inputs(), rec));
+    EXPECT_EQ(U32At(rec, 80), 0u);
+    EXPECT_FALSE(cd.IsAnalysisFreeSpaceMeasured());
+    EXPECT_FALSE(cd.IsAmbientFreeSpaceMeasured());
 }
 
 TEST_F(StartRecordTest, ASampleWhoseGasDiffersKeepsItsOwnPo) {
@@ -194,6 +268,8 @@ TEST_F(StartRecordTest, FreeSpaceTypeFiveAsksTheAnalyzerToCalculateFromItsVolume
     ASSERT_TRUE(FillStartRecord(*sample, Inputs(), rec));
     EXPECT_EQ(U32At(rec, 80), 2u);
     EXPECT_FLOAT_EQ(F32At(rec, 8124), 0.37f);
+    // The sample reduces with the reference the analyzer calculates from.
+    EXPECT_DOUBLE_EQ(sample->GetCollectedData()->GetFreespace().m_referenceAnalysis, 0.37);
 }
 
 TEST_F(StartRecordTest, ADescriptionOfSixtyFourCharactersFillsTheField) {

@@ -119,7 +119,10 @@ CGasCollFreespaceEditor::CGasCollFreespaceEditor(CContainer* container, CGasAdsC
     AddField(m_type);
     RegisterLockField(m_type, kFreeSpaceLockValues);
     m_type->Subscribe(kEvClicked, this, &CGasCollFreespaceEditor::OnTypeChanged);
-    hide({m_fs.m_conditionsChoseType1 ? kCtlFsType0 : kCtlFsType0 + 1, kCtlFsType0 + 3});
+    // The second measured form shows as its own button (a reopened sample knows it by its
+    // type), and a quasi-equilibrium free space by its button, checked but not to be chosen.
+    hide({SecondFormChosen() ? kCtlFsType0 : kCtlFsType0 + 1});
+    if (m_fs.m_type != CGasCollFreespace::kQuasi) hide({kCtlFsType0 + 3});
 
     if (m_single) {
         // The slot held a volume before it held the number: a value beyond the number's range
@@ -199,11 +202,15 @@ CGasCollFreespaceEditor::~CGasCollFreespaceEditor() {
     DestroyParts();
 }
 
+bool CGasCollFreespaceEditor::SecondFormChosen() const {
+    return m_fs.m_conditionsChoseType1 || m_fs.m_type == CGasCollFreespace::kMeasuredSecond;
+}
+
 void CGasCollFreespaceEditor::UpdateEnables() {
     const uint16_t type = m_fs.m_type;
     const bool measuredShown = m_bothMeasured && (type == 0 || (type == 1 && !m_single));
-    m_type->EnableButton(kCtlFsType0, m_bothMeasured && !m_fs.m_conditionsChoseType1);
-    m_type->EnableButton(kCtlFsType0 + 1, m_bothMeasured && m_fs.m_conditionsChoseType1);
+    m_type->EnableButton(kCtlFsType0, m_bothMeasured && !SecondFormChosen());
+    m_type->EnableButton(kCtlFsType0 + 1, m_bothMeasured && SecondFormChosen());
     m_type->EnableButton(kCtlFsType0 + 3, false);
     EnableField(kCtlFsMeasuredAnalysis, measuredShown);
     EnableField(kCtlFsMeasuredAmbient, measuredShown);

@@ -76,6 +76,8 @@ private:
     int OnCorrectionChanged(zEvent*);
     int OnLoadFpi(zEvent*);
     int OnSaveFpi(zEvent*);
+    // The conditions chose the second measured form (known by the stored type once reopened).
+    bool SecondFormChosen() const;
     void UpdateEnables();
     void Changed();
 

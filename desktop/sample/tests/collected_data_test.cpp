@@ -750,3 +750,22 @@ TEST_F(CollectedDataTest, Versions9To11TakeTheGasPropertiesFromTheirOwnSubsets) 
         }
     }
 }
+
+// A quasi-equilibrium free space without reference points corrects nothing: the report names
+// what the quantities were computed with, the entered free space, and shows its values.
+TEST_F(CollectedDataTest, AQuasiFreeSpaceWithoutReferenceNamesTheEnteredOneItUses) {
+    auto d = Make();
+    d->GetPoAndT().m_poOption = CGasCollPoAndT::kEnter;
+    CGasCollFreespace& fs = d->GetFreespace();
+    fs.m_type = CGasCollFreespace::kQuasi;
+    fs.m_enteredAnalysis = 30.5;
+    fs.m_enteredAmbient = 12.25;
+    const SCollectedReportTable t = CollectedFreeSpaceTable(*d, true);
+    std::string shown;
+    for (const auto& [label, value] : t.rows) shown += label.ToUtf8() + "=" + value.ToUtf8() + ";";
+    EXPECT_NE(shown.find(CStr::CStrFromResource(kTextQuasiWithoutReference).ToUtf8()),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("30.5000"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("12.2500"), std::string::npos) << shown;
+}

@@ -5,8 +5,9 @@
 // connection in the middle of the run may lose a point. A whole isotherm of the simulated
 // mesoporous silica, both branches, gives a report whose pore volumes, micropores, pore size,
 // BET area and free space are those of the sample the simulator was told to be. Each free-space
-// choice (measured, entered, calculated from the tube) and each Po choice (entered, measured for
-// the sample, measured for each point) gives a run whose isotherm is the simulated sample's.
+// choice and each Po choice of the combined and the separate Po forms, and absolute pressures,
+// give a run whose isotherm is the simulated sample's, also on a 79.5 K bath whose Po is not
+// 760 mmHg; a run cut off by a lost connection or by a controller restart says so.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -57,6 +58,7 @@
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_log.h"
 #include "desktop/sample/sample_parts.h"
 #include "desktop/sample/sample_tube.h"
 #include "e2e_app.h"
@@ -645,8 +647,10 @@ TEST_F(DesktopAnalysis, ADroppedConnectionIsMadeAgainAndNothingIsLost) {
 
 // How one run is asked for, and what it gave.
 struct SChoice {
-    uint16_t freeSpaceType;  // of the conditions: 0 measured, 2 entered, 4 calculated
-    uint16_t poOption;       // 0 entered, 4 measured for the sample, 5 measured for each point
+    uint16_t freeSpaceType;  // of the conditions: 0 measured, 2 entered, 4 calculated ...
+    uint16_t poOption;       // 0 entered, 4 measured for the sample, 5 measured for each point ...
+    int16_t temperatureOption = 0;  // 1: the bath temperature follows from Po
+    bool absolute = false;          // the pressure table in absolute pressures
 };
 struct SRunResult {
     double area = 0;            // BET area of the sample file's isotherm
@@ -655,6 +659,12 @@ struct SRunResult {
     double calculatedArea = 0;  // BET area with the calculated free space chosen after
     std::vector<double> po;     // Po of each point, as the sample reduces it
     std::vector<double> relative, pressure;
+    std::vector<uint32_t> pointMs;  // each point's time
+    std::vector<double> readings;   // the Po values the option keeps
+    std::vector<uint32_t> readingMs;
+    std::vector<SControllerPoint> controller;  // the points as the controller saved them
+    std::string log;                           // the sample's log
+    bool measuredFreeSpace = false;            // the analyzer's free space arrived
 };
 
 double SampleBetArea(CGasAdsCollectedData& cd) {
@@ -674,7 +684,7 @@ class FreeSpaceAndPo : public DesktopAnalysis {
 protected:
     // The simulator's default sample (README): 0.5 g of 100 m2/g, C 100, skeletal density
     // 2.2 g/cm3, with a Po tube.
-    static std::string Scenario() {
+    virtual std::string Scenario() const {
         return "serial M1\npo_tube yes\nsample_mass 0.5\nbet_area 100\nbet_c 100\n";
     }
     void SetUp() override {
@@ -712,14 +722,42 @@ protected:
                 tube->Data().m_tubeType = CSampleTubeData::kBlankTube;
                 tube->Data().m_ambientFreeSpace = qvx::sim::VolumeCorrection(m_scenario);
                 tube->Data().m_analysisFreeSpace = qvx::sim::VolumeCorrection(m_scenario);
-                // Five points over the BET range.
-                cond->PressureTable.AppendSegment(0.05, 0.25, 0.05);
+                // Five points over the BET range (in thousands of mmHg for absolute pressures).
+                const double unit = choice.absolute ? m_scenario.bathPoMmHg / 1000.0 : 1.0;
+                cond->AbsolutePressure = choice.absolute ? 1 : 0;
+                cond->PressureTable.AppendSegment(0.05 * unit, 0.25 * unit, 0.05 * unit);
                 cond->FreeSpace.Type = choice.freeSpaceType;
                 cond->FreeSpace.EnteredAnalysis = ExpectedColdFreeSpace();
                 cond->FreeSpace.EnteredAmbient = 0;
                 cond->PoAndT.poOption = choice.poOption;
+                cond->PoAndT.temperatureOption = choice.temperatureOption;
+                if (m_beforeRun) m_beforeRun(s);
+                // The analyst's bath and, for an entered Po, the scenario's.
+                cond->PoAndT.bathTemperature.SetValue(m_scenario.bathTemperatureK);
+                cond->PoAndT.SetPoValue(m_scenario.bathPoMmHg);
+                if (m_scenario.bathTemperatureK > 78.85) {
+                    // Nitrogen's default table ends at 78.85 K: the adsorptive's and the
+                    // saturation-pressure gas's tables reach the bath with the vapour-pressure
+                    // curve through the normal boiling point (760 mmHg at 77.355 K) and the
+                    // scenario's bath (Clausius-Clapeyron, ln P linear in 1/T).
+                    const double b = std::log(m_scenario.bathPoMmHg / 760.0) /
+                                     (1 / 77.355 - 1 / m_scenario.bathTemperatureK);
+                    for (qvx::CPsatVsTDC* table :
+                         {&cond->AdsorptivePart(320).GetPsatVsTTable(), &cond->PoAndT.psatVsT}) {
+                        table->Clear();
+                        for (int k = 0; k < 10; ++k) {
+                            const double t = 76.0 + 0.5 * k;
+                            table->AddPoint(760.0 * std::exp(b * (1 / 77.355 - 1 / t)), t);
+                        }
+                    }
+                }
                 ASSERT_NE(s.Create(CFileSpec()), 0);
             }
+            // The analyzer's volume correction as its calibration left it in the configuration.
+            m_desktop->analyzer.volumeCorrection = qvx::sim::VolumeCorrection(m_scenario);
+            // The analysis window's Po and bath, as its page takes them from the chosen sample.
+            m_desktop->wizard->m_dPoPressure = m_scenario.bathPoMmHg;
+            m_desktop->wizard->m_dBathTemperature = m_scenario.bathTemperatureK;
             ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
             ASSERT_TRUE(Pump([&] { return RunEnded(); }, kWholeRunMs))
                 << "points in the sample: " << SamplePoints() << "\n"
@@ -740,6 +778,12 @@ protected:
                 r.relative.push_back(row.ValueAt(kColRelativePressure));
                 times.push_back(row.m_time * 60000u);
             }
+            r.pointMs = times;
+            cd.GetPoAndT().GetPoPoints(r.readings, r.readingMs);
+            r.controller = ControllerPoints();
+            r.measuredFreeSpace = cd.IsAnalysisFreeSpaceMeasured();
+            if (auto* log = dynamic_cast<CSampleLog*>(s.GetPart(kSubsetSampleLog)))
+                for (const auto& e : log->Entries()) r.log += e.Text.ToUtf8() + "\n";
             auto source = cd.GetPoAndT().CreatePoSource();
             ASSERT_NE(source, nullptr);
             for (uint32_t t : times) r.po.push_back(source->GetPo(t));
@@ -757,6 +801,8 @@ protected:
     }
 
     qvx::sim::SScenario m_scenario;
+    // What the sample holds before the run (an earlier run's results, say).
+    std::function<void(CGasAdsSample&)> m_beforeRun;
 };
 
 // Free space measured, entered and calculated: each run's isotherm gives the simulated sample's
@@ -809,6 +855,136 @@ TEST_F(FreeSpaceAndPo, PoMeasuredForEachPointIsTheSimulatorsPo) {
         EXPECT_NEAR(r.po[i], m_scenario.bathPoMmHg, 0.5) << "point " << i;
     EXPECT_NEAR(r.area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
 }
+
+// Every Po option of the combined and the separate Po forms, every free-space type and absolute
+// pressures, on a bath of 79.5 K whose Po is 967 mmHg (sim/scenarios/warm_bath.txt): each run's
+// BET area is the simulated sample's, each point's Po is what the option names (the Po tube's
+// reading, the entered Po, or nitrogen's saturation pressure at the bath), the controller dosed
+// and saved its points with that Po, and each measured option keeps the readings it names.
+struct SWarmCase {
+    const char* name;
+    SChoice choice;
+    enum EPo { kEnteredPo, kTubePo, kFromTemperature } po;
+    size_t readings;  // Po readings the option keeps (0: none, it has one Po)
+};
+
+class WarmBath : public FreeSpaceAndPo {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(FreeSpaceAndPo::SetUp());
+        // Many of these runs charge the Po tube, whose fill is paced by the simulated clock: a
+        // slower one keeps them clear of a loaded machine's lags.
+        m_clockScale = 100;
+    }
+    std::string Scenario() const override {
+        return "serial M1\n" +
+               ReadFile(std::string(QVX_SOURCE_DIR) + "/sim/scenarios/warm_bath.txt");
+    }
+};
+
+class WarmBathChoices : public WarmBath, public testing::WithParamInterface<SWarmCase> {};
+
+// A re-run of a sample analysed before at 77.35 K (its measured free space -0.8027 cm3 STP): on
+// the 79.5 K bath the run's free space is the one measured now, the sample's volume brought to
+// 0 deg C from 79.5 K (-0.2273 cm3 x 273.15 / 79.5 = -0.781), not the earlier run's.
+TEST_F(WarmBath, ARerunMeasuresItsOwnFreeSpace) {
+    m_beforeRun = [](CGasAdsSample& s) {
+        CGasAdsCollectedData& cd = *s.GetCollectedData();
+        cd.SetMeasuredAnalysisFreeSpace(-0.8027, 0);
+        cd.SetMeasuredAmbientFreeSpace(0.0, 0);
+        cd.GetFreespace().m_type = CGasCollFreespace::kMeasured;
+    };
+    const SRunResult r = Run({0, 0});
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(r.measuredFreeSpace);
+    EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 0.03 * std::fabs(ExpectedColdFreeSpace()));
+    EXPECT_GT(std::fabs(r.cold - -0.8027), 0.01) << "the earlier run's free space";
+    EXPECT_NEAR(r.area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
+}
+
+TEST_P(WarmBathChoices, EachChoiceIsCarriedOutAsItNames) {
+    const SWarmCase& c = GetParam();
+    ASSERT_NE(m_scenario.bathPoMmHg, 760.0);
+    ASSERT_NE(m_scenario.bathTemperatureK, 77.35);
+    const SRunResult r = Run(c.choice);
+    if (HasFatalFailure()) return;
+    const double po = m_scenario.bathPoMmHg;
+    EXPECT_NEAR(r.area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG) << r.log;
+    ASSERT_EQ(r.po.size(), 5u);
+    ASSERT_EQ(r.controller.size(), 5u);
+    for (size_t i = 0; i < r.po.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "point " << i);
+        switch (c.po) {
+            case SWarmCase::kEnteredPo:
+                EXPECT_NEAR(r.po[i], po, 1e-3);
+                break;
+            case SWarmCase::kTubePo:
+                EXPECT_NEAR(r.po[i], po, 0.01 * po);
+                break;
+            case SWarmCase::kFromTemperature:
+                // The adsorptive's table at the bath: its curve passes through the scenario's
+                // 967 mmHg at 79.5 K (never the 760 of a default, nor a table's end of 903).
+                EXPECT_NEAR(r.po[i], po, 0.5);
+                break;
+        }
+        EXPECT_NEAR(r.relative[i], r.pressure[i] / r.po[i], 2e-3);
+        // The controller dosed and saved with the same Po.
+        EXPECT_NEAR(r.controller[i].po, r.po[i], 0.01 * po);
+    }
+    if (c.readings > 0) {
+        EXPECT_EQ(r.readings.size(), c.readings);
+        for (double v : r.readings) EXPECT_NEAR(v, po, 0.01 * po);
+        // Each reading stands at its point's time: no reading of its own between points.
+        if (c.readings == r.pointMs.size()) {
+            for (size_t i = 0; i < c.readings; ++i)
+                EXPECT_EQ(r.readingMs[i] / 60000, r.pointMs[i] / 60000) << i;
+        }
+    }
+    if (c.choice.freeSpaceType == 0 || c.choice.freeSpaceType == 1) {
+        EXPECT_TRUE(r.measuredFreeSpace) << "the analyzer's free space did not arrive";
+        EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 0.03 * std::fabs(ExpectedColdFreeSpace()));
+    }
+    // "None", and the third measured form on an analyzer that has measured no free space before
+    // (it takes the analyzer's stored one): the run is reduced with none, a BET some 2 % low.
+    if (c.choice.freeSpaceType == 6 || c.choice.freeSpaceType == 7) {
+        EXPECT_EQ(r.cold, 0.0);
+    }
+    if (c.choice.freeSpaceType == 3) {
+        EXPECT_NE(r.log.find("Quasi-equilibrium"), std::string::npos) << r.log;
+        EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 1e-3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , WarmBathChoices,
+    testing::Values(
+        // The separate Po options (free space measured).
+        SWarmCase{"PoEntered", {0, 0}, SWarmCase::kEnteredPo, 0},
+        SWarmCase{"PoAtIntervals", {0, 1}, SWarmCase::kTubePo, 1},
+        SWarmCase{"PoFromThePsatGas", {0, 2}, SWarmCase::kTubePo, 5},
+        SWarmCase{"PoInPort3", {0, 3}, SWarmCase::kTubePo, 5},
+        SWarmCase{"PoForTheSample", {0, 4}, SWarmCase::kTubePo, 1},
+        SWarmCase{"PoForEachPoint", {0, 5}, SWarmCase::kTubePo, 5},
+        SWarmCase{"PoMeasuredAndAdjusted", {0, 6}, SWarmCase::kTubePo, 5},
+        SWarmCase{"PoFromTheBathTemperature", {0, 7}, SWarmCase::kFromTemperature, 0},
+        SWarmCase{"PoOverTheSource", {0, 8}, SWarmCase::kTubePo, 5},
+        // The combined form's choices whose temperature follows from Po.
+        SWarmCase{"PsatTableTemperatureFromPo", {0, 2, 1}, SWarmCase::kTubePo, 5},
+        SWarmCase{"AtIntervalsTemperatureFromPo", {0, 1, 1}, SWarmCase::kTubePo, 1},
+        SWarmCase{"EnteredTemperatureFromPo", {0, 0, 1}, SWarmCase::kEnteredPo, 0},
+        // The free-space types (Po entered).
+        SWarmCase{"FreeSpaceMeasuredSecondForm", {1, 0}, SWarmCase::kEnteredPo, 0},
+        SWarmCase{"FreeSpaceEntered", {2, 0}, SWarmCase::kEnteredPo, 0},
+        SWarmCase{"FreeSpaceQuasiEquilibrium", {3, 0}, SWarmCase::kEnteredPo, 0},
+        SWarmCase{"FreeSpaceCalculated", {4, 0}, SWarmCase::kEnteredPo, 0},
+        SWarmCase{"FreeSpaceFromTheReference", {5, 0}, SWarmCase::kEnteredPo, 0},
+        SWarmCase{"FreeSpaceMeasuredThirdForm", {6, 0}, SWarmCase::kEnteredPo, 0},
+        SWarmCase{"FreeSpaceNone", {7, 0}, SWarmCase::kEnteredPo, 0},
+        // Absolute pressures, with an entered Po and with the Po of the bath temperature.
+        SWarmCase{"AbsolutePressures", {0, 0, 0, true}, SWarmCase::kEnteredPo, 0},
+        SWarmCase{
+            "AbsolutePressuresPoFromTheBath", {0, 7, 0, true}, SWarmCase::kFromTemperature, 0}),
+    [](const testing::TestParamInfo<SWarmCase>& info) { return std::string(info.param.name); });
 
 // An analyzer added while an analysis started at its front panel runs shows that run in its
 // status window (not "Idle"), and a start from the desktop on it is refused with a message
@@ -1034,6 +1210,47 @@ TEST_F(DesktopAnalysis, ARunCutOffByALostConnectionSaysSoAndLeavesTheProgramIdle
     EXPECT_GE(cd.GetPointCount(), 3);
     EXPECT_TRUE(cd.IsInterrupted());
     EXPECT_TRUE(cd.GetEndTime().IsEmpty());
+}
+
+// A run cut off by a restart of qvx_app while the desktop stays linked: the restarted controller
+// reports idle without the run's end. The run is not called finished: its sample keeps its
+// points, has no completion date and is marked cut off, its log says so, and its report's header
+// carries the note.
+TEST_F(DesktopAnalysis, ARunCutOffByAControllerRestartSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    const CFileSpec fileSpec = MakeSample();
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
+    ASSERT_TRUE(Pump([&] { return SamplePoints() >= 1; }, 90000)) << LinkReport();
+    ASSERT_GE(TerminateController(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartController(
+        {"--tcp-port", std::to_string(m_tcp), "--udp-port", std::to_string(m_udp)}));
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 90000)) << LinkReport() << "\n"
+                                                         << ReadFile(Path("/app.log"));
+
+    CGasAdsSample s(&m_manager, fileSpec, kAccessSharedRead);
+    EXPECT_NE(s.GetSampleState(), kStateRunning);
+    CGasAdsCollectedData& cd = *s.GetCollectedData();
+    EXPECT_GE(cd.GetPointCount(), 1);
+    EXPECT_TRUE(cd.IsInterrupted());
+    EXPECT_TRUE(cd.GetEndTime().IsEmpty());
+    std::string log;
+    if (auto* l = dynamic_cast<CSampleLog*>(s.GetPart(kSubsetSampleLog)))
+        for (const auto& e : l->Entries()) log += e.Text.ToUtf8() + "\n";
+    EXPECT_NE(log.find("cut off"), std::string::npos) << log;
+    EXPECT_EQ(log.find("finished"), std::string::npos) << log;
+
+    CReportOptionsBase options;
+    ReportHeaderFiller filler;
+    filler.SetSample(&s, &options);
+    CReportModel model;
+    CReportHeaderData* header = model.AddReportType(CStr(u"s"))->AddHeader();
+    filler.FillHeader(*header);
+    CDataSetColumn* notes = header->GetHeaderColumn(CReportHeaderData::kNotesColumnId);
+    ASSERT_NE(notes, nullptr);
+    std::string noted;
+    for (const CStr& t : notes->GetTexts()) noted += t.ToUtf8() + "\n";
+    EXPECT_NE(noted.find("cut off"), std::string::npos) << noted;
 }
 
 }  // namespace

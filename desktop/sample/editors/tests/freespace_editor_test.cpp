@@ -149,3 +149,34 @@ TEST_F(FreespaceEditorTest, TheFormShowsTheFreeSpaceCalculatedFromTheTube) {
     EXPECT_EQ(shown->text(), "Cold: 0.1974 cm3, Warm: -0.2083 cm3");
     Screenshot(ed, "collected_free_space_calculated", fitFolder);
 }
+
+// A reopened sample shows the free-space choice its run used: the second measured form by its
+// own button, checked, with the measured values; a quasi-equilibrium free space by its button,
+// checked but not to be chosen again.
+TEST_F(FreespaceEditorTest, AReopenedSampleShowsTheChoiceItsRunUsed) {
+    struct Case {
+        uint16_t type;
+        unsigned button;
+    };
+    for (const Case c : {Case{CGasCollFreespace::kMeasuredSecond, kCtlFsType0 + 1},
+                         Case{CGasCollFreespace::kQuasi, kCtlFsType0 + 3}}) {
+        SCOPED_TRACE(c.type);
+        CGasAdsCollectedData data(nullptr, nullptr);
+        CGasCollFreespace& fs = data.GetFreespace();
+        fs.m_type = c.type;
+        fs.m_conditionsChoseType1 = 0;  // not stored: a reopened sample does not have it
+        fs.m_haveMeasuredAnalysis = fs.m_haveMeasuredAmbient = 1;
+        fs.m_measuredAnalysis = -0.781;
+        CGasCollFreespaceEditor ed(nullptr, data);
+        ed.GetWnd()->show();
+        Pump();
+        auto* button = Control<QAbstractButton>(ed, c.button);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(button->isChecked());
+        EXPECT_TRUE(Control<QLabel>(ed, kCtlFsMeasuredAnalysis)->text().contains("-0.7810"));
+        if (c.type == CGasCollFreespace::kMeasuredSecond)
+            EXPECT_FALSE(Control<QAbstractButton>(ed, kCtlFsType0)->isVisible());
+        else
+            EXPECT_FALSE(button->isEnabled());
+    }
+}
