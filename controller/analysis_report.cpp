@@ -209,7 +209,16 @@ void CAnalysisReport::PrintTitleBlock(std::ostream& out) {
     Write(out,
           ReportCenter(RptText(2802) + " " + SSystemOptions::s_sGlobals.cInstrumentID.Value()) +
               "\n");
-    Write(out, ReportCenter(RptText(620) + ": " + m_rData.SetupGroup()) + "\n\n");
+    // A desktop run's conditions came with its start request: only its report options are
+    // those of a setup group.
+    const SSampleInformation& sample = m_rData.SampleInformation();
+    if (sample.fFromDesktop) {
+        Write(out, ReportCenter("Conditions: desktop program; Report options: " + RptText(620) +
+                                " " + std::to_string(sample.iSetupGroup)) +
+                       "\n\n");
+    } else {
+        Write(out, ReportCenter(RptText(620) + ": " + m_rData.SetupGroup()) + "\n\n");
+    }
     Write(out, ReportCenter(Title()) + "\n\n");
     if (m_iSection != 3) return;
     const SHKOptions& hk = m_rSetup.sHK;
@@ -333,8 +342,14 @@ void CAnalysisReport::PrintSurfaceAreaReport(std::ostream& out, const SAreaResul
         return;
     }
     const DSurfaceArea area = bet ? m_rResults.BetSurfaceArea() : m_rResults.LangmuirSurfaceArea();
+    // A BET line with a negative C describes no monolayer: its "area" is no surface area. The
+    // numbers stay, marked, and no pass/fail limit passes it.
+    const bool negativeC = bet && r.NegativeBetConstant();
     std::string block;
-    block += RptText(3310) + " " + RptValue(area) + RptPassFail(option == Choice::kPassFail, area) +
+    block += RptText(3310) + " " + RptValue(area) +
+             (negativeC ? (option == Choice::kPassFail ? " * " + RptText(301) + " *" : "") +
+                              std::string(" (C < 0)")
+                        : RptPassFail(option == Choice::kPassFail, area)) +
              "\n";
     block += RptText(3311) + " " + RptValue(DSlope(r.dSlope)) + "\n";
     block += RptText(3312) + " " +
@@ -347,6 +362,7 @@ void CAnalysisReport::PrintSurfaceAreaReport(std::ostream& out, const SAreaResul
     block += RptText(3314) + " " + RptValue(DMonolayerQuantity(r.dMonolayerCm3PerG)) + "\n";
     block += RptText(3315) + " " + RptValue(DCorrelationCoef(r.dCorrelation)) + "\n";
     Write(out, ReportAlignStrings(block, ':'));
+    if (negativeC) Write(out, "\n" + std::string(kNegativeBetConstantNote) + "\n");
     Write(out, "\n");
 }
 

@@ -109,6 +109,9 @@ struct SRunSetup {
     static SRunSetup Defaults();
 };
 
+// The setup identification of a run that the desktop program started.
+inline constexpr const char* kDesktopRunGroupId = "(desktop program)";
+
 class SAnalysisConditions;
 class SReportOptions;
 class SSystemOptions;
@@ -140,6 +143,14 @@ struct SSampleInformation {
     // The saturation pressure was measured over the sample during the run (not stored in the
     // data file).
     bool fPoOverSample = false;
+    // The desktop program started the run: its conditions came with the start request, not from
+    // a setup group, and so did the molecular area, the density conversion and the
+    // non-ideality, which stay with the run's data so that its results do not change with what
+    // the panel's group holds (also after a restart).
+    bool fFromDesktop = false;  // the setup identification is then kDesktopRunGroupId
+    double dMolecularAreaNm2 = 0.162;
+    double dDensityConversion = 0.0015468;
+    double dNonidealityPctPerAtm = 6.6;
 
     // The fields as formatted values.
     TFormattedValue<std::string> SampleId() const;

@@ -27,8 +27,9 @@ namespace {
 
 constexpr int kCollectedDataFileKind = 1;
 // Version 3 added the branch of each point; versions 0 to 2 still read (their branch is
-// inferred from the pressures).
-constexpr int kCollectedDataVersion = 3;
+// inferred from the pressures). Version 4 added who started the run and, for a run of the
+// desktop program, the constants its start request carried.
+constexpr int kCollectedDataVersion = 4;
 const char* const kVersionTitle = "Collected Data Version";
 // More points than any analysis takes: a count beyond it is damage, not data.
 constexpr size_t kMaxPoints = kMaxListCount;
@@ -293,6 +294,14 @@ std::string CCollectedData::FileText() const {
     // 1 marks a desorption point: the bath's Po can rise between the branches, so the first
     // desorption point may lie above the last adsorption point's pressure.
     WriteList(os, branches);
+    os << "\n";
+    WriteHeading(os, "== Run Origin ==");
+    // 1: the desktop program started the run with the molecular area, density conversion and
+    // non-ideality that follow; 0: the panel did, with its setup group's.
+    os << (m_sSample.fFromDesktop ? 1 : 0) << "\n"
+       << SReal{m_sSample.dMolecularAreaNm2} << "\n"
+       << SReal{m_sSample.dDensityConversion} << "\n"
+       << SReal{m_sSample.dNonidealityPctPerAtm} << "\n";
     return os.str();
 }
 
@@ -369,6 +378,17 @@ bool CCollectedData::ReadFile(std::istream& in, CCollectedData& read) {
     if (ok && version > 1) ok = ReadRealList(in, differentials);
     if (ok && version <= 1) differentials.assign(pressures.size(), 0.0);
     if (ok && version > 2) ok = ReadCountList(in, branches);
+    // Older files say nothing of the run's origin: a panel run, with its group's constants.
+    info.fFromDesktop = false;
+    if (ok && version > 3) {
+        SkipSectionHeading(s);
+        std::string origin;
+        ok = ReadWord(in, origin) && (origin == "0" || origin == "1") &&
+             ReadStoredReal(in, info.dMolecularAreaNm2) &&
+             ReadStoredReal(in, info.dDensityConversion) &&
+             ReadStoredReal(in, info.dNonidealityPctPerAtm);
+        info.fFromDesktop = ok && origin == "1";
+    }
     const size_t n = pressures.size();
     ok = ok && quantities.size() == n && elapsed.size() == n && assignments.size() == n &&
          po.size() == n && differentials.size() == n && (version <= 2 || branches.size() == n);

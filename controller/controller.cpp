@@ -97,6 +97,8 @@ CController::CController(CControllerConsole* console, CAnalyzer* analyzer, ILogH
               << "<tr><th>Software Version:</th><td>"
               << NNamedValues::SoftwareVersion(kCurrentLanguage) << "</td></tr>\n"
               << "<tr><th>Model Name:</th><td>" << m_pAnalyzer->GetModelName() << "</td></tr>\n"
+              << "<tr><th>Report pages:</th><td>the five newest are kept; each new page deletes "
+                 "the oldest beyond them</td></tr>\n"
               << "</table>\n";
     }
 }
@@ -169,6 +171,16 @@ void CController::ProcessAKey() {
         case KEY_REVIEW:
             Review();
             ClearFrontEndMessages();
+            // Review ends on the results it computed, also where errors (a power failure of a
+            // later operation, say) stand before them in the queue.
+            if (!CMessageQueue::Instance().Queue(CMessageQueue::eResults).empty() &&
+                !m_pConsole->Base()->IsRemote()) {
+                ShowCurrentPressure();
+                CMessageQueue::Instance().GoToFirstMessageOf(CMessageQueue::eResults);
+                ViewCurrentMessage();
+                m_fMessageShown = true;
+                return;
+            }
             break;
         case KEY_SETUP:
             SetUp();
@@ -306,8 +318,13 @@ void CController::Analyze(bool full) {
     const SSetupGroup& group = setup.Group();
     const SSystemOptions& sys = group.cSystem;
     // The tube the operator weighed stays weighed: only choosing another group brings that
-    // group's empty tube mass.
-    const bool otherGroup = full && copy.iSetupGroup != static_cast<int>(group.eNumber);
+    // group's empty tube mass. A sample the desktop program started was weighed by nobody here:
+    // its ID and tube are not the next panel sample's.
+    const bool fromDesktop = copy.fFromDesktop;
+    const bool otherGroup =
+        fromDesktop || (full && copy.iSetupGroup != static_cast<int>(group.eNumber));
+    if (fromDesktop) copy.sSampleId.clear();
+    copy.fFromDesktop = false;
     copy.iSetupGroup = static_cast<int>(group.eNumber);
     copy.sGroupId = sys.GetGroupID();
     TFormattedValue<std::string> id = copy.SampleId();
@@ -348,7 +365,7 @@ void CController::Analyze(bool full) {
                     if (massRequest == 201) {
                         key = EditParameter(V(3201), &mass, false);
                     } else {
-                        key = EditTubeMasses(&tube, &tubeAndSample);
+                        key = EditTubeMasses(&tube, &tubeAndSample, direction == KEY_BACK);
                         mass.SetValue(tubeAndSample.Value() - tube.Value());
                     }
                     break;
@@ -405,15 +422,24 @@ void CController::Analyze(bool full) {
     m_pAnalyzer->Analyze();
 }
 
-EKeyCode CController::EditTubeMasses(DMass* tube, DMass* tubeAndSample) {
-    EKeyCode key = EditParameter(V(800), tube, false);
-    if (key != KEY_ESCAPE) {
-        // The tube and sample weigh at least the tube.
-        tubeAndSample->SetMinimum(tube->Value());
-        if (!tubeAndSample->IsInRange())
-            tubeAndSample->SetValue((tube->Value() + 1.0) / tubeAndSample->ConvertUnits(1.0));
+EKeyCode CController::EditTubeMasses(DMass* tube, DMass* tubeAndSample, bool fromEnd) {
+    // The two masses are two steps: [BACK] on the tube + sample mass returns to the empty tube,
+    // [BACK] on the empty tube leaves for the question before; coming back into the pair starts
+    // at its last field.
+    bool second = fromEnd;
+    while (true) {
+        if (!second) {
+            const EKeyCode key = EditParameter(V(800), tube, false);
+            if (key != KEY_ENTER) return key;
+            // The tube and sample weigh at least the tube.
+            tubeAndSample->SetMinimum(tube->Value());
+            if (!tubeAndSample->IsInRange())
+                tubeAndSample->SetValue((tube->Value() + 1.0) / tubeAndSample->ConvertUnits(1.0));
+        }
+        const EKeyCode key = EditParameter(V(203), tubeAndSample, false);
+        if (key != KEY_BACK) return key;
+        second = false;
     }
-    return EditParameter(V(203), tubeAndSample, false);
 }
 
 void CController::Review() {
@@ -468,7 +494,7 @@ void CController::Review() {
                     if (massRequest == 201) {
                         key = EditParameter(V(3201), &mass, false);
                     } else {
-                        key = EditTubeMasses(&tube, &tubeAndSample);
+                        key = EditTubeMasses(&tube, &tubeAndSample, direction == KEY_BACK);
                         mass = DMass(tubeAndSample.Value() - tube.Value());
                     }
                     break;

@@ -166,6 +166,19 @@ bool CControllerConsole::IsOperationRequest(int key) {
     }
 }
 
+bool CControllerConsole::IsRecordRequest(int key) {
+    switch (key) {
+        case Request::eResetPressureCalibrations:
+        case Request::eInitDataStorage:
+        case Request::eSetCalibration:
+        case Request::eSetReferenceOffsets:
+        case Request::eReferenceOffsetsByOptions:
+            return true;
+        default:
+            return false;
+    }
+}
+
 int CControllerConsole::GetTopLevelKey() {
     m_fTopLevel = true;
     const int key = GetKey();
@@ -189,9 +202,11 @@ int CControllerConsole::GetKey() {
         return KEY_NONE;
     }
     int key = m_pBase->GetKey();
-    if (IsOperationRequest(key) && (!m_fTopLevel || !m_fKeysEnabled)) {
-        // The link has already marked the operation as started: lost here, it would stay
-        // "started" for good and the desktop program would wait for it without end.
+    if ((IsOperationRequest(key) || IsRecordRequest(key)) && (!m_fTopLevel || !m_fKeysEnabled)) {
+        // The link has already marked an operation as started: lost here, it would stay
+        // "started" for good and the desktop program would wait for it without end. A
+        // calibration record or a storage request lost here would leave the desktop believing
+        // the analyzer holds what it sent.
         if (m_fKeysEnabled && m_IsIdle && m_IsIdle()) {
             m_iPendingRequest = key;
             m_uiUnwinding = 0;

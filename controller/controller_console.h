@@ -80,15 +80,22 @@ public:
 
     int GetKey();
     // The top level's read (the idle screen's loop). An operation that the link asks for (an
-    // analysis, a Po measurement, a calibration) starts only from there: read anywhere else it
-    // leaves the menus first when the module is idle (every read answers [ESC] until the top
-    // level takes the request), and is refused when the module is busy.
+    // analysis, a Po measurement, a calibration) and a calibration record it sends are taken only
+    // from there: read anywhere else, the request leaves the menus first when the module is idle
+    // (every read answers [ESC] until the top level takes it), and is refused when the module is
+    // busy.
     int GetTopLevelKey();
     // Whether the module is idle (no operation runs), so that menus may be left for a request.
     void SetIdleQuery(std::function<bool()> idle) { m_IsIdle = std::move(idle); }
     // Refuses an operation request of the link (its request code).
     void SetRequestRefusal(std::function<void(int)> refuse) { m_Refuse = std::move(refuse); }
     static bool IsOperationRequest(int key);
+    // The link's requests that carry calibration records or reset the data storage: taken only
+    // at the top level, as the operations are, and refused with a word while the module is busy.
+    static bool IsRecordRequest(int key);
+    // Whether the menus are being left for a link request: the [ESC] that reads return now is
+    // none of the operator's.
+    bool LeavingForRequest() const { return m_iPendingRequest != KEY_NONE; }
     void ProcessSerialCommand();
     void ProcessManualControlCommand(EControlDirection direction);
     void ProcessSetServoTargetCommand();

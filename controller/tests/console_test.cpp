@@ -158,10 +158,11 @@ TEST(ConsoleModel, MessageAndWaitEndsEarlyOnAKey) {
     EXPECT_LT(clock.NowMsec(), 1000u);
 }
 
-// An operation the link asks for starts only from the idle screen's loop: read inside a menu of
-// an idle module it leaves the menus ([ESC] at every read) and reaches the top level; a busy
-// module, or a menu that never leaves, refuses it. It is never read and dropped: the link has
-// already marked the operation as started.
+// An operation the link asks for, and a calibration record it sends, are taken only from the idle
+// screen's loop: read inside a menu of an idle module the request leaves the menus ([ESC] at
+// every read) and reaches the top level; a busy module, or a menu that never leaves, refuses it.
+// It is never read and dropped: the link has already marked the operation as started, and the
+// desktop takes a record it sent as held.
 TEST(ConsoleModel, LinkOperationRequestsReachTheTopLevelOrAreRefused) {
     struct SCase {
         const char* what;
@@ -173,6 +174,11 @@ TEST(ConsoleModel, LinkOperationRequestsReachTheTopLevelOrAreRefused) {
         {"idle, in a menu", true, true, Request::eStartAnalysis, KEY_NONE},
         {"busy, in a running operation", false, true, KEY_NONE, Request::eStartAnalysis},
         {"idle, a menu that holds on", true, false, KEY_NONE, Request::eStartAnalysis},
+        // The desktop's calibration records and its storage request: no key of any menu.
+        {"a calibration record, idle, in a menu", true, true, Request::eSetCalibration, KEY_NONE},
+        {"reference offsets, idle, in a menu", true, true, Request::eSetReferenceOffsets, KEY_NONE},
+        {"a calibration reset, busy", false, true, KEY_NONE, Request::eResetPressureCalibrations},
+        {"a storage reset, busy", false, true, KEY_NONE, Request::eInitDataStorage},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +187,8 @@ TEST(ConsoleModel, LinkOperationRequestsReachTheTopLevelOrAreRefused) {
         console.SetIdleQuery([&] { return c.idle; });
         int refused = KEY_NONE;
         console.SetRequestRefusal([&](int request) { refused = request; });
-        base.keys = {KEY_NEXT, Request::eStartAnalysis};
+        const int request = c.reachedTop != KEY_NONE ? c.reachedTop : c.refused;
+        base.keys = {KEY_NEXT, request};
         // The menu: reads keys until [ESC], at most 1,000 reads.
         int escapes = 0;
         for (int read = 0; read < 1000; ++read) {

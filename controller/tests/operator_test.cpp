@@ -366,6 +366,35 @@ TEST_F(Operator, TheWeighedTubeIsKeptUntilAnotherGroupIsChosen) {
     EXPECT_FALSE(base.ranOut);
 }
 
+// [BACK] steps back through the sample questions, the two tube masses being two steps: on
+// "Empty tube mass:" it returns to the sample ID, on "Tube+sample mass:" to the empty tube, and
+// coming back from the question after the pair lands on its second mass.
+TEST_F(Operator, BackStepsBackThroughTheTubeMasses) {
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    setup.Group(0u).cSystem.cRequestMass.SetValue(NNamedValues::V(202));
+    auto c = Make();
+    base.keys = {KEY_QUICKSTART, KEY_ENTER, KEY_BACK,  KEY_ENTER, KEY_ENTER,
+                 KEY_BACK,       KEY_ENTER, KEY_ENTER, KEY_BACK,  KEY_ESCAPE};
+    base.shown.clear();
+    c->ProcessAKey();
+    EXPECT_FALSE(base.ranOut);
+    std::vector<std::string> prompts;
+    // The questions (the lines that end in ':') in the order they were asked.
+    for (const std::string& l : base.shown) {
+        const std::string p = l.substr(0, l.find_last_not_of(' ') + 1);
+        if (!p.empty() && p.back() == ':' && (prompts.empty() || prompts.back() != p))
+            prompts.push_back(p);
+    }
+    EXPECT_EQ(
+        prompts,
+        (std::vector<std::string>{
+            "Sample ID:", "Empty tube mass:", "Sample ID:", "Empty tube mass:", "Tube+sample mass:",
+            "Empty tube mass:", "Tube+sample mass:", "Evacuation rate:", "Tube+sample mass:"}));
+    // Nothing was started or kept: the run was left with [ESCAPE].
+    EXPECT_EQ(analyzer->RunStatus().Operation(), Operation::kIdle);
+}
+
 // The first line shown that starts with `prefix` ("" when none).
 std::string FirstShown(const std::vector<std::string>& shown, const std::string& prefix) {
     for (const std::string& l : shown)
@@ -456,6 +485,13 @@ TEST_F(Operator, ADesktopStartTakesItsMassesFromTheRequestOnly) {
     EXPECT_EQ(FirstShown(base.shown, "  1.0000 g"), Padded("  1.0000 g"));
     EXPECT_EQ(FirstShown(base.shown, " 12."), "");
     EXPECT_FALSE(base.ranOut);
+    // The next panel sample is none of the desktop's: its ID is not proposed.
+    base.shown.clear();
+    base.keys = {KEY_QUICKSTART, KEY_ESCAPE};
+    c->ProcessAKey();
+    const auto id = std::find(base.shown.begin(), base.shown.end(), Padded("Sample ID:"));
+    ASSERT_NE(id, base.shown.end());
+    EXPECT_EQ(*(id + 1), std::string(20, ' '));
     SRunSetup::Current() = saved;
 }
 

@@ -878,6 +878,34 @@ TEST_F(Setup, CopyAndResetKeepTheGroupNumber) {
     EXPECT_EQ(s.Group(5u).eNumber, 5);
 }
 
+// [BACK] in the setup menu steps back and never carries out what is shown: on the action it
+// returns to the group's choice; on the copy's source it returns to the action, nothing copied.
+TEST_F(Setup, BackInTheSetupMenuStepsBackWithoutCopying) {
+    SSetupOptions& s = *SSetupOptions::Instance();
+    s.SetDefaults();
+    s.Group(1u).cConditions.cDensity.SetValue(4.5);
+    const double density = s.Group(0u).cConditions.cDensity.Value();
+    struct SCase {
+        const char* what;
+        std::vector<int> keys;
+    } cases[] = {
+        {"back on \"Copy another setup\"", {'0', KEY_ENTER, KEY_NEXT, KEY_BACK, KEY_ESCAPE}},
+        {"back on \"Copy settings from\"",
+         {'0', KEY_ENTER, KEY_NEXT, KEY_ENTER, KEY_BACK, KEY_BACK, KEY_ESCAPE}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        base.keys = c.keys;
+        base.shown.clear();
+        EXPECT_FALSE(s.Edit(&console));
+        EXPECT_FALSE(base.ranOut);
+        EXPECT_DOUBLE_EQ(s.Group(0u).cConditions.cDensity.Value(), density);
+        EXPECT_EQ(s.Group(0u).cSystem.GetGroupID(), "(factory defaults)");
+        // The last screen is the group's choice again.
+        EXPECT_EQ(base.lines[1].substr(0, 17), "Select Setup: 0 ?");
+    }
+}
+
 TEST_F(Setup, WithoutAPoTubeTheSaturationRequestOffersTwoChoices) {
     SSetupOptions& s = *SSetupOptions::Instance();
     s.SetDefaults();
