@@ -249,10 +249,15 @@ void CAnalysisReport::PrintHeader(std::ostream& out) {
     Write(out, ReportTwoColumn(RptText(3200) + " " + RptTrim(s.sSampleId),
                                RptText(3700) + RptStamp(m_rData.StartTime())) +
                    "\n");
-    Write(out,
-          ReportTwoColumn(RptText(3201) + " " + RptValue(DMass(s.dMassG)),
-                          RptText(3701) + (m_rData.Ended() ? RptStamp(m_rData.EndTime()) : "")) +
-              "\n");
+    // A run that was cut off says so where a whole one says "Completed".
+    const int cutOff = m_rData.Ended() ? m_rData.CutOff() : 0;
+    const std::string ended = cutOff == 26   ? "Cancelled: "
+                              : cutOff == 28 ? "Power fail:"
+                              : cutOff != 0  ? "Cut off:   "
+                                             : RptText(3701);
+    Write(out, ReportTwoColumn(RptText(3201) + " " + RptValue(DMass(s.dMassG)),
+                               ended + (m_rData.Ended() ? RptStamp(m_rData.EndTime()) : "")) +
+                   "\n");
     // The evacuation time as it is entered: minutes, a colon and two-digit seconds.
     Write(out, ReportTwoColumn(RptText(3204) + " " + RptValue(s.EvacuationRate()),
                                RptText(801) + " " + RptIntValue(s.EvacuationTime())) +
@@ -310,6 +315,12 @@ void CAnalysisReport::ForcePageBreak(std::ostream& out) {
     Write(out, "\n\n\n");
 }
 
+std::string CAnalysisReport::NoResultText() const {
+    // A result missing from a data set that holds points lacks points of its own range, not
+    // data.
+    return m_rData.NumberOfPoints() == 0 ? RptText(3502) : "Too few points for this result.";
+}
+
 void CAnalysisReport::PrintBody(std::ostream& out) {
     PrintStandardReports(out);
     PrintColumnHeading(out);
@@ -338,7 +349,7 @@ void CAnalysisReport::PrintSurfaceAreaReport(std::ostream& out, const SAreaResul
                                              int option) {
     Write(out, RptText(bet ? 3307 : 3308) + "\n\n");
     if (!r.fValid) {
-        Write(out, RptText(3502) + "\n\n");
+        Write(out, NoResultText() + "\n\n");
         return;
     }
     const DSurfaceArea area = bet ? m_rResults.BetSurfaceArea() : m_rResults.LangmuirSurfaceArea();
@@ -370,7 +381,7 @@ void CAnalysisReport::PrintBETSinglePointReport(std::ostream& out) {
     out << RptText(3306) << " ";
     const SAreaResult& r = m_rResults.sBetSingle;
     if (!r.fValid) {
-        Write(out, RptText(3502) + "\n\n");
+        Write(out, NoResultText() + "\n\n");
         return;
     }
     const DSurfaceArea area = m_rResults.SinglePointSurfaceArea();
@@ -381,7 +392,7 @@ void CAnalysisReport::PrintBETSinglePointReport(std::ostream& out) {
 void CAnalysisReport::PrintTPVReport(std::ostream& out, const SPoreVolumeResult& r, bool adsorption,
                                      int option) {
     if (!r.fValid) {
-        Write(out, RptText(adsorption ? 3324 : 3325) + ": " + RptText(3502) + "\n");
+        Write(out, RptText(adsorption ? 3324 : 3325) + ": " + NoResultText() + "\n");
         return;
     }
     const EIsothermType type = adsorption ? eAdsorptionIsotherm : eDesorptionIsotherm;
@@ -395,7 +406,7 @@ void CAnalysisReport::PrintTMethodReport(std::ostream& out) {
     Write(out, RptText(3309) + "\n\n");
     const STMethodResult& t = m_rResults.sTMethod;
     if (!t.fValid) {
-        Write(out, RptText(3502) + "\n\n");
+        Write(out, NoResultText() + "\n\n");
         return;
     }
     const SRunSetup& g = m_rSetup;
@@ -472,7 +483,7 @@ void CAnalysisReport::PrintBJHReport(std::ostream& out, bool desorption) {
     const int option =
         desorption ? m_rSetup.sBJHDesorption.eReport : m_rSetup.sBJHAdsorption.eReport;
     if (!r.fValid) {
-        Write(out, RptText(3502) + "\n");
+        Write(out, NoResultText() + "\n");
         return;
     }
     const DSpecificVolume volume =
@@ -487,7 +498,7 @@ void CAnalysisReport::PrintBJHReport(std::ostream& out, bool desorption) {
     if (r.iGroups >= 2) {
         PrintTabularData(out);
     } else {
-        Write(out, RptText(3502) + "\n");
+        Write(out, NoResultText() + "\n");
     }
 }
 
@@ -497,7 +508,7 @@ void CAnalysisReport::PrintHKReport(std::ostream& out) {
     ForcePageBreak(out);
     const SHKResult& r = m_rResults.sHK;
     if (!r.fValid) {
-        Write(out, RptText(3502) + "\n");
+        Write(out, NoResultText() + "\n");
         return;
     }
     const bool marks = m_rSetup.eReportHK == Choice::kPassFail;
@@ -543,7 +554,7 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
     };
     if (style >= 3342 && style <= 3345) {
         if (points.empty()) {
-            Write(out, RptText(3502) + "\n");
+            Write(out, NoResultText() + "\n");
             return;
         }
         const bool po = style == 3342 || style == 3344;
@@ -583,7 +594,7 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
         const SBJHResult& r =
             m_iSection == 2 ? m_rResults.sBJHDesorption : m_rResults.sBJHAdsorption;
         if (r.iFirst >= r.iEnd) {
-            Write(out, RptText(3502) + "\n");
+            Write(out, NoResultText() + "\n");
             return;
         }
         const size_t size = RptWidth(DPoreSize(0)).size();
@@ -618,7 +629,7 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
     if (style == 3347 || style == 3348) {
         const SHKResult& r = m_rResults.sHK;
         if (!r.fValid) {
-            Write(out, RptText(3502) + "\n");
+            Write(out, NoResultText() + "\n");
             return;
         }
         const std::vector<size_t> widths = {RptWidth(RptRelative(0)).size(),

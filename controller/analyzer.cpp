@@ -334,6 +334,13 @@ void CAnalyzer::HandleCommand(int key) {
 
 void CAnalyzer::ShowError(ELogMessage code) {
     if (m_pLog) m_pLog->SendLogMessage(code);
+    // Every code is a failure: one while an analysis collects cuts the run off, and its data set
+    // says so when it ends (the first cause counts).
+    const int op = m_cRunStatus.Operation();
+    const uint32_t stage = m_cRunStatus.AnalysisStage();
+    if ((op == Operation::kAnalyze || op == Operation::kQuickStart) && (stage == 1 || stage == 2) &&
+        m_iRunCutOff == 0)
+        m_iRunCutOff = code;
 }
 
 void CAnalyzer::ShowError(int text) {

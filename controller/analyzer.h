@@ -415,6 +415,8 @@ private:
     // Set while a wait cannot be cancelled (the warm-up): [ESCAPE] is then refused like any other
     // key instead of asking the operator to confirm a cancel that would not happen.
     bool m_fWaitsCancellable = true;
+    // The log code of the first failure of the analysis that runs (0: none so far).
+    int m_iRunCutOff = 0;
 
     CControllerConsole* m_pConsole;
     CAMControlBase* m_pControl;

@@ -134,7 +134,8 @@ void CAnalyzer::Terminate(bool normal) {
     ReturnToReload();
     const int op = m_cRunStatus.Operation();
     if (op == Operation::kAnalyze || op == Operation::kQuickStart) {
-        m_cData.SetEndOfAnalysis();
+        m_cData.SetEndOfAnalysis(m_iRunCutOff);
+        m_iRunCutOff = 0;
         SaveData(false);
         CalculateAnalysisData();
         QueueAnalysisResults();

@@ -965,7 +965,7 @@ TEST_F(AnalyzerTest, TheDataFileIsWrittenInTheVersionThreeForm) {
                                            "6573",
                                            "T1",
                                            "1"};
-    ASSERT_EQ(lines.size(), 47u) << d.FileText();
+    ASSERT_EQ(lines.size(), 48u) << d.FileText();
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 25), head);
     EXPECT_EQ(lines[25].size(), 8u);  // hh:mm:ss
     EXPECT_EQ(lines[25][2], ':');
@@ -977,9 +977,9 @@ TEST_F(AnalyzerTest, TheDataFileIsWrittenInTheVersionThreeForm) {
         "2 [ 10.5 20.25 ]", "2 [ 1.5e-05 2 ]",   "2 [ 61000 61000 ]", "2 [ 1 3 ]",
         "2 [ 760 760 ]",    "2 [ -0.25 -0.25 ]", "2 [ 0 0 ]"};
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 33, lines.begin() + 40), data);
-    // Who started the run: the panel, with the default constants.
-    const std::vector<std::string> origin = {"",      "# == Run Origin ==", "",   "0",
-                                             "0.162", "0.0015468",          "6.6"};
+    // Who started the run (the panel, with the default constants), and that nothing cut it off.
+    const std::vector<std::string> origin = {"",      "# == Run Origin ==", "",    "0",
+                                             "0.162", "0.0015468",          "6.6", "0"};
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 40, lines.end()), origin);
     // An empty data set writes seven empty lists and reads back empty.
     d.SetStartOfAnalysis("T1");

@@ -359,6 +359,47 @@ TEST_F(Outputs, ADesktopRunsResultsDoNotChangeWithARestart) {
     EXPECT_DOUBLE_EQ(SRunSetup::Current().dNonidealityPctPerAtm, 5.0);
 }
 
+// A run cut off before its end says so on its page where a whole run says "Completed", by what
+// cut it off, also after a restart; a result its one point cannot give reads as too few points,
+// not as no data.
+TEST_F(Outputs, ACutOffRunsPageSaysSoAndDoesNotDenyItsPoints) {
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    setup.ApplyToRunSetup();
+    struct SCase {
+        ELogMessage cause;  // 0: none
+        const char* ended;
+    } cases[] = {{ELogMessage(0), "Completed: "},
+                 {eLogOperatorCancelled, "Cancelled: "},
+                 {eLogEvacuationTimeout, "Cut off:   "}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.ended);
+        analyzer->CollectedData().SetStartOfAnalysis("T1");
+        ASSERT_TRUE(analyzer->SaveData(true));
+        analyzer->RunStatus().SetOperation(Operation::kAnalyze);
+        analyzer->RunStatus().SetAnalysisStage(1);
+        SDataPoint p;
+        p.dPoMmHg = 760.0;
+        p.dPressureMmHg = 76.0;
+        p.dQuantityCm3Stp = 5.0;
+        p.ulAssignment = 1;
+        analyzer->CollectedData().AddDataPoint(p);
+        if (c.cause != 0) analyzer->ShowError(c.cause);
+        analyzer->Terminate(true);
+        for (bool restarted : {false, true}) {
+            CAnalyzer a(&console, &module, &shared.sInfo, &log);
+            if (restarted) a.LoadDataSetsFromDisk();
+            CAnalyzer& shown = restarted ? a : *analyzer;
+            std::ostringstream os;
+            shown.SendReport(os, true);
+            const std::string page = os.str();
+            EXPECT_NE(page.find(c.ended), std::string::npos) << restarted << page;
+            EXPECT_EQ(page.find("No collected data"), std::string::npos) << restarted << page;
+            EXPECT_NE(page.find("Too few points for this result."), std::string::npos) << page;
+        }
+    }
+}
+
 TEST_F(Outputs, AnAbsentDeviceIsReportedAndTheJobStillTried) {
     struct Case {
         bool print;
