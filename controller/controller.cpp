@@ -563,14 +563,31 @@ EKeyCode CController::EditAssignments(std::vector<unsigned>& assignments,
                 std::string(number) + ") P=" +
                 DPressure(points[i].dPressureMmHg, -99.9, 1000.0).GetValueString(false, false, 0);
             double perGram = info.dMassG > 0.0 ? points[i].dQuantityCm3Stp / info.dMassG : 0.0;
-            std::string line2 =
-                "   Q=" +
-                DQuantityAdsorbed(perGram, -99.999, 999.999, 3).GetValueString(false, false, 0);
-            // A Po measured during the run is each point's own: shown beside its uptake.
-            if (info.ePoChoice == Choice::kPoDuringAnalysis)
-                line2 +=
-                    Text(SUnits::Instance().GetPoSymbol()) + "=" +
-                    DPressure(points[i].dPoMmHg, -99.9, 1000.0).GetValueString(false, false, 0);
+            const DQuantityAdsorbed quantity(perGram, -99.999, 999.999, 3);
+            std::string line2 = "   Q=" + quantity.GetValueString(false, false, 0);
+            // A Po measured during the run is each point's own: shown beside its uptake. Both
+            // numbers then lose their padding, and where the 20 columns still cannot hold both
+            // whole, the uptake gives up decimals: a number is never cut.
+            if (info.ePoChoice == Choice::kPoDuringAnalysis) {
+                auto unpadded = [](const std::string& text) {
+                    const size_t first = text.find_first_not_of(' ');
+                    return first == std::string::npos ? std::string() : Trimmed(text.substr(first));
+                };
+                const std::string po = Text(SUnits::Instance().GetPoSymbol()) + "=" +
+                                       unpadded(DPressure(points[i].dPoMmHg, -99.9, 1000.0)
+                                                    .GetValueString(false, false, 0));
+                const double shown = quantity.ConvertUnits(quantity.Value());
+                std::string q = unpadded(quantity.GetValueString(false, false, 0));
+                for (int decimals = quantity.CurrentFormat().iDecimals - 1;
+                     5 + q.size() + 1 + po.size() > 20 && decimals >= 0; --decimals) {
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%.*f", decimals, shown);
+                    q = text;
+                }
+                line2 = "   Q=" + q;
+                if (line2.size() + 1 + po.size() <= 20) line2 += " ";
+                line2 += po;
+            }
             if (line2.size() < 20) line2.resize(20, ' ');
             for (unsigned b = 0; b < 3 && b < letters.size(); ++b)
                 line2[b] = (a & (1u << b)) ? letters[b] : ' ';

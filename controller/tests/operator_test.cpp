@@ -21,6 +21,7 @@
 #include "controller/message.h"
 #include "controller/qualitytest_menu.h"
 #include "controller/setup_options.h"
+#include "controller/units.h"
 #include "fakes.h"
 #include "linklib/tmtimer.h"
 #include "platform/board/command_runner.h"
@@ -532,12 +533,19 @@ TEST_F(Operator, ReviewCorrectsTheTubeMassesOfTheSamplesGroup) {
 // The point line carries the point's own Po when Po was measured during the analysis, and only
 // then.
 TEST_F(Operator, ReviewShowsEachPointsPoWhenItWasMeasuredDuringTheRun) {
+    // The first point: 1 cm3 STP, Po 746 mmHg (99.46 kPa). Both numbers fit the 20 columns
+    // whole: without padding, and with fewer decimals of the uptake where need be.
     struct Case {
         int poChoice;
+        int pressureUnit;  // 3008 mmHg, 3009 kPa
+        double massG;
         const char* line2;
-    } cases[] = {{Choice::kPoDuringAnalysis, "   Q=  0.100Po=746.00"},
-                 {Choice::kPoEntered, "   Q=  0.100        "}};
+    } cases[] = {{Choice::kPoDuringAnalysis, 3008, 10.0, "   Q=0.100 Po=746.00"},
+                 {Choice::kPoDuringAnalysis, 3009, 10.0, "   Q=0.100 Po=99.46 "},
+                 {Choice::kPoDuringAnalysis, 3008, 0.0081, "   Q=123.5 Po=746.00"},
+                 {Choice::kPoEntered, 3008, 10.0, "   Q=  0.100        "}};
     for (const Case& k : cases) {
+        SCOPED_TRACE(k.line2);
         SSetupOptions::ResetInstance();
         SSetupOptions& setup = *SSetupOptions::Instance();
         setup.SetDefaults();
@@ -548,14 +556,16 @@ TEST_F(Operator, ReviewShowsEachPointsPoWhenItWasMeasuredDuringTheRun) {
         auto c = Make();
         SSampleInformation s = analyzer->CollectedData().SampleInformation();
         s.ePoChoice = k.poChoice;
-        s.dMassG = 10.0;
+        s.dMassG = k.massG;
         s.dPoMmHg = 760.0;
         analyzer->SetSampleInformation(s);
         AddReviewPoints(analyzer->CollectedData());
+        SUnits::Instance().ePressure = NNamedValues::V(k.pressureUnit);
         base.shown.clear();
         base.keys = {KEY_REVIEW, KEY_ESCAPE};
         c->ProcessAKey();
-        EXPECT_EQ(FirstShown(base.shown, "   Q="), k.line2) << k.poChoice;
+        SUnits::Instance().ePressure = NNamedValues::V(3008);
+        EXPECT_EQ(FirstShown(base.shown, "   Q="), k.line2);
     }
 }
 
