@@ -797,4 +797,24 @@ TEST_F(Controller, ALinkRequestInThePrintWindowWithdrawsNoJob) {
     EXPECT_EQ(CommandCount(), 0u);
 }
 
+// Review ends on the results it computed, also where an error (the power failure of a later
+// operation) stands before them in the queue; the idle passes after it leave them shown.
+TEST_F(Controller, ReviewEndsOnItsResultsAheadOfAnEarlierError) {
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    setup.ApplyToRunSetup();
+    CollectIsotherm();
+    CMessageQueue::Instance().Add(
+        CMessageQueue::eErrors,
+        CError(NNamedValues::EValue(3804), NNamedValues::EValue(4014), "Zero Test", false));
+    base.keys = {KEY_REVIEW, KEY_ESCAPE};
+    controller->ProcessAKey();
+    EXPECT_EQ(base.lines[1].rfind("BET Mt-pt Area:", 0), 0u) << base.lines[1];
+    EXPECT_NE(base.lines[2].find("m2/g"), std::string::npos) << base.lines[2];
+    controller->ProcessAKey();  // an idle pass
+    EXPECT_EQ(base.lines[1].rfind("BET Mt-pt Area:", 0), 0u) << base.lines[1];
+    // The error is still there to be read with [NEXT].
+    EXPECT_EQ(CMessageQueue::Instance().Queue(CMessageQueue::eErrors).size(), 1u);
+}
+
 }  // namespace
