@@ -86,6 +86,9 @@ CController::CController(CControllerConsole* console, CAnalyzer* analyzer, ILogH
     m_pConsole->SetIdleQuery(
         [this] { return m_pAnalyzer->RunStatus().Operation() == Operation::kIdle; });
     m_pConsole->SetRequestRefusal([this](int request) { m_pAnalyzer->RefuseLinkRequest(request); });
+    m_pConsole->SetRecordTaker([this](int request) {
+        DispatchCalibrationRequest(*m_pAnalyzer, *m_pConsole->Base(), request);
+    });
     std::ofstream about(
         ModuleFolder(NNamedValues::ModelNumber(kCurrentLanguage), serial, "html") + "about.html",
         std::ios::trunc);

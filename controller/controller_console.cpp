@@ -202,6 +202,18 @@ int CControllerConsole::GetKey() {
         return KEY_NONE;
     }
     int key = m_pBase->GetKey();
+    // A calibration record changes nothing a menu shows or holds: an idle module takes it where
+    // it is, and the operator's menu stays open. The storage reset does change what a menu may
+    // show (Review's data set): it leaves the menus as an operation does.
+    if (IsRecordRequest(key) && key != Request::eInitDataStorage &&
+        (!m_fTopLevel || !m_fKeysEnabled)) {
+        if (m_IsIdle && m_IsIdle() && m_TakeRecord) {
+            m_TakeRecord(key);
+        } else if (m_Refuse) {
+            m_Refuse(key);
+        }
+        return KEY_NONE;
+    }
     if ((IsOperationRequest(key) || IsRecordRequest(key)) && (!m_fTopLevel || !m_fKeysEnabled)) {
         // The link has already marked an operation as started: lost here, it would stay
         // "started" for good and the desktop program would wait for it without end. A

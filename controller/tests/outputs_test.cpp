@@ -765,14 +765,15 @@ TEST_F(Controller, InitialisingTheStorageEmptiesItAndReloadsTheSetup) {
 }
 
 // The desktop's calibration records while the panel is left in a menu (Setup's group selection):
-// the menu is left for them and the module holds what was sent, as at the idle screen.
+// the module holds what was sent, as at the idle screen, and the operator's menu stays open.
 TEST_F(Controller, CalibrationRecordsSentWhileAPanelMenuIsOpenAreHeldAsSent) {
     base.cal.lSampleZero = 888000;  // the module holds 887000
     base.cal.lPoZero = 886500;
-    base.keys = {KEY_SETUP, KEY_NONE, KEY_NEXT, Request::eSetCalibration};
-    controller->ProcessAKey();  // the setup menu, left for the request
-    EXPECT_EQ(module.calibration.lSampleZero, 887000) << "not taken inside the menu";
-    controller->ProcessAKey();  // the idle screen takes it
+    base.keys = {KEY_SETUP, KEY_NONE, KEY_NEXT, Request::eSetCalibration, KEY_NEXT, KEY_ESCAPE};
+    controller->ProcessAKey();
+    // The menu went on after the record: the second [NEXT] reached it.
+    EXPECT_NE(std::find(base.shown.begin(), base.shown.end(), "Select Setup: 2 ?   "),
+              base.shown.end());
     EXPECT_EQ(module.GetCalibrationData().lSampleZero, 888000);
     EXPECT_EQ(module.GetCalibrationData().lPoZero, 886500);
     EXPECT_EQ(base.beeps, 0) << "no request is beeped away";
@@ -785,11 +786,15 @@ TEST_F(Controller, ALinkRequestInThePrintWindowWithdrawsNoJob) {
     FitPrinter();
     CollectIsotherm();
     base.cal.lSampleZero = 888000;
-    base.keys = {KEY_PRINT, KEY_NONE, Request::eSetCalibration};
+    // A calibration record is taken in the window; the storage reset leaves it, the job going
+    // out first.
+    base.keys = {KEY_PRINT, KEY_NONE, Request::eSetCalibration, Request::eInitDataStorage};
     controller->ProcessAKey();
     EXPECT_EQ(Jobs("Print").size(), 1u);
-    controller->ProcessAKey();
     EXPECT_EQ(module.GetCalibrationData().lSampleZero, 888000);
+    EXPECT_EQ(analyzer->CollectedData().NumberOfPoints(), 6u);
+    controller->ProcessAKey();  // the storage reset, taken after the job went out
+    EXPECT_EQ(analyzer->CollectedData().NumberOfPoints(), 0u);
     // The operator's own [ESCAPE] still withdraws the job.
     qvx::board::ClearRecordedCommands();
     base.keys = {KEY_PRINT, KEY_ESCAPE};
