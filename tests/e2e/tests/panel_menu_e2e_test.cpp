@@ -1,6 +1,6 @@
 // The front panel's own paths with qvx_app and the simulated analyzer as real processes: the
-// desktop's calibration records while the panel is left in one of its menus (the module leaves the
-// menu for them and holds what was sent, as it does at the idle screen), and a restart of the
+// desktop's calibration records while the panel is left in one of its menus (the module holds what
+// was sent, as it does at the idle screen, and the menu stays open), and a restart of the
 // controller during an operation started on the panel (the operation cut off is named).
 #include <dirent.h>
 #include <sys/socket.h>
@@ -51,9 +51,14 @@ TEST_F(PanelMenuLink, CalibrationRecordsSentWhileAPanelMenuIsOpenAreHeldAsSent) 
     const Bytes raised = U32Bytes(zero + 1000);
     std::memcpy(record.data() + kSampleZeroAt, raised.data(), raised.size());
     ASSERT_TRUE(peer.Post(1, 1, record));
-    // Read back as sent: the menu was left for the record, not handed it.
+    // Read back as sent: the record was taken, not handed to the menu as a key.
     EXPECT_TRUE(WaitFor([&] { return U32(Calibration(), kSampleZeroAt) == zero + 1000; }, 20000))
         << "held " << U32(Calibration(), kSampleZeroAt) << ", sent " << zero + 1000 << "\n"
+        << ScreenText(ReadScreen());
+    // The operator's menu is still open: the panel shows it again once the desktop has gone.
+    peer.Close();
+    EXPECT_TRUE(
+        WaitForScreen([](const Screen& s) { return s[2].rfind("Select Setup:", 0) == 0; }, 20000))
         << ScreenText(ReadScreen());
 }
 
