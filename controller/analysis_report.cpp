@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "controller/analyzer.h"
 #include "controller/date_and_time.h"
 #include "controller/named_values.h"
 #include "controller/report_text.h"
@@ -251,10 +252,10 @@ void CAnalysisReport::PrintHeader(std::ostream& out) {
                    "\n");
     // A run that was cut off says so where a whole one says "Completed".
     const int cutOff = m_rData.Ended() ? m_rData.CutOff() : 0;
-    const std::string ended = cutOff == 26   ? "Cancelled: "
-                              : cutOff == 28 ? "Power fail:"
-                              : cutOff != 0  ? "Cut off:   "
-                                             : RptText(3701);
+    const std::string ended = cutOff == eLogOperatorCancelled ? "Cancelled: "
+                              : cutOff == eLogPowerFailure    ? "Power fail:"
+                              : cutOff != 0                   ? "Cut off:   "
+                                                              : RptText(3701);
     Write(out, ReportTwoColumn(RptText(3201) + " " + RptValue(DMass(s.dMassG)),
                                ended + (m_rData.Ended() ? RptStamp(m_rData.EndTime()) : "")) +
                    "\n");
