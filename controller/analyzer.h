@@ -259,6 +259,9 @@ public:
     // follow the report and output options of the sample's setup group as they are when the
     // report is made (FollowReportOptions), not as they were when the run started.
     void FollowReportOptions();
+    // The molecular area, density conversion and non-ideality of a run the desktop program
+    // started, from its data set into the run set-up (nothing for a panel run).
+    void ApplyRunConstants();
     void SendReport(std::ostream& os, bool continuous);
     void SendData(std::ostream& os);
     void PrintHTMLReport(bool newFile, const std::string* text, std::string name);

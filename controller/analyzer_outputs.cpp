@@ -237,18 +237,25 @@ void CAnalyzer::QueueAnalysisResults() {
     for (const CMessage& m : msgs) q.Add(CMessageQueue::eResults, m);
 }
 
-void CAnalyzer::FollowReportOptions() {
+void CAnalyzer::ApplyRunConstants() {
     // The constants a desktop run was started with are the run's own: they come from its data,
     // whatever the run set-up held last (a restart, or a panel run since, resets that).
     const SSampleInformation& s = m_cData.SampleInformation();
     SRunSetup& r = SRunSetup::Current();
     r.fStartRequestConstants = s.fFromDesktop;
-    if (s.fFromDesktop) {
-        r.dMolecularAreaNm2 = s.dMolecularAreaNm2;
-        r.dDensityConversion = s.dDensityConversion;
-        r.dNonidealityPctPerAtm = s.dNonidealityPctPerAtm;
-    }
-    SSetupOptions::Instance()->ApplyReportOptions(s.iSetupGroup, r);
+    if (!s.fFromDesktop) return;
+    r.dMolecularAreaNm2 = s.dMolecularAreaNm2;
+    r.dDensityConversion = s.dDensityConversion;
+    r.dNonidealityPctPerAtm = s.dNonidealityPctPerAtm;
+    r.sTMethod.dDensityConversion = s.dDensityConversion;
+    r.sBJH.dDensityConversion = s.dDensityConversion;
+    r.sHK.dDensityConversion = s.dDensityConversion;
+}
+
+void CAnalyzer::FollowReportOptions() {
+    ApplyRunConstants();
+    SSetupOptions::Instance()->ApplyReportOptions(m_cData.SampleInformation().iSetupGroup,
+                                                  SRunSetup::Current());
 }
 
 void CAnalyzer::SendReport(std::ostream& os, bool continuous) {

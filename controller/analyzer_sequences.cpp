@@ -137,6 +137,8 @@ void CAnalyzer::Terminate(bool normal) {
         m_cData.SetEndOfAnalysis(m_iRunCutOff);
         m_iRunCutOff = 0;
         SaveData(false);
+        // A desktop run ended after a restart is calculated with its own constants too.
+        ApplyRunConstants();
         CalculateAnalysisData();
         QueueAnalysisResults();
         PrintHTMLReport(false, nullptr, "");

@@ -348,12 +348,24 @@ TEST_F(Outputs, ADesktopRunsResultsDoNotChangeWithARestart) {
               std::string::npos)
         << page.str();
     EXPECT_EQ(page.str().find("(factory defaults)"), std::string::npos);
-    // The restart: a new module process on the same storage, the run set-up the group's.
+    // The restart, as after a power failure during the run: a new module process on the same
+    // storage, the run set-up the group's. The run is ended with its own constants, and its
+    // report stays the same.
+    analyzer->RunStatus().SetOperation(Operation::kAnalyze);
     SRunSetup::Current() = SRunSetup::Defaults();
     SSetupOptions::ResetInstance();
+    CMessageQueue::Instance().Clear();
+    module.valves[0] = module.valves[3] = module.valves[4] = eValveOpen;
     CAnalyzer restarted(&console, &module, &shared.sInfo, &log);
     restarted.LoadDataSetsFromDisk();
     ASSERT_EQ(restarted.CollectedData().NumberOfPoints(), 6u);
+    restarted.Initialize();
+    const std::vector<std::string> queued = Queued(CMessageQueue::eResults);
+    const auto area = std::find_if(queued.begin(), queued.end(), [](const std::string& m) {
+        return m.rfind("BET Mt-pt Area:", 0) == 0;
+    });
+    ASSERT_NE(area, queued.end()) << ::testing::PrintToString(queued);
+    EXPECT_NEAR(std::strtod(area->c_str() + area->find('|') + 1, nullptr), 87.75, 0.05);
     EXPECT_EQ(bet(restarted), before);
     EXPECT_DOUBLE_EQ(SRunSetup::Current().dDensityConversion, static_cast<double>(0.0015f));
     EXPECT_DOUBLE_EQ(SRunSetup::Current().dNonidealityPctPerAtm, 5.0);
