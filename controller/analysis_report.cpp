@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "controller/analyzer.h"
 #include "controller/date_and_time.h"
 #include "controller/named_values.h"
 #include "controller/report_text.h"
@@ -209,7 +210,16 @@ void CAnalysisReport::PrintTitleBlock(std::ostream& out) {
     Write(out,
           ReportCenter(RptText(2802) + " " + SSystemOptions::s_sGlobals.cInstrumentID.Value()) +
               "\n");
-    Write(out, ReportCenter(RptText(620) + ": " + m_rData.SetupGroup()) + "\n\n");
+    // A desktop run's conditions came with its start request: only its report options are
+    // those of a setup group.
+    const SSampleInformation& sample = m_rData.SampleInformation();
+    if (sample.fFromDesktop) {
+        Write(out, ReportCenter("Conditions: desktop program; Report options: " + RptText(620) +
+                                " " + std::to_string(sample.iSetupGroup)) +
+                       "\n\n");
+    } else {
+        Write(out, ReportCenter(RptText(620) + ": " + m_rData.SetupGroup()) + "\n\n");
+    }
     Write(out, ReportCenter(Title()) + "\n\n");
     if (m_iSection != 3) return;
     const SHKOptions& hk = m_rSetup.sHK;
@@ -240,10 +250,15 @@ void CAnalysisReport::PrintHeader(std::ostream& out) {
     Write(out, ReportTwoColumn(RptText(3200) + " " + RptTrim(s.sSampleId),
                                RptText(3700) + RptStamp(m_rData.StartTime())) +
                    "\n");
-    Write(out,
-          ReportTwoColumn(RptText(3201) + " " + RptValue(DMass(s.dMassG)),
-                          RptText(3701) + (m_rData.Ended() ? RptStamp(m_rData.EndTime()) : "")) +
-              "\n");
+    // A run that was cut off says so where a whole one says "Completed".
+    const int cutOff = m_rData.Ended() ? m_rData.CutOff() : 0;
+    const std::string ended = cutOff == eLogOperatorCancelled ? "Cancelled: "
+                              : cutOff == eLogPowerFailure    ? "Power fail:"
+                              : cutOff != 0                   ? "Cut off:   "
+                                                              : RptText(3701);
+    Write(out, ReportTwoColumn(RptText(3201) + " " + RptValue(DMass(s.dMassG)),
+                               ended + (m_rData.Ended() ? RptStamp(m_rData.EndTime()) : "")) +
+                   "\n");
     // The evacuation time as it is entered: minutes, a colon and two-digit seconds.
     Write(out, ReportTwoColumn(RptText(3204) + " " + RptValue(s.EvacuationRate()),
                                RptText(801) + " " + RptIntValue(s.EvacuationTime())) +
@@ -301,6 +316,12 @@ void CAnalysisReport::ForcePageBreak(std::ostream& out) {
     Write(out, "\n\n\n");
 }
 
+std::string CAnalysisReport::NoResultText() const {
+    // A result missing from a data set that holds points lacks points of its own range, not
+    // data.
+    return m_rData.NumberOfPoints() == 0 ? RptText(3502) : "Too few points for this result.";
+}
+
 void CAnalysisReport::PrintBody(std::ostream& out) {
     PrintStandardReports(out);
     PrintColumnHeading(out);
@@ -329,12 +350,18 @@ void CAnalysisReport::PrintSurfaceAreaReport(std::ostream& out, const SAreaResul
                                              int option) {
     Write(out, RptText(bet ? 3307 : 3308) + "\n\n");
     if (!r.fValid) {
-        Write(out, RptText(3502) + "\n\n");
+        Write(out, NoResultText() + "\n\n");
         return;
     }
     const DSurfaceArea area = bet ? m_rResults.BetSurfaceArea() : m_rResults.LangmuirSurfaceArea();
+    // A BET line with a negative C describes no monolayer: its "area" is no surface area. The
+    // numbers stay, marked, and no pass/fail limit passes it.
+    const bool negativeC = bet && r.NegativeBetConstant();
     std::string block;
-    block += RptText(3310) + " " + RptValue(area) + RptPassFail(option == Choice::kPassFail, area) +
+    block += RptText(3310) + " " + RptValue(area) +
+             (negativeC ? (option == Choice::kPassFail ? " * " + RptText(301) + " *" : "") +
+                              std::string(" (C < 0)")
+                        : RptPassFail(option == Choice::kPassFail, area)) +
              "\n";
     block += RptText(3311) + " " + RptValue(DSlope(r.dSlope)) + "\n";
     block += RptText(3312) + " " +
@@ -347,6 +374,7 @@ void CAnalysisReport::PrintSurfaceAreaReport(std::ostream& out, const SAreaResul
     block += RptText(3314) + " " + RptValue(DMonolayerQuantity(r.dMonolayerCm3PerG)) + "\n";
     block += RptText(3315) + " " + RptValue(DCorrelationCoef(r.dCorrelation)) + "\n";
     Write(out, ReportAlignStrings(block, ':'));
+    if (negativeC) Write(out, "\n" + std::string(kNegativeBetConstantNote) + "\n");
     Write(out, "\n");
 }
 
@@ -354,7 +382,7 @@ void CAnalysisReport::PrintBETSinglePointReport(std::ostream& out) {
     out << RptText(3306) << " ";
     const SAreaResult& r = m_rResults.sBetSingle;
     if (!r.fValid) {
-        Write(out, RptText(3502) + "\n\n");
+        Write(out, NoResultText() + "\n\n");
         return;
     }
     const DSurfaceArea area = m_rResults.SinglePointSurfaceArea();
@@ -365,7 +393,7 @@ void CAnalysisReport::PrintBETSinglePointReport(std::ostream& out) {
 void CAnalysisReport::PrintTPVReport(std::ostream& out, const SPoreVolumeResult& r, bool adsorption,
                                      int option) {
     if (!r.fValid) {
-        Write(out, RptText(adsorption ? 3324 : 3325) + ": " + RptText(3502) + "\n");
+        Write(out, RptText(adsorption ? 3324 : 3325) + ": " + NoResultText() + "\n");
         return;
     }
     const EIsothermType type = adsorption ? eAdsorptionIsotherm : eDesorptionIsotherm;
@@ -379,7 +407,7 @@ void CAnalysisReport::PrintTMethodReport(std::ostream& out) {
     Write(out, RptText(3309) + "\n\n");
     const STMethodResult& t = m_rResults.sTMethod;
     if (!t.fValid) {
-        Write(out, RptText(3502) + "\n\n");
+        Write(out, NoResultText() + "\n\n");
         return;
     }
     const SRunSetup& g = m_rSetup;
@@ -456,7 +484,7 @@ void CAnalysisReport::PrintBJHReport(std::ostream& out, bool desorption) {
     const int option =
         desorption ? m_rSetup.sBJHDesorption.eReport : m_rSetup.sBJHAdsorption.eReport;
     if (!r.fValid) {
-        Write(out, RptText(3502) + "\n");
+        Write(out, NoResultText() + "\n");
         return;
     }
     const DSpecificVolume volume =
@@ -471,7 +499,7 @@ void CAnalysisReport::PrintBJHReport(std::ostream& out, bool desorption) {
     if (r.iGroups >= 2) {
         PrintTabularData(out);
     } else {
-        Write(out, RptText(3502) + "\n");
+        Write(out, NoResultText() + "\n");
     }
 }
 
@@ -481,7 +509,7 @@ void CAnalysisReport::PrintHKReport(std::ostream& out) {
     ForcePageBreak(out);
     const SHKResult& r = m_rResults.sHK;
     if (!r.fValid) {
-        Write(out, RptText(3502) + "\n");
+        Write(out, NoResultText() + "\n");
         return;
     }
     const bool marks = m_rSetup.eReportHK == Choice::kPassFail;
@@ -527,7 +555,7 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
     };
     if (style >= 3342 && style <= 3345) {
         if (points.empty()) {
-            Write(out, RptText(3502) + "\n");
+            Write(out, NoResultText() + "\n");
             return;
         }
         const bool po = style == 3342 || style == 3344;
@@ -567,7 +595,7 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
         const SBJHResult& r =
             m_iSection == 2 ? m_rResults.sBJHDesorption : m_rResults.sBJHAdsorption;
         if (r.iFirst >= r.iEnd) {
-            Write(out, RptText(3502) + "\n");
+            Write(out, NoResultText() + "\n");
             return;
         }
         const size_t size = RptWidth(DPoreSize(0)).size();
@@ -602,7 +630,7 @@ void CAnalysisReport::PrintTabularData(std::ostream& out) {
     if (style == 3347 || style == 3348) {
         const SHKResult& r = m_rResults.sHK;
         if (!r.fValid) {
-            Write(out, RptText(3502) + "\n");
+            Write(out, NoResultText() + "\n");
             return;
         }
         const std::vector<size_t> widths = {RptWidth(RptRelative(0)).size(),

@@ -33,6 +33,8 @@ public:
     std::string SerialNumber() const override { return m_rData.Serial(); }
 
 private:
+    // What stands in place of a result its method could not give.
+    std::string NoResultText() const;
     int GetHeaderStyle() const;
     std::string ColumnHeading() const override;
     void PrintTitleBlock(std::ostream& out) override;

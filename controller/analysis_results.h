@@ -22,7 +22,13 @@ struct SAreaResult {
     double dCorrelation = 0.0;
     double dMonolayerCm3PerG = 0.0;
     double dConstant = 0.0;
+    // A BET fit whose C is negative (a negative intercept) describes no monolayer: its area is
+    // kept and shown, but always marked as no surface area.
+    bool NegativeBetConstant() const { return fValid && dConstant < 0.0; }
 };
+// What the printed report says under such a fit.
+inline constexpr const char* kNegativeBetConstantNote =
+    "C is negative: the BET method does not apply to these points.";
 
 // Square metres covered per cm3 STP of monolayer and per nm2 of molecular cross-section.
 inline constexpr double kAreaPerMonolayerCm3Nm2 = 6.02214076e23 / 22414.0 * 1e-18;

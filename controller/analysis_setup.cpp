@@ -238,12 +238,14 @@ void CCollectedData::SetStartOfAnalysis(const std::string& serial) {
     m_sSample.fPoOverSample = false;
     m_aPoints.clear();
     m_fEnded = false;
+    m_iCutOff = 0;
     m_lStart = static_cast<int64_t>(std::time(nullptr));
     m_lEnd = m_lStart;
 }
 
-void CCollectedData::SetEndOfAnalysis() {
+void CCollectedData::SetEndOfAnalysis(int cutOff) {
     m_fEnded = true;
+    m_iCutOff = cutOff;
     m_lEnd = static_cast<int64_t>(std::time(nullptr));
 }
 

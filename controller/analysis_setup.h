@@ -109,6 +109,9 @@ struct SRunSetup {
     static SRunSetup Defaults();
 };
 
+// The setup identification of a run that the desktop program started.
+inline constexpr const char* kDesktopRunGroupId = "(desktop program)";
+
 class SAnalysisConditions;
 class SReportOptions;
 class SSystemOptions;
@@ -140,6 +143,14 @@ struct SSampleInformation {
     // The saturation pressure was measured over the sample during the run (not stored in the
     // data file).
     bool fPoOverSample = false;
+    // The desktop program started the run: its conditions came with the start request, not from
+    // a setup group, and so did the molecular area, the density conversion and the
+    // non-ideality, which stay with the run's data so that its results do not change with what
+    // the panel's group holds (also after a restart).
+    bool fFromDesktop = false;  // the setup identification is then kDesktopRunGroupId
+    double dMolecularAreaNm2 = 0.162;
+    double dDensityConversion = 0.0015468;
+    double dNonidealityPctPerAtm = 6.6;
 
     // The fields as formatted values.
     TFormattedValue<std::string> SampleId() const;
@@ -245,9 +256,12 @@ public:
     // none; a non-empty serial number replaces the stored one. Sample information and results
     // stay.
     void SetStartOfAnalysis(const std::string& serial);
-    void SetEndOfAnalysis();
+    // `cutOff`: the log code of what ended the run before its end (an operator's cancel, a
+    // power failure, a time-out), 0 for a run that ran to its end.
+    void SetEndOfAnalysis(int cutOff = 0);
     int64_t StartTime() const { return m_lStart; }  // seconds since the epoch
     bool Ended() const { return m_fEnded; }
+    int CutOff() const { return m_iCutOff; }
     int64_t EndTime() const { return m_lEnd; }  // the end, or the last point
     // Writes the data set to its file, flushed to the storage device: a new file named after
     // the sample when `newFile` (the five newest data files stay), else the current one (the
@@ -262,7 +276,7 @@ public:
     // returned. A data set without a serial number (no folder of its own) is left as it is.
     bool Load();
     const std::string& FilePath() const { return m_sFile; }
-    // The collected-data file's text ("Collected Data Version 3").
+    // The collected-data file's text ("Collected Data Version 4").
     std::string FileText() const;
     // The text of the data set (a header and one line per point), as reported.
     std::string Text() const;
@@ -292,6 +306,7 @@ private:
     int64_t m_lStart = 0;
     int64_t m_lEnd = 0;
     bool m_fEnded = false;
+    int m_iCutOff = 0;
     std::string m_sFile;
     std::string m_sLastSaveError;
 

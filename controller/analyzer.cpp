@@ -334,6 +334,13 @@ void CAnalyzer::HandleCommand(int key) {
 
 void CAnalyzer::ShowError(ELogMessage code) {
     if (m_pLog) m_pLog->SendLogMessage(code);
+    // Every code is a failure: one while an analysis collects cuts the run off, and its data set
+    // says so when it ends (the first cause counts).
+    const int op = m_cRunStatus.Operation();
+    const uint32_t stage = m_cRunStatus.AnalysisStage();
+    if ((op == Operation::kAnalyze || op == Operation::kQuickStart) && (stage == 1 || stage == 2) &&
+        m_iRunCutOff == 0)
+        m_iRunCutOff = code;
 }
 
 void CAnalyzer::ShowError(int text) {
@@ -702,12 +709,17 @@ void CAnalyzer::RefuseFrontEndAnalysis(const std::string& why) {
 }
 
 void CAnalyzer::RefuseLinkRequest(int request) {
-    const std::string what = request == Request::eStartAnalysis ? "Analysis refused:"
-                             : request == Request::eStartPo     ? "Po refused:"
-                                                                : "Request refused:";
+    const bool record = CControllerConsole::IsRecordRequest(request);
+    const std::string what = request == Request::eStartAnalysis     ? "Analysis refused:"
+                             : request == Request::eStartPo         ? "Po refused:"
+                             : request == Request::eInitDataStorage ? "Data reset refused:"
+                             : record                               ? "Calibration refused:"
+                                                                    : "Request refused:";
     CMessageQueue::Instance().Add(CMessageQueue::eErrors, CMessage(what, "Analyzer busy"));
     std::fprintf(stderr, "qvx_app: link request %d refused: another operation runs\n", request);
-    if (m_pShared) {
+    // A record or a storage request started no operation: the state of the one that runs is
+    // not its to end.
+    if (m_pShared && !record) {
         m_pShared->ulCurrentOperation = static_cast<uint32_t>(m_cRunStatus.Operation());
         const uint32_t cancelled = WireRecords::eStatusCancelled;
         std::memcpy(m_pShared->abOperationState + WireRecords::OperationState::kStatus, &cancelled,
@@ -797,7 +809,14 @@ void CAnalyzer::SetFrontEndAnalysisParameters(const SStartAnalysis& r) {
     s.eAnalysisMode = g.eAnalysisMode;
     s.iEquilibrationTimeS = g.iEquilibrationTimeS;
     s.iScanTimeMin = g.iScanTimeMin;
+    // The report options (which results, their limits) are still those of the panel's group,
+    // whose number the run keeps; its conditions are none of that group's, and its label says
+    // so.
     s.iSetupGroup = g.iGroup;
-    s.sGroupId = g.sGroupId;
+    s.sGroupId = kDesktopRunGroupId;
+    s.fFromDesktop = true;
+    s.dMolecularAreaNm2 = g.dMolecularAreaNm2;
+    s.dDensityConversion = g.dDensityConversion;
+    s.dNonidealityPctPerAtm = g.dNonidealityPctPerAtm;
     m_cData.SetSampleInformation(s);
 }

@@ -262,6 +262,9 @@ public:
     // follow the report and output options of the sample's setup group as they are when the
     // report is made (FollowReportOptions), not as they were when the run started.
     void FollowReportOptions();
+    // The molecular area, density conversion and non-ideality of a run the desktop program
+    // started, from its data set into the run set-up (nothing for a panel run).
+    void ApplyRunConstants();
     void SendReport(std::ostream& os, bool continuous);
     void SendData(std::ostream& os);
     void PrintHTMLReport(bool newFile, const std::string* text, std::string name);
@@ -423,6 +426,8 @@ private:
     // key instead of asking the operator to confirm a cancel that would not happen.
     bool m_fWaitsCancellable = true;
     bool m_fSilenceShown = false;  // "not responding" has been said for this silence
+    // The log code of the first failure of the analysis that runs (0: none so far).
+    int m_iRunCutOff = 0;
 
     CControllerConsole* m_pConsole;
     CAMControlBase* m_pControl;

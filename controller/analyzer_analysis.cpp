@@ -29,6 +29,7 @@ constexpr size_t kMaxAnalysisPoints = 2000;
 
 void CAnalyzer::Analyze() {
     m_cStopwatch.Reset();
+    m_iRunCutOff = 0;
     m_ulPoChargeMs = 0;
     m_cData.SetStartOfAnalysis(GetSerialNumber());
     SaveData(true);

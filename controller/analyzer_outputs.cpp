@@ -2,6 +2,7 @@
 // messages, the HTML page, the printer and transmission spools and the e-mailed report.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,8 @@
 
 namespace {
 using NNamedValues::kCurrentLanguage;
+// The highest page number given so far, in the web folder.
+constexpr const char* kLastPageFile = ".last-page";
 // The sender's domain of the e-mailed reports.
 constexpr const char* kMailDomain = "@analyzer.local";
 }  // namespace
@@ -170,17 +173,24 @@ void CAnalyzer::GetFormattedAnalysisResults(std::vector<CMessage>& out) {
     const SAnalysisResults& r = m_cData.Results();
     auto add = [&](int title, TFormattedValue<double> value, bool valid, int report,
                    const SResultRange& range, int gate = Choice::kYes,
-                   int passFailTitle = NNamedValues::kNone) {
+                   int passFailTitle = NNamedValues::kNone, const std::string& mark = "") {
         // The pass/fail range of the result is the value's own range.
         value.SetMinimum(range.dMinimum);
         value.SetMaximum(range.dMaximum);
         CMessage m = FormatResultMessage(summary, NNamedValues::EValue(title), value, valid,
                                          NNamedValues::EValue(report), NNamedValues::EValue(gate),
-                                         NNamedValues::EValue(passFailTitle));
+                                         NNamedValues::EValue(passFailTitle), mark);
         if (!m.FirstLine().empty()) out.push_back(m);
+        return !m.FirstLine().empty();
     };
     const SAnalysisResults::SRanges& ranges = r.sRanges;
-    add(2300, DSurfaceArea(m_dBetArea), m_fBetValid, g.eReportBet, ranges.sBet);
+    // A BET line with a negative C gives no surface area: its number is shown, marked, and the
+    // screen after it says why.
+    const bool negativeC = m_fBetValid && r.sBet.NegativeBetConstant();
+    if (add(2300, DSurfaceArea(m_dBetArea), m_fBetValid, g.eReportBet, ranges.sBet, Choice::kYes,
+            NNamedValues::kNone, negativeC ? " C<0" : "") &&
+        negativeC)
+        out.push_back(CMessage("BET C is negative:", "BET does not apply"));
     add(2301, DSurfaceArea(r.sLangmuir.dAreaM2PerG), r.sLangmuir.fValid, g.sLangmuir.eReport,
         ranges.sLangmuir);
     add(2302, DSurfaceArea(r.sBetSingle.dAreaM2PerG), r.sBetSingle.fValid, g.sBetSingle.eReport,
@@ -227,7 +237,23 @@ void CAnalyzer::QueueAnalysisResults() {
     for (const CMessage& m : msgs) q.Add(CMessageQueue::eResults, m);
 }
 
+void CAnalyzer::ApplyRunConstants() {
+    // The constants a desktop run was started with are the run's own: they come from its data,
+    // whatever the run set-up held last (a restart, or a panel run since, resets that).
+    const SSampleInformation& s = m_cData.SampleInformation();
+    SRunSetup& r = SRunSetup::Current();
+    r.fStartRequestConstants = s.fFromDesktop;
+    if (!s.fFromDesktop) return;
+    r.dMolecularAreaNm2 = s.dMolecularAreaNm2;
+    r.dDensityConversion = s.dDensityConversion;
+    r.dNonidealityPctPerAtm = s.dNonidealityPctPerAtm;
+    r.sTMethod.dDensityConversion = s.dDensityConversion;
+    r.sBJH.dDensityConversion = s.dDensityConversion;
+    r.sHK.dDensityConversion = s.dDensityConversion;
+}
+
 void CAnalyzer::FollowReportOptions() {
+    ApplyRunConstants();
     SSetupOptions::Instance()->ApplyReportOptions(m_cData.SampleInformation().iSetupGroup,
                                                   SRunSetup::Current());
 }
@@ -272,6 +298,9 @@ void OutputJob(CControllerConsole* console, const SOutputTexts& t, Write write) 
     CTimer timer(2.0, 0.2, 0.0);
     while (!timer.IsExpired()) {
         const int key = console ? console->GetKey() : KEY_NONE;
+        // The menus being left for a link request: the operator withdrew nothing, so the job
+        // goes out now and the request follows.
+        if (key == KEY_ESCAPE && console->LeavingForRequest()) break;
         if (key == KEY_ESCAPE) {
             job.Cancel();
             return;
@@ -293,12 +322,39 @@ std::string PageBase(const std::string& name) {
     return base;
 }
 
-std::string UniquePage(const std::string& dir, const std::string& base) {
+// The number a page name of `base` carries ("base_12.html", or "12.html" for no base), 0 for
+// none.
+long PageNumber(const std::string& name, const std::string& base) {
+    const std::string head = base.empty() ? "" : base + "_";
+    if (name.size() <= head.size() + 5 || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - 5, 5, ".html") != 0)
+        return 0;
+    const std::string digits = name.substr(head.size(), name.size() - head.size() - 5);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stol(digits);
+}
+
+// A new page's path and its number. The number is above every number a page was ever given in
+// this folder (kept in kLastPageFile once the page is written): a page deleted as one of the
+// older ones never lends its name to a later run, so a name read once means one run for good.
+std::string UniquePage(const std::string& dir, const std::string& base, long* number) {
+    long last = 0;
+    {
+        std::ifstream in(dir + kLastPageFile);
+        if (!(in >> last) || last < 0) last = 0;
+    }
+    for (const std::string& name : DataFileListing(dir, {}))
+        last = std::max(last, PageNumber(name, base));
     std::string path;
-    for (int n = 1; n < 100000; ++n) {
+    for (long n = last + 1; n < last + 100000; ++n) {
         path = dir + base + (base.empty() ? "" : "_") + std::to_string(n) + ".html";
         struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) break;
+        if (lstat(path.c_str(), &st) != 0) {
+            *number = n;
+            break;
+        }
     }
     return path;
 }
@@ -313,10 +369,11 @@ void CAnalyzer::PrintHTMLReport(bool newFile, const std::string* text, std::stri
     std::string base = PageBase(name);
     if (base.empty()) base = "analysis";
     std::string path = dir + "recent.html";
+    long number = 0;
     if (newFile) {
-        path = UniquePage(dir, base);
+        path = UniquePage(dir, base, &number);
         // A name the file system refuses (too long, say): a page on a plain number instead.
-        if (!std::ofstream(path + ".tmp", std::ios::trunc)) path = UniquePage(dir, "");
+        if (!std::ofstream(path + ".tmp", std::ios::trunc)) path = UniquePage(dir, "", &number);
         std::ofstream(dir + "recent").write(path.data(), static_cast<std::streamsize>(path.size()));
     } else {
         std::ifstream recent(dir + "recent");
@@ -340,9 +397,14 @@ void CAnalyzer::PrintHTMLReport(bool newFile, const std::string* text, std::stri
             return;
         }
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) std::remove(tmp.c_str());
-    // The five newest pages stay; the unit's own page and the pointer to the newest are no pages.
-    if (newFile) DeleteOldFiles(dir, -1, {"about.html", "recent"});
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+    } else if (newFile) {
+        std::ofstream(dir + kLastPageFile, std::ios::trunc) << number << "\n";
+    }
+    // The five newest pages stay (the unit's own page says so); the unit's own page, the pointer
+    // to the newest and the page count are no pages.
+    if (newFile) DeleteOldFiles(dir, -1, {"about.html", "recent", kLastPageFile});
 }
 
 void CAnalyzer::Print(const std::string* text) {

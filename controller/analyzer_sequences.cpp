@@ -165,8 +165,11 @@ void CAnalyzer::Terminate(bool normal) {
     ReturnToReload();
     const int op = m_cRunStatus.Operation();
     if (op == Operation::kAnalyze || op == Operation::kQuickStart) {
-        m_cData.SetEndOfAnalysis();
+        m_cData.SetEndOfAnalysis(m_iRunCutOff);
+        m_iRunCutOff = 0;
         SaveData(false);
+        // A desktop run ended after a restart is calculated with its own constants too.
+        ApplyRunConstants();
         CalculateAnalysisData();
         QueueAnalysisResults();
         PrintHTMLReport(false, nullptr, "");
@@ -304,8 +307,16 @@ void CAnalyzer::Initialize() {
         // Restarted during an operation: the interrupted run is reported and ended with its
         // data saved (the data set loaded at the start is the run's own, ended in its own file),
         // and the desktop program sees it as ended abnormally.
-        CError e(NNamedValues::EValue(3804), NNamedValues::EValue(4014),
-                 GetProgressString() + " " + Text(3907), false);
+        // An analysis says how far it came; any other operation (a Po measurement, a
+        // calibration, a diagnostic such as the Zero Test) is named: the points of the data set
+        // are those of an earlier analysis, none of its own.
+        const int op = m_cRunStatus.Operation();
+        std::string what = op == Operation::kAnalyze || op == Operation::kQuickStart
+                               ? GetProgressString() + " " + Text(3907)
+                               : Text(op);
+        while (!what.empty() && what.back() == ' ') what.pop_back();
+        if (what.empty()) what = Text(Operation::kDiagnostic);
+        CError e(NNamedValues::EValue(3804), NNamedValues::EValue(4014), what, false);
         CMessageQueue::Instance().Add(CMessageQueue::eErrors, e);
         ShowError(eLogPowerFailure);
         Terminate(false);

@@ -27,8 +27,9 @@ namespace {
 
 constexpr int kCollectedDataFileKind = 1;
 // Version 3 added the branch of each point; versions 0 to 2 still read (their branch is
-// inferred from the pressures).
-constexpr int kCollectedDataVersion = 3;
+// inferred from the pressures). Version 4 added who started the run and, for a run of the
+// desktop program, the constants its start request carried.
+constexpr int kCollectedDataVersion = 4;
 const char* const kVersionTitle = "Collected Data Version";
 // More points than any analysis takes: a count beyond it is damage, not data.
 constexpr size_t kMaxPoints = kMaxListCount;
@@ -293,6 +294,16 @@ std::string CCollectedData::FileText() const {
     // 1 marks a desorption point: the bath's Po can rise between the branches, so the first
     // desorption point may lie above the last adsorption point's pressure.
     WriteList(os, branches);
+    os << "\n";
+    WriteHeading(os, "== Run Origin ==");
+    // 1: the desktop program started the run with the molecular area, density conversion and
+    // non-ideality that follow; 0: the panel did, with its setup group's. Then what cut the run
+    // off before its end (its log code), 0 for none.
+    os << (m_sSample.fFromDesktop ? 1 : 0) << "\n"
+       << SReal{m_sSample.dMolecularAreaNm2} << "\n"
+       << SReal{m_sSample.dDensityConversion} << "\n"
+       << SReal{m_sSample.dNonidealityPctPerAtm} << "\n"
+       << m_iCutOff << "\n";
     return os.str();
 }
 
@@ -369,6 +380,21 @@ bool CCollectedData::ReadFile(std::istream& in, CCollectedData& read) {
     if (ok && version > 1) ok = ReadRealList(in, differentials);
     if (ok && version <= 1) differentials.assign(pressures.size(), 0.0);
     if (ok && version > 2) ok = ReadCountList(in, branches);
+    // Older files say nothing of the run's origin: a panel run, with its group's constants.
+    info.fFromDesktop = false;
+    read.m_iCutOff = 0;
+    if (ok && version > 3) {
+        SkipSectionHeading(s);
+        std::string origin;
+        int cutOff = 0;
+        ok = ReadWord(in, origin) && (origin == "0" || origin == "1") &&
+             ReadStoredReal(in, info.dMolecularAreaNm2) &&
+             ReadStoredReal(in, info.dDensityConversion) &&
+             ReadStoredReal(in, info.dNonidealityPctPerAtm) && static_cast<bool>(in >> cutOff) &&
+             cutOff >= 0;
+        info.fFromDesktop = ok && origin == "1";
+        if (ok) read.m_iCutOff = cutOff;
+    }
     const size_t n = pressures.size();
     ok = ok && quantities.size() == n && elapsed.size() == n && assignments.size() == n &&
          po.size() == n && differentials.size() == n && (version <= 2 || branches.size() == n);
@@ -489,6 +515,7 @@ bool CCollectedData::Load() {
     m_aPoints = std::move(read.m_aPoints);
     m_dFreeSpace = read.m_dFreeSpace;
     m_fEnded = read.m_fEnded;
+    m_iCutOff = read.m_iCutOff;
     m_lStart = read.m_lStart;
     m_lEnd = read.m_lEnd;
     m_sFile = path;

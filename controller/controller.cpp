@@ -86,6 +86,9 @@ CController::CController(CControllerConsole* console, CAnalyzer* analyzer, ILogH
     m_pConsole->SetIdleQuery(
         [this] { return m_pAnalyzer->RunStatus().Operation() == Operation::kIdle; });
     m_pConsole->SetRequestRefusal([this](int request) { m_pAnalyzer->RefuseLinkRequest(request); });
+    m_pConsole->SetRecordTaker([this](int request) {
+        DispatchCalibrationRequest(*m_pAnalyzer, *m_pConsole->Base(), request);
+    });
     std::ofstream about(
         ModuleFolder(NNamedValues::ModelNumber(kCurrentLanguage), serial, "html") + "about.html",
         std::ios::trunc);
@@ -97,6 +100,8 @@ CController::CController(CControllerConsole* console, CAnalyzer* analyzer, ILogH
               << "<tr><th>Software Version:</th><td>"
               << NNamedValues::SoftwareVersion(kCurrentLanguage) << "</td></tr>\n"
               << "<tr><th>Model Name:</th><td>" << m_pAnalyzer->GetModelName() << "</td></tr>\n"
+              << "<tr><th>Report pages:</th><td>the five newest are kept; each new page deletes "
+                 "the oldest beyond them</td></tr>\n"
               << "</table>\n";
     }
 }
@@ -169,6 +174,16 @@ void CController::ProcessAKey() {
         case KEY_REVIEW:
             Review();
             ClearFrontEndMessages();
+            // Review ends on the results it computed, also where errors (a power failure of a
+            // later operation, say) stand before them in the queue.
+            if (!CMessageQueue::Instance().Queue(CMessageQueue::eResults).empty() &&
+                !m_pConsole->Base()->IsRemote()) {
+                ShowCurrentPressure();
+                CMessageQueue::Instance().GoToFirstMessageOf(CMessageQueue::eResults);
+                ViewCurrentMessage();
+                m_fMessageShown = true;
+                return;
+            }
             break;
         case KEY_SETUP:
             SetUp();
@@ -315,8 +330,13 @@ void CController::Analyze(bool full) {
     const SSetupGroup& group = setup.Group();
     const SSystemOptions& sys = group.cSystem;
     // The tube the operator weighed stays weighed: only choosing another group brings that
-    // group's empty tube mass.
-    const bool otherGroup = full && copy.iSetupGroup != static_cast<int>(group.eNumber);
+    // group's empty tube mass. A sample the desktop program started was weighed by nobody here:
+    // its ID and tube are not the next panel sample's.
+    const bool fromDesktop = copy.fFromDesktop;
+    const bool otherGroup =
+        fromDesktop || (full && copy.iSetupGroup != static_cast<int>(group.eNumber));
+    if (fromDesktop) copy.sSampleId.clear();
+    copy.fFromDesktop = false;
     copy.iSetupGroup = static_cast<int>(group.eNumber);
     copy.sGroupId = sys.GetGroupID();
     TFormattedValue<std::string> id = copy.SampleId();
@@ -357,7 +377,7 @@ void CController::Analyze(bool full) {
                     if (massRequest == 201) {
                         key = EditParameter(V(3201), &mass, false);
                     } else {
-                        key = EditTubeMasses(&tube, &tubeAndSample);
+                        key = EditTubeMasses(&tube, &tubeAndSample, direction == KEY_BACK);
                         mass.SetValue(tubeAndSample.Value() - tube.Value());
                     }
                     break;
@@ -414,15 +434,24 @@ void CController::Analyze(bool full) {
     m_pAnalyzer->Analyze();
 }
 
-EKeyCode CController::EditTubeMasses(DMass* tube, DMass* tubeAndSample) {
-    EKeyCode key = EditParameter(V(800), tube, false);
-    if (key != KEY_ESCAPE) {
-        // The tube and sample weigh at least the tube.
-        tubeAndSample->SetMinimum(tube->Value());
-        if (!tubeAndSample->IsInRange())
-            tubeAndSample->SetValue((tube->Value() + 1.0) / tubeAndSample->ConvertUnits(1.0));
+EKeyCode CController::EditTubeMasses(DMass* tube, DMass* tubeAndSample, bool fromEnd) {
+    // The two masses are two steps: [BACK] on the tube + sample mass returns to the empty tube,
+    // [BACK] on the empty tube leaves for the question before; coming back into the pair starts
+    // at its last field.
+    bool second = fromEnd;
+    while (true) {
+        if (!second) {
+            const EKeyCode key = EditParameter(V(800), tube, false);
+            if (key != KEY_ENTER) return key;
+            // The tube and sample weigh at least the tube.
+            tubeAndSample->SetMinimum(tube->Value());
+            if (!tubeAndSample->IsInRange())
+                tubeAndSample->SetValue((tube->Value() + 1.0) / tubeAndSample->ConvertUnits(1.0));
+        }
+        const EKeyCode key = EditParameter(V(203), tubeAndSample, false);
+        if (key != KEY_BACK) return key;
+        second = false;
     }
-    return EditParameter(V(203), tubeAndSample, false);
 }
 
 void CController::Review() {
@@ -477,7 +506,7 @@ void CController::Review() {
                     if (massRequest == 201) {
                         key = EditParameter(V(3201), &mass, false);
                     } else {
-                        key = EditTubeMasses(&tube, &tubeAndSample);
+                        key = EditTubeMasses(&tube, &tubeAndSample, direction == KEY_BACK);
                         mass = DMass(tubeAndSample.Value() - tube.Value());
                     }
                     break;
@@ -546,14 +575,31 @@ EKeyCode CController::EditAssignments(std::vector<unsigned>& assignments,
                 std::string(number) + ") P=" +
                 DPressure(points[i].dPressureMmHg, -99.9, 1000.0).GetValueString(false, false, 0);
             double perGram = info.dMassG > 0.0 ? points[i].dQuantityCm3Stp / info.dMassG : 0.0;
-            std::string line2 =
-                "   Q=" +
-                DQuantityAdsorbed(perGram, -99.999, 999.999, 3).GetValueString(false, false, 0);
-            // A Po measured during the run is each point's own: shown beside its uptake.
-            if (info.ePoChoice == Choice::kPoDuringAnalysis)
-                line2 +=
-                    Text(SUnits::Instance().GetPoSymbol()) + "=" +
-                    DPressure(points[i].dPoMmHg, -99.9, 1000.0).GetValueString(false, false, 0);
+            const DQuantityAdsorbed quantity(perGram, -99.999, 999.999, 3);
+            std::string line2 = "   Q=" + quantity.GetValueString(false, false, 0);
+            // A Po measured during the run is each point's own: shown beside its uptake. Both
+            // numbers then lose their padding, and where the 20 columns still cannot hold both
+            // whole, the uptake gives up decimals: a number is never cut.
+            if (info.ePoChoice == Choice::kPoDuringAnalysis) {
+                auto unpadded = [](const std::string& text) {
+                    const size_t first = text.find_first_not_of(' ');
+                    return first == std::string::npos ? std::string() : Trimmed(text.substr(first));
+                };
+                const std::string po = Text(SUnits::Instance().GetPoSymbol()) + "=" +
+                                       unpadded(DPressure(points[i].dPoMmHg, -99.9, 1000.0)
+                                                    .GetValueString(false, false, 0));
+                const double shown = quantity.ConvertUnits(quantity.Value());
+                std::string q = unpadded(quantity.GetValueString(false, false, 0));
+                for (int decimals = quantity.CurrentFormat().iDecimals - 1;
+                     5 + q.size() + 1 + po.size() > 20 && decimals >= 0; --decimals) {
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%.*f", decimals, shown);
+                    q = text;
+                }
+                line2 = "   Q=" + q;
+                if (line2.size() + 1 + po.size() <= 20) line2 += " ";
+                line2 += po;
+            }
             if (line2.size() < 20) line2.resize(20, ' ');
             for (unsigned b = 0; b < 3 && b < letters.size(); ++b)
                 line2[b] = (a & (1u << b)) ? letters[b] : ' ';

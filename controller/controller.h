@@ -84,8 +84,10 @@ public:
 
     template <class T>
     EKeyCode EditParameter(NNamedValues::EValue label, T* value, bool readOnly);
-    // "Empty tube mass:" then "Tube+sample mass:", the second never below the first.
-    EKeyCode EditTubeMasses(DMass* tube, DMass* tubeAndSample);
+    // "Empty tube mass:" then "Tube+sample mass:", the second never below the first; from the end
+    // starts at the second (the operator came back with [BACK]). Returns the key that left the
+    // pair: [BACK] only from the first field.
+    EKeyCode EditTubeMasses(DMass* tube, DMass* tubeAndSample, bool fromEnd);
 
 private:
     std::string Text(int id) const;

@@ -166,6 +166,19 @@ bool CControllerConsole::IsOperationRequest(int key) {
     }
 }
 
+bool CControllerConsole::IsRecordRequest(int key) {
+    switch (key) {
+        case Request::eResetPressureCalibrations:
+        case Request::eInitDataStorage:
+        case Request::eSetCalibration:
+        case Request::eSetReferenceOffsets:
+        case Request::eReferenceOffsetsByOptions:
+            return true;
+        default:
+            return false;
+    }
+}
+
 int CControllerConsole::GetTopLevelKey() {
     m_fTopLevel = true;
     const int key = GetKey();
@@ -189,9 +202,23 @@ int CControllerConsole::GetKey() {
         return KEY_NONE;
     }
     int key = m_pBase->GetKey();
-    if (IsOperationRequest(key) && (!m_fTopLevel || !m_fKeysEnabled)) {
-        // The link has already marked the operation as started: lost here, it would stay
-        // "started" for good and the desktop program would wait for it without end.
+    // A calibration record changes nothing a menu shows or holds: an idle module takes it where
+    // it is, and the operator's menu stays open. The storage reset does change what a menu may
+    // show (Review's data set): it leaves the menus as an operation does.
+    if (IsRecordRequest(key) && key != Request::eInitDataStorage &&
+        (!m_fTopLevel || !m_fKeysEnabled)) {
+        if (m_IsIdle && m_IsIdle() && m_TakeRecord) {
+            m_TakeRecord(key);
+        } else if (m_Refuse) {
+            m_Refuse(key);
+        }
+        return KEY_NONE;
+    }
+    if ((IsOperationRequest(key) || IsRecordRequest(key)) && (!m_fTopLevel || !m_fKeysEnabled)) {
+        // The link has already marked an operation as started: lost here, it would stay
+        // "started" for good and the desktop program would wait for it without end. A
+        // calibration record or a storage request lost here would leave the desktop believing
+        // the analyzer holds what it sent.
         if (m_fKeysEnabled && m_IsIdle && m_IsIdle()) {
             m_iPendingRequest = key;
             m_uiUnwinding = 0;

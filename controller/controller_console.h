@@ -80,15 +80,24 @@ public:
 
     int GetKey();
     // The top level's read (the idle screen's loop). An operation that the link asks for (an
-    // analysis, a Po measurement, a calibration) starts only from there: read anywhere else it
-    // leaves the menus first when the module is idle (every read answers [ESC] until the top
-    // level takes the request), and is refused when the module is busy.
+    // analysis, a Po measurement, a calibration) and the storage reset are taken only from there:
+    // read anywhere else, the request leaves the menus first when the module is idle (every read
+    // answers [ESC] until the top level takes it), and is refused when the module is busy.
     int GetTopLevelKey();
     // Whether the module is idle (no operation runs), so that menus may be left for a request.
     void SetIdleQuery(std::function<bool()> idle) { m_IsIdle = std::move(idle); }
     // Refuses an operation request of the link (its request code).
     void SetRequestRefusal(std::function<void(int)> refuse) { m_Refuse = std::move(refuse); }
+    // Takes a calibration record of the link (its request code) where the module is, in a menu.
+    void SetRecordTaker(std::function<void(int)> take) { m_TakeRecord = std::move(take); }
     static bool IsOperationRequest(int key);
+    // The link's requests that carry calibration records or reset the data storage: never a key
+    // of a menu. A record is taken in place by an idle module (the storage reset leaves the menus
+    // as an operation does), and each is refused with a word while the module is busy.
+    static bool IsRecordRequest(int key);
+    // Whether the menus are being left for a link request: the [ESC] that reads return now is
+    // none of the operator's.
+    bool LeavingForRequest() const { return m_iPendingRequest != KEY_NONE; }
     void ProcessSerialCommand();
     void ProcessManualControlCommand(EControlDirection direction);
     void ProcessSetServoTargetCommand();
@@ -181,4 +190,5 @@ private:
     unsigned m_uiUnwinding = 0;        // reads answered [ESC] for it so far
     std::function<bool()> m_IsIdle;
     std::function<void(int)> m_Refuse;
+    std::function<void(int)> m_TakeRecord;
 };

@@ -261,8 +261,17 @@ template <class V>
 EKeyCode CControllerConsole::AcceptNumber(V* value, EKeyCode key) {
     using T = decltype(value->Value());
     T entered{};
-    // Nothing typed leaves the value as it was, not as its rounded text reads back.
-    if (!m_fEntryChanged || !GetValue(&entered)) return key;
+    // Nothing typed (or the entry cleared) leaves the value as it was, not as its rounded text
+    // reads back.
+    if (!m_fEntryChanged || EntryIsEmpty()) return key;
+    // Something typed that reads as no number (a sign or a point alone) is refused with the
+    // range, as a number out of it is: never taken as the old value without a word.
+    if (!GetValue(&entered)) {
+        SetMessageAndWait(CError(NNamedValues::EValue(3800), NNamedValues::EValue(3900),
+                                 value->GetRangeString(), false),
+                          5.0);
+        return KEY_NONE;
+    }
     T factor = value->ConvertUnits(T(1));
     if (factor == T(0)) factor = T(1);
     V probe(*value);

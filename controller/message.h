@@ -66,6 +66,11 @@ public:
     std::deque<CMessage>& Queue(EQueue queue) { return m_aQueues[queue]; }
 
     void GoToFirstMessage();
+    // The first message of one queue (none when it is empty).
+    void GoToFirstMessageOf(EQueue queue) {
+        m_eQueue = queue;
+        m_iPosition = m_aQueues[queue].empty() ? -1 : 0;
+    }
     void GoToNextMessage();
     bool OffEnd() const { return m_iPosition == -1; }
     const CMessage* GetCurrentMessage() const;

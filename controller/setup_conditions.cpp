@@ -1,8 +1,10 @@
 // The analysis conditions of a setup group: how an analysis is run, and its pressure table.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
+#include "controller/message.h"
 #include "controller/option_text.h"
 #include "controller/setup_options.h"
 
@@ -186,11 +188,30 @@ EKeyCode SAnalysisConditions::EditOption(CControllerConsole* console, const COpt
             k = console->Edit(prompt, &cPressureTable, false);
             break;
         case 805:
-            k = console->Edit(prompt, &cFirstPressure, false);
+        case 806: {
+            // A regular table runs upward: the first pressure stays below the last, and an
+            // entry that would turn it round is refused with the range it may take.
+            const bool first = option.Value() == 805;
+            auto& field = first ? cFirstPressure : cLastPressure;
+            auto bounded = field;
+            if (first) {
+                bounded.SetMaximum(std::min(field.Maximum(), cLastPressure.Value() - kStep));
+            } else {
+                bounded.SetMinimum(std::max(field.Minimum(), cFirstPressure.Value() + kStep));
+            }
+            k = console->Edit(prompt, &bounded, false);
+            if (k == KEY_NONE || k == KEY_ESCAPE) break;
+            // A table stored turned round shows no value to keep: one must be typed.
+            if (!bounded.IsInRange()) {
+                console->SetMessageAndWait(
+                    CError(NNamedValues::EValue(3800), NNamedValues::EValue(3900),
+                           bounded.GetRangeString(), false),
+                    5.0);
+                return KEY_NONE;
+            }
+            field.SetValue(bounded.Value());
             break;
-        case 806:
-            k = console->Edit(prompt, &cLastPressure, false);
-            break;
+        }
         case 807: {
             IPressureTableSize count(static_cast<int>(adAdsorption.size()));
             k = console->Edit(prompt, &count, false);

@@ -165,6 +165,9 @@ void Output(const SSetupGroup& group, CControllerConsole* console, ISetupSpooler
     CTimer timer(2.0, 0.2, 0.0);
     while (!timer.IsExpired()) {
         int key = console->GetKey();
+        // An [ESC] that leaves the menus for a link request withdraws none of the operator's
+        // jobs: it goes out now.
+        if (key == KEY_ESCAPE && console->LeavingForRequest()) break;
         if (key == KEY_ESCAPE) {
             spooler->Cancel();
             return;
@@ -416,7 +419,7 @@ void SSetupOptions::ApplyReportOptions(int group, SRunSetup& r) const {
     r.sTMethod.dMinimumThickness = t.cMinimumThickness.Value();
     r.sTMethod.dMaximumThickness = t.cMaximumThickness.Value();
     r.sTMethod.dAreaCorrection = t.cAreaCorrection.Value();
-    r.sTMethod.dDensityConversion = o.cDensityConversion.Value();
+    r.sTMethod.dDensityConversion = r.dDensityConversion;
     // A result whose check is off keeps its own range: only a checked result can fail.
     auto checked = [&](const CChoice& check, double minimum, double maximum, double top) {
         return check.Value() == Choice::kYes
@@ -438,7 +441,7 @@ void SSetupOptions::ApplyReportOptions(int group, SRunSetup& r) const {
     for (size_t i = 0; i < 3; ++i) r.sBJH.adParameter[i] = b.cCurve.acParameter[i].Value();
     r.sBJH.dMinimumDiameter = b.cMinimumSize.Value();
     r.sBJH.dMaximumDiameter = b.cMaximumSize.Value();
-    r.sBJH.dDensityConversion = o.cDensityConversion.Value();
+    r.sBJH.dDensityConversion = r.dDensityConversion;
     r.sBJHAdsorption = {b.cAdsorption.Value(), b.cAdsorptionMinimum.Value(),
                         b.cAdsorptionMaximum.Value()};
     r.sBJHDesorption = {b.cDesorption.Value(), b.cDesorptionMinimum.Value(),
@@ -455,7 +458,7 @@ void SSetupOptions::ApplyReportOptions(int group, SRunSetup& r) const {
     r.sHK.dMeanZeroDiameter = h.cMeanZeroDiameter.Value();
     r.sHK.dAdsorptiveSpherical = h.cAdsorptiveSpherical.Value();
     r.sHK.dAdsorbentSpherical = h.cAdsorbentSpherical.Value();
-    r.sHK.dDensityConversion = o.cDensityConversion.Value();
+    r.sHK.dDensityConversion = r.dDensityConversion;
     r.eHKVolumeGate = h.cVolumeCheck.Value();
     r.eHKWidthGate = h.cWidthCheck.Value();
     r.sHKVolume = {r.eReportHK, h.cVolumeMinimum.Value(), h.cVolumeMaximum.Value()};
@@ -514,15 +517,24 @@ EKeyCode SSetupOptions::SelectGroup(CControllerConsole* console, bool allowUnuse
 }
 
 bool SSetupOptions::Edit(CControllerConsole* console) {
-    console->WriteLine(CControllerConsole::LINE_CONTEXT, "", false);
-    EKeyCode k = SelectGroup(console, true);
-    if (k != KEY_ENTER) return k == KEY_DONE;
     CChoice action(V(602), V(602), V(607));
+    bool selectGroup = true;
     while (true) {
+        if (selectGroup) {
+            console->WriteLine(CControllerConsole::LINE_CONTEXT, "", false);
+            const EKeyCode g = SelectGroup(console, true);
+            if (g != KEY_ENTER) return g == KEY_DONE;
+            selectGroup = false;
+        }
         console->WriteLine(CControllerConsole::LINE_CONTEXT, Group().Title(), false);
-        k = console->Edit(NamedText(601), &action, false);
+        EKeyCode k = console->Edit(NamedText(601), &action, false);
         if (k == KEY_ESCAPE) return false;
-        if (k != KEY_ENTER && k != KEY_DONE && k != KEY_BACK) continue;
+        // [BACK] returns to the group's choice: it never carries out the action shown.
+        if (k == KEY_BACK) {
+            selectGroup = true;
+            continue;
+        }
+        if (k != KEY_ENTER && k != KEY_DONE) continue;
         const int a = action.Value();
         if (a == 602 || a == 603) {
             if (k == KEY_DONE) {
@@ -533,7 +545,9 @@ bool SSetupOptions::Edit(CControllerConsole* console) {
             if (a == 602) {
                 result = Group().Edit(console);
             } else {
-                EKeyCode c = CopyGroup(console);
+                const EKeyCode c = CopyGroup(console);
+                // [BACK] on the source returns to the action, nothing copied.
+                if (c == KEY_BACK) continue;
                 result = c != KEY_ENTER ? true : Group().Edit(console);
             }
             return result;

@@ -151,7 +151,7 @@ std::string DInteractionParameter::Format(double x, int extra) const {
 CMessage FormatResultMessage(std::pair<CMessage, bool>& summary, NNamedValues::EValue label,
                              const TFormattedValue<double>& value, bool valid,
                              NNamedValues::EValue selection, NNamedValues::EValue enabled,
-                             NNamedValues::EValue passLabel) {
+                             NNamedValues::EValue passLabel, const std::string& mark) {
     using NNamedValues::String;
     const int lang = NNamedValues::kCurrentLanguage;
     if (selection == 100 || enabled != 101) return CMessage();
@@ -168,12 +168,13 @@ CMessage FormatResultMessage(std::pair<CMessage, bool>& summary, NNamedValues::E
             return CMessage();
         }
     } else if (selection == 101) {
-        result = CMessage(String(label, lang), value.GetValueString(true, false, 0));
+        result = CMessage(String(label, lang), value.GetValueString(true, false, 0) + mark);
     } else if (selection == 102) {
-        passed = value.ConvertUnits(value.Minimum()) <= value.ConvertUnits(value.Value()) &&
+        passed = mark.empty() &&
+                 value.ConvertUnits(value.Minimum()) <= value.ConvertUnits(value.Value()) &&
                  value.ConvertUnits(value.Value()) <= value.ConvertUnits(value.Maximum());
         result = CMessage(String(name, lang) + String(passed ? 300 : 301, lang),
-                          value.GetValueString(true, false, 0));
+                          value.GetValueString(true, false, 0) + mark);
     } else {
         return CMessage();
     }

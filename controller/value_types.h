@@ -204,8 +204,10 @@ private:
 
 // One analysis result as a two-line message (the analyzer builds its result screens from these).
 // `selection` is 100 "No", 101 "Yes" or 102 "Pass/Fail"; `enabled` 100 or 101. The summary
-// collects the verdict of Pass/Fail results: the first failure names itself and stays.
+// collects the verdict of Pass/Fail results: the first failure names itself and stays. A mark
+// (a value that is no valid result of its method) follows the value on its line, and such a
+// value fails whatever its limits.
 CMessage FormatResultMessage(std::pair<CMessage, bool>& summary, NNamedValues::EValue label,
                              const TFormattedValue<double>& value, bool valid,
                              NNamedValues::EValue selection, NNamedValues::EValue enabled,
-                             NNamedValues::EValue passLabel);
+                             NNamedValues::EValue passLabel, const std::string& mark = "");

@@ -784,6 +784,51 @@ TEST_F(AnalyzerTest, RestartDuringAnAnalysisReportsItInterruptedAndKeepsItsData)
     EXPECT_EQ(DataFileListing(m_root.Dir() + "/var/opt/lib/6573/data/T1/", {}).size(), 1u);
 }
 
+// A restart during an operation that is no analysis (a Zero Test, a Po measurement) names the
+// operation that was cut off; the data set of the earlier, finished analysis is not its progress
+// and stays as it was, ended and unchanged.
+TEST_F(AnalyzerTest, RestartDuringAnotherOperationNamesItAndLeavesTheEarlierAnalysis) {
+    struct SCase {
+        int operation;
+        const char* named;
+    } cases[] = {{4507, "Zero Test"}, {Operation::kPoTube, "Po"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.named);
+        CMessageQueue::Instance().Clear();
+        std::string text;
+        {
+            auto a = Make();
+            CCollectedData& d = a->CollectedData();
+            d.SetStartOfAnalysis("T1");
+            for (double p : {76.0, 152.0}) {
+                SDataPoint pt;
+                pt.dPressureMmHg = p;
+                pt.dQuantityCm3Stp = p / 100.0;
+                pt.dPoMmHg = 760.0;
+                d.AddDataPoint(pt);
+            }
+            d.SetEndOfAnalysis();
+            ASSERT_TRUE(d.Save(true));
+            text = ReadTextFile(d.FilePath());
+            a->RunStatus().SetOperation(c.operation);
+        }
+        module.valves[0] = module.valves[3] = module.valves[4] = eValveOpen;
+        auto a = Make();
+        a->LoadDataSetsFromDisk();
+        a->Initialize();
+        EXPECT_EQ(a->RunStatus().Operation(), Operation::kIdle);
+        const auto& errors = CMessageQueue::Instance().Queue(CMessageQueue::eErrors);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors.front().FirstLine().find("Power Fail") != std::string::npos, true)
+            << errors.front().FirstLine();
+        EXPECT_NE(errors.front().SecondLine().find(c.named), std::string::npos)
+            << errors.front().SecondLine();
+        EXPECT_EQ(errors.front().SecondLine().find("completed"), std::string::npos);
+        EXPECT_EQ(ReadTextFile(a->CollectedData().FilePath()), text);
+        EXPECT_TRUE(CMessageQueue::Instance().Queue(CMessageQueue::eResults).empty());
+    }
+}
+
 // A restarted module takes up its newest data set: the points, the sample and the free space as
 // saved, and later saves go on in the same file.
 TEST_F(AnalyzerTest, RestartMakesTheNewestDataSetCurrent) {
@@ -895,7 +940,7 @@ TEST_F(AnalyzerTest, TheDataFileIsWrittenInTheVersionThreeForm) {
     std::istringstream in(d.FileText());
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    const std::vector<std::string> head = {"Collected Data Version 3",
+    const std::vector<std::string> head = {"Collected Data Version 4",
                                            "",
                                            "# == Sample Information ==",
                                            "",
@@ -920,7 +965,7 @@ TEST_F(AnalyzerTest, TheDataFileIsWrittenInTheVersionThreeForm) {
                                            "6573",
                                            "T1",
                                            "1"};
-    ASSERT_EQ(lines.size(), 40u) << d.FileText();
+    ASSERT_EQ(lines.size(), 48u) << d.FileText();
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 25), head);
     EXPECT_EQ(lines[25].size(), 8u);  // hh:mm:ss
     EXPECT_EQ(lines[25][2], ':');
@@ -931,7 +976,11 @@ TEST_F(AnalyzerTest, TheDataFileIsWrittenInTheVersionThreeForm) {
     const std::vector<std::string> data = {
         "2 [ 10.5 20.25 ]", "2 [ 1.5e-05 2 ]",   "2 [ 61000 61000 ]", "2 [ 1 3 ]",
         "2 [ 760 760 ]",    "2 [ -0.25 -0.25 ]", "2 [ 0 0 ]"};
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 33, lines.end()), data);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 33, lines.begin() + 40), data);
+    // Who started the run (the panel, with the default constants), and that nothing cut it off.
+    const std::vector<std::string> origin = {"",      "# == Run Origin ==", "",    "0",
+                                             "0.162", "0.0015468",          "6.6", "0"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 40, lines.end()), origin);
     // An empty data set writes seven empty lists and reads back empty.
     d.SetStartOfAnalysis("T1");
     EXPECT_NE(d.FileText().find("0 [ ]\n0 [ ]\n0 [ ]\n0 [ ]\n0 [ ]\n0 [ ]\n0 [ ]\n"),
@@ -957,6 +1006,10 @@ TEST_F(AnalyzerTest, ASavedDataSetReadsBackAsMeasured) {
     s.dPoMmHg = 759.87654321;
     s.dBathTemperatureK = 77.3456789;
     s.dEvacuationRateMmHgPerMin = 1e-300;
+    s.fFromDesktop = true;
+    s.dMolecularAreaNm2 = 0.1420000001;
+    s.dDensityConversion = 0.00155;
+    s.dNonidealityPctPerAtm = 4.4e-5;
     d.SetSampleInformation(s);
     d.SetStartOfAnalysis("T1");
     d.SetFreeSpace(-0.000929123456789);
@@ -992,6 +1045,10 @@ TEST_F(AnalyzerTest, ASavedDataSetReadsBackAsMeasured) {
     EXPECT_EQ(b.dPoMmHg, s.dPoMmHg);
     EXPECT_EQ(b.dBathTemperatureK, s.dBathTemperatureK);
     EXPECT_EQ(b.dEvacuationRateMmHgPerMin, s.dEvacuationRateMmHgPerMin);
+    EXPECT_TRUE(b.fFromDesktop);
+    EXPECT_EQ(b.dMolecularAreaNm2, s.dMolecularAreaNm2);
+    EXPECT_EQ(b.dDensityConversion, s.dDensityConversion);
+    EXPECT_EQ(b.dNonidealityPctPerAtm, s.dNonidealityPctPerAtm);
     EXPECT_EQ(back.FreeSpace(), d.FreeSpace());
     ASSERT_EQ(back.NumberOfPoints(), std::size(points));
     for (size_t i = 0; i < std::size(points); ++i) {
@@ -1163,7 +1220,7 @@ TEST_F(AnalyzerTest, DataFilesOfEarlierFormsAreStillRead) {
         EXPECT_FALSE(d.Points()[1].fDesorption);
         // Saved again, it is in the current form, in the same file.
         ASSERT_TRUE(d.Save(false));
-        EXPECT_EQ(ReadTextFile(dir + "00001.dat").rfind("Collected Data Version 3\n", 0), 0u);
+        EXPECT_EQ(ReadTextFile(dir + "00001.dat").rfind("Collected Data Version 4\n", 0), 0u);
     }
 }
 
@@ -1243,7 +1300,7 @@ TEST_F(AnalyzerTest, ASaveThatFailsIsReported) {
     EXPECT_EQ(base.lines[2], "Data not saved      ");
     std::remove((data + "/T1").c_str());
     EXPECT_TRUE(a->SaveData(true));
-    EXPECT_EQ(ReadTextFile(a->CollectedData().FilePath()).rfind("Collected Data Version 3", 0), 0u);
+    EXPECT_EQ(ReadTextFile(a->CollectedData().FilePath()).rfind("Collected Data Version 4", 0), 0u);
 }
 
 // A newest file that cannot be read whole leaves an empty data set, is reported on the error
@@ -1272,7 +1329,9 @@ TEST_F(AnalyzerTest, ADamagedDataFileIsReportedAndKeptAside) {
         "",
         std::string("\0\xff\x01garbage", 10),
         cut("# == Header"),                                           // cut short
-        good.substr(0, good.size() - 3),                              // last list without its ']'
+        cut("]\n\n# == Run Origin"),                                  // last list without its ']'
+        cut("0.0015468"),                                             // the origin cut short
+        replace("Origin ==\n\n0\n", "Origin ==\n\n2\n"),              // origin neither 0 nor 1
         replace("1 [ 100 ]", "2 [ 100 ]"),                            // more than the brackets hold
         replace("1 [ 100 ]", "1 [ none ]"),                           // no number
         replace("1 [ 5 ]", "2 [ 5 6 ]"),                              // lists of different lengths

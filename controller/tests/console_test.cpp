@@ -158,10 +158,10 @@ TEST(ConsoleModel, MessageAndWaitEndsEarlyOnAKey) {
     EXPECT_LT(clock.NowMsec(), 1000u);
 }
 
-// An operation the link asks for starts only from the idle screen's loop: read inside a menu of
-// an idle module it leaves the menus ([ESC] at every read) and reaches the top level; a busy
-// module, or a menu that never leaves, refuses it. It is never read and dropped: the link has
-// already marked the operation as started.
+// An operation the link asks for, and its storage reset, are taken only from the idle screen's
+// loop: read inside a menu of an idle module the request leaves the menus ([ESC] at every read)
+// and reaches the top level; a busy module, or a menu that never leaves, refuses it. It is never
+// read and dropped: the link has already marked the operation as started.
 TEST(ConsoleModel, LinkOperationRequestsReachTheTopLevelOrAreRefused) {
     struct SCase {
         const char* what;
@@ -173,6 +173,9 @@ TEST(ConsoleModel, LinkOperationRequestsReachTheTopLevelOrAreRefused) {
         {"idle, in a menu", true, true, Request::eStartAnalysis, KEY_NONE},
         {"busy, in a running operation", false, true, KEY_NONE, Request::eStartAnalysis},
         {"idle, a menu that holds on", true, false, KEY_NONE, Request::eStartAnalysis},
+        // The desktop's storage reset: no key of any menu either.
+        {"a storage reset, idle, in a menu", true, true, Request::eInitDataStorage, KEY_NONE},
+        {"a storage reset, busy", false, true, KEY_NONE, Request::eInitDataStorage},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +184,8 @@ TEST(ConsoleModel, LinkOperationRequestsReachTheTopLevelOrAreRefused) {
         console.SetIdleQuery([&] { return c.idle; });
         int refused = KEY_NONE;
         console.SetRequestRefusal([&](int request) { refused = request; });
-        base.keys = {KEY_NEXT, Request::eStartAnalysis};
+        const int request = c.reachedTop != KEY_NONE ? c.reachedTop : c.refused;
+        base.keys = {KEY_NEXT, request};
         // The menu: reads keys until [ESC], at most 1,000 reads.
         int escapes = 0;
         for (int read = 0; read < 1000; ++read) {
@@ -196,6 +200,30 @@ TEST(ConsoleModel, LinkOperationRequestsReachTheTopLevelOrAreRefused) {
         EXPECT_EQ(refused, c.refused);
         if (!c.idle) {
             EXPECT_EQ(escapes, 0) << "a running operation is never escaped";
+        }
+    }
+}
+
+// A calibration record of the desktop read inside a menu is no key of it: an idle module takes
+// it there and the menu goes on with the operator's next key; a busy one refuses it. Never
+// dropped: the desktop takes a record it sent as held.
+TEST(ConsoleModel, ACalibrationRecordReadInAMenuIsTakenThereOrRefused) {
+    for (int request : {Request::eResetPressureCalibrations, Request::eSetCalibration,
+                        Request::eSetReferenceOffsets, Request::eReferenceOffsetsByOptions}) {
+        for (bool idle : {true, false}) {
+            SCOPED_TRACE(std::to_string(request) + (idle ? " idle" : " busy"));
+            CFakeConsoleBase base;
+            CControllerConsole console(&base);
+            console.SetIdleQuery([&] { return idle; });
+            int refused = KEY_NONE, taken = KEY_NONE;
+            console.SetRequestRefusal([&](int r) { refused = r; });
+            console.SetRecordTaker([&](int r) { taken = r; });
+            base.keys = {request, KEY_NEXT};
+            EXPECT_EQ(console.GetKey(), KEY_NONE);
+            EXPECT_EQ(console.GetKey(), KEY_NEXT) << "the menu goes on";
+            EXPECT_EQ(taken, idle ? request : KEY_NONE);
+            EXPECT_EQ(refused, idle ? KEY_NONE : request);
+            EXPECT_FALSE(console.LeavingForRequest());
         }
     }
 }

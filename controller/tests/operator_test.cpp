@@ -21,6 +21,7 @@
 #include "controller/message.h"
 #include "controller/qualitytest_menu.h"
 #include "controller/setup_options.h"
+#include "controller/units.h"
 #include "fakes.h"
 #include "linklib/tmtimer.h"
 #include "platform/board/command_runner.h"
@@ -366,6 +367,35 @@ TEST_F(Operator, TheWeighedTubeIsKeptUntilAnotherGroupIsChosen) {
     EXPECT_FALSE(base.ranOut);
 }
 
+// [BACK] steps back through the sample questions, the two tube masses being two steps: on
+// "Empty tube mass:" it returns to the sample ID, on "Tube+sample mass:" to the empty tube, and
+// coming back from the question after the pair lands on its second mass.
+TEST_F(Operator, BackStepsBackThroughTheTubeMasses) {
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    setup.Group(0u).cSystem.cRequestMass.SetValue(NNamedValues::V(202));
+    auto c = Make();
+    base.keys = {KEY_QUICKSTART, KEY_ENTER, KEY_BACK,  KEY_ENTER, KEY_ENTER,
+                 KEY_BACK,       KEY_ENTER, KEY_ENTER, KEY_BACK,  KEY_ESCAPE};
+    base.shown.clear();
+    c->ProcessAKey();
+    EXPECT_FALSE(base.ranOut);
+    std::vector<std::string> prompts;
+    // The questions (the lines that end in ':') in the order they were asked.
+    for (const std::string& l : base.shown) {
+        const std::string p = l.substr(0, l.find_last_not_of(' ') + 1);
+        if (!p.empty() && p.back() == ':' && (prompts.empty() || prompts.back() != p))
+            prompts.push_back(p);
+    }
+    EXPECT_EQ(
+        prompts,
+        (std::vector<std::string>{
+            "Sample ID:", "Empty tube mass:", "Sample ID:", "Empty tube mass:", "Tube+sample mass:",
+            "Empty tube mass:", "Tube+sample mass:", "Evacuation rate:", "Tube+sample mass:"}));
+    // Nothing was started or kept: the run was left with [ESCAPE].
+    EXPECT_EQ(analyzer->RunStatus().Operation(), Operation::kIdle);
+}
+
 // The first line shown that starts with `prefix` ("" when none).
 std::string FirstShown(const std::vector<std::string>& shown, const std::string& prefix) {
     for (const std::string& l : shown)
@@ -456,6 +486,13 @@ TEST_F(Operator, ADesktopStartTakesItsMassesFromTheRequestOnly) {
     EXPECT_EQ(FirstShown(base.shown, "  1.0000 g"), Padded("  1.0000 g"));
     EXPECT_EQ(FirstShown(base.shown, " 12."), "");
     EXPECT_FALSE(base.ranOut);
+    // The next panel sample is none of the desktop's: its ID is not proposed.
+    base.shown.clear();
+    base.keys = {KEY_QUICKSTART, KEY_ESCAPE};
+    c->ProcessAKey();
+    const auto id = std::find(base.shown.begin(), base.shown.end(), Padded("Sample ID:"));
+    ASSERT_NE(id, base.shown.end());
+    EXPECT_EQ(*(id + 1), std::string(20, ' '));
     SRunSetup::Current() = saved;
 }
 
@@ -496,12 +533,19 @@ TEST_F(Operator, ReviewCorrectsTheTubeMassesOfTheSamplesGroup) {
 // The point line carries the point's own Po when Po was measured during the analysis, and only
 // then.
 TEST_F(Operator, ReviewShowsEachPointsPoWhenItWasMeasuredDuringTheRun) {
+    // The first point: 1 cm3 STP, Po 746 mmHg (99.46 kPa). Both numbers fit the 20 columns
+    // whole: without padding, and with fewer decimals of the uptake where need be.
     struct Case {
         int poChoice;
+        int pressureUnit;  // 3008 mmHg, 3009 kPa
+        double massG;
         const char* line2;
-    } cases[] = {{Choice::kPoDuringAnalysis, "   Q=  0.100Po=746.00"},
-                 {Choice::kPoEntered, "   Q=  0.100        "}};
+    } cases[] = {{Choice::kPoDuringAnalysis, 3008, 10.0, "   Q=0.100 Po=746.00"},
+                 {Choice::kPoDuringAnalysis, 3009, 10.0, "   Q=0.100 Po=99.46 "},
+                 {Choice::kPoDuringAnalysis, 3008, 0.0081, "   Q=123.5 Po=746.00"},
+                 {Choice::kPoEntered, 3008, 10.0, "   Q=  0.100        "}};
     for (const Case& k : cases) {
+        SCOPED_TRACE(k.line2);
         SSetupOptions::ResetInstance();
         SSetupOptions& setup = *SSetupOptions::Instance();
         setup.SetDefaults();
@@ -512,14 +556,16 @@ TEST_F(Operator, ReviewShowsEachPointsPoWhenItWasMeasuredDuringTheRun) {
         auto c = Make();
         SSampleInformation s = analyzer->CollectedData().SampleInformation();
         s.ePoChoice = k.poChoice;
-        s.dMassG = 10.0;
+        s.dMassG = k.massG;
         s.dPoMmHg = 760.0;
         analyzer->SetSampleInformation(s);
         AddReviewPoints(analyzer->CollectedData());
+        SUnits::Instance().ePressure = NNamedValues::V(k.pressureUnit);
         base.shown.clear();
         base.keys = {KEY_REVIEW, KEY_ESCAPE};
         c->ProcessAKey();
-        EXPECT_EQ(FirstShown(base.shown, "   Q="), k.line2) << k.poChoice;
+        SUnits::Instance().ePressure = NNamedValues::V(3008);
+        EXPECT_EQ(FirstShown(base.shown, "   Q="), k.line2);
     }
 }
 

@@ -248,6 +248,170 @@ TEST_F(Outputs, ReviewShowsTheResultsAPrintOfTheSameDataShows) {
     EXPECT_NE(printed().find(text), std::string::npos) << text;
 }
 
+// A BET line with a negative C (a negative intercept) gives no surface area: Review, the idle
+// screen's results and the printed page keep its number, marked, say why, and no pass/fail limit
+// passes it. The points lie on the BET line y = -0.0001 + 0.0095 x: by hand the area is
+// 0.162 x 6.02214e23 / (0.0094 x 2.2414e22) = 463.04 m2/g and C = 0.0095 / -0.0001 + 1 = -94.
+TEST_F(Outputs, ABetAreaWithANegativeConstantIsMarkedWhereverItIsShown) {
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    setup.ApplyToRunSetup();
+    SSampleInformation s = analyzer->CollectedData().SampleInformation();
+    s.dMassG = 1.0;
+    analyzer->SetSampleInformation(s);
+    for (double x : {0.05, 0.10, 0.15, 0.20, 0.25, 0.30}) {
+        SDataPoint p;
+        p.dPoMmHg = 760.0;
+        p.dPressureMmHg = x * 760.0;
+        p.dQuantityCm3Stp = x / ((1.0 - x) * (-0.0001 + 0.0095 * x));
+        p.ulAssignment = 1;
+        analyzer->CollectedData().AddDataPoint(p);
+    }
+    CController controller(&console, analyzer.get(), &log, 0, &module);
+    struct SCase {
+        int report;
+        const char* areaLine;  // the first line of the area's screen
+        const char* mark;      // after the area on the printed page
+    } cases[] = {{Choice::kYes, "BET Mt-pt Area: ", " (C < 0)"},
+                 {Choice::kPassFail, "BET Mt-pt Area: Fail", " * Fail * (C < 0)"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.report);
+        SPassFailEditor& bet = setup.Group(0u).cReport.cBetMulti;
+        bet.cReport.SetValue(NNamedValues::EValue(c.report));
+        bet.cMinimum.SetValue(400.0);  // limits the number alone would meet
+        bet.cMaximum.SetValue(500.0);
+        base.keys = {KEY_REVIEW, KEY_ESCAPE};
+        controller.ProcessAKey();
+        const std::vector<std::string> queued = Queued(CMessageQueue::eResults);
+        const auto at = std::find_if(queued.begin(), queued.end(), [&](const std::string& m) {
+            return m.rfind(c.areaLine, 0) == 0;
+        });
+        ASSERT_NE(at, queued.end()) << ::testing::PrintToString(queued);
+        EXPECT_EQ(at->substr(at->find('|') + 1), " 463.0402 m2/g C<0");
+        ASSERT_NE(at + 1, queued.end());
+        EXPECT_EQ(*(at + 1), "BET C is negative:|BET does not apply");
+        if (c.report == Choice::kPassFail) {
+            EXPECT_EQ(queued.front(), "* Analysis Failed *|" + std::string(c.areaLine));
+        }
+        std::ostringstream os;
+        analyzer->SendReport(os, true);
+        const std::string page = os.str();
+        EXPECT_NE(page.find("463.0402 m2/g" + std::string(c.mark) + "\n"), std::string::npos)
+            << page;
+        EXPECT_NE(page.find("-94.0"), std::string::npos);
+        EXPECT_NE(page.find(kNegativeBetConstantNote), std::string::npos);
+    }
+}
+
+// A run the desktop program started keeps the molecular area, density conversion and
+// non-ideality of its start request: its report is the same before and after a restart of the
+// module, whatever the panel's group holds. The isotherm's monolayer is 23 cm3 STP/g: by hand
+// 23 / 22414 x 6.02214e23 x 0.142e-18 = 87.75 m2/g with the request's 0.142 nm2 (the group's
+// 0.162 would give 100.11).
+TEST_F(Outputs, ADesktopRunsResultsDoNotChangeWithARestart) {
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    setup.ApplyToRunSetup();
+    SStartAnalysis r;
+    r.fMass = 1.0f;
+    r.fDensity = 1.0f;
+    r.sSampleId = "desktop";
+    r.fEvacuationRate = 500.0f;
+    r.fEvacuationTimeMin = 0.1f;
+    r.ulFreeSpaceMode = 4;
+    r.fEnteredPo = 760.0f;
+    r.fBathTemperature = 77.35f;
+    r.uEquilibrationTime = 5;
+    r.uScanTime = 10;
+    r.afTargets = {0.1f};
+    r.uTargets = r.uAdsorptionTargets = 1;
+    r.fNonideality = 5.0f;
+    r.fDensityConversion = 0.0015f;
+    r.fMolecularArea = 0.142f;
+    analyzer->SetFrontEndAnalysisParameters(r);
+    CollectIsotherm();
+    ASSERT_TRUE(analyzer->SaveData(true));
+    auto bet = [](CAnalyzer& a) {
+        std::ostringstream os;
+        a.SendReport(os, true);
+        const std::string page = os.str();
+        const size_t at = page.find("Surface Area:");
+        return at == std::string::npos ? std::nan("")
+                                       : std::strtod(page.c_str() + at + 13, nullptr);
+    };
+    const double before = bet(*analyzer);
+    EXPECT_NEAR(before, 87.75, 0.05);
+    // Headed as the desktop's run, not as one of the panel's group.
+    std::ostringstream page;
+    analyzer->SendReport(page, true);
+    EXPECT_NE(page.str().find("Conditions: desktop program; Report options: Setup Group 0"),
+              std::string::npos)
+        << page.str();
+    EXPECT_EQ(page.str().find("(factory defaults)"), std::string::npos);
+    // The restart, as after a power failure during the run: a new module process on the same
+    // storage, the run set-up the group's. The run is ended with its own constants, and its
+    // report stays the same.
+    analyzer->RunStatus().SetOperation(Operation::kAnalyze);
+    SRunSetup::Current() = SRunSetup::Defaults();
+    SSetupOptions::ResetInstance();
+    CMessageQueue::Instance().Clear();
+    module.valves[0] = module.valves[3] = module.valves[4] = eValveOpen;
+    CAnalyzer restarted(&console, &module, &shared.sInfo, &log);
+    restarted.LoadDataSetsFromDisk();
+    ASSERT_EQ(restarted.CollectedData().NumberOfPoints(), 6u);
+    restarted.Initialize();
+    const std::vector<std::string> queued = Queued(CMessageQueue::eResults);
+    const auto area = std::find_if(queued.begin(), queued.end(), [](const std::string& m) {
+        return m.rfind("BET Mt-pt Area:", 0) == 0;
+    });
+    ASSERT_NE(area, queued.end()) << ::testing::PrintToString(queued);
+    EXPECT_NEAR(std::strtod(area->c_str() + area->find('|') + 1, nullptr), 87.75, 0.05);
+    EXPECT_EQ(bet(restarted), before);
+    EXPECT_DOUBLE_EQ(SRunSetup::Current().dDensityConversion, static_cast<double>(0.0015f));
+    EXPECT_DOUBLE_EQ(SRunSetup::Current().dNonidealityPctPerAtm, 5.0);
+}
+
+// A run cut off before its end says so on its page where a whole run says "Completed", by what
+// cut it off, also after a restart; a result its one point cannot give reads as too few points,
+// not as no data.
+TEST_F(Outputs, ACutOffRunsPageSaysSoAndDoesNotDenyItsPoints) {
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    setup.ApplyToRunSetup();
+    struct SCase {
+        ELogMessage cause;  // 0: none
+        const char* ended;
+    } cases[] = {{ELogMessage(0), "Completed: "},
+                 {eLogOperatorCancelled, "Cancelled: "},
+                 {eLogEvacuationTimeout, "Cut off:   "}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.ended);
+        analyzer->CollectedData().SetStartOfAnalysis("T1");
+        ASSERT_TRUE(analyzer->SaveData(true));
+        analyzer->RunStatus().SetOperation(Operation::kAnalyze);
+        analyzer->RunStatus().SetAnalysisStage(1);
+        SDataPoint p;
+        p.dPoMmHg = 760.0;
+        p.dPressureMmHg = 76.0;
+        p.dQuantityCm3Stp = 5.0;
+        p.ulAssignment = 1;
+        analyzer->CollectedData().AddDataPoint(p);
+        if (c.cause != 0) analyzer->ShowError(c.cause);
+        analyzer->Terminate(true);
+        for (bool restarted : {false, true}) {
+            CAnalyzer a(&console, &module, &shared.sInfo, &log);
+            if (restarted) a.LoadDataSetsFromDisk();
+            CAnalyzer& shown = restarted ? a : *analyzer;
+            std::ostringstream os;
+            shown.SendReport(os, true);
+            const std::string page = os.str();
+            EXPECT_NE(page.find(c.ended), std::string::npos) << restarted << page;
+            EXPECT_EQ(page.find("No collected data"), std::string::npos) << restarted << page;
+            EXPECT_NE(page.find("Too few points for this result."), std::string::npos) << page;
+        }
+    }
+}
+
 TEST_F(Outputs, AnAbsentDeviceIsReportedAndTheJobStillTried) {
     struct Case {
         bool print;
@@ -318,13 +482,27 @@ TEST_F(Outputs, OnlyTheFiveNewestPagesStayBesideTheUnitsOwnPage) {
               ReadOutputFile(dir + "run_" + std::to_string(i) + ".html"));
     }
     analyzer->PrintHTMLReport(true, nullptr, "run");
-    // The oldest page went with the sixth; the seventh takes its freed name and the next
-    // oldest goes.
-    std::vector<std::string> left = DataFileListing(dir, {"recent"});
+    // The oldest page went with the sixth; the seventh takes a name of its own, never the freed
+    // one (a name means one run for good), and the next oldest goes.
+    std::vector<std::string> left = DataFileListing(dir, {"recent", ".last-page"});
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"about.html", "run_1.html", "run_3.html",
-                                              "run_4.html", "run_5.html", "run_6.html"}));
-    EXPECT_EQ(ReadOutputFile(dir + "recent"), dir + "run_1.html");
+    EXPECT_EQ(left, (std::vector<std::string>{"about.html", "run_3.html", "run_4.html",
+                                              "run_5.html", "run_6.html", "run_7.html"}));
+    EXPECT_EQ(ReadOutputFile(dir + "recent"), dir + "run_7.html");
+    // Also when every page of that name is gone (another sample's pages took the five places).
+    for (const std::string& page : left)
+        if (page != "about.html") std::remove((dir + page).c_str());
+    analyzer->PrintHTMLReport(true, nullptr, "run");
+    EXPECT_EQ(ReadOutputFile(dir + "recent"), dir + "run_8.html");
+}
+
+// The unit's own page tells that only the five newest report pages are kept.
+TEST_F(Outputs, TheUnitsOwnPageSaysHowManyReportPagesAreKept) {
+    CController controller(&console, analyzer.get(), &log, 0, &module);
+    const std::string about = ReadOutputFile(ModuleFolder("6573", "T1", "html") + "about.html");
+    EXPECT_NE(about.find("<tr><th>Report pages:</th><td>the five newest are kept"),
+              std::string::npos)
+        << about;
 }
 
 TEST_F(Outputs, ANameTheFileSystemRefusesGivesANumberedPage) {
@@ -596,6 +774,64 @@ TEST_F(Controller, InitialisingTheStorageEmptiesItAndReloadsTheSetup) {
     EXPECT_FALSE(Exists(status));
     EXPECT_TRUE(Exists(other));  // another module's status stays
     EXPECT_TRUE(Exists(setup));  // the setup was loaded and written again
+}
+
+// The desktop's calibration records while the panel is left in a menu (Setup's group selection):
+// the module holds what was sent, as at the idle screen, and the operator's menu stays open.
+TEST_F(Controller, CalibrationRecordsSentWhileAPanelMenuIsOpenAreHeldAsSent) {
+    base.cal.lSampleZero = 888000;  // the module holds 887000
+    base.cal.lPoZero = 886500;
+    base.keys = {KEY_SETUP, KEY_NONE, KEY_NEXT, Request::eSetCalibration, KEY_NEXT, KEY_ESCAPE};
+    controller->ProcessAKey();
+    // The menu went on after the record: the second [NEXT] reached it.
+    EXPECT_NE(std::find(base.shown.begin(), base.shown.end(), "Select Setup: 2 ?   "),
+              base.shown.end());
+    EXPECT_EQ(module.GetCalibrationData().lSampleZero, 888000);
+    EXPECT_EQ(module.GetCalibrationData().lPoZero, 886500);
+    EXPECT_EQ(base.beeps, 0) << "no request is beeped away";
+    EXPECT_TRUE(CMessageQueue::Instance().Queue(CMessageQueue::eErrors).empty());
+}
+
+// A print the operator queued is not withdrawn by a link request that arrives in its window: it
+// goes out at once, and the request is taken after it.
+TEST_F(Controller, ALinkRequestInThePrintWindowWithdrawsNoJob) {
+    FitPrinter();
+    CollectIsotherm();
+    base.cal.lSampleZero = 888000;
+    // A calibration record is taken in the window; the storage reset leaves it, the job going
+    // out first.
+    base.keys = {KEY_PRINT, KEY_NONE, Request::eSetCalibration, Request::eInitDataStorage};
+    controller->ProcessAKey();
+    EXPECT_EQ(Jobs("Print").size(), 1u);
+    EXPECT_EQ(module.GetCalibrationData().lSampleZero, 888000);
+    EXPECT_EQ(analyzer->CollectedData().NumberOfPoints(), 6u);
+    controller->ProcessAKey();  // the storage reset, taken after the job went out
+    EXPECT_EQ(analyzer->CollectedData().NumberOfPoints(), 0u);
+    // The operator's own [ESCAPE] still withdraws the job.
+    qvx::board::ClearRecordedCommands();
+    base.keys = {KEY_PRINT, KEY_ESCAPE};
+    controller->ProcessAKey();
+    EXPECT_EQ(CommandCount(), 0u);
+}
+
+// Review ends on the results it computed, also where an error (the power failure of a later
+// operation) stands before them in the queue; the idle passes after it leave them shown.
+TEST_F(Controller, ReviewEndsOnItsResultsAheadOfAnEarlierError) {
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    setup.ApplyToRunSetup();
+    CollectIsotherm();
+    CMessageQueue::Instance().Add(
+        CMessageQueue::eErrors,
+        CError(NNamedValues::EValue(3804), NNamedValues::EValue(4014), "Zero Test", false));
+    base.keys = {KEY_REVIEW, KEY_ESCAPE};
+    controller->ProcessAKey();
+    EXPECT_EQ(base.lines[1].rfind("BET Mt-pt Area:", 0), 0u) << base.lines[1];
+    EXPECT_NE(base.lines[2].find("m2/g"), std::string::npos) << base.lines[2];
+    controller->ProcessAKey();  // an idle pass
+    EXPECT_EQ(base.lines[1].rfind("BET Mt-pt Area:", 0), 0u) << base.lines[1];
+    // The error is still there to be read with [NEXT].
+    EXPECT_EQ(CMessageQueue::Instance().Queue(CMessageQueue::eErrors).size(), 1u);
 }
 
 }  // namespace

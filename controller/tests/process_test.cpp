@@ -191,10 +191,19 @@ TEST(ControllerProcess, BootsToTheIdleScreenTakesKeysAndShutsDownCleanly) {
     }
     ASSERT_GT(app, 0);
 
-    bool idle = WaitFor([&] { return display.Row(1).find("Charger") == 0; }, 20000);
+    bool idle = WaitFor(
+        [&] {
+            return display.Row(1).find(
+                       "Pr\xea"
+                       "t") == 0;
+        },
+        20000);
     EXPECT_TRUE(idle) << "row 0: " << display.Row(0) << "\nrow 1: " << display.Row(1);
     EXPECT_EQ(display.Row(0), "6573 V5.03 SN1234 p ");
-    EXPECT_EQ(display.Row(1), "Charger    P= 12.52 ");
+    // The display's own character set: one byte for the accented letter.
+    EXPECT_EQ(display.Row(1),
+              "Pr\xea"
+              "t       P= 12.52 ");
 
     // A function key the module does not take yet is refused with one beep (the buzzer).
     int before = ic.buzzes;
@@ -260,7 +269,13 @@ TEST(ControllerProcess, TheSetupFilesLanguageHoldsAfterARestart) {
         _exit(127);
     }
     ASSERT_GT(app, 0);
-    const bool idle = WaitFor([&] { return display.Row(1).find("Charger") == 0; }, 20000);
+    const bool idle = WaitFor(
+        [&] {
+            return display.Row(1).find(
+                       "Pr\xea"
+                       "t") == 0;
+        },
+        20000);
     EXPECT_TRUE(idle) << "row 0: " << display.Row(0) << "\nrow 1: " << display.Row(1);
     kill(app, SIGTERM);
     int status = -1;

@@ -32,6 +32,7 @@ public:
     double target = 0.0;
     int elevator = 0;
     int zeroResult = 4;
+    SCalibrationARM calibration;  // what the module holds; the desktop's records replace it
     std::vector<std::vector<bool>> zeroed;
     std::function<void()> onRead;      // called on every sample reading (drives the scenario)
     std::function<void()> onQuantity;  // called on every quantity reading
@@ -99,10 +100,10 @@ public:
     bool IsIdle() override { return true; }
     bool IsActive() override { return true; }
     bool IsOperationFinished() override { return true; }
-    SCalibrationARM GetCalibrationData() override { return {}; }
+    SCalibrationARM GetCalibrationData() override { return calibration; }
     void CancelOperation() override {}
     void ResetPressureCalibrations() override {}
-    void SetCalibrationData(const SCalibrationARM&) override {}
+    void SetCalibrationData(const SCalibrationARM& c) override { calibration = c; }
     void SetReferenceCalibrationData(const SReferenceCalibration&) override {}
     void SetReferenceCalibrationByOptions(const std::vector<bool>&) override {}
     void SetElevator(CComManualTypes::EElevatorActuation a) override {

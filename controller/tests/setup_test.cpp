@@ -471,6 +471,55 @@ TEST_F(Setup, AnEntryOutOfRangeIsRefusedWithTheRange) {
     SUnits::Instance().ePressure = V(3008);
 }
 
+// An entry that reads as no number (a point or a sign alone) is refused with the range, as an
+// entry out of range is: the old value is never taken back without a word.
+TEST_F(Setup, AnEntryThatIsNoNumberIsRefusedWithTheRange) {
+    for (const char* typed : {".", "-"}) {
+        SCOPED_TRACE(typed);
+        DPressure p(100.0, -99.9, 1000.0);
+        base.keys.clear();
+        Type(base.keys, typed);
+        base.keys.push_back(KEY_ENTER);
+        EXPECT_EQ(console.Edit("P:", &p, false), KEY_NONE);
+        EXPECT_DOUBLE_EQ(p.Value(), 100.0);
+        EXPECT_EQ(base.lines[1].substr(0, 20), "USR_ERR:Out of range");
+    }
+}
+
+// The regular pressure table runs upward: a first pressure at or above the last, or a last at or
+// below the first, is refused with the range it may take, and the table stays as it was.
+TEST_F(Setup, ARegularTableCannotBeTurnedRound) {
+    SSetupOptions::Instance()->SetDefaults();
+    SAnalysisConditions& c = SSetupOptions::Instance()->Group().cConditions;
+    c.cPressureTable.SetValue(V(1000));
+    c.cFirstPressure.SetValue(0.05);
+    c.cLastPressure.SetValue(0.3);
+    c.MakePressureTable();
+    const std::vector<double> table = c.adAdsorption;
+    struct SCase {
+        int option;
+        const char* typed;
+    } cases[] = {{805, "0.3"}, {805, "0.5"}, {806, "0.05"}, {806, "0.01"}};
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(std::to_string(k.option) + " " + k.typed);
+        base.keys.clear();
+        Type(base.keys, k.typed);
+        base.keys.push_back(KEY_ENTER);
+        const COption o(V(k.option), V(800), V(812));
+        EXPECT_EQ(c.EditOption(&console, o, KEY_ENTER), KEY_NONE);
+        EXPECT_EQ(base.lines[1].substr(0, 20), "USR_ERR:Out of range");
+        EXPECT_DOUBLE_EQ(c.cFirstPressure.Value(), 0.05);
+        EXPECT_DOUBLE_EQ(c.cLastPressure.Value(), 0.3);
+        EXPECT_EQ(c.adAdsorption, table);
+    }
+    // Within the range the table follows.
+    base.keys.clear();
+    Type(base.keys, "0.25");
+    base.keys.push_back(KEY_ENTER);
+    EXPECT_EQ(c.EditOption(&console, COption(V(806), V(800), V(812)), KEY_ENTER), KEY_ENTER);
+    EXPECT_DOUBLE_EQ(c.adAdsorption.back(), 0.25);
+}
+
 TEST_F(Setup, ClearThenEnterKeepsTheValueAndEscapeNeverWrites) {
     TFormattedValue<double> v(5.0, 0.0, 100.0, 6, 2, "", NNamedValues::kNone, nullptr);
     base.keys = {KEY_CLEAR, KEY_ENTER};
@@ -876,6 +925,34 @@ TEST_F(Setup, CopyAndResetKeepTheGroupNumber) {
     EXPECT_EQ(s.Group(5u).cSystem.cUsage.Value(), 615);
     EXPECT_EQ(s.Group(5u).cSystem.GetGroupID(), "(factory defaults)");
     EXPECT_EQ(s.Group(5u).eNumber, 5);
+}
+
+// [BACK] in the setup menu steps back and never carries out what is shown: on the action it
+// returns to the group's choice; on the copy's source it returns to the action, nothing copied.
+TEST_F(Setup, BackInTheSetupMenuStepsBackWithoutCopying) {
+    SSetupOptions& s = *SSetupOptions::Instance();
+    s.SetDefaults();
+    s.Group(1u).cConditions.cDensity.SetValue(4.5);
+    const double density = s.Group(0u).cConditions.cDensity.Value();
+    struct SCase {
+        const char* what;
+        std::vector<int> keys;
+    } cases[] = {
+        {"back on \"Copy another setup\"", {'0', KEY_ENTER, KEY_NEXT, KEY_BACK, KEY_ESCAPE}},
+        {"back on \"Copy settings from\"",
+         {'0', KEY_ENTER, KEY_NEXT, KEY_ENTER, KEY_BACK, KEY_BACK, KEY_ESCAPE}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        base.keys = c.keys;
+        base.shown.clear();
+        EXPECT_FALSE(s.Edit(&console));
+        EXPECT_FALSE(base.ranOut);
+        EXPECT_DOUBLE_EQ(s.Group(0u).cConditions.cDensity.Value(), density);
+        EXPECT_EQ(s.Group(0u).cSystem.GetGroupID(), "(factory defaults)");
+        // The last screen is the group's choice again.
+        EXPECT_EQ(base.lines[1].substr(0, 17), "Select Setup: 0 ?");
+    }
 }
 
 TEST_F(Setup, WithoutAPoTubeTheSaturationRequestOffersTwoChoices) {

@@ -274,7 +274,7 @@ bool CSimulatedAnalyzer::StartController() {
                 if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
                     control.write("key E\n");
             }
-            return rows.size() > 1 && (rows[1].startsWith(QLatin1String("Reload")) ||
+            return rows.size() > 1 && (rows[1].startsWith(QLatin1String("Ready")) ||
                                        rows[1].contains(QLatin1String("Remote Operation")));
         },
         60000);

@@ -171,7 +171,7 @@ protected:
                     lastRetry = std::chrono::steady_clock::now();
                     Control("key E");
                 }
-                return s[1].rfind("Reload", 0) == 0;
+                return s[1].rfind("Ready", 0) == 0;
             },
             30000);
         ASSERT_TRUE(idle) << ScreenText() << ReadFile(m_root + "/sim.log");
@@ -301,7 +301,7 @@ protected:
         return WaitFor(
             [&] {
                 Screen s = ReadScreen();
-                return s[1].rfind("Reload", 0) == 0 && s[1].back() == '*' &&
+                return s[1].rfind("Ready", 0) == 0 && s[1].back() == '*' &&
                        (s[2] + "\n" + s[3]).find(message) != std::string::npos;
             },
             30000);
@@ -403,7 +403,7 @@ TEST_F(AnalysisRun, FrontPanelAnalysisReproducesTheSimulatedIsotherm) {
         return line;
     };
     EXPECT_TRUE(WaitFor([&] { return operation() == "3400"; }, 20000)) << line;
-    EXPECT_TRUE(WaitFor([&] { return ReadScreen()[1].rfind("Reload", 0) == 0; }, 20000))
+    EXPECT_TRUE(WaitFor([&] { return ReadScreen()[1].rfind("Ready", 0) == 0; }, 20000))
         << ScreenText();
 }
 
@@ -455,7 +455,7 @@ TEST_F(AnalysisRun, PoMeasuredInThePoTubeFromThePanelIsTheBathsPo) {
     const bool shown = WaitFor(
         [&] {
             Screen s = ReadScreen();
-            if (s[1].rfind("Reload", 0) != 0 || s[2].rfind("Po=", 0) != 0) return false;
+            if (s[1].rfind("Ready", 0) != 0 || s[2].rfind("Po=", 0) != 0) return false;
             po = std::atof(s[2].c_str() + 3);
             return true;
         },
@@ -532,7 +532,7 @@ TEST_F(AnalysisRun, AStuckAdsorptiveValveEndsTheRunWithADosingTimeout) {
     EXPECT_TRUE(WaitFor(
         [&] {
             Screen s = ReadScreen();
-            return s[1].rfind("Reload", 0) == 0 && s[1].back() == '*' &&
+            return s[1].rfind("Ready", 0) == 0 && s[1].back() == '*' &&
                    s[3].rfind("Dosing timeout", 0) == 0;
         },
         30000))
@@ -606,8 +606,7 @@ TEST_F(AnalysisRun, ARestartAfterAPowerFailureEndsTheInterruptedRunInItsOwnFile)
         [&] {
             Screen s = ReadScreen();
             const std::string message = s[2] + "\n" + s[3];
-            return s[1].rfind("Reload", 0) == 0 &&
-                   message.find("Power Fail") != std::string::npos &&
+            return s[1].rfind("Ready", 0) == 0 && message.find("Power Fail") != std::string::npos &&
                    message.find(progress) != std::string::npos;
         },
         30000))
@@ -636,11 +635,11 @@ TEST_F(AnalysisRun, AValveThatDoesNotOpenHoldsTheStartUntilItAnswers) {
     Control("key E");
     std::this_thread::sleep_for(std::chrono::seconds(2));
     ASSERT_TRUE(WaitFor(failure, 30000)) << SeenText();
-    EXPECT_FALSE(Seen("Reload")) << SeenText();
+    EXPECT_FALSE(Seen("Ready")) << SeenText();
     // The valve answers (here it sticks open): the next retry reaches the operator screen.
     Control("stuck_valve 4 open");
     Control("key E");
-    EXPECT_TRUE(WaitFor([&] { return ReadScreen()[1].rfind("Reload", 0) == 0; }, 30000))
+    EXPECT_TRUE(WaitFor([&] { return ReadScreen()[1].rfind("Ready", 0) == 0; }, 30000))
         << SeenText();
 }
 

@@ -90,7 +90,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartController());
         // The idle screen (a valve check the sped-up chain missed is retried by the fixture).
         const bool idle =
-            WaitForScreen([](const Screen& s) { return s[1].rfind("Reload", 0) == 0; }, 30000);
+            WaitForScreen([](const Screen& s) { return s[1].rfind("Ready", 0) == 0; }, 30000);
         ASSERT_TRUE(idle) << ReadFile(Root() + "/screen.txt") << ReadFile(Root() + "/app.log");
         ASSERT_EQ(ReadFile(SetupFile() + ".damaged"), "");
     }

@@ -14,7 +14,7 @@
 namespace e2e {
 namespace {
 
-// The operator's pressure line: the "Reload" text in the chosen language, then "P=" and the
+// The operator's pressure line: the idle label ("Ready") in the chosen language, then "P=" and the
 // sample-port pressure (room pressure, the tube stands open) or a range mark.
 enum class EReading { Room, Over, Under };
 
@@ -45,7 +45,7 @@ bool PressureLineShows(const Screen& s, const std::string& reloadText, EReading 
 }
 
 bool ShowsOperatorScreenAtRoomPressure(const Screen& s) {
-    return PressureLineShows(s, "Reload", EReading::Room);
+    return PressureLineShows(s, "Ready", EReading::Room);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -95,13 +95,13 @@ TEST_P(Boot, HealthyModuleReachesTheOperatorScreen) {
 INSTANTIATE_TEST_SUITE_P(
     Modules, Boot,
     ::testing::Values(SBootCase{"PoTubeEnglish", "serial E2E9\npo_tube yes\n", "",
-                                "6573 V5.03 SNE2E9 p ", "Reload"},
+                                "6573 V5.03 SNE2E9 p ", "Ready"},
                       SBootCase{"NoPoTubeGerman", "serial Q7\npo_tube no\n", "2901",
-                                "6573 V5.03 SNQ7   a ", "Laden"},
+                                "6573 V5.03 SNQ7   a ", "Bereit"},
                       // Only five characters of the module's serial number are taken.
                       SBootCase{"TallElevatorFrenchLongSerial",
                                 "serial ABCDEFG\ntall_elevator yes\n", "2902",
-                                "6573 V5.03 SNABCDE t", "Charger"}),
+                                "6573 V5.03 SNABCDE t", "Prêt"}),
     [](const ::testing::TestParamInfo<SBootCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -207,7 +207,7 @@ TEST_F(Faults, TransducerOutOfRangeShowsOnTheDisplay) {
     for (const auto& step : steps) {
         ASSERT_NO_FATAL_FAILURE(Control(step.control));
         EXPECT_TRUE(WaitForScreen([&](const Screen& s) {
-            return PressureLineShows(s, "Reload", step.shown);
+            return PressureLineShows(s, "Ready", step.shown);
         })) << step.control
             << "\n"
             << ScreenText(ReadScreen());
@@ -259,7 +259,7 @@ TEST_F(Faults, AModuleThatStopsAnsweringIsSaidAtOnceAndTakenBackWhenItAnswers) {
     ASSERT_NO_FATAL_FAILURE(Control("clear_faults"));
     ASSERT_NO_FATAL_FAILURE(Control("transducer_fault sample over"));
     EXPECT_TRUE(WaitForScreen([](const Screen& s) {
-        return PressureLineShows(s, "Reload", EReading::Over);
+        return PressureLineShows(s, "Ready", EReading::Over);
     })) << ScreenText(ReadScreen());
 }
 

@@ -293,7 +293,7 @@ bool AnalyzerRun::WaitForScreen(const std::function<bool(const Screen&)>& condit
         [&] {
             Screen s = ReadScreen();
             if (m_retryValveCheck) {
-                if (s[1].rfind("Reload", 0) == 0) {
+                if (s[1].rfind("Ready", 0) == 0) {
                     m_retryValveCheck = false;
                 } else if (ShowsValveFailure(s[2]) &&
                            std::chrono::steady_clock::now() - m_lastValveRetry >

@@ -57,7 +57,7 @@ protected:
     void StartSimulator(const std::string& scenario);
     // Starts qvx_app under the root (standard input /dev/null, commands recorded, never run).
     // Every start checks the valves, and on a loaded machine the sped-up chain can miss one
-    // answer: until the operator screen ("Reload") has been seen, the screen waits below press
+    // answer: until the operator screen ("Ready") has been seen, the screen waits below press
     // [ENTER] on "Valve failure", at most every 2 s, as the operator would.
     void StartController(const std::vector<std::string>& extraArgs = {});
     // Stops the simulator (it can be started again, on another scenario).

@@ -3,7 +3,8 @@
 // header's in-progress line, then the lists of pressures, quantities, elapsed times, assignment
 // bits, Po values, port differential pressures and branches (1 a desorption point). Versions 2
 // and earlier store no branch: there the points after the one of highest pressure are the
-// desorption points; version 1 has no port differential pressures either.
+// desorption points; version 1 has no port differential pressures either. Version 4 adds the
+// run's origin after the lists, which is not read here.
 #pragma once
 
 #include <dirent.h>
@@ -76,7 +77,7 @@ inline bool ParseDataFile(const std::string& text, std::string& status,
     status.clear();
     points.clear();
     const int version = DataFileVersion(text);
-    if (version < 0 || version > 3) return false;
+    if (version < 0 || version > 4) return false;
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line) && line != "# == Header Information ==") {

@@ -189,7 +189,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartController());
         // The operator's idle screen (a valve check the sped-up chain missed is retried).
         ASSERT_TRUE(
-            WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Reload", 0) == 0; }, 30000))
+            WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Ready", 0) == 0; }, 30000))
             << SimulatorLog();
         m_tcp = TcpPort();
         m_udp = UdpPort();
@@ -1138,7 +1138,7 @@ TEST_F(DesktopAnalysis, AfterAControllerRestartWithAPanelMenuOpenADesktopRunStar
     ASSERT_NO_FATAL_FAILURE(StartController(
         {"--tcp-port", std::to_string(m_tcp), "--udp-port", std::to_string(m_udp)}));
     ASSERT_TRUE(
-        WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Reload", 0) == 0; }, 30000))
+        WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Ready", 0) == 0; }, 30000))
         << SimulatorLog();
     Control("key A");
     Control("key 7");
@@ -1198,7 +1198,7 @@ TEST_F(DesktopAnalysis, ARunCutOffByALostConnectionSaysSoAndLeavesTheProgramIdle
     ASSERT_NO_FATAL_FAILURE(StartController(
         {"--tcp-port", std::to_string(m_tcp), "--udp-port", std::to_string(m_udp)}));
     ASSERT_TRUE(
-        WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Reload", 0) == 0; }, 30000))
+        WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Ready", 0) == 0; }, 30000))
         << SimulatorLog();
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     EXPECT_NE(m_desktop->wizard->GetStateId(), 2) << "a run the analyzer no longer runs resumed";

@@ -52,7 +52,7 @@ protected:
         ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen, 30000)) << ScreenText(ReadScreen());
     }
 
-    static bool ShowsOperatorScreen(const Screen& s) { return s[1].rfind("Reload", 0) == 0; }
+    static bool ShowsOperatorScreen(const Screen& s) { return s[1].rfind("Ready", 0) == 0; }
 
     // Picks the test by its digit in the diagnostics menu and starts it.
     void Start(const std::string& digit, const std::string& name) {

@@ -264,7 +264,7 @@ TEST_F(LinkRun, ADesktopStartedAnalysisRecordsTheMassesOfItsOwnRequest) {
     Control("key C");
     ASSERT_TRUE(shows(3, "Tube and tube+sample")) << ScreenText(ReadScreen());
     Control("key S");
-    ASSERT_TRUE(shows(1, "Reload")) << ScreenText(ReadScreen());
+    ASSERT_TRUE(shows(1, "Ready")) << ScreenText(ReadScreen());
 
     // Analyze sample 303 in a tube of 12.3456 g, 12.5456 g with the sample.
     Control("key A4");

@@ -181,7 +181,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartController());
         // The operator's idle screen (a valve check the sped-up chain missed is retried).
         ASSERT_TRUE(
-            WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Reload", 0) == 0; }, 30000))
+            WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Ready", 0) == 0; }, 30000))
             << SimulatorLog();
         const int tcp = TcpPort();
         const int udp = UdpPort();

@@ -17,7 +17,7 @@ namespace e2e {
 namespace {
 
 bool ShowsOperatorScreen(const Screen& s) {
-    return s[1].rfind("Reload", 0) == 0;
+    return s[1].rfind("Ready", 0) == 0;
 }
 
 std::string ReadFile(const std::string& path) {
