@@ -187,7 +187,7 @@ for _ in $(seq 1 12); do
 done
 key E
 show_until "Evacuate" 30
-show_until "Reload" 600
+show_until "Ready" 600
 # The controller publishes the report of every analysis as a page of its web server: its text
 # is what the run measured (the BET report and the isotherm table).
 echo "== the controller's report of the run (its web page, as text)"
