@@ -858,7 +858,11 @@ int CContainer::Save(bool interactive) {
         }
         if (!saved) return 0;
     } else if (m_newRecord) {
-        if (!ContainerHost()->SaveAsRegistered(this, true)) return 0;
+        // Saved for the program rather than by the analyst's Save (the close question, save-all,
+        // another part wanting the file), the record is written under its new name and stays
+        // with this window: a new window for it would replace the record under the views a
+        // closing window is still destroying.
+        if (!ContainerHost()->SaveAsRegistered(this, interactive)) return 0;
         SetNewRecord(false);
     } else if (r && !r->UnreadNotice().isEmpty()) {
         // Its defaults would be written over what the file may still hold.
