@@ -174,11 +174,24 @@ void CContainer::TakeBaseline() {
         m_baseline = std::make_unique<SChangeNode>(r->Describe());
 }
 
+void CContainer::ReleaseChild(CContainer* child) {
+    // The child's forms show what this window's views and record hold, and the record a child
+    // edits belongs to a view of this window: they go now, before those do, not when the event
+    // loop deletes the child after its window (the program ending deletes this window's record
+    // first).
+    child->RemoveAll();
+    if (child->m_record && !child->m_ownsRecord) {
+        child->m_record->SetOpenInContainer(false);
+        child->m_record = nullptr;
+    }
+    child->DestroyFrame();
+}
+
 void CContainer::RemoveAll() {
     auto children = std::move(m_children);
     m_children.clear();
     for (auto& c : children)
-        if (c.child) c.child->DestroyFrame();
+        if (c.child) ReleaseChild(c.child);
     auto views = std::move(m_viewList);
     m_viewList.clear();
     m_viewRects.clear();
@@ -584,7 +597,7 @@ void CContainer::CloseChild(int index) {
     if (index < 0 || index >= static_cast<int>(m_children.size())) return;
     CContainer* doomed = m_children[static_cast<size_t>(index)].child;
     m_children.erase(m_children.begin() + index);
-    doomed->DestroyFrame();
+    ReleaseChild(doomed);
 }
 
 void CContainer::CloseChildrenOf(Editor* editor) {
@@ -597,7 +610,7 @@ void CContainer::CloseChildrenOf(Editor* editor) {
             ++it;
         }
     }
-    for (CContainer* c : doomed) c->DestroyFrame();
+    for (CContainer* c : doomed) ReleaseChild(c);
 }
 
 CContainer* CContainer::FindContainer(CContainer* other) {

@@ -205,6 +205,7 @@ private:
     bool ShowsExtraForm() const;
     void FitExtraForm(const QSize& frame);
     void RemoveAll();
+    void ReleaseChild(CContainer* child);
     void AttachHub(IContainerRecord* record);
     void Discard();
     void TakeBaseline();
