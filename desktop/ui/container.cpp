@@ -841,12 +841,28 @@ void CContainer::Discard() {
     SetModified(false);
 }
 
+void CContainer::TakeTypedText() {
+    for (Editor* v : std::vector<Editor*>(m_viewList))
+        if (v->m_current) v->m_current->TakeTypedText();
+    for (auto& c : std::vector<SChild>(m_children)) c.child->TakeTypedText();
+}
+
 int CContainer::Save(bool interactive) {
+    // A value typed into the field that still has the focus is saved as the window shows it.
+    TakeTypedText();
+    QWidget* owner = m_wnd ? m_wnd->Outer() : nullptr;
     if (!IsModified()) {
         if (m_kind != 0 && m_wnd) m_wnd->PostClose();
+        // The analyst's Save of a file that was not read whole is not made, changes or none:
+        // the analyst is told why.
+        IContainerRecord* r = GetRecord();
+        if (interactive && m_kind == 0 && !m_newRecord && r && !r->UnreadNotice().isEmpty()) {
+            if (m_wnd) m_wnd->BringToTop();
+            UiMessages().ShowWarning(kUnreadNoticeId, r->UnreadNotice(), owner);
+            return 0;
+        }
         return 1;
     }
-    QWidget* owner = m_wnd ? m_wnd->Outer() : nullptr;
     if (HasErrors()) {
         if (m_wnd) m_wnd->BringToTop();
         UiMessages().ShowWarning(1711, UiText(1711), owner);

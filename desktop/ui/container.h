@@ -171,6 +171,9 @@ public:
 
     // Saving and closing.
     virtual int Save(bool interactive);
+    // The field being typed in, in every view of this window and its children, is checked and
+    // kept as leaving it would: a save writes what the window shows.
+    void TakeTypedText();
     virtual int QueryClose();
     void DiscardOrSaveAndClose();
     bool LogChanges(SChangeNode* baseline, IContainerRecord* record);
