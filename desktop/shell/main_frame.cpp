@@ -952,6 +952,8 @@ void CMainFrameBase::OnNew() {
     if (CContainer* created = CreateNewDocument(id, CStr::FromQString(path))) {
         // A new sample starts from the default sample's set-up and takes the next sample ID.
         PrepareOpenedDocument(created, true);
+        // What the program set up is not the analyst's: closing it unchanged asks nothing.
+        created->MarkUntouched();
     }
 }
 

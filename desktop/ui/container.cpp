@@ -233,7 +233,10 @@ bool CContainer::SwitchForm(bool relayout) {
     if (ok) {
         RefreshFormSelector();
         if (relayout) RecalcLayout(ShowsExtraForm() || m_selectedForm != m_formShownLast);
+        const bool untouched = m_untouchedNew;
         SetModified(wasModified);
+        // Another form looked at is no change of the analyst's.
+        if (untouched) MarkUntouched();
         m_formShownLast = m_selectedForm;
         SetTitle(QString());
     } else if (relayout && m_formShownLast >= 0 && m_formShownLast != m_selectedForm) {
@@ -655,6 +658,7 @@ bool CContainer::HasErrors() {
 }
 
 void CContainer::SetModified(bool on) {
+    if (on) m_untouchedNew = false;
     m_modified = on;
     for (Editor* v : m_viewList) v->CMMBaseView::SetModified(on);
     for (auto& c : m_children) c.child->SetModified(on);
@@ -949,9 +953,27 @@ int CContainer::Save(bool interactive) {
     return 1;
 }
 
+void CContainer::MarkUntouched() {
+    if (!m_newRecord) return;
+    m_untouchedNew = true;
+    for (Editor* v : m_viewList) v->CMMBaseView::SetModified(false);
+}
+
+bool CContainer::IsUntouchedNewRecord() {
+    if (!m_untouchedNew || !m_newRecord || HasErrors()) return false;
+    for (Editor* v : m_viewList)
+        if (v->IsModified()) return false;
+    for (auto& c : m_children)
+        if (c.child->IsModified()) return false;
+    return true;
+}
+
 int CContainer::QueryClose() {
     IContainerRecord* r = GetRecord();
     if (r) ContainerHost()->ForgetNewFileAttributes(r->GetFilePath());
+    // A new document the analyst only looked at holds nothing of the analyst's: it goes with its
+    // window without a question (it was never written).
+    if (IsUntouchedNewRecord()) return 1;
     QWidget* owner = m_wnd ? m_wnd->Outer() : nullptr;
     if (HasErrors()) {
         if (IsModified() && UiMessages().AskYesNo(1712, UiText(1712), owner) == EUiAnswer::No)

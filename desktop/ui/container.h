@@ -175,6 +175,10 @@ public:
     // kept as leaving it would: a save writes what the window shows.
     void TakeTypedText();
     virtual int QueryClose();
+    // A new record as the program set it up, before the analyst changed anything: it stays to be
+    // saved (Save As) but closing it asks nothing until the analyst changes something.
+    void MarkUntouched();
+    bool IsUntouchedNewRecord();
     void DiscardOrSaveAndClose();
     bool LogChanges(SChangeNode* baseline, IContainerRecord* record);
     void OpenReport();
@@ -237,6 +241,7 @@ private:
     bool m_modified = false;
     bool m_titleFromFile = true;
     bool m_newRecord = false;
+    bool m_untouchedNew = false;
     THubMemberOf<CContainer, &CContainer::OnHubNotify, &CContainer::OnHubRequest> m_member;
     std::vector<CObserver*> m_observers;
     IContainerRecord* m_record = nullptr;

@@ -2,14 +2,17 @@
 // close question answered Yes and the document saved in the Save As dialog leaves the program
 // running, the window closed and the file readable with what was typed, whichever way the
 // window was closed and for each kind of new document (a sample of File > New, a method the
-// new-method wizard made).
+// new-method wizard made). A new sample nobody changed closes without the question.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTabBar>
 #include <QTest>
 
 #include "desktop/sample/editors/sample_info_editors.h"
@@ -146,6 +149,44 @@ TEST_F(CloseSaveProgramTest, ANewDocumentSavedFromTheCloseQuestionLeavesTheProgr
         EXPECT_DOUBLE_EQ(SavedMass(target, c.method), 0.2345) << "the typed mass is saved";
         EXPECT_TRUE(frame->isVisible()) << "the program runs on";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A new sample the analyst only looked at (each form of the window's form list, each page of the
+// full form) holds nothing of the analyst's: closing it asks nothing and leaves no file.
+TEST_F(CloseSaveProgramTest, ANewSampleOnlyLookedAtClosesWithoutAQuestion) {
+    const QStringList before = QDir(home.Path()).entryList(QDir::Files);
+    CContainer* sample = NewSample();
+    ASSERT_NE(sample, nullptr);
+    QPointer<QWidget> outer = sample->Wnd()->Outer();
+    auto* forms = Control<QComboBox>(sample->Wnd(), kFormSelectorId);
+    ASSERT_NE(forms, nullptr);
+    ASSERT_GE(forms->count(), 2);
+    int pages = 0;
+    for (int f = 0; f < forms->count(); ++f) {
+        SCOPED_TRACE(forms->itemText(f).toStdString());
+        Choose(forms, forms->itemText(f));
+        if (auto* tabs = sample->Wnd()->findChild<QTabBar*>()) {
+            for (int t = 0; t < tabs->count(); ++t) {
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t).center());
+                Pump();
+                ++pages;
+            }
+        }
+    }
+    EXPECT_GT(pages, 1) << "the full form's pages were looked at";
+    EXPECT_TRUE(sample->IsNewRecord()) << "it still waits for its first save";
+    // Were a question asked, the script would answer Cancel and the window would stay.
+    m_sink->m_asked.clear();
+    m_sink->Script({kAnsCancel});
+    Menu(kCmdClose);
+    Pump();
+    EXPECT_TRUE(Asked().empty()) << ::testing::PrintToString(Asked());
+    EXPECT_TRUE(outer.isNull()) << "the window closed";
+    EXPECT_EQ(QDir(home.Path()).entryList(QDir::Files), before) << "no file was left";
 }
 
 }  // namespace
