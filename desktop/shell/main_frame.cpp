@@ -522,11 +522,10 @@ void CMainFrameBase::OnMenuAboutToShow(QMenu* menu) {
     if (QWidget* focus = QApplication::focusWidget()) {
         for (CContainer* c : m_boxes) {
             if (c->Wnd() && c->Wnd()->isAncestorOf(focus)) {
-                // Only a field with an edit of its own: committing an unchanged one would mark
-                // the document changed although nothing was typed.
-                if (Editor* view = c->GetActiveView();
-                    view && view->m_current && view->m_current->IsModified()) {
-                    view->m_current->Commit();
+                // Only a field with an edit of its own (an unchanged one would mark the document
+                // changed although nothing was typed), checked as leaving it checks it.
+                if (Editor* view = c->GetActiveView(); view && view->m_current) {
+                    view->m_current->TakeTypedText();
                 }
                 break;
             }
@@ -563,11 +562,6 @@ void CMainFrameBase::SaveAll() {
         if (std::find(m_boxes.begin(), m_boxes.end(), c) == m_boxes.end() ||
             c->GetParent() != nullptr) {
             continue;
-        }
-        if (Editor* view = c->GetActiveView();
-            view && view->m_current && view->m_current->IsModified()) {
-            view->m_current->Commit();
-            view->m_current->Refresh();
         }
         c->Save(false);
     }
@@ -958,6 +952,8 @@ void CMainFrameBase::OnNew() {
     if (CContainer* created = CreateNewDocument(id, CStr::FromQString(path))) {
         // A new sample starts from the default sample's set-up and takes the next sample ID.
         PrepareOpenedDocument(created, true);
+        // What the program set up is not the analyst's: closing it unchanged asks nothing.
+        created->MarkUntouched();
     }
 }
 

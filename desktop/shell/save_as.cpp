@@ -212,6 +212,14 @@ int CMainFrameBase::SaveContainerAs(CContainer* container, bool reopen) {
     if (target.IsEmpty()) {
         return kSaveAsNothing;
     }
+    if (const QString unread = record->UnreadNotice();
+        !unread.isEmpty() && CFileSpec(target).IsEqual(CFileSpec(previous))) {
+        // Its defaults would be written over what the file may still hold: the analyst is told
+        // that, not that the file is in use.
+        UiMessages().ShowWarning(kUnreadNoticeId, unread,
+                                 container->Wnd() ? container->Wnd()->Outer() : nullptr);
+        return kSaveAsNothing;
+    }
     const QString name = FileName(target);
     if (IsOptionKeySet(kOptionAccountMode)) {
         // Without full rights only samples are saved; an unregistered extension finds no type and

@@ -174,11 +174,24 @@ void CContainer::TakeBaseline() {
         m_baseline = std::make_unique<SChangeNode>(r->Describe());
 }
 
+void CContainer::ReleaseChild(CContainer* child) {
+    // The child's forms show what this window's views and record hold, and the record a child
+    // edits belongs to a view of this window: they go now, before those do, not when the event
+    // loop deletes the child after its window (the program ending deletes this window's record
+    // first).
+    child->RemoveAll();
+    if (child->m_record && !child->m_ownsRecord) {
+        child->m_record->SetOpenInContainer(false);
+        child->m_record = nullptr;
+    }
+    child->DestroyFrame();
+}
+
 void CContainer::RemoveAll() {
     auto children = std::move(m_children);
     m_children.clear();
     for (auto& c : children)
-        if (c.child) c.child->DestroyFrame();
+        if (c.child) ReleaseChild(c.child);
     auto views = std::move(m_viewList);
     m_viewList.clear();
     m_viewRects.clear();
@@ -220,7 +233,10 @@ bool CContainer::SwitchForm(bool relayout) {
     if (ok) {
         RefreshFormSelector();
         if (relayout) RecalcLayout(ShowsExtraForm() || m_selectedForm != m_formShownLast);
+        const bool untouched = m_untouchedNew;
         SetModified(wasModified);
+        // Another form looked at is no change of the analyst's.
+        if (untouched) MarkUntouched();
         m_formShownLast = m_selectedForm;
         SetTitle(QString());
     } else if (relayout && m_formShownLast >= 0 && m_formShownLast != m_selectedForm) {
@@ -601,7 +617,7 @@ void CContainer::CloseChild(int index) {
     if (index < 0 || index >= static_cast<int>(m_children.size())) return;
     CContainer* doomed = m_children[static_cast<size_t>(index)].child;
     m_children.erase(m_children.begin() + index);
-    doomed->DestroyFrame();
+    ReleaseChild(doomed);
 }
 
 void CContainer::CloseChildrenOf(Editor* editor) {
@@ -614,7 +630,7 @@ void CContainer::CloseChildrenOf(Editor* editor) {
             ++it;
         }
     }
-    for (CContainer* c : doomed) c->DestroyFrame();
+    for (CContainer* c : doomed) ReleaseChild(c);
 }
 
 CContainer* CContainer::FindContainer(CContainer* other) {
@@ -659,6 +675,7 @@ bool CContainer::HasErrors() {
 }
 
 void CContainer::SetModified(bool on) {
+    if (on) m_untouchedNew = false;
     m_modified = on;
     for (Editor* v : m_viewList) v->CMMBaseView::SetModified(on);
     for (auto& c : m_children) c.child->SetModified(on);
@@ -845,12 +862,28 @@ void CContainer::Discard() {
     SetModified(false);
 }
 
+void CContainer::TakeTypedText() {
+    for (Editor* v : std::vector<Editor*>(m_viewList))
+        if (v->m_current) v->m_current->TakeTypedText();
+    for (auto& c : std::vector<SChild>(m_children)) c.child->TakeTypedText();
+}
+
 int CContainer::Save(bool interactive) {
+    // A value typed into the field that still has the focus is saved as the window shows it.
+    TakeTypedText();
+    QWidget* owner = m_wnd ? m_wnd->Outer() : nullptr;
     if (!IsModified()) {
         if (m_kind != 0 && m_wnd) m_wnd->PostClose();
+        // The analyst's Save of a file that was not read whole is not made, changes or none:
+        // the analyst is told why.
+        IContainerRecord* r = GetRecord();
+        if (interactive && m_kind == 0 && !m_newRecord && r && !r->UnreadNotice().isEmpty()) {
+            if (m_wnd) m_wnd->BringToTop();
+            UiMessages().ShowWarning(kUnreadNoticeId, r->UnreadNotice(), owner);
+            return 0;
+        }
         return 1;
     }
-    QWidget* owner = m_wnd ? m_wnd->Outer() : nullptr;
     if (HasErrors()) {
         if (m_wnd) m_wnd->BringToTop();
         UiMessages().ShowWarning(1711, UiText(1711), owner);
@@ -875,7 +908,11 @@ int CContainer::Save(bool interactive) {
         }
         if (!saved) return 0;
     } else if (m_newRecord) {
-        if (!ContainerHost()->SaveAsRegistered(this, true)) return 0;
+        // Saved for the program rather than by the analyst's Save (the close question, save-all,
+        // another part wanting the file), the record is written under its new name and stays
+        // with this window: a new window for it would replace the record under the views a
+        // closing window is still destroying.
+        if (!ContainerHost()->SaveAsRegistered(this, interactive)) return 0;
         SetNewRecord(false);
     } else if (r && !r->UnreadNotice().isEmpty()) {
         // Its defaults would be written over what the file may still hold.
@@ -933,9 +970,27 @@ int CContainer::Save(bool interactive) {
     return 1;
 }
 
+void CContainer::MarkUntouched() {
+    if (!m_newRecord) return;
+    m_untouchedNew = true;
+    for (Editor* v : m_viewList) v->CMMBaseView::SetModified(false);
+}
+
+bool CContainer::IsUntouchedNewRecord() {
+    if (!m_untouchedNew || !m_newRecord || HasErrors()) return false;
+    for (Editor* v : m_viewList)
+        if (v->IsModified()) return false;
+    for (auto& c : m_children)
+        if (c.child->IsModified()) return false;
+    return true;
+}
+
 int CContainer::QueryClose() {
     IContainerRecord* r = GetRecord();
     if (r) ContainerHost()->ForgetNewFileAttributes(r->GetFilePath());
+    // A new document the analyst only looked at holds nothing of the analyst's: it goes with its
+    // window without a question (it was never written).
+    if (IsUntouchedNewRecord()) return 1;
     QWidget* owner = m_wnd ? m_wnd->Outer() : nullptr;
     if (HasErrors()) {
         if (IsModified() && UiMessages().AskYesNo(1712, UiText(1712), owner) == EUiAnswer::No)

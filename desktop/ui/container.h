@@ -171,7 +171,14 @@ public:
 
     // Saving and closing.
     virtual int Save(bool interactive);
+    // The field being typed in, in every view of this window and its children, is checked and
+    // kept as leaving it would: a save writes what the window shows.
+    void TakeTypedText();
     virtual int QueryClose();
+    // A new record as the program set it up, before the analyst changed anything: it stays to be
+    // saved (Save As) but closing it asks nothing until the analyst changes something.
+    void MarkUntouched();
+    bool IsUntouchedNewRecord();
     void DiscardOrSaveAndClose();
     bool LogChanges(SChangeNode* baseline, IContainerRecord* record);
     void OpenReport();
@@ -207,6 +214,7 @@ private:
     bool ShowsExtraForm() const;
     void FitExtraForm(const QSize& frame);
     void RemoveAll();
+    void ReleaseChild(CContainer* child);
     void AttachHub(IContainerRecord* record);
     void Discard();
     void TakeBaseline();
@@ -235,6 +243,7 @@ private:
     bool m_modified = false;
     bool m_titleFromFile = true;
     bool m_newRecord = false;
+    bool m_untouchedNew = false;
     THubMemberOf<CContainer, &CContainer::OnHubNotify, &CContainer::OnHubRequest> m_member;
     std::vector<CObserver*> m_observers;
     IContainerRecord* m_record = nullptr;

@@ -71,8 +71,11 @@ void CMMEditField::OnSubclassed() {
         OnFocusLost(gaining);
         if (m_view && was && !HasError()) FireEvent(this, kEvCommitted, static_cast<int>(m_id));
     };
-    if (QLineEdit* e = Edit())
+    if (QLineEdit* e = Edit()) {
         QObject::connect(e, &QLineEdit::textChanged, hook, [this] { OnTextChange(); });
+        // Enter takes what was typed as leaving the field does; the field keeps the focus.
+        QObject::connect(e, &QLineEdit::returnPressed, hook, [this] { TakeTypedText(); });
+    }
 }
 
 void CMMEditField::WriteOwnText(const QString& text) {
@@ -98,10 +101,12 @@ void CMMEditField::OnTextChange() {
     }
     const int code = CheckValue();
     if (m_reacts) NotifyChanged();
+    // What the analyst typed is the field's own until it is kept or refused, also while it is
+    // not a value the field takes (a weighing may become one once the other weighing changes).
+    if (m_reacts) SetModified(true);
     if (code == 0) {
         if (HasError()) Validate(true, 0, true);
         if (m_reacts) {
-            SetModified(true);
             if (m_view) {
                 m_view->SetModified(true);
                 m_view->OnFieldValid(this);

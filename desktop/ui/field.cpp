@@ -144,6 +144,18 @@ void CMMField::OnFocusLost(QWidget*) {
     if (m_view && m_view->m_current == this) m_view->m_current = nullptr;
 }
 
+void CMMField::TakeTypedText() {
+    if (!IsModified() || !m_view) return;
+    CMMBaseView* view = m_view;
+    const bool current = view->m_current == this;
+    if (m_hook && m_hook->onFocusOut)
+        m_hook->onFocusOut(nullptr);
+    else
+        OnFocusLost(nullptr);
+    // The field keeps the focus it had.
+    if (current) view->m_current = this;
+}
+
 void CMMField::LoadErrorText(int code) {
     static const int ids[] = {0, 1701, 1702, 1704, 1705, 1706, 1700, 1708, 1709};
     if (code == 0) {

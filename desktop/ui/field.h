@@ -54,6 +54,10 @@ public:
     virtual void Validate(bool valid, int code, bool show);
     virtual void OnFocusGained(QWidget* losing);
     virtual void OnFocusLost(QWidget* gaining);
+    // Does with the text typed into the field what leaving it does (checked, then kept or marked
+    // in error), for a field the analyst leaves without a focus change: a menu command, a save,
+    // the window closing. Nothing happens for a field nobody typed into.
+    void TakeTypedText();
     virtual void LoadErrorText(int code);
     virtual void ShowHelpText();
     virtual void NotifyChanged();

@@ -111,6 +111,8 @@ CMPEditor::CMPEditor(unsigned templateId, CContainer* container, CMPMethodReport
     }
     if (Control(this, kCtlMpOutputs)) {
         m_list = new CMMCheckListBoxField(kCtlMpOutputs);
+        // Choosing an output to edit changes nothing of the report: only ticking one does.
+        m_list->ClearNotifyView();
         AddField(m_list);
         m_list->Subscribe(kEvItemChecked, this, &CMPEditor::OnOutputChecked);
         m_list->Subscribe(kEvDblClick, this, &CMPEditor::OnEditOutput);

@@ -91,6 +91,33 @@ TEST_F(DamagedSampleProgram, TheAnalystIsToldWhatWasNotReadAndTheFileIsNotSavedO
     EXPECT_TRUE(sample->IsModified()) << "nothing was saved";
     EXPECT_EQ(Bytes(path), bytes) << "the damaged file is as it was";
 
+    // File > Save with nothing changed, and File > Save As over its own name: each is refused
+    // with the same word, not in silence nor as a file in use.
+    sample->SetModified(false);
+    struct SCase {
+        const char* what;
+        QString entry;
+    };
+    for (const SCase& c : {SCase{"File > Save", QStringLiteral("Save")},
+                           SCase{"Save As, same name", QStringLiteral("Save As...")}}) {
+        SCOPED_TRACE(c.what);
+        m_sink->m_asked.clear();
+        frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
+            return QStringList{path};
+        };
+        sample->Wnd()->BringToTop();
+        Pump();
+        // As the analyst: the File menu opened, its entry chosen.
+        QAction* entry = MenuItem(QStringLiteral("File"), c.entry);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(entry->isEnabled());
+        entry->trigger();
+        Pump();
+        EXPECT_EQ(Told(), QStringList{notice}) << Told().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(Bytes(path), bytes) << "the damaged file is as it was";
+        ASSERT_EQ(frame->OpenContainers().size(), 1u) << "its window stays";
+    }
+
     // A sample read whole carries no mark and says nothing.
     const QString whole = WriteNewSample(QStringLiteral("whole.SMP"), [](CGasAdsSample& s) {
         return MakeBetReportSample(s, false);

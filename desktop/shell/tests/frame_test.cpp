@@ -369,6 +369,9 @@ TEST_F(FrameTest, AWindowMarkedToCloseAfterSaveClosesOnlyWhenTheSaveWorked) {
 TEST_F(FrameTest, AFailedSaveAsKeepsTheDocumentModified) {
     Command(kCmdNew);
     CContainer* w = Only();
+    // The analyst changes it (a new document nobody changed closes without a question).
+    RecordOf(w)->value = 41;
+    w->SetModified(true);
     // A folder that does not exist: nothing can be written there, whoever runs the test.
     nextChoice = {dir.File("missing/folder/doc.SMP")};
     Command(kCmdSave);

@@ -229,3 +229,73 @@ TEST_F(SampleMassProgramTest, TheSimpleFormShowsAWeighedMassAndTakesNoTypedOne) 
 }
 
 }  // namespace
+
+namespace {
+
+// What the analyst types into a weighing is kept however the field is left: by a click into the
+// next field, by Tab or by Enter. Read in the order that gives a negative mass for a while (the
+// empty tube's 20 g over the tube with the sample's stored 2 g), the pair is taken once the tube
+// with the sample weighs 20.2 g, and saved: by hand 20.2 - 20 = 0.2 g.
+TEST_F(SampleMassProgramTest, AWeighingIsKeptHoweverItsFieldIsLeft) {
+    enum ELeave { kClick, kTab, kEnter };
+    struct SCase {
+        const char* what;
+        ELeave leave;
+    };
+    int n = 0;
+    for (const SCase& c : {SCase{"a click into the next field", kClick}, SCase{"Tab", kTab},
+                           SCase{"Enter", kEnter}}) {
+        SCOPED_TRACE(c.what);
+        const QString path =
+            WriteNewSample(QStringLiteral("tube%1.SMP").arg(++n), [](CGasAdsSample& s) {
+                auto* info = PartOf<CGasAdsSmpInfo>(s, kSubsetSampleInformation);
+                if (!info) return false;
+                info->Mass.MassType = CSampleMass::kMassByWeighing;
+                info->Mass.EmptyTubeMass = 1.0;
+                info->Mass.TubePlusSampleMass = 2.0;
+                info->Mass.SampleMass = 1.0;
+                return true;
+            });
+        ASSERT_FALSE(path.isEmpty());
+        CContainer* sample = nullptr;
+        CGasAdsSmpInfoEditor* info = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenSamplePage(path, sample, info));
+        QWidget* page = info->GetWnd();
+        sample->Wnd()->BringToTop();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sample->Wnd()->Outer(), 5000));
+        // Types the text into the field and leaves it for `next` as the case says.
+        const auto enter = [&](unsigned id, const QString& text, unsigned next) {
+            ASSERT_NO_FATAL_FAILURE(TypeInto(page, id, text));
+            auto* edit = Control<QLineEdit>(page, id);
+            if (c.leave == kClick) {
+                auto* to = Control<QLineEdit>(page, next);
+                ASSERT_NE(to, nullptr);
+                QTest::mouseClick(to, Qt::LeftButton);
+            } else {
+                QTest::keyClick(edit, c.leave == kTab ? Qt::Key_Tab : Qt::Key_Return);
+            }
+            Pump();
+        };
+        ASSERT_NO_FATAL_FAILURE(enter(kCtlEmptyTube, QStringLiteral("20"), kCtlTubePlusSample));
+        ASSERT_NO_FATAL_FAILURE(enter(kCtlTubePlusSample, QStringLiteral("19"), kCtlEmptyTube));
+        EXPECT_TRUE(Red(page, kCtlEmptyTube)) << "20 g empty under 19 g full gives no mass";
+        ASSERT_NO_FATAL_FAILURE(enter(kCtlTubePlusSample, QStringLiteral("20.2"), kCtlEmptyTube));
+        EXPECT_FALSE(Red(page, kCtlEmptyTube));
+        EXPECT_FALSE(Red(page, kCtlTubePlusSample));
+        EXPECT_EQ(Control<QLineEdit>(page, kCtlEmptyTube)->text().trimmed(), "20.0000");
+        EXPECT_EQ(Control<QLineEdit>(page, kCtlTubePlusSample)->text().trimmed(), "20.2000");
+        EXPECT_EQ(Control<QLineEdit>(page, kCtlSampleMass)->text().trimmed(), "0.2000");
+        ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
+        const CSampleMass saved = SavedMass(path);
+        EXPECT_NEAR(saved.SampleMass, 0.2, 1e-9);
+        EXPECT_DOUBLE_EQ(saved.EmptyTubeMass, 20.0);
+        EXPECT_DOUBLE_EQ(saved.TubePlusSampleMass, 20.2);
+        EXPECT_EQ(Control<QLineEdit>(page, kCtlEmptyTube)->text().trimmed(), "20.0000")
+            << "the field shows what was saved";
+        sample->Close(true);
+        Pump();
+        ASSERT_TRUE(frame->OpenContainers().empty());
+    }
+}
+
+}  // namespace

@@ -882,3 +882,37 @@ TEST_F(ContainerTest, PlatformFamilyDocumentTitleNamesTheFileFamily) {
     CCoordSubsetRecord view(other, nullptr);
     EXPECT_FALSE(view.BelongsToPlatformFamily());
 }
+
+namespace {
+// A form that reads its record as it goes, as a report's plot form does with the data it shows.
+class CReadingEditor : public CTestEditor {
+public:
+    CReadingEditor(CContainer* c, CTestRecord* r, double* read)
+        : CTestEditor(c, r), m_read(read), m_shown(r) {}
+    ~CReadingEditor() override { *m_read = m_shown->pressure; }
+
+private:
+    double* m_read;
+    CTestRecord* m_shown;
+};
+}  // namespace
+
+// A window closed with a form open two levels below it (a report's options form and its plot
+// form): the forms go before the record they show, which the window owns and deletes (under the
+// sanitizer build a form deleted after it aborts the run).
+TEST_F(ContainerTest, FormsOfChildWindowsGoBeforeTheRecordTheyShow) {
+    CTestRecord* rec;
+    CContainer* c = Open(rec);
+    rec->pressure = 123;
+    CContainer* options = c->GetChild(c->OpenChild(EditorOf(c)));
+    ASSERT_NE(options, nullptr);
+    new CTestEditor(options, rec);
+    options->SwitchView(0, false);
+    CContainer* plot = options->GetChild(options->OpenChild(options->ViewAt(0)));
+    ASSERT_NE(plot, nullptr);
+    double read = 0;
+    new CReadingEditor(plot, rec, &read);
+    plot->SwitchView(0, false);
+    ForceClose(c);
+    EXPECT_EQ(read, 123) << "the plot form went while its record was there";
+}
