@@ -30,6 +30,9 @@ constexpr double kPeak = 60;            // angstrom
 struct SGenerated {
     qvx::CThicknessFunction t{qvx::CThicknessFunction::eHarkinsJura};
     std::vector<double> d, v;
+    // Added to every emptying diameter: 6 A for the Kruk-Jaroniec-Sayari form of the Kelvin
+    // equation, d = 2 (r + t) + 0.3 nm.
+    double shift = 0;
     // A few narrow pores of 12 A that empty only where the Kelvin radius is below the film.
     void AddNarrowPores(double volume) {
         d.push_back(12);
@@ -44,7 +47,9 @@ struct SGenerated {
         }
         for (double& y : v) y *= kTotalVolume / sum;
     }
-    double Critical(double x) const { return 2 * (kKelvinA / -std::log(x) + t.GetThickness(x)); }
+    double Critical(double x) const {
+        return 2 * (kKelvinA / -std::log(x) + t.GetThickness(x)) + shift;
+    }
     double Quantity(double x) const {
         const double dc = Critical(x), th = t.GetThickness(x);
         double liquid = 0;
