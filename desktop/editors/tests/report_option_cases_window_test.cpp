@@ -146,28 +146,33 @@ void CheckDftArea(CReportOptionsBase& o, const std::vector<double>& window, cons
     EXPECT_TRUE(ExportHasNumberNear(exported, total, 0.01)) << total << " not in the text export";
 }
 
-// The desorption branch of cylinders of known sizes (psdtest::SGenerated: 0.40 cm3/g around
-// 60 A) on the thickness curve a case selects, emptying where that case's Kelvin equation says.
-std::function<void(std::vector<double>&, std::vector<double>&)> GeneratedBranch(int curve,
-                                                                                double shift) {
-    return [curve, shift](std::vector<double>& xs, std::vector<double>& qs) {
+// A branch of cylinders of known sizes (psdtest::SGenerated: 0.40 cm3/g around 60 A) on the
+// thickness curve a case selects, emptying (desorption) or filling (adsorption) where that case's
+// Kelvin equation says: its meniscus and its correction's added width.
+std::function<void(std::vector<double>&, std::vector<double>&)> GeneratedBranch(
+    int curve, double shift, bool adsorption = false, double meniscus = 1) {
+    return [=](std::vector<double>& xs, std::vector<double>& qs) {
         psdtest::SGenerated gen;
         gen.t = qvx::CThicknessFunction(curve);
         gen.shift = shift;
+        gen.meniscus = meniscus;
         const std::vector<double> falling = gen.Pressures(40, 2000, 15);
         xs.assign(falling.rbegin(), falling.rend());
-        xs.insert(xs.end(), falling.begin() + 1, falling.end());
+        if (!adsorption) xs.insert(xs.end(), falling.begin() + 1, falling.end());
         for (double x : xs) qs.push_back(gen.Quantity(x));
     };
 }
 
-std::function<void(CReportOptionsBase&)> BjhOptions(int curve, int correction) {
-    return [curve, correction](CReportOptionsBase& o) {
-        auto& bjh = Type<CBJHBaseReportType>(o, kCodeBjhDesorption);
+std::function<void(CReportOptionsBase&)> BjhOptions(int curve, int correction,
+                                                    uint16_t code = kCodeBjhDesorption,
+                                                    double openFraction = 0) {
+    return [=](CReportOptionsBase& o) {
+        auto& bjh = Type<CBJHBaseReportType>(o, code);
         bjh.outputs.fill(0);
         bjh.outputs[0] = 1;  // the tabular page
         bjh.thicknessCurve = static_cast<uint16_t>(curve);
         bjh.correction = static_cast<uint16_t>(correction);
+        bjh.poreFraction = openFraction;
     };
 }
 
@@ -175,7 +180,8 @@ std::function<void(CReportOptionsBase&)> BjhOptions(int curve, int correction) {
 // window and, as the page formats it, in the text export.
 void CheckGeneratedVolume(CReportOptionsBase& o, const std::vector<double>& window,
                           const QString& exported) {
-    auto& bjh = Type<CBJHBaseReportType>(o, kCodeBjhDesorption);
+    auto& bjh = Type<CBJHBaseReportType>(
+        o, o.IsSelected(kCodeBjhAdsorption) ? kCodeBjhAdsorption : kCodeBjhDesorption);
     const double total = bjh.GetCumulativePoreVolume();
     EXPECT_NEAR(total, psdtest::kTotalVolume, 0.015);
     // The tabular page's cumulative column, in cm3/g with six decimals; its last row the total.
@@ -259,6 +265,17 @@ TEST(ReportOptionCases, EachOptionGivesItsHandValueOrItsReasonInTheWindowAndTheE
          Bjh::eStandard, 0},
         {"BJH, carbon black thickness, standard", Thick::eCarbonBlack, Bjh::eStandard, 0},
     };
+    // The adsorption form's fraction of pores open at both ends: 0 fills every pore through a
+    // hemispherical meniscus, 1 through the cylindrical one at half the Kelvin radius.
+    for (const double open : {0.0, 1.0})
+        cases.push_back({open == 0 ? "BJH adsorption, no pores open at both ends"
+                                   : "BJH adsorption, every pore open at both ends",
+                         kCodeBjhAdsorption,
+                         GeneratedBranch(Thick::eHarkinsJura, 0, true, 1 + open),
+                         BjhOptions(Thick::eHarkinsJura, Bjh::eStandard, kCodeBjhAdsorption, open),
+                         {},
+                         {},
+                         CheckGeneratedVolume});
     for (const auto& b : bjhCases)
         cases.push_back({b.what,
                          kCodeBjhDesorption,
