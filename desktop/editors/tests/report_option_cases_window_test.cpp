@@ -287,9 +287,9 @@ TEST(ReportOptionCases, EachOptionGivesItsHandValueOrItsReasonInTheWindowAndTheE
     // Each pore geometry the Horvath-Kawazoe form offers, nitrogen in "Carbon-Graphite (HK)".
     // By hand (a separate script of the published equations with CODATA constants and the
     // Kirkwood-Muller constants, N2 3.0 A, 2.574 A, 6.71e14 /cm2, 1.76e-24 cm3, 3.6e-29 cm3;
-    // adsorbent 3.4 A, 2.918 A, 3.845e15 /cm2, 1.02e-24 cm3, 1.35e-28 cm3; 77.35 K):
-    // - slit (Horvath-Kawazoe): at L = 12 A between nuclei ln(P/Po) = -9.094010;
-    // - cylinder (Saito-Foley, the series to 200 terms): at L = 14 A ln(P/Po) = -14.918250.
+    // adsorbent 3.4 A, 2.918 A, 3.845e15 /cm2, 1.02e-24 cm3, 1.35e-28 cm3; the sample's 77.3 K):
+    // - slit (Horvath-Kawazoe): at L = 12 A between nuclei ln(P/Po) = -9.099892;
+    // - cylinder (Saito-Foley, the series to 200 terms): at L = 14 A ln(P/Po) = -14.927900.
     // The report gives the effective width, L less the adsorbent's 3.4 A.
     const struct {
         const char* what;
@@ -297,9 +297,9 @@ TEST(ReportOptionCases, EachOptionGivesItsHandValueOrItsReasonInTheWindowAndTheE
         double x, width;
         int16_t lengthUnit;  // 1 angstrom, 0 nanometre
     } hkCases[] = {
-        {"HK, slit", qvx::CHKCalc::eSlit, 1.1233667860338792e-4, 8.6, 1},
-        {"HK, slit, widths in nm", qvx::CHKCalc::eSlit, 1.1233667860338792e-4, 8.6, 0},
-        {"HK, cylinder", qvx::CHKCalc::eCylinder, 3.319604559924194e-7, 10.6, 1},
+        {"HK, slit", qvx::CHKCalc::eSlit, 1.1167782211366135e-4, 8.6, 1},
+        {"HK, slit, widths in nm", qvx::CHKCalc::eSlit, 1.1167782211366135e-4, 8.6, 0},
+        {"HK, cylinder", qvx::CHKCalc::eCylinder, 3.2877258271975767e-07, 10.6, 1},
     };
     for (const auto& h : hkCases)
         cases.push_back({h.what,
@@ -327,10 +327,11 @@ TEST(ReportOptionCases, EachOptionGivesItsHandValueOrItsReasonInTheWindowAndTheE
                              std::vector<double> x, widths;
                              ASSERT_TRUE(hk.GetColumnValues(widths, CHKReportType::kColWidth, 0));
                              ASSERT_EQ(widths.size(), 6u);
-                             EXPECT_NEAR(widths[2], width, 0.02);
+                             EXPECT_NEAR(widths[2], width, 0.005);
                              // The hand width in the unit the page shows, to its three decimals.
                              const double shown = DPoreWidth3::Formatter().ToDisplayUnits(width);
-                             const double tolerance = DPoreWidth3::Formatter().ToDisplayUnits(0.02);
+                             const double tolerance =
+                                 DPoreWidth3::Formatter().ToDisplayUnits(0.006);
                              EXPECT_TRUE(std::any_of(
                                  window.begin(), window.end(),
                                  [&](double v) { return std::fabs(v - shown) < tolerance; }))
