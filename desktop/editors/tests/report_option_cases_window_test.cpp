@@ -289,17 +289,25 @@ TEST(ReportOptionCases, EachOptionGivesItsHandValueOrItsReasonInTheWindowAndTheE
     // Kirkwood-Muller constants, N2 3.0 A, 2.574 A, 6.71e14 /cm2, 1.76e-24 cm3, 3.6e-29 cm3;
     // adsorbent 3.4 A, 2.918 A, 3.845e15 /cm2, 1.02e-24 cm3, 1.35e-28 cm3; the sample's 77.3 K):
     // - slit (Horvath-Kawazoe): at L = 12 A between nuclei ln(P/Po) = -9.099892;
-    // - cylinder (Saito-Foley, the series to 200 terms): at L = 14 A ln(P/Po) = -14.927900.
+    // - cylinder (Saito-Foley, the series to 200 terms): at L = 14 A ln(P/Po) = -14.927900;
+    // - sphere (Cheng-Yang): the Lennard-Jones energy (sigma = d0) of a molecule inside a cavity
+    //   of radius L = 20 A whose wall holds 4 pi L^2 adsorbent atoms and 4 pi (L - d0)^2
+    //   adsorptive molecules, averaged over the cavity's volume by numerical quadrature
+    //   (Simpson, 1000 x 1000 steps), not from the closed form: ln(P/Po) = -16.176935. The
+    //   energy changes slowly with the width here, so the program's rounded Kirkwood-Muller
+    //   constant (4.9098e-6 for 6 m c^2 = 4.9123e-6 erg) moves the width by 0.008 A: 0.01 A.
     // The report gives the effective width, L less the adsorbent's 3.4 A.
     const struct {
         const char* what;
         uint16_t geometry;
         double x, width;
         int16_t lengthUnit;  // 1 angstrom, 0 nanometre
+        double tolerance = 0.005;
     } hkCases[] = {
         {"HK, slit", qvx::CHKCalc::eSlit, 1.1167782211366135e-4, 8.6, 1},
         {"HK, slit, widths in nm", qvx::CHKCalc::eSlit, 1.1167782211366135e-4, 8.6, 0},
         {"HK, cylinder", qvx::CHKCalc::eCylinder, 3.2877258271975767e-07, 10.6, 1},
+        {"HK, sphere", qvx::CHKCalc::eSphere, 9.428583758275329e-08, 16.6, 1, 0.01},
     };
     for (const auto& h : hkCases)
         cases.push_back({h.what,
@@ -319,19 +327,29 @@ TEST(ReportOptionCases, EachOptionGivesItsHandValueOrItsReasonInTheWindowAndTheE
                              hk.poreGeometry = g;
                              hk.physParams.selectedAdsorbent = 3;
                          },
-                         {Text(h.geometry == qvx::CHKCalc::eSlit ? kTxtHkSlit : kTxtHkCylinder)},
+                         {Text(h.geometry == qvx::CHKCalc::eSlit       ? kTxtHkSlit
+                               : h.geometry == qvx::CHKCalc::eCylinder ? kTxtHkCylinder
+                                                                       : kTxtHkSphere)},
                          {},
-                         [width = h.width](CReportOptionsBase& o, const std::vector<double>& window,
-                                           const QString& exported) {
+                         [width = h.width, hand = h.x, within = h.tolerance](
+                             CReportOptionsBase& o, const std::vector<double>& window,
+                             const QString& exported) {
                              auto& hk = Type<CHKReportType>(o, CHKReportType::kCode);
                              std::vector<double> x, widths;
+                             ASSERT_TRUE(hk.GetColumnValues(x, CHKReportType::kColRelative, 0));
                              ASSERT_TRUE(hk.GetColumnValues(widths, CHKReportType::kColWidth, 0));
-                             ASSERT_EQ(widths.size(), 6u);
-                             EXPECT_NEAR(widths[2], width, 0.005);
+                             // The point nearest the hand pressure (the sample file keeps it to its
+                             // own precision).
+                             size_t at = 0;
+                             for (size_t k = 1; k < x.size(); ++k)
+                                 if (std::fabs(x[k] - hand) < std::fabs(x[at] - hand)) at = k;
+                             ASSERT_LT(at, widths.size());
+                             EXPECT_NEAR(x[at], hand, 1e-6 * hand);
+                             EXPECT_NEAR(widths[at], width, within);
                              // The hand width in the unit the page shows, to its three decimals.
                              const double shown = DPoreWidth3::Formatter().ToDisplayUnits(width);
                              const double tolerance =
-                                 DPoreWidth3::Formatter().ToDisplayUnits(0.006);
+                                 DPoreWidth3::Formatter().ToDisplayUnits(within + 0.001);
                              EXPECT_TRUE(std::any_of(
                                  window.begin(), window.end(),
                                  [&](double v) { return std::fabs(v - shown) < tolerance; }))
