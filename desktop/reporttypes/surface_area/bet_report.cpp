@@ -472,6 +472,7 @@ bool CBETReportType::DoPlotReport(GADList& list, int count) {
     dataSetFailed.fill(false);
     results.clear();
     fitRangeClipped = false;
+    fitRangeCut = CStr();
     for (int i = 0; i < count; ++i) {
         const GAD* d = list.GetAt(static_cast<size_t>(i));
         if (!d) d = list.GetAt(0);
@@ -504,8 +505,8 @@ bool CBETReportType::DoPlotReport(GADList& list, int count) {
             AddErrorRes(reason == 0   ? kTxtFitTooFewPoints
                         : reason == 1 ? kTxtFitZeroIntercept
                                       : kTxtFitFailed);
-            if (reason == 0 && i == 0) NoteClippedFitRange(input, *d);
         }
+        if (i == 0) NoteClippedFitRange(input, *d, !ok && (calc->m_status >> 4) == 0);
         ok = CheckReportPressures(*d) && ok;
         if (i == 0 && !ok) {
             errorPage = true;
@@ -530,7 +531,7 @@ bool CBETReportType::DoPlotReport(GADList& list, int count) {
     return true;
 }
 
-void CBETReportType::NoteClippedFitRange(const qvx::SBETInput& input, const GAD& d) {
+void CBETReportType::NoteClippedFitRange(const qvx::SBETInput& input, const GAD& d, bool tooFew) {
     const auto* own = dynamic_cast<const CBETReportType*>(d.FindReportType(kCodeBet));
     if (!own) return;
     // Fit-range points that the report's range leaves out (a point the user excluded is out for
@@ -544,13 +545,20 @@ void CBETReportType::NoteClippedFitRange(const qvx::SBETInput& input, const GAD&
         ++inFit;
         if (input.flags[k] & kPointSelected) ++inBoth;
     }
-    if (inFit < 2 || inBoth >= 2) return;
-    fitRangeClipped = true;
+    if (inFit < 2 || inBoth >= inFit) return;
     CWideFormat f = LoadFormat(kTxtFitRangeClippedDetail);
     f % DPressureRel(own->fitLow).FormatEdit().ToWide() %
         DPressureRel(own->fitHigh).FormatEdit().ToWide() % std::to_wstring(inFit) %
         std::to_wstring(inBoth) % DPressureRel(own->pressureRange.GetLow()).FormatEdit().ToWide() %
         DPressureRel(own->pressureRange.GetHigh()).FormatEdit().ToWide();
+    if (inBoth >= 2) {
+        // The fit still has a line, but over fewer points than the analyst's range holds: the
+        // results page says so beside the numbers.
+        fitRangeCut = CStr(f);
+        return;
+    }
+    if (!tooFew) return;
+    fitRangeClipped = true;
     Note(CStr(f));
 }
 
@@ -807,6 +815,13 @@ CReportDataItemBase* CBETReportType::AddResultsTables(CReportTypeData& section, 
     AddResultRows(results, first ? first->m_crossSectionNm2 : GetResult(0).m_crossSectionNm2);
     results.FitHeight();
     last = results.GetTable();
+    if (!fitRangeCut.IsEmpty()) {
+        CReportTextData* t = section.AddText();
+        t->SetText(fitRangeCut);
+        t->SetRect({kLeft, 0, kRight, 40}, true);
+        PlaceItem(t, last);
+        last = t;
+    }
 
     CTabularTableBuilder points =
         CTabularTableBuilder::ConstructAfter(&section, last, 3, CStr(), kLeft, kRight, model);

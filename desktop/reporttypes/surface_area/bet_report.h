@@ -227,6 +227,9 @@ public:
     // The primary data set's fit range held two points or more, but fewer than two of them lie
     // in the report's pressure range: the refusal names that range instead of the fit range.
     bool fitRangeClipped = false;
+    // The primary data set's fit range loses some of its points to the report's pressure range
+    // but keeps two or more: the line naming both ranges, shown on the results page.
+    CStr fitRangeCut;
 
 private:
     void Construct();
@@ -245,7 +248,9 @@ private:
     void Note(const CStr& text) { AddError(text); }
     // Records, for the primary data set, that the report's pressure range empties the fit
     // range, with both ranges and the points each holds.
-    void NoteClippedFitRange(const qvx::SBETInput& input, const GAD& dataSet);
+    // When the report's range cuts the fit range without emptying it, keeps the line for the
+    // results page instead.
+    void NoteClippedFitRange(const qvx::SBETInput& input, const GAD& dataSet, bool tooFew);
     size_t BuildEditorGraph(CReportModel& model, CReportGraphData& graph, GADList& dataSets,
                             bool rouquerol);
     size_t RefreshEditorGraph(CReportGraphData& graph, GADList& dataSets, bool rouquerol);

@@ -30,6 +30,12 @@ constexpr double kPeak = 60;            // angstrom
 struct SGenerated {
     qvx::CThicknessFunction t{qvx::CThicknessFunction::eHarkinsJura};
     std::vector<double> d, v;
+    // Added to every emptying diameter: 6 A for the Kruk-Jaroniec-Sayari form of the Kelvin
+    // equation, d = 2 (r + t) + 0.3 nm.
+    double shift = 0;
+    // The Kelvin radius's divisor: 1 for the hemispherical meniscus of an emptying pore, 2 for
+    // the cylindrical meniscus of an open cylinder filling.
+    double meniscus = 1;
     // A few narrow pores of 12 A that empty only where the Kelvin radius is below the film.
     void AddNarrowPores(double volume) {
         d.push_back(12);
@@ -44,7 +50,9 @@ struct SGenerated {
         }
         for (double& y : v) y *= kTotalVolume / sum;
     }
-    double Critical(double x) const { return 2 * (kKelvinA / -std::log(x) + t.GetThickness(x)); }
+    double Critical(double x) const {
+        return 2 * (kKelvinA / -std::log(x) / meniscus + t.GetThickness(x)) + shift;
+    }
     double Quantity(double x) const {
         const double dc = Critical(x), th = t.GetThickness(x);
         double liquid = 0;
