@@ -66,9 +66,6 @@ void Editor::OnFieldInvalid(CMMField*) {
 
 void Editor::OnFieldValid(CMMField*) {
     if (m_container) m_container->UpdateButtons(this);
-    // The call to correct the entries marked in red goes with the last of them, wherever the
-    // focus is then (a button that cleared them, another field).
-    if (!HasErrorField()) SetStatusText(m_current ? m_current->GetMessage() : QString());
 }
 
 void Editor::OnDestroying() {

@@ -326,24 +326,17 @@ void CMMGridField::SetCellValid(int row, int col, bool valid, bool markInvalid) 
         cell->error = true;
     ApplyCellColour(cell);
     m_grid->RedrawCell(row, col);
+    if (valid && !HasError())
+        Validate(true, 0, true);
+    else if (!valid && markInvalid && m_code == 0)
+        Validate(false, kFieldRejectedChar, true);
     UpdateCornerCell();
 }
 
 void CMMGridField::UpdateCornerCell() {
-    if (!m_grid) return;
-    // The error is held by the cells: the view hears when the first cell turns red and when the
-    // last red cell goes, corrected, deleted or cleared away (wherever the focus is then).
-    const bool inError = HasError();
-    if (inError != (m_code != 0)) {
-        m_code = inError ? kFieldRejectedChar : 0;
-        if (m_view && inError)
-            m_view->OnFieldInvalid(this);
-        else if (m_view)
-            m_view->OnFieldValid(this);
-    }
-    if (m_grid->GetRowCount() < 1 || m_grid->GetColumnCount() < 1) return;
+    if (!m_grid || m_grid->GetRowCount() < 1 || m_grid->GetColumnCount() < 1) return;
     CGridCell* corner = m_grid->GetCell(0, 0);
-    if (inError) {
+    if (HasError()) {
         corner->text = QStringLiteral("X");
         corner->fore = kErrorColour;
     } else {
@@ -638,6 +631,7 @@ bool CMMGridSubEditor::AppendRow() {
 
 void CMMGridSubEditor::DeleteAllRows() {
     Grid()->DeleteNonFixedRows();
+    m_field->Validate(true, 0, true);
     m_field->UpdateCornerCell();
     m_field->UpdateFocusCell();
 }

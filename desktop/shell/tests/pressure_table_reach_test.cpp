@@ -149,6 +149,13 @@ TEST_F(PressureTableReachTest, ClearLeavesNothingToCorrectAndTheSampleSaves) {
         auto* clear = Control<QAbstractButton>(page->GetWnd(), 2163);
         ASSERT_NE(clear, nullptr);
         ASSERT_TRUE(clear->isEnabled());
+        // A user's click gives the button the focus (the test's click alone does not): with a
+        // red row, the page then asks for the red entries to be corrected.
+        clear->setFocus(Qt::MouseFocusReason);
+        Pump();
+        if (refusedFirst) {
+            EXPECT_EQ(status->currentMessage(), UiText(1713));
+        }
         QTest::mouseClick(clear, Qt::LeftButton);
         Pump();
         EXPECT_EQ(grid->DataRowCount(), 1);
