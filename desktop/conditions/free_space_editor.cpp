@@ -1,7 +1,10 @@
 #include "desktop/conditions/free_space_editor.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/ui/edit_field.h"
@@ -159,6 +162,16 @@ CGasAdsFreespaceEditor::CGasAdsFreespaceEditor(unsigned templateId, CContainer* 
     FinishConstruction();
     measured->ShowForType();
     outgas->ShowForType();
+    // The status line tells a value's range and names its field; the window, narrow for its
+    // controls, is made wide enough to show the longest of these whole.
+    if (QWidget* wnd = GetWnd()) {
+        const QFontMetrics status(QApplication::font("QStatusBar"));
+        int widest = 0;
+        for (int i = 0; i < FieldCount(); ++i)
+            widest = std::max(widest, status.horizontalAdvance(FieldAt(i)->GetMessage()));
+        // The status bar keeps 6 pixels before a message and 12 after it.
+        wnd->setProperty("minimumContentWidth", widest + 18);
+    }
 }
 
 CGasAdsFreespaceEditor::~CGasAdsFreespaceEditor() {

@@ -399,6 +399,17 @@ void CContainer::RecalcLayout(bool fit) {
                     m_largestW = std::max(m_largestW, w->width());
                     m_largestH = std::max(m_largestH, w->height());
                 }
+        // A page is measured again once its editor has set it up: controls widened for the texts
+        // they were given, and the width the page asks for beyond them (a status text to show
+        // whole), are shown whole.
+        if (m_formMode == 2)
+            for (Editor* v : m_viewList)
+                if (QWidget* w = v->GetWnd()) {
+                    int right = w->property("minimumContentWidth").toInt();
+                    for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                        if (!c->isHidden()) right = std::max(right, c->geometry().right() + 1 + 8);
+                    m_largestW = std::max(m_largestW, right);
+                }
         for (Editor* v : m_viewList)
             if (QWidget* w = v->GetWnd()) {
                 w->setGeometry(0, m_tabHeight, std::max(m_largestW, w->width()), m_largestH);

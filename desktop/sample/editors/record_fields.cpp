@@ -97,7 +97,8 @@ void FitCaptions(QWidget* window) {
         }
         text.remove(QLatin1Char('&'));
         if (text.isEmpty()) continue;
-        const int need = TextWidth(w, text) + room;
+        // The widget's own measure of its text may hold a little more than its advance.
+        const int need = std::max(TextWidth(w, text) + room, w->sizeHint().width());
         if (w->minimumWidth() < need) w->setMinimumWidth(need);
     }
 }

@@ -9,14 +9,18 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <string>
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/conditions/analysis_cond_editor.h"
+#include "desktop/conditions/free_space_editor.h"
 #include "desktop/sample/sample.h"
 #include "desktop/ui/button_fields.h"
 #include "desktop/ui/container.h"
@@ -115,6 +119,83 @@ TEST_F(ConditionsFormsDisplayTest, EveryConditionsFormFitsTheDefaultWindowOnADis
     }
     EXPECT_GE(opened, 6) << "the pressure table, preparation, free space, Po and temperature, "
                             "equilibration and the adsorptive";
+    sample->SetModified(false);
+    m_sink->Script({kAnsNo});
+    Menu(kCmdClose);
+}
+
+// The same forms draw their texts whole, as they open and maximised: every label and button holds
+// its text with the display's fonts, and the status line holds the hint of each value field
+// (its range and the field's name) whole, however narrow the form's controls leave its window.
+TEST_F(ConditionsFormsDisplayTest, EveryConditionsFormShowsItsTextsWholeOnADisplay) {
+    const QString path = WriteNewSample(QStringLiteral("texts.SMP"), [](CGasAdsSample& sample) {
+        auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);
+        if (!cond) return false;
+        cond->PressureTable.AppendSegment(0.05, 0.3, 0.05);
+        return true;
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CContainer* sample = nullptr;
+    CGasAdsAnalysisCondEditor* conditions = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenSamplePage(path, sample, conditions));
+    sample->Wnd()->Outer()->showNormal();
+    Pump();
+    EXPECT_EQ(CutTexts(conditions->GetWnd()).join(" | ").toStdString(), "");
+
+    int hints = 0;
+    for (unsigned id : {kCtlTableButton, kCtlPressureOptButton, kCtlDosingButton, kCtlPrepButton,
+                        kCtlFreeSpaceButton, kCtlPoTButton, kCtlEquilButton, kCtlBackfillButton,
+                        kCtlAdsorptiveEditorButton}) {
+        auto* button = Control<QAbstractButton>(conditions->GetWnd(), id);
+        if (!button || !button->isVisible() || !button->isEnabled()) continue;
+        const std::string what = button->text().remove(QLatin1Char('&')).toStdString();
+        SCOPED_TRACE(what);
+        const int before = sample->ChildCount();
+        QTest::mouseClick(button, Qt::LeftButton);
+        Pump();
+        ASSERT_EQ(sample->ChildCount(), before + 1) << what << " opens its page";
+        CContainer* page = sample->GetChild(before);
+        ASSERT_TRUE(page && page->Wnd() && page->GetActiveView());
+        QWidget* form = page->GetActiveView()->GetWnd();
+        QWidget* outer = page->Wnd()->Outer();
+        for (const char* when : {"as it opens", "maximised"}) {
+            if (std::string(when) == "maximised") {
+                outer->showMaximized();
+                WaitFor([&] { return outer->isMaximized(); });
+            }
+            Pump();
+            EXPECT_EQ(CutTexts(form).join(" | ").toStdString(), "") << when;
+        }
+        outer->showNormal();
+        Pump();
+        if (id == kCtlFreeSpaceButton) {
+            auto* status = page->Wnd()->findChild<QStatusBar*>();
+            ASSERT_NE(status, nullptr);
+            // Each type in turn enables its values: each value's hint, with the focus in it.
+            for (unsigned type = kCtlFreeSpaceTypeFirst; type <= kCtlFreeSpaceTypeLast; ++type) {
+                auto* radio = Control<QRadioButton>(form, type);
+                if (!radio || !radio->isVisible() || !radio->isEnabled()) continue;
+                QTest::mouseClick(radio, Qt::LeftButton);
+                Pump();
+                for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+                    if (!edit->isVisible() || !edit->isEnabled()) continue;
+                    QTest::mouseClick(edit, Qt::LeftButton);
+                    Pump();
+                    const QString hint = status->currentMessage();
+                    if (hint.isEmpty()) continue;
+                    ++hints;
+                    // The status bar keeps 6 pixels before its message and 12 after it.
+                    EXPECT_LE(status->fontMetrics().horizontalAdvance(hint) + 18, status->width())
+                        << "the hint is cut: " << hint.toStdString();
+                }
+            }
+        }
+        page->SetModified(false);
+        for (int v = 0; v < page->ViewCount(); ++v) page->ViewAt(v)->SetModified(false);
+        page->Close(true);
+        Pump();
+    }
+    EXPECT_GE(hints, 3) << "the free-space form's values show their hints";
     sample->SetModified(false);
     m_sink->Script({kAnsNo});
     Menu(kCmdClose);

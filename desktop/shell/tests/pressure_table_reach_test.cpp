@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 
 #include "desktop/conditions/analysis_cond.h"
@@ -15,6 +17,7 @@
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/sample.h"
 #include "desktop/ui/container.h"
+#include "desktop/ui/ui_env.h"
 #include "platform/desktop/grid_ctrl.h"
 #include "platform/desktop/windows.h"
 #include "program_fixture.h"
@@ -91,6 +94,87 @@ TEST_F(PressureTableReachTest, TheTablePageAppendsARowAndSetsOneIncrementInEvery
     EXPECT_DOUBLE_EQ(saved[1].ValueAt(1), 0.60) << "the appended row doubles the first";
     EXPECT_DOUBLE_EQ(saved[1].GetStartPressure(), 0.30);
     for (const CPressureData& row : saved) EXPECT_DOUBLE_EQ(row.GetStep(), 0.02);
+}
+
+// The page's Clear, clicked as the user clicks it (the button takes the focus from the grid): a
+// row refused in red before it leaves nothing red and no call to correct red entries, and the
+// sample saves the cleared table; Clear on a table with no error, then Save, saves it too.
+TEST_F(PressureTableReachTest, ClearLeavesNothingToCorrectAndTheSampleSaves) {
+    for (const bool refusedFirst : {true, false}) {
+        SCOPED_TRACE(refusedFirst ? "a refused row, then Clear" : "Clear, then Save");
+        const QString path = WriteNewSample("cleared.SMP", [](CGasAdsSample& sample) {
+            auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);
+            if (!cond) return false;
+            cond->AnalysisMode = 0;
+            cond->AbsolutePressure = 0;
+            cond->PressureTable.RemoveAll();
+            cond->PressureTable.AppendSegment(0.3, 0.35, 0.05);
+            cond->PressureTable.AppendSegment(0.35, 0.5, 0.05);
+            return true;
+        });
+        ASSERT_FALSE(path.isEmpty());
+        CContainer* sample = nullptr;
+        CGasAdsAnalysisCondEditor* conditions = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenSamplePage(path, sample, conditions));
+        auto* tableButton = Control<QAbstractButton>(conditions->GetWnd(), kCtlTableButton);
+        ASSERT_NE(tableButton, nullptr);
+        const int before = sample->ChildCount();
+        QTest::mouseClick(tableButton, Qt::LeftButton);
+        Pump();
+        ASSERT_EQ(sample->ChildCount(), before + 1) << "the table page opens";
+        CContainer* window = sample->GetChild(before);
+        auto* page =
+            dynamic_cast<CGasAdsPressTableEditor*>(conditions->FindPage(kPressTableTemplate));
+        ASSERT_TRUE(window && page);
+        auto* status = window->Wnd()->findChild<QStatusBar*>();
+        ASSERT_NE(status, nullptr);
+        CPTable* grid = page->Grid();
+        CGridCtrl* ctrl = grid->Grid();
+        if (refusedFirst) {
+            // The first row's end typed below its start: a first row that falls, marked red.
+            const QRect cell = ctrl->visualRect(ctrl->model()->index(1, CPTable::kEnd + 1));
+            QTest::mouseClick(ctrl->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(ctrl->viewport(), Qt::LeftButton, {}, cell.center());
+            Pump();
+            auto* edit = ctrl->findChild<QLineEdit*>();
+            ASSERT_NE(edit, nullptr) << "the cell opens for editing";
+            edit->selectAll();
+            QTest::keyClicks(edit, "0.05");
+            QTest::keyClick(edit, Qt::Key_Return);
+            Pump();
+            ASSERT_TRUE(grid->GridField()->HasError()) << "the falling first row is refused";
+        }
+        // Clear, answered Yes.
+        m_sink->Script({kAnsYes});
+        auto* clear = Control<QAbstractButton>(page->GetWnd(), 2163);
+        ASSERT_NE(clear, nullptr);
+        ASSERT_TRUE(clear->isEnabled());
+        // A user's click gives the button the focus (the test's click alone does not): with a
+        // red row, the page then asks for the red entries to be corrected.
+        clear->setFocus(Qt::MouseFocusReason);
+        Pump();
+        if (refusedFirst) {
+            EXPECT_EQ(status->currentMessage(), UiText(1713));
+        }
+        QTest::mouseClick(clear, Qt::LeftButton);
+        Pump();
+        EXPECT_EQ(grid->DataRowCount(), 1);
+        EXPECT_FALSE(grid->GridField()->HasError()) << "nothing is red after Clear";
+        EXPECT_FALSE(sample->HasErrors());
+        EXPECT_NE(status->currentMessage(), UiText(1713)) << "no call to correct red entries";
+        // The page's Save takes the cleared table to the sample, the sample's Save to its file.
+        m_sink->Script({});
+        auto* pageSave = Control<QAbstractButton>(window->Wnd(), kSaveButtonId);
+        ASSERT_NE(pageSave, nullptr);
+        ASSERT_TRUE(pageSave->isEnabled());
+        QTest::mouseClick(pageSave, Qt::LeftButton);
+        Pump();
+        EXPECT_EQ(sample->ChildCount(), before) << "the page closes on its Save";
+        ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
+        sample->Close(true);
+        Pump();
+        EXPECT_EQ(SavedTable(path).size(), 1u) << "the file holds the cleared table's one row";
+    }
 }
 
 }  // namespace

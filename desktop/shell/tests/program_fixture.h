@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -194,6 +195,31 @@ protected:
         const QRect item = list->visualRect(list->model()->index(target, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
         Pump();
+    }
+    // The texts of the visible labels and buttons of a form that are not drawn whole with the
+    // fonts in use: narrower than their text needs, or reaching past the form's right edge.
+    // Each as "text: width/needed".
+    static QStringList CutTexts(QWidget* form) {
+        QStringList cut;
+        if (!form) return cut;
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            auto* label = qobject_cast<QLabel*>(w);
+            auto* button = qobject_cast<QAbstractButton*>(w);
+            if ((!label && !button) || !w->isVisibleTo(form)) continue;
+            if (label && label->wordWrap()) continue;
+            const QString text = label ? label->text() : button->text();
+            if (text.trimmed().isEmpty()) continue;
+            const int needed = w->sizeHint().width();
+            const int right = w->mapTo(form, QPoint(needed, 0)).x();
+            if (w->width() < needed || right > form->width())
+                cut << QStringLiteral("%1: %2/%3 ending at %4 of %5")
+                           .arg(text)
+                           .arg(w->width())
+                           .arg(needed)
+                           .arg(right)
+                           .arg(form->width());
+        }
+        return cut;
     }
     // The texts the visible report tables inside a window draw, in drawing order.
     static QStringList DrawnTableTexts(QWidget* window) {

@@ -565,6 +565,34 @@ TEST_F(SampleReportFormTest, ThePoFormFitsTheMainWindowAndReturnKeepsItsChoiceOn
     sample->SetModified(false);
 }
 
+// The collected sample's Po and temperature form, opened from the report form in the main window
+// the program opens (1000 x 700): every label and choice holds its text with the display's fonts,
+// as the form opens, maximised and restored.
+TEST_F(SampleReportFormTest, ThePoFormShowsItsTextsWholeOnADisplay) {
+    CContainer* sample = nullptr;
+    CIsothermInteractiveEditor* editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenOnReportForm(1000, 700, QStringLiteral("potexts.SMP"), sample, editor));
+    auto* po = Control<QPushButton>(editor, CIsothermInteractiveEditor::kCtlPoAndTemperature);
+    ASSERT_NE(po, nullptr);
+    QTest::mouseClick(po, Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(sample->ChildCount(), 1);
+    CContainer* child = sample->GetChild(0);
+    ASSERT_TRUE(child && child->Wnd() && child->GetActiveView());
+    QWidget* form = child->GetActiveView()->GetWnd();
+    QWidget* outer = child->Wnd()->Outer();
+    for (const char* when : {"as it opens", "maximised", "restored"}) {
+        const std::string step(when);
+        if (step == "maximised") outer->showMaximized();
+        if (step == "restored") outer->showNormal();
+        Pump();
+        EXPECT_EQ(CutTexts(form).join(" | ").toStdString(), "") << when;
+    }
+    child->SetModified(false);
+    sample->SetModified(false);
+}
+
 // The sample's "Po (p°) and temperature..." of its analysis conditions, in the main window the
 // program opens: the form's Save and Close inside the main window, also maximised and restored,
 // and Return changes none of its choices.

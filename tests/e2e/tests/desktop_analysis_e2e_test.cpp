@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -1251,6 +1252,113 @@ TEST_F(DesktopAnalysis, ARunCutOffByAControllerRestartSaysSo) {
     std::string noted;
     for (const CStr& t : notes->GetTexts()) noted += t.ToUtf8() + "\n";
     EXPECT_NE(noted.find("cut off"), std::string::npos) << noted;
+}
+
+// ---- scan and equilibrate: what the controller was sent and what the run took
+
+// The controller's record of a run, from its data file: the analysis mode and scan time of its
+// sample information (as the desktop sent them) and each point's elapsed time in minutes (the
+// file holds milliseconds).
+struct SControllerRun {
+    int mode = 0;
+    int scanMinutes = -1;
+    std::vector<double> elapsed;
+};
+
+SControllerRun ReadControllerRun(const std::string& text) {
+    SControllerRun run;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line) && line.find("== Sample Information ==") == std::string::npos) {
+    }
+    // The sample's identification, three masses, free space, Po, Po choice, bath temperature,
+    // evacuation rate and time, then the analysis mode, equilibration time and scan time.
+    std::vector<std::string> fields;
+    while (fields.size() < 13 && std::getline(in, line))
+        if (!fields.empty() || !line.empty()) fields.push_back(line);
+    if (fields.size() < 13) return run;
+    run.mode = std::atoi(fields[10].c_str());
+    run.scanMinutes = std::atoi(fields[12].c_str());
+    while (std::getline(in, line) && line.find("== Data ==") == std::string::npos) {
+    }
+    // The pressures, the quantities, then the elapsed times.
+    for (int list = 0; list < 3; ++list) {
+        size_t n = 0;
+        std::string bracket;
+        if (!(in >> n >> bracket) || bracket != "[") return run;
+        std::vector<double> values(n);
+        for (double& v : values) in >> v;
+        in >> bracket;
+        if (list == 2)
+            for (double ms : values) run.elapsed.push_back(ms / 60000.0);
+    }
+    return run;
+}
+
+class ScanAndEquilibrate : public DesktopAnalysis {
+protected:
+    // A run of the BET range (six points, 0.05 to 0.30) in the mode named, with the scan time.
+    SControllerRun Run(bool scan, uint16_t scanMinutes, const std::string& name) {
+        SControllerRun run;
+        [&] {
+            ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+            ASSERT_NO_FATAL_FAILURE(StartDesktop());
+            const CFileSpec fileSpec(CStr::FromUtf8(m_desk + "/data/" + name + ".smp"));
+            {
+                CGasAdsSample s(&m_manager, fileSpec, kAccessExclusive);
+                ASSERT_NE(s.Create(CFileSpec()), 0);
+            }
+            CGasAdsAnalysisCond cond;
+            cond.PressureTable.AppendSegment(0.05, 0.30, 0.05);
+            cond.FreeSpace.Type = 0;
+            cond.PoAndT.poOption = 0;
+            cond.Equilibration.SetScan(scan);
+            cond.Equilibration.ScanTime = scanMinutes;
+            ASSERT_TRUE(ctest::StoreConditions(fileSpec, cond));
+            ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
+            ASSERT_TRUE(Pump([&] { return RunEnded(); }, 150000))
+                << "points in the sample: " << SamplePoints() << "\n"
+                << ReadFile(m_root + "/app.log");
+            const std::string file = e2e::NewestDataFile(m_root + "/var/opt/lib/6573/data/M1/");
+            ASSERT_FALSE(file.empty()) << "the controller kept no record of the run; desktop: "
+                                       << Joined(m_desktop->errors) << "; " << LinkReport() << "\n"
+                                       << ReadFile(m_root + "/app.log");
+            run = ReadControllerRun(ReadFile(file));
+            ASSERT_NO_FATAL_FAILURE(CheckSample(fileSpec));
+            std::fprintf(stderr, "%s: mode %d, scan time %d min, points at", name.c_str(), run.mode,
+                         run.scanMinutes);
+            for (double t : run.elapsed) std::fprintf(stderr, " %.3f", t);
+            std::fprintf(stderr, "\n");
+        }();
+        return run;
+    }
+};
+
+// A scan analysis: the controller is sent the scan mode and the scan time in minutes for the
+// whole analysis, and ramps the pressure from vacuum to the last target over that time: the six
+// points of 0.05 to 0.30 are passed through the last five sixths of it, 33 minutes of 40 on the
+// controller's clock (the same points settled one by one take about 15; a time taken as seconds
+// would pass them in well under one). A busy machine only makes the scaled run take longer, never
+// shorter, so only the least it takes is checked. The isotherm gives the sample's area.
+TEST_F(ScanAndEquilibrate, AScanRunTakesTheScanTimeInMinutes) {
+    constexpr uint16_t kMinutes = 40;
+    const SControllerRun run = Run(true, kMinutes, "scan");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(run.mode, 1101) << "scan";
+    EXPECT_EQ(run.scanMinutes, kMinutes);
+    ASSERT_EQ(run.elapsed.size(), 6u);
+    const double span = run.elapsed.back() - run.elapsed.front();
+    EXPECT_GT(span, 0.85 * kMinutes * 5.0 / 6.0) << "minutes from the first point to the last";
+}
+
+// An equilibrate analysis: the controller is sent the equilibration mode (the scan time it is
+// also sent is kept but not used), each point settles, and the isotherm gives the sample's area.
+TEST_F(ScanAndEquilibrate, AnEquilibrateRunSettlesEachPoint) {
+    const SControllerRun run = Run(false, 10, "equilibrate");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(run.mode, 1100) << "equilibrate";
+    EXPECT_EQ(run.scanMinutes, 10);
+    ASSERT_EQ(run.elapsed.size(), 6u);
 }
 
 }  // namespace
