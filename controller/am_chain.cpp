@@ -276,6 +276,10 @@ void CAMChain::ResetChain() {
     m_rProgrammer.GetIO().WriteChar('&');
 }
 
+void CAMChain::ReopenLine() {
+    m_rProgrammer.GetIO().Reopen();
+}
+
 bool CAMChain::Query(int position) {
     m_fNoReply = false;
     CIOSerial& io = m_rProgrammer.GetIO();

@@ -39,6 +39,9 @@ public:
     void SetLEDBlink() { SetLED(0, CComManualTypes::eLEDBlink); }
     void SetLEDOff() { SetLED(0, CComManualTypes::eLEDOff); }
     void ResetChain();
+    // Opens the chain's line again (a module that was started anew, as a simulator is, comes up
+    // on a new line at the same path); the line's settings are kept.
+    void ReopenLine();
 
     bool Query(int position);
     bool GetSerialNumber(int position, char* serial, unsigned max);

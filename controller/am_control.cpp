@@ -252,6 +252,12 @@ bool CAMStatus::IsIdle() const {
 bool CAMStatus::IsActive() const {
     return Snapshot().ulStatus == kModuleStatusActive;
 }
+uint32_t CAMStatus::Refreshes() const {
+    return Snapshot().ulRefreshes;
+}
+bool CAMStatus::Answering() const {
+    return Snapshot().ulSilent == 0;
+}
 bool CAMStatus::IsOperationFinished() const {
     SAMStatusData s = Snapshot();
     return s.bOperationQueued == 0 && s.ulStatus == kModuleStatusIdle;

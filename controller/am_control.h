@@ -70,6 +70,10 @@ public:
     bool IsIdle() const;
     bool IsActive() const;
     bool IsOperationFinished() const;
+    // Rounds of readings the module has answered (0 before the first).
+    uint32_t Refreshes() const;
+    // False while the module does not answer.
+    bool Answering() const;
 
     // A copy of the segment taken under the status semaphore.
     SAMStatusData Snapshot() const;
@@ -143,6 +147,8 @@ public:
     bool IsIdle() override { return m_cStatus.IsIdle(); }
     bool IsActive() override { return m_cStatus.IsActive(); }
     bool IsOperationFinished() override { return m_cStatus.IsOperationFinished(); }
+    uint32_t StatusRefreshes() override { return m_cStatus.Refreshes(); }
+    bool ModuleAnswers() override { return m_cStatus.Answering(); }
     SCalibrationARM GetCalibrationData() override;
     void CancelOperation() override;
     void ResetPressureCalibrations() override;

@@ -169,6 +169,10 @@ public:
     virtual bool IsIdle() = 0;
     virtual bool IsActive() = 0;
     virtual bool IsOperationFinished() = 0;
+    // Rounds of readings the module has answered so far; 0 where no count is kept.
+    virtual uint32_t StatusRefreshes() { return 0; }
+    // False while the module does not answer (its readings are then the last it gave).
+    virtual bool ModuleAnswers() { return true; }
     virtual SCalibrationARM GetCalibrationData() = 0;
     virtual void CancelOperation() = 0;
     virtual void ResetPressureCalibrations() = 0;

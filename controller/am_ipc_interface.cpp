@@ -64,6 +64,18 @@ void CAMIPCInterface::UpdateSHM() {
     // All queries first: the segment is never held while the chain is waited on.
     bool okSerial = m_rChain.GetSerialNumber(m_iSlot, serial, 6);
     bool okStatus = m_rChain.GetStatus(m_iSlot, st);
+    if (!okSerial && !okStatus) {
+        // Ten more queries would each wait their whole time-out for nothing.
+        if (++m_iSilentRounds < kSilentRounds) return;
+        if (m_iSilentRounds == kSilentRounds) {
+            qvx::board::CHeldLock held(m_rStatus.cSemaphore, SegmentOpen());
+            m_rStatus.d.ulSilent = 1;
+        }
+        m_rChain.ReopenLine();
+        return;
+    }
+    const bool wasSilent = m_iSilentRounds >= kSilentRounds;
+    m_iSilentRounds = 0;
     bool okLED = m_rChain.GetLED(m_iSlot, led);
     bool okHW = m_rChain.GetHardwareState(m_iSlot, hw);
     bool okSpare = m_rChain.GetSpareValvesState(m_iSlot, spare);
@@ -96,6 +108,14 @@ void CAMIPCInterface::UpdateSHM() {
     if (okTemp) filtered(d.ulResTempRaw, d.ulResTempFiltered, temp);
     if (okServo) d.ulSampleServoTarget = servo;
     if (okBalance) d.ulBalanceServoTarget = balance;
+    d.ulSilent = 0;
+    ++d.ulRefreshes;
+    if (d.ulRefreshes == 0) d.ulRefreshes = 1;  // 0 stays "never"
+    if (!wasSilent) return;
+    // A module that answers again may have been started anew: its calibration is read again.
+    held.Unlock();
+    UpdateCalibrationSHM();
+    UpdateReferenceOffsetsSHM();
 }
 
 void CAMIPCInterface::UpdateCalibrationSHM() {

@@ -27,7 +27,12 @@ public:
     // Handles one message as read from the pipe (code and payload). False when it was dropped.
     bool HandleMessage(const uint8_t* message, size_t size);
 
+    // One round of readings. A module that answers neither its serial number nor its status is
+    // not asked the rest; after kSilentRounds such rounds in a row it is marked as not answering
+    // (and its line opened again, as a module started anew comes up on a new line), until it
+    // answers again.
     void UpdateSHM();
+    static constexpr int kSilentRounds = 3;
     void UpdateCalibrationSHM();
     void UpdateReferenceOffsetsSHM();
 
@@ -40,6 +45,7 @@ private:
 
     int m_iSlot;
     int m_iPipe;
+    int m_iSilentRounds = 0;
     SAMStatus& m_rStatus;
     CAMChain& m_rChain;
 };

@@ -91,6 +91,11 @@ struct SAMStatusData {
     SReferenceCalibration sReference;
     uint8_t bBalanceServoEnabled = 0;
     uint8_t bOperationQueued = 0;
+    // Rounds of readings the module has answered since the chain process started (0 until the
+    // first), so that a reader can tell a reading taken after a moment from one taken before it.
+    uint32_t ulRefreshes = 0;
+    // 1 while the module does not answer: its last readings stand, but they are no readings.
+    uint32_t ulSilent = 0;
 };
 
 struct SAMStatus {

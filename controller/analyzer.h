@@ -6,6 +6,7 @@
 #include <float.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -192,6 +193,8 @@ public:
     void HandleCommand(int key) override;
     void HandleCommand(int key, double value) override;
     void ShowError(ELogMessage code);
+    // Whether the module answers (its readings are its own, not the last it gave).
+    bool ModuleAnswers() const { return !m_pControl || m_pControl->ModuleAnswers(); }
     void ShowError(int text);
     void ShowError(int text, ELogMessage code);
     bool ConfirmVacuumLevel();
@@ -284,6 +287,10 @@ public:
 
     // ---- waits ----
     bool Wait(double seconds);
+    // Whether the module has given a round of readings since `before` (a count of
+    // StatusRefreshes) or `since`, a real-time bound, has passed; a module that does not answer
+    // has given none and is said so once (false).
+    bool ReadingsRefreshed(uint32_t before, std::chrono::steady_clock::time_point since);
     bool Wait(int label, const ISeconds& duration);
     bool WaitEvacuationTime(int label, int seconds);
     bool WaitForElevatorUp();
@@ -415,6 +422,7 @@ private:
     // Set while a wait cannot be cancelled (the warm-up): [ESCAPE] is then refused like any other
     // key instead of asking the operator to confirm a cancel that would not happen.
     bool m_fWaitsCancellable = true;
+    bool m_fSilenceShown = false;  // "not responding" has been said for this silence
 
     CControllerConsole* m_pConsole;
     CAMControlBase* m_pControl;

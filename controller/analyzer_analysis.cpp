@@ -16,6 +16,9 @@ using NAnalyzerSteps::Seconds;
 using NAnalyzerSteps::SecondsText;
 // Offsets in the operation state and the analysis data.
 constexpr size_t kStateFirstCounter = 12, kStateAdsCounter = 14, kStateThirdCounter = 16;
+// The sample's mass (f32), in a field the record leaves free: a desktop that watches a run it did
+// not start knows no mass to give the quantity adsorbed of the last point per gram.
+constexpr size_t kStateSampleMass = 20;
 constexpr size_t kStateFreeSpaceKnown = 28, kStateStarted = 56, kStateCollected = 64,
                  kStatePlanned = 66, kStateLastPoint = 72, kStateLastP = 76, kStateLastRel = 80,
                  kStateLastQ = 84, kStatePoKnown = 88, kStatePo = 92, kStatePoMinutes = 96;
@@ -63,6 +66,7 @@ void CAnalyzer::RunAnalysis() {
         PutState<uint32_t>(kStatePoKnown, 1);
         PutState<float>(kStatePo, static_cast<float>(s.dPoMmHg));
     }
+    PutState<float>(kStateSampleMass, static_cast<float>(s.dMassG));
     PutState<uint32_t>(kStateStarted, 1);
     PutState<uint16_t>(kStateCollected, 0);
     PutState<uint16_t>(kStatePlanned,

@@ -23,11 +23,42 @@ using NNamedValues::kCurrentLanguage;
 // ---------------------------------------------------------------------------------------------
 // Waits
 
+bool CAnalyzer::ReadingsRefreshed(uint32_t before, std::chrono::steady_clock::time_point since) {
+    if (!m_pControl || before == 0) return true;
+    if (!m_pControl->ModuleAnswers()) {
+        // The readings stand where the module left them: a sequence must not go on judging
+        // them (an evacuation would time out against a frozen pressure and blame the vacuum).
+        if (!m_fSilenceShown) {
+            m_fSilenceShown = true;
+            const CMessage silence(NNamedValues::EValue(702), NNamedValues::EValue(4102));
+            CMessageQueue::Instance().Add(CMessageQueue::eErrors, silence);
+            if (m_pConsole) m_pConsole->SetMessageAndWait(silence, 5.0);
+        }
+        return false;
+    }
+    m_fSilenceShown = false;
+    // Bounded in real time: a chain held up longer than this is no longer a busy machine.
+    constexpr auto kLongestRound = std::chrono::seconds(5);
+    return m_pControl->StatusRefreshes() != before ||
+           std::chrono::steady_clock::now() - since > kLongestRound;
+}
+
 bool CAnalyzer::Wait(double seconds) {
     if (!(seconds > 0.0)) return true;
     CTimer timer(seconds, 0.1, 0.0);
+    // The readings after a wait are the module's after it: the wait ends once the chain has
+    // brought a round of readings since it began. On a busy machine the chain process can be
+    // held up while the clock runs on, and a loop that counts its waits would otherwise judge a
+    // time-out on readings taken before them.
+    const uint32_t before = m_pControl ? m_pControl->StatusRefreshes() : 0;
+    const auto began = std::chrono::steady_clock::now();
+    bool expired = false;
     while (true) {
-        if (timer.IsExpired()) return true;
+        if (expired || timer.IsExpired()) {
+            expired = true;
+            if (ReadingsRefreshed(before, began)) return true;
+            if (!m_pControl->ModuleAnswers()) return false;
+        }
         int key = m_pConsole ? m_pConsole->GetKey() : KEY_NONE;
         switch (key) {
             case KEY_PRINT:

@@ -265,6 +265,10 @@ void CComOperBE::UpdateOperationState(uint8_t* record) {
     }
 }
 
+bool CComOperBE::PanelOperationRunning() const {
+    return m_cLink.Shared(0).sInfo.ulCurrentOperation != kOperationIdle && !m_fLinkOperation;
+}
+
 void CComOperBE::Start(uint32_t operation) {
     SSharedAnalysisInfo& info = m_cLink.Shared(0).sInfo;
     m_uiOperationBefore = info.ulCurrentOperation;

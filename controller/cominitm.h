@@ -77,6 +77,8 @@ public:
     void SetLogMonitor(int slot, CScrLogMonitor* monitor);
     // Brings slot 0's operation state up to date for a reply, and returns the record.
     void UpdateOperationState(uint8_t* record);
+    // Whether module 0 runs an operation the link did not start (begun at the front panel).
+    bool PanelOperationRunning() const;
     uint32_t LinkState() const { return m_aulLinkState[0]; }
 
 protected:

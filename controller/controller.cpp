@@ -234,6 +234,15 @@ bool CController::CheckPoPressure(const DPressure& p) const {
 
 void CController::ShowCurrentPressure() {
     CMessageQueue& q = CMessageQueue::Instance();
+    if (!m_pAnalyzer->ModuleAnswers()) {
+        // The last readings of a module that no longer answers are no readings: none is shown,
+        // and the operator is told at once, until it answers again.
+        m_pConsole->SetTwoColumnLine(CControllerConsole::LINE_CONTEXT, Text(500),
+                                     SUnits::Instance().GetPressureString() + "=", true);
+        m_pConsole->SetMessage(CMessage(V(702), V(4102)), q.HasMessage());
+        m_pConsole->BeepAtInterval(CTimeInterval(10000), 1);
+        return;
+    }
     bool poOk = true;
     if (m_pAnalyzer->HasPoTube()) {
         try {

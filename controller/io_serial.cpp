@@ -72,6 +72,7 @@ CIOSerial::~CIOSerial() {
 
 bool CIOSerial::Open(const char* path) {
     Close();
+    m_sPath = path ? path : "";
     m_cFD.reset(open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!m_cFD) return false;
     termios t{};
@@ -86,6 +87,34 @@ bool CIOSerial::Open(const char* path) {
         t.c_cc[VTIME] = 0;
         tcflush(m_cFD.get(), TCIOFLUSH);
         tcsetattr(m_cFD.get(), TCSANOW, &t);
+    }
+    return true;
+}
+
+bool CIOSerial::Reopen() {
+    if (m_sPath.empty()) return false;
+    termios now{};
+    const bool haveNow = GetAttributes(now);
+    const termios saved = m_sSaved;
+    const bool haveSaved = m_fHaveSaved;
+    // The old descriptor goes without its settings put back: the line it led to has gone.
+    m_cFD.reset();
+    m_fHaveSaved = false;
+    m_cFD.reset(open(m_sPath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!m_cFD) return false;
+    termios opened{};
+    if (tcgetattr(m_cFD.get(), &opened) == 0) {
+        m_sSaved = haveSaved ? saved : opened;
+        m_fHaveSaved = true;
+        if (!haveNow) {
+            now = opened;
+            now.c_cflag &= ~CRTSCTS;
+            cfmakeraw(&now);
+            now.c_cc[VMIN] = 1;
+            now.c_cc[VTIME] = 0;
+        }
+        tcflush(m_cFD.get(), TCIOFLUSH);
+        tcsetattr(m_cFD.get(), TCSANOW, &now);
     }
     return true;
 }

@@ -29,6 +29,9 @@ public:
 
     bool Open(const char* path);
     void Close();
+    // Opens the path opened last again, with the settings the port has now; false (the port then
+    // closed) when it cannot be opened.
+    bool Reopen();
     bool IsOpen() const { return m_cFD.valid(); }
     int FD() const { return m_cFD.get(); }
 
@@ -74,6 +77,7 @@ private:
     bool Apply(termios& t);
 
     qvx::board::CUniqueFd m_cFD;
+    std::string m_sPath;
     termios m_sSaved{};
     bool m_fHaveSaved = false;
     char m_cEOL = 0;

@@ -132,6 +132,17 @@ void CheckForNewClients(const STaskUIData* data, int count, CPhysicalScreen& scr
 }
 }  // namespace
 
+// The display's remote mode follows the link: on while a desktop program is connected, off
+// while none is. An operation begun at the front panel keeps the panel, though, until it ends:
+// its prompts wait for the operator there, and a desktop that links meanwhile is shown the
+// operation but cannot answer them.
+namespace {
+void FollowTheLink(CCommPhysicalTCP& tcp, const CComOperBE& oper, CPhysicalScreen& screen) {
+    const bool remote = tcp.IsConnected() && !oper.PanelOperationRunning();
+    if (remote != screen.IsRemoteMode()) screen.SetRemoteMode(remote);
+}
+}  // namespace
+
 void TaskUI(const STaskUIData* data, int count) {
     ResetChildSignals();
     signal(SIGPIPE, SIG_IGN);
@@ -190,16 +201,14 @@ void TaskUI(const STaskUIData* data, int count) {
         if (rc > 0) {
             int target = screen.IsDisplayValid() ? keypad.PipeID(screen.GetCurrentIndex()) : -1;
             tcp.CheckFDActivity(&r, &w, &e);
-            const bool connected = tcp.IsConnected();
-            if (connected && !screen.IsRemoteMode()) {
-                screen.SetRemoteMode(true);
-            } else if (!connected && screen.IsRemoteMode()) {
-                screen.SetRemoteMode(false);
-            }
+            FollowTheLink(tcp, oper, screen);
             bool remote = screen.IsRemoteMode();
             input.CheckFDActivity(&r, target, remote);
             if (serialFree) serial.CheckFDActivity(&r, target, remote);
             keypad.ProcessChars(&r, remote);
+        } else {
+            // An operation of the panel's that ends hands the panel to a linked desktop.
+            FollowTheLink(tcp, oper, screen);
         }
         for (int i = 0; i < count; ++i) {
             STaskUIShared& shared = *data[i].pShared;

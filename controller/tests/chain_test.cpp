@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "controller/am_chain.h"
 #include "controller/am_control.h"
@@ -472,6 +476,67 @@ TEST_F(IpcTest, FailedReadingsKeepTheirOldValuesAndRecover) {
     ipc.UpdateSHM();
     EXPECT_EQ(status.d.ulSampleRaw, 0x0F1000u);
     EXPECT_EQ(status.cSemaphore.GetValue(), 1);  // never left held
+}
+
+// A module that answers neither its serial number nor its status for three rounds in a row is
+// marked as not answering (the rounds before are a missed answer, not yet silence), its last
+// readings kept but no longer counted as fresh; it is taken back at its first answer.
+TEST_F(IpcTest, AModuleSilentForThreeRoundsIsMarkedAndTakenBackWhenItAnswers) {
+    std::atomic<bool> silent{false};
+    Rig rig([&](const std::string& line) -> std::string {
+        return silent ? std::string() : HealthyModuleReply(line);
+    });
+    SAMStatus status;
+    status.cSemaphore.Obtain();
+    CAMIPCInterface ipc(0, m_pipe[0].get(), status, rig.chain);
+    CAMStatus reader(status);
+    ASSERT_TRUE(reader.Answering());
+    const uint32_t fresh = reader.Refreshes();
+    ASSERT_GT(fresh, 0u);
+    silent = true;
+    for (int round = 1; round <= CAMIPCInterface::kSilentRounds; ++round) {
+        ipc.UpdateSHM();
+        EXPECT_EQ(reader.Answering(), round < CAMIPCInterface::kSilentRounds) << round;
+        EXPECT_EQ(reader.Refreshes(), fresh) << round;
+    }
+    EXPECT_EQ(status.d.ulSampleRaw, 0x0F0F58u) << "the last reading stands";
+    silent = false;
+    ipc.UpdateSHM();
+    EXPECT_TRUE(reader.Answering());
+    EXPECT_EQ(reader.Refreshes(), fresh + 1);
+    EXPECT_EQ(status.cSemaphore.GetValue(), 1);
+}
+
+// A module started anew (a simulator ended and started again) comes up on a new line at the same
+// path: the silent chain opens its line again and takes the module back there.
+TEST_F(IpcTest, AModuleStartedAnewOnANewLineIsTakenBack) {
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    auto first = std::make_unique<CFarEnd>(ChainResponder(HealthyModuleReply, &lines, &mutex));
+    const std::string link = testing::TempDir() + "/qvx_chain_line_" + std::to_string(getpid());
+    std::remove(link.c_str());
+    ASSERT_EQ(symlink(first->SlavePath().c_str(), link.c_str()), 0);
+    CIOSerial port(link.c_str());
+    CMSC1211 programmer(port, "", 0);
+    CAMChain chain(programmer, 0);
+    SAMStatus status;
+    status.cSemaphore.Obtain();
+    CAMIPCInterface ipc(0, m_pipe[0].get(), status, chain);
+    CAMStatus reader(status);
+    ASSERT_TRUE(reader.Answering());
+    // The module goes, and a new one comes up on a line of its own at the same path.
+    first.reset();
+    CFarEnd second(ChainResponder(HealthyModuleReply, &lines, &mutex));
+    std::remove(link.c_str());
+    ASSERT_EQ(symlink(second.SlavePath().c_str(), link.c_str()), 0);
+    for (int round = 0; round < CAMIPCInterface::kSilentRounds && reader.Answering(); ++round)
+        ipc.UpdateSHM();
+    EXPECT_FALSE(reader.Answering());
+    const uint32_t before = reader.Refreshes();
+    ipc.UpdateSHM();
+    EXPECT_TRUE(reader.Answering());
+    EXPECT_GT(reader.Refreshes(), before);
+    std::remove(link.c_str());
 }
 
 }  // namespace

@@ -682,7 +682,9 @@ std::vector<CGasAdsAnalysisCond::SSectionTable> CGasAdsAnalysisCond::Preparation
         row(6717, WithUnit(DVacuumLevel::Formatter(), p.VacuumLevel));
     else if (pressureRows)
         row(6716, WithUnit(DVacSet::Formatter(), p.VacuumSetpoint));
-    row(6671, NumberWithText(p.EvacuationTime, 2, perMinute ? 1452 : 1450));
+    // The time is kept and edited in hours whatever unit the rate has (the analyzer is sent
+    // minutes): the report names the unit the number is in.
+    row(6671, NumberWithText(p.EvacuationTime, 2, 1450));
     bool degasSteps = false;
     if (heating) {
         row(8254, YesNo(p.PrepHeating));
@@ -723,15 +725,31 @@ std::vector<CGasAdsAnalysisCond::EReportSection> CGasAdsAnalysisCond::ReportSect
     bool tableAsked) const {
     const CSubsetOptions& options = GetOptionFlags();
     std::vector<EReportSection> sections;
-    if (tableAsked && AnalysisMode == kTargetPressures) sections.push_back(kSectionPressureTable);
+    if (tableAsked && RunsTargetPressures()) sections.push_back(kSectionPressureTable);
     sections.push_back(kSectionPreparation);
     sections.push_back(kSectionFreeSpace);
     sections.push_back(kSectionPoAndT);
     if (options.IsEnabled(kOptPressureOrDosing))
-        sections.push_back(AnalysisMode == kDosing ? kSectionDosing : kSectionPressureOptions);
+        sections.push_back(RunsTargetPressures() ? kSectionPressureOptions : kSectionDosing);
     if (!options.IsEnabled(kOptTableRows)) sections.push_back(kSectionEquilibration);
     if (options.IsEnabled(kOptBackfillReported)) sections.push_back(kSectionBackfill);
     return sections;
+}
+
+bool CGasAdsAnalysisCond::OffersAnalysisMode() const {
+    return GetOptionFlags().IsEnabled(kOptModeShown);
+}
+
+bool CGasAdsAnalysisCond::RunsTargetPressures() const {
+    return AnalysisMode == kTargetPressures || !OffersAnalysisMode();
+}
+
+bool CGasAdsAnalysisCond::OffersPressureOrDosing() const {
+    return OffersAnalysisMode() || GetOptionFlags().IsEnabled(kOptPressureOrDosing);
+}
+
+bool CGasAdsAnalysisCond::OffersBackfill() const {
+    return OffersAnalysisMode() || GetOptionFlags().IsEnabled(kOptBackfillReported);
 }
 
 int32_t CGasAdsAnalysisCond::GetEditorTemplateId() const {

@@ -33,7 +33,7 @@ bool FillTargets(const CPressureTableBase& table, std::vector<uint8_t>& record);
 constexpr size_t kEvacuationTimeOffset = 76;      // f32 minutes (the conditions keep hours)
 constexpr size_t kAnalysisModeOffset = 100;       // u32, 0 equilibration, 1 scan
 constexpr size_t kEquilibrationTimeOffset = 104;  // u16 seconds
-constexpr size_t kScanTimeOffset = 106;           // u16
+constexpr size_t kScanTimeOffset = 106;           // u16 whole minutes for the whole analysis
 // Writes the conditions' part of the start-analysis record: evacuation time, analysis method,
 // first equilibration interval, scan time and the targets. False when the record is not
 // 8,128 bytes.
@@ -144,6 +144,14 @@ public:
 
     // The form template of the editor for the file's instrument family.
     int32_t GetEditorTemplateId() const;
+    // Whether the family offers the analysis mode (dosing besides target pressures); one that
+    // does not runs the pressure table whatever mode a record carries.
+    bool OffersAnalysisMode() const;
+    // Whether an analysis of these conditions runs the target-pressure table.
+    bool RunsTargetPressures() const;
+    // Whether the family offers the pressure options (or the dosing page) and the backfill page.
+    bool OffersPressureOrDosing() const;
+    bool OffersBackfill() const;
     // Whether this record comes from a file of an older analyzer that the program's own family
     // cannot run: shows warning 1400 and answers true.
     bool IsIncompatibleModelFile() const;

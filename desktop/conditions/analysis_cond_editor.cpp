@@ -121,15 +121,19 @@ void RegisterAnalysisCondTemplates() {
           {kCtlEquilTimeLabel, ECtlKind::Static, 0, "High-pressure delay (s)", 2, 0},
           {kCtlEquilTime, ECtlKind::Edit, 0, "", 2, 1},
           {kCtlEquilTimeUnit, ECtlKind::Static, 0, "", 2, 2}}});
-    RegisterDialogTemplate({kEquilMethodTemplate,
-                            0,
-                            "Equilibration",
-                            {{kCtlMethodEquilibrate, ECtlKind::Radio, 0, "Equilibration", 0, 0},
-                             {kCtlEquilInterval, ECtlKind::Edit, 0, "", 0, 1},
-                             {kCtlMethodScan, ECtlKind::Radio, 0, "Scan", 1, 0},
-                             {kCtlEquilTimeLabel, ECtlKind::Static, 0, "Scan time (s)", 2, 0},
-                             {kCtlEquilTime, ECtlKind::Edit, 0, "", 2, 1},
-                             {kCtlEquilTimeUnit, ECtlKind::Static, 0, "", 2, 2}}});
+    RegisterDialogTemplate(
+        {kEquilMethodTemplate,
+         0,
+         "Equilibration",
+         {{kCtlMethodEquilibrate, ECtlKind::Radio, 0, "Equilibration", 0, 0},
+          {kCtlEquilInterval, ECtlKind::Edit, 0, "", 0, 1},
+          {kCtlEquilIntervalUnit, ECtlKind::Static, 0, "s", 0, 2},
+          {kCtlMethodScan, ECtlKind::Radio, 0, "Scan", 1, 0},
+          // The analyzer takes the scan time in whole minutes for the whole
+          // analysis.
+          {kCtlEquilTimeLabel, ECtlKind::Static, 0, "Scan time (whole analysis)", 2, 0},
+          {kCtlEquilTime, ECtlKind::Edit, 0, "", 2, 1},
+          {kCtlEquilTimeUnit, ECtlKind::Static, 0, "min", 2, 2}}});
 }
 
 bool ConcernsPoButton(const CUnitsType& type) {
@@ -309,11 +313,15 @@ CGasAdsAnalysisEquilEditor::CGasAdsAnalysisEquilEditor(unsigned templateId, CCon
     AddField(time);
     RegisterLockField(time, mask);
     if (method) method->EnableWhenSelected(time, kCtlMethodScan);
-    auto* unit = new CUnitText(
-        kCtlEquilTimeUnit, GasRelativePressure_T::Instance(),
-        {{38, UiText(kTextHighRelativePo)}, {39, UiText(kTextHighRelativeP0)}}, {}, {});
-    AddField(unit);
-    RegisterLockField(unit, mask);
+    // The delay applies at high relative pressures and names the user's unit for them; the scan
+    // time's unit is the form's own.
+    if (!method) {
+        auto* unit = new CUnitText(
+            kCtlEquilTimeUnit, GasRelativePressure_T::Instance(),
+            {{38, UiText(kTextHighRelativePo)}, {39, UiText(kTextHighRelativeP0)}}, {}, {});
+        AddField(unit);
+        RegisterLockField(unit, mask);
+    }
     FinishConstruction();
     if (m_grid)
         m_grid->SetRowButtons(new CMMButtonField(kCtlGridInsert),
@@ -478,37 +486,46 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
     AddField(reportOnly);
     RegisterLockField(reportOnly, 7);
 
+    // A family that offers no analysis mode (its analyzer takes target pressures only, with no
+    // dosing, pressure options or backfill choices in what it is sent) is shown only the pages
+    // its analyzer carries out: what it does not take is not offered.
+    m_modeShown = m_cond.OffersAnalysisMode();
     struct SButton {
         unsigned id;
         bool (CGasAdsAnalysisCondEditor::*open)();
+        bool present;
     };
     const SButton buttons[] = {
-        {kCtlTableButton, &CGasAdsAnalysisCondEditor::OpenPressureTablePage},
-        {kCtlPressureOptButton, &CGasAdsAnalysisCondEditor::OpenPressureOptionsPage},
-        {kCtlDosingButton, &CGasAdsAnalysisCondEditor::OpenDosingPage},
-        {kCtlPrepButton, &CGasAdsAnalysisCondEditor::OpenPreparationPage},
-        {kCtlFreeSpaceButton, &CGasAdsAnalysisCondEditor::OpenFreeSpacePage},
-        {kCtlPoTButton, &CGasAdsAnalysisCondEditor::OpenPoAndTemperaturePage},
-        {kCtlEquilButton, &CGasAdsAnalysisCondEditor::OpenEquilibrationPage},
-        {kCtlBackfillButton, &CGasAdsAnalysisCondEditor::OpenBackfillPage}};
+        {kCtlTableButton, &CGasAdsAnalysisCondEditor::OpenPressureTablePage, true},
+        {kCtlPressureOptButton, &CGasAdsAnalysisCondEditor::OpenPressureOptionsPage,
+         m_cond.OffersPressureOrDosing()},
+        {kCtlDosingButton, &CGasAdsAnalysisCondEditor::OpenDosingPage, m_modeShown},
+        {kCtlPrepButton, &CGasAdsAnalysisCondEditor::OpenPreparationPage, true},
+        {kCtlFreeSpaceButton, &CGasAdsAnalysisCondEditor::OpenFreeSpacePage, true},
+        {kCtlPoTButton, &CGasAdsAnalysisCondEditor::OpenPoAndTemperaturePage, true},
+        {kCtlEquilButton, &CGasAdsAnalysisCondEditor::OpenEquilibrationPage, true},
+        {kCtlBackfillButton, &CGasAdsAnalysisCondEditor::OpenBackfillPage,
+         m_cond.OffersBackfill()}};
     for (const SButton& b : buttons) {
-        auto* button = new CMMButtonField(b.id);
-        AddField(button);
-        if (!b.open) {
-            // Pages whose editors are not built yet stay closed: no lock or rule enables them.
-            button->Enable(false);
+        if (!b.present) {
+            m_hiddenControls.push_back(b.id);
             continue;
         }
+        auto* button = new CMMButtonField(b.id);
+        AddField(button);
         RegisterLockField(button, 4);
         auto open = b.open;
         button->Subscribe(kEvClicked, this, [this, open](zEvent*) {
             (this->*open)();
             return 0;
         });
+        if (!m_modeShown) continue;
         if (b.id == kCtlPressureOptButton || b.id == kCtlTableButton)
             m_mode->EnableWhenNotSelected(button, kCtlModeDosing);
         if (b.id == kCtlDosingButton) m_mode->EnableWhenNotSelected(button, kCtlModeTargets);
     }
+    if (!m_modeShown)
+        m_hiddenControls.insert(m_hiddenControls.end(), {kCtlModeTargets, kCtlModeDosing});
 
     m_fileName = m_cond.Description.ToQString();
     m_file =
@@ -533,6 +550,7 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
     m_absolute->Subscribe(kEvClicked, this, &CGasAdsAnalysisCondEditor::OnAbsolutePressureChanged);
     m_file->Subscribe(kEvSelChanged, this, &CGasAdsAnalysisCondEditor::OnConditionsFileChosen);
     FinishConstruction();
+    HideControlsNotOffered();
     ShowPoButtonCaption(*this);
     // An isotherm entered by hand whose gas properties come from the property library: the
     // conditions file stays as it is, but the adsorptive may still be chosen.
@@ -543,6 +561,12 @@ CGasAdsAnalysisCondEditor::CGasAdsAnalysisCondEditor(unsigned templateId, CConta
         m_adsorptive->Enable(true);
     }
     m_adsorptiveEnabled = m_adsorptive->IsEnabled();
+}
+
+void CGasAdsAnalysisCondEditor::HideControlsNotOffered() {
+    for (unsigned id : m_hiddenControls)
+        if (QWidget* w = GetWnd() ? FindControl(GetWnd(), static_cast<int>(id)) : nullptr)
+            w->hide();
 }
 
 void CGasAdsAnalysisCondEditor::OnUnitChanged(CUnitsType type, int16_t) {
@@ -730,9 +754,10 @@ void CGasAdsAnalysisCondEditor::OnRecordNotify(const SHubKey& key, CBaseRequest&
         m_cond.FreeSpace.Type = 2;
         m_cond.PoAndT.poOption = 0;
         m_cond.PoAndT.temperatureOption = 0;
-    } else {
+    } else if (m_modeShown) {
         m_mode->Enable(true);
     }
+    HideControlsNotOffered();
 }
 
 int CGasAdsAnalysisCondEditor::OnConditionsFileChosen(zEvent*) {

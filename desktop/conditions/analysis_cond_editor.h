@@ -48,6 +48,7 @@ enum EAnalysisCondControls : unsigned {
     kEquilTemplate = CondForm(5214),        // interval grid and high-pressure delay
     kEquilMethodTemplate = CondForm(5280),  // method choice, one interval and the scan time
     kCtlEquilInterval = 11601,
+    kCtlEquilIntervalUnit = 11603,
     kCtlEquilTime = 11604,
     kCtlEquilTimeUnit = 11605,
     kCtlEquilTimeLabel = 11606,
@@ -217,6 +218,8 @@ private:
     void ClosePage(CContainer* page, bool revert);
     // The sample's state as its file answers it, or -1 when nobody answers.
     int32_t AskSampleState();
+    // Keeps the controls of the choices the family does not offer out of sight.
+    void HideControlsNotOffered();
 
     CGasAdsAnalysisCond& m_cond;
     CMMRadioField* m_mode = nullptr;
@@ -226,6 +229,9 @@ private:
     QString m_fileName;
     uint16_t m_shownMode = 0;
     bool m_adsorptiveEnabled = false;
+    // Whether the family offers the analysis mode, and the controls of the choices it does not.
+    bool m_modeShown = true;
+    std::vector<unsigned> m_hiddenControls;
     CAdsorptiveEditorLink m_adsorptiveEditor;
 };
 

@@ -1,5 +1,7 @@
 #include "desktop/conditions/free_space_editor.h"
 
+#include <QAbstractButton>
+#include <QSignalBlocker>
 #include <cmath>
 
 #include "desktop/ui/edit_field.h"
@@ -57,6 +59,30 @@ void RegisterFreeSpaceTemplate(int templateId, bool type1, bool plain = false) {
     RegisterDialogTemplate(t);
 }
 
+// A switch of the measured free space: greyed under another type it shows unticked, as it is
+// not carried out then, and it stores nothing; the record keeps its value for when the measured
+// type is chosen again.
+class CMeasuredTypeCheck : public CMMCheckField {
+public:
+    CMeasuredTypeCheck(unsigned id, uint16_t* value, const uint16_t& type)
+        : CMMCheckField(id, reinterpret_cast<int16_t*>(value)), m_value(*value), m_type(type) {}
+    bool Commit() override { return m_type != 0 || CMMCheckField::Commit(); }
+    void Refresh() override {
+        CMMCheckField::Refresh();
+        ShowForType();
+    }
+    void ShowForType() {
+        auto* b = qobject_cast<QAbstractButton*>(GetControl());
+        if (!b) return;
+        const QSignalBlocker quiet(b);
+        b->setChecked(m_type == 0 && m_value != 0);
+    }
+
+private:
+    const uint16_t& m_value;
+    const uint16_t& m_type;
+};
+
 }  // namespace
 
 void RegisterFreeSpaceTemplates() {
@@ -100,8 +126,8 @@ CGasAdsFreespaceEditor::CGasAdsFreespaceEditor(unsigned templateId, CContainer* 
             entered);
     }
     // The switches are stored as unsigned words; a check box uses the same bits signed.
-    auto* measured = new CMMCheckField(kCtlMeasuredSwitch,
-                                       reinterpret_cast<int16_t*>(&m_freeSpace.MeasuredSwitch));
+    auto* measured =
+        new CMeasuredTypeCheck(kCtlMeasuredSwitch, &m_freeSpace.MeasuredSwitch, m_freeSpace.Type);
     AddField(measured);
     RegisterLockField(measured, mask);
     type->EnableWhenSelected(measured, kCtlFreeSpaceTypeFirst);
@@ -109,7 +135,7 @@ CGasAdsFreespaceEditor::CGasAdsFreespaceEditor(unsigned templateId, CContainer* 
         addNumber(kCtlFreeSpaceEvacTime, &m_freeSpace.EvacuationTime, 0, kEvacTimeMax, 2),
         kCtlFreeSpaceTypeFirst);
     auto* outgas =
-        new CMMCheckField(kCtlOutgasSwitch, reinterpret_cast<int16_t*>(&m_freeSpace.OutgasTest));
+        new CMeasuredTypeCheck(kCtlOutgasSwitch, &m_freeSpace.OutgasTest, m_freeSpace.Type);
     AddField(outgas);
     RegisterLockField(outgas, mask);
     type->EnableWhenSelected(outgas, kCtlFreeSpaceTypeFirst);
@@ -125,7 +151,14 @@ CGasAdsFreespaceEditor::CGasAdsFreespaceEditor(unsigned templateId, CContainer* 
         type->EnableWhenSelected(
             addNumber(kCtlType1Analysis, &m_freeSpace.Type1Analysis, 0, kVolumeMax, 4), type1);
     }
+    type->Subscribe(kEvClicked, this, [measured, outgas](zEvent*) {
+        measured->ShowForType();
+        outgas->ShowForType();
+        return 0;
+    });
     FinishConstruction();
+    measured->ShowForType();
+    outgas->ShowForType();
 }
 
 CGasAdsFreespaceEditor::~CGasAdsFreespaceEditor() {

@@ -35,6 +35,9 @@ enum EPTableTexts : unsigned {
     kTxtPtIncrementTitle = 8626,
     kTxtPtSelectedRowsCaption = 3080,
     kTxtPtAllRowsCaption = 3081,
+    // Why an end pressure is refused: the value itself is within its range.
+    kTxtPtFirstRowFalls = 6320,
+    kTxtPtOrder = 6321,
 };
 
 constexpr double kPtRelativeLow = 1e-9;
@@ -56,6 +59,21 @@ const TFormatter<double>& PtHighPressureFormatter() {
                                       CUnitsTypeList::CUnitsTypeListOf(GasPressure_T::Instance()));
     return f;
 }
+
+// The end column: its status line names the rule a refused end pressure breaks.
+class CEndColumnInfo : public CMMColumnInfo<double> {
+public:
+    CEndColumnInfo(int column, const QString& header, const QString& status,
+                   const TFormatter<double>& formatter, CPTable& table)
+        : CMMColumnInfo<double>(column, header, status, formatter), m_table(table) {}
+    QString GetStatusText() const override {
+        const QString why = m_table.FocusedRefusal();
+        return why.isEmpty() ? CMMColumnInfo<double>::GetStatusText() : why;
+    }
+
+private:
+    CPTable& m_table;
+};
 
 bool IsRelativeKind(int kind) {
     return kind == CPTable::kInterpRelative || kind == CPTable::kAnalysis;
@@ -186,6 +204,15 @@ void CPTable::SetAbsoluteEntry(bool on) {
     Reset();
 }
 
+QString CPTable::FocusedRefusal() {
+    const int row = GetFocusRow();
+    const auto it = m_refusals.find(row);
+    if (it == m_refusals.end() || !Grid()) return {};
+    // Only while the row's end is marked: a row that changed place or value says nothing.
+    const CGridCell* cell = Grid()->GetCell(row + 1, (m_kind == kAnalysis ? kEnd : 0) + 1);
+    return cell && cell->error ? it->second : QString();
+}
+
 void CPTable::Fill() {
     if (!Grid()) return;
     m_reportColumns = false;
@@ -218,7 +245,10 @@ void CPTable::Fill() {
         m_field->SetColumnInfo(interval, std::make_unique<CMMColumnInfo<uint16_t>>(
                                              interval, intervalTitle, PtText(kTxtPtIntervalPrompt),
                                              UIEquilibrationInterval::Formatter()));
-        column(PtText(kTxtPtEndTitle), endsPrompt, pressure);
+        // The ends' status line names the rule a refused end breaks.
+        const int end = AddColumn(PtText(kTxtPtEndTitle), 12) + 1;
+        m_field->SetColumnInfo(end, std::make_unique<CEndColumnInfo>(end, PtText(kTxtPtEndTitle),
+                                                                     endsPrompt, pressure, *this));
         if (!m_showDoseColumns) {
             SetColumnWidth(dose, 0);
             SetColumnWidth(interval, 0);
@@ -253,6 +283,7 @@ void CPTable::AddReportColumns() {
 }
 
 void CPTable::LoadRows() {
+    m_refusals.clear();
     DeleteAllRows();
     if (m_kind == kPoints)
         AddReportColumns();
@@ -349,7 +380,20 @@ bool CPTable::ValidateCellText(int row, int col, const QString& text) {
     double shown = 0;
     if (!parse(text, shown)) return false;
     const double v = m_absoluteEntry ? shown / kPtAbsoluteScale : shown;
-    if (!IsPressureAccepted(m_rows, row, v, m_kind)) return false;
+    // A value within its range that the order of the table refuses: the status line says which
+    // rule it breaks, not only the range it meets.
+    auto refuse = [this, row](unsigned why) {
+        m_refusals[row] = PtText(why);
+        if (m_view) m_view->SetStatusText(m_refusals[row]);
+        return false;
+    };
+    m_refusals.erase(row);
+    const double limit = m_kind == kInterpAbsolute ? kPtAbsoluteLow : kPtRelativeLow;
+    if (!IsPressureAccepted(m_rows, row, v, m_kind))
+        return limit > v + kPtLimitSlack ? false
+               : m_kind == kAnalysis && row == 0 && !(m_rows[0].m_startPressure < v)
+                   ? refuse(kTxtPtFirstRowFalls)
+                   : refuse(kTxtPtOrder);
     // Two neighbours that show the same pressure would be one point twice.
     const TFormatter<double>& display = PtColumnFormatter(m_kind, m_highRange, m_absoluteEntry);
     const CStr mine = display.FormatDisplayText(shown);
@@ -357,7 +401,7 @@ bool CPTable::ValidateCellText(int row, int col, const QString& text) {
         if (other < 0 || other >= static_cast<int>(m_rows.size())) continue;
         double theirs = 0;
         if (parse(GetCellText(other, col), theirs) && display.FormatDisplayText(theirs) == mine)
-            return false;
+            return refuse(kTxtPtOrder);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "desktop/core/base_units.h"
@@ -137,6 +138,13 @@ protected:
     bool m_absoluteOnly = false;
     bool m_absoluteEntry = false;
     bool m_showDoseColumns = true;
+    // Why the end pressure of a row was refused though it meets its range, by row.
+    std::map<int, QString> m_refusals;
+
+public:
+    // The rule the focused row's end pressure breaks, or empty: the end column's status line
+    // says it instead of the range the value meets.
+    QString FocusedRefusal();
 };
 
 // One value for a column of the analysis table: a pressure increment (absolute or relative), a

@@ -84,7 +84,7 @@ int SeparateChoiceToPoOption(int choice) {
 
 void RegisterSeparatePoAndTTemplate() {
     static const char* const kPoChoices[8] = {"Po measured for each point",
-                                              "Po measured for the sample",
+                                              "Po measured over the sample",
                                               "Po measured and adjusted",
                                               "Po measured over the source",
                                               "Po from the saturation-pressure table",
@@ -128,8 +128,8 @@ void RegisterCombinedPoAndTTemplates() {
         "Po from the entered temperature",
         "Po measured at intervals",
         "Po and temperature entered",
-        "Po measured for the sample",
-        "Po measured in port 3",
+        "Po measured over the sample",
+        "Po measured in the Po tube",
         "Po measured for each point"};
     for (unsigned form :
          {kCombinedPoTTemplate, kCombinedPoTPlainTemplate, kCombinedPoTNoEachTemplate,
@@ -147,10 +147,13 @@ void RegisterCombinedPoAndTTemplates() {
             items.push_back(
                 {static_cast<int>(kCtlPoCaptionFirst) + i, ECtlKind::Static, 0, "", row++, 1, 3});
         }
+        // The form with both runs shows one of them: the short run takes the rows of the long
+        // one, so that the form is measured (and its window sized) for the rows it shows, not for
+        // both runs one below the other.
         if (form == kCombinedPoTMinuteTemplate)
             for (int i = 0; i < 9; ++i)
                 items.push_back({static_cast<int>(kCtlPoShortFirst) + i, ECtlKind::Radio, 0,
-                                 kShort[i], row++, 0, 4});
+                                 kShort[i], i, 0, 4});
         items.push_back({kCtlPsatLabel, ECtlKind::Static, 0, "Saturation pressure from", row, 0});
         items.push_back({kCtlPsatCombo, ECtlKind::Combo, 0, "", row++, 1, 3});
         items.push_back({kCtlPsatNameLabel, ECtlKind::Static, 0, "Adsorptive", row, 0});

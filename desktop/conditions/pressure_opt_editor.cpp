@@ -32,12 +32,13 @@ void RegisterPressureOptTemplate() {
     items.reserve(40);
     int row = 0;
     items.push_back({kCtlSecondDoseSwitch, ECtlKind::Check, 0, "Low-pressure dose", row, 0});
-    AddRow(items, kCtlSecondDose, 11623, 0, "Dose", row++);
+    AddRow(items, kCtlSecondDose, 11623, kCtlSecondDoseUnit, "Dose", row++);
     items.push_back({kCtlMaxIncSwitch, ECtlKind::Check, 0, "Maximum volume increment", row, 0});
-    AddRow(items, kCtlMaxInc, 11626, 0, "Increment", row++);
+    AddRow(items, kCtlMaxInc, 11626, kCtlMaxIncUnit, "Increment", row++);
     AddRow(items, kCtlAbsTolerance, 11630, 11631, "Absolute tolerance", row++, 0);
-    AddRow(items, kCtlRelTolerance, 11633, 11634, "Relative tolerance", row++, 0);
-    AddRow(items, kCtlDelay, kCtlDelayLabel, kCtlDelayUnitText, "High-pressure delay", row++, 0);
+    AddRow(items, kCtlRelTolerance, 11633, kCtlRelToleranceUnit, "Relative tolerance", row++, 0);
+    AddRow(items, kCtlDelay, kCtlDelayLabel, kCtlDelayUnitText, "High-pressure delay (s)", row++,
+           0);
     items.push_back({kCtlFirstDoseSwitch, ECtlKind::Check, 0, "First low-pressure dose", row, 0});
     AddRow(items, kCtlFirstDose, 11637, 11647, "Dose", row++);
     AddRow(items, kCtlMaxDecants, 11639, 0, "Maximum decants", row++);
@@ -72,19 +73,22 @@ CGasAdsPressureOptEditor::CGasAdsPressureOptEditor(CContainer* container,
     if (has(kCtlSecondDoseSwitch)) {
         m_second = new CMMCheckField(kCtlSecondDoseSwitch, &m_opt.SecondLowDoseSwitch);
         add(m_second);
-        m_second->EnableWhenChecked(add(real(kCtlSecondDose, &m_opt.SecondLowDose, 11623, 0, 7, 4,
-                                             0.01, 50, &GasAmountAdsorbed_T::Instance())));
+        m_second->EnableWhenChecked(
+            add(real(kCtlSecondDose, &m_opt.SecondLowDose, 11623, kCtlSecondDoseUnit, 7, 4, 0.01,
+                     50, &GasAmountAdsorbed_T::Instance())));
         m_second->Subscribe(kEvClicked, this, &CGasAdsPressureOptEditor::OnSecondDoseClicked);
     }
     if (has(kCtlMaxIncSwitch)) {
         auto* incSwitch = new CMMCheckField(kCtlMaxIncSwitch, &m_opt.MaxVolumeIncrementSwitch);
         add(incSwitch);
-        incSwitch->EnableWhenChecked(add(real(kCtlMaxInc, &m_opt.MaxVolumeIncrement, 11626, 0, 9, 5,
-                                              0.001, 999, &GasAmountAdsorbed_T::Instance())));
+        incSwitch->EnableWhenChecked(
+            add(real(kCtlMaxInc, &m_opt.MaxVolumeIncrement, 11626, kCtlMaxIncUnit, 9, 5, 0.001, 999,
+                     &GasAmountAdsorbed_T::Instance())));
     }
     add(real(kCtlAbsTolerance, &m_opt.AbsoluteTolerance, 11630, 11631, 8, 3, 0, 760,
              &GasPressure_T::Instance()));
-    add(real(kCtlRelTolerance, &m_opt.RelativeTolerance, 11633, 11634, 5, 1, 0, 100));
+    add(real(kCtlRelTolerance, &m_opt.RelativeTolerance, 11633, kCtlRelToleranceUnit, 5, 1, 0,
+             100));
     if (has(kCtlDelay)) {
         add(new CUnitText(
             kCtlDelayUnitText, GasRelativePressure_T::Instance(),
@@ -122,6 +126,9 @@ CGasAdsPressureOptEditor::CGasAdsPressureOptEditor(CContainer* container,
         }
     }
     FinishConstruction();
+    // A percentage has no unit type: its sign is the form's own.
+    if (QWidget* w = GetWnd() ? FindControl(GetWnd(), kCtlRelToleranceUnit) : nullptr)
+        SetWindowText(w, QStringLiteral("%"));
     if (m_maxDecants && !options.IsEnabled(kOptMaxDecants)) m_maxDecants->Hide();
     if (!optionFlag1)
         for (unsigned id :

@@ -26,6 +26,10 @@ enum EPressureOptControls : unsigned {
     kCtlDelay = 11604,
     kCtlDelayUnitText = 11605,
     kCtlDelayLabel = 11606,
+    // The units beside the doses and the relative tolerance.
+    kCtlSecondDoseUnit = 11628,
+    kCtlMaxIncUnit = 11629,
+    kCtlRelToleranceUnit = 11634,
 };
 
 // Registers the page's form (once).

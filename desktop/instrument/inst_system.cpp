@@ -26,6 +26,11 @@ std::map<const CInstConfigBase*, int>& KindMap() {
 CStr Format(unsigned id, const std::string& arg) {
     return CStr(LoadFormat(id) % CStr::FromUtf8(arg));
 }
+
+CInstrumentSystemBase::LogWindowCloser& LogWindowCloserSlot() {
+    static CInstrumentSystemBase::LogWindowCloser closer;
+    return closer;
+}
 }  // namespace
 
 void SetInstrumentHost(IInstrumentHost* host) {
@@ -113,6 +118,7 @@ CInstrumentSystemBase::~CInstrumentSystemBase() {
     // The controllers and the log hold the configuration by address: they go before it.
     ReleaseControllers();
     m_pScriptLog.reset();
+    if (m_pLog && LogWindowCloserSlot()) LogWindowCloserSlot()(*m_pLog);
     m_pLog.reset();
     if (m_pConfig) {
         CInitStartupType::UnmapConfig(m_pConfig.get());
@@ -329,7 +335,8 @@ void CInstrumentSystemBase::AddMenu(uint16_t unit, int position, int menuId) {
     const CStr caption(LoadFormat(kMsgMenuCaption) % static_cast<int>(unit));
     host->InsertInstrumentMenu(position, caption, menuId, base);
     m_iMenuBase = base;
-    for (int32_t offset : {kCmdManualControl, kCmdRestoreCalibration, kCmdSaveCalibration}) {
+    for (int32_t offset :
+         {kCmdManualControl, kCmdRestoreCalibration, kCmdSaveCalibration, kCmdConfigure}) {
         const int32_t command = base + offset;
         host->BindUpdate(command,
                          [this, command](SInstMenuState& state) { UpdateMenu(command, state); });
@@ -349,6 +356,10 @@ CInstrumentSystemBase::LogWindowOpener& LogWindowSlot() {
     return opener;
 }
 }  // namespace
+
+void CInstrumentSystemBase::SetLogWindowCloser(LogWindowCloser closer) {
+    LogWindowCloserSlot() = std::move(closer);
+}
 
 void CInstrumentSystemBase::SetLogWindowOpener(LogWindowOpener opener) {
     LogWindowSlot() = std::move(opener);
@@ -490,12 +501,17 @@ void CInstrumentSystemBase::UpdateMenu(int32_t command, SInstMenuState& state) {
     }
     IInstrumentHost* host = GetInstrumentHost();
     const int32_t offset = command - m_pConfig->GetMenuIdBase();
+    // Working the analyzer's valves by hand and changing its configuration or calibration take
+    // full rights, as the calibrations do: a restricted user runs analyses only.
+    const bool rights = !host || host->HasFullUserRights();
     if (offset == kCmdManualControl) {
         const bool busy = m_fBusyGate && m_pConfig->IsBusy();
-        state.enabled = !busy;
+        state.enabled = !busy && rights;
         state.checked = !busy && m_pConfig->GetManualControl();
     } else if (offset == kCmdRestoreCalibration || offset == kCmdSaveCalibration) {
-        state.enabled = !m_pConfig->IsBusy() && (!host || host->HasFullUserRights());
+        state.enabled = !m_pConfig->IsBusy() && rights;
+    } else if (offset == kCmdConfigure) {
+        state.enabled = rights;
     } else if (m_fServiceMenuBound && IsServiceFileCommand(offset)) {
         state.enabled = host && host->IsServiceMode() && host->HasFullUserRights();
     }
@@ -525,6 +541,13 @@ std::string CInstrumentSystemBase::GetTodayText() {
     return text;
 }
 
+std::string CInstrumentSystemBase::CalibrationFilter(const std::string& backupName) {
+    // The type is shown by its caption; its patterns only choose the files listed.
+    std::string patterns = "*.CAL";
+    if (!backupName.empty()) patterns += " " + backupName;
+    return CStr::CStrFromResource(kMsgCalibrationFiles).ToUtf8() + " (" + patterns + ")";
+}
+
 void CInstrumentSystemBase::OnSaveCalibration() {
     IInstrumentHost* host = GetInstrumentHost();
     if (!m_pConfig || !host) {
@@ -533,7 +556,8 @@ void CInstrumentSystemBase::OnSaveCalibration() {
     const std::string folder = m_pConfig->GetHardwareDir();
     const std::string proposed =
         folder + "/" + m_pConfig->GetSerialNumber() + "-" + GetTodayText() + ".CAL";
-    std::string file = host->ChooseFile(2, kMsgCalibrationTitle, folder, "*.CAL", proposed);
+    std::string file = host->ChooseFile(2, kMsgCalibrationTitle, folder,
+                                        CalibrationFilter(std::string()), proposed);
     if (file.empty()) {
         return;
     }
@@ -556,7 +580,7 @@ void CInstrumentSystemBase::OnRestoreCalibration() {
     // The list offers the backup that the last restore made beside the saved calibrations.
     const std::string backupName = m_pConfig->GetSerialNumber() + "LAST";
     const std::string file =
-        host->ChooseFile(1, kMsgCalibrationTitle, folder, "*.CAL " + backupName, "");
+        host->ChooseFile(1, kMsgCalibrationTitle, folder, CalibrationFilter(backupName), "");
     if (file.empty() || !ConfirmRestoreCalibration()) {
         return;
     }

@@ -117,6 +117,8 @@ public:
     static constexpr unsigned kMsgMenuCaption = 2016;
     static constexpr unsigned kMsgLost = 1989;
     static constexpr unsigned kMsgCalibrationTitle = 2564;
+    // The caption of the calibration files' type in the file dialogs.
+    static constexpr unsigned kMsgCalibrationFiles = 2279;
     static constexpr unsigned kMsgRestoreQuestion = 2277;
     static constexpr unsigned kMsgInfoWriteFailed = 2596;
 
@@ -180,6 +182,10 @@ public:
     // one, which registers the opener at start-up; without one nothing happens.
     using LogWindowOpener = std::function<void(CInstrumentSystemBase&)>;
     static void SetLogWindowOpener(LogWindowOpener opener);
+    // Closes the log window of a log whose system goes (the window would show a log that no
+    // longer gets entries, beside the new one of a unit added again).
+    using LogWindowCloser = std::function<void(CInstLog&)>;
+    static void SetLogWindowCloser(LogWindowCloser closer);
     void OpenLogWindow();
 
     // The service commands of the instrument's menu (offsets 6, 8, 9, 10: the service-test files;
@@ -258,6 +264,8 @@ public:
     uint32_t GetScheduleTimerMs() const { return m_ScheduleTimer.GetInterval().Msec(); }
     // Today's date as "yyyy-MM-dd" (the calendar clock tests can replace).
     static std::string GetTodayText();
+    // The file type of the calibration files, with the backup of the last restore when named.
+    static std::string CalibrationFilter(const std::string& backupName);
 
 private:
     std::shared_ptr<CInstrumentComBase> m_pLink;

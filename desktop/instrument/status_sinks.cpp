@@ -138,7 +138,9 @@ void CStatusSource::Update(const SOperationState& s) {
     if (FloatChanged(F32(s, kPressure), F32(l, kPressure))) k[ePressure] = true;
     if (FloatChanged(F32(s, kRelativePressure), F32(l, kRelativePressure)))
         k[eRelativePressure] = true;
-    if (FloatChanged(F32(s, kQuantity), F32(l, kQuantity))) k[eQuantity] = true;
+    if (FloatChanged(F32(s, kQuantity), F32(l, kQuantity)) ||
+        FloatChanged(F32(s, kSampleMass), F32(l, kSampleMass)))
+        k[eQuantity] = true;
     if (Flag(s, kPoValid) != Flag(l, kPoValid) || FloatChanged(F32(s, kPo), F32(l, kPo)))
         k[ePo] = true;
     if (U32(s, kElapsed) != U32(l, kElapsed)) k[eElapsed] = true;
@@ -164,6 +166,14 @@ void CStatusSource::SetSampleInfo(const CStr& name, const CStr& description, uin
     // Not `mass > 0 ? mass : 1`: a NaN mass must not reach the division either.
     m_dMass = mass > 0.0 ? mass : 1.0;
     NotifyAll(eSampleInfo);
+}
+
+double CStatusSource::QuantityMass() const {
+    // A named sample is the desktop's own run.
+    if (!m_SampleName.IsEmpty()) return m_dMass;
+    const float reported = F32(m_Last, kSampleMass);
+    // Not `reported > 0 ? ... : ...` alone: a NaN from the wire must not reach the division.
+    return reported > 0.0f && std::isfinite(reported) ? static_cast<double>(reported) : m_dMass;
 }
 
 void CStatusSource::Dispatch(CStatusSnk* sink, int kind) {
@@ -196,7 +206,7 @@ void CStatusSource::Dispatch(CStatusSnk* sink, int kind) {
             sink->OnDataReady(Flag(l, kDataReady));
             break;
         case eQuantity:
-            sink->OnQuantityAdsorbed(Flag(l, kPressureValid), F32(l, kQuantity) / m_dMass);
+            sink->OnQuantityAdsorbed(Flag(l, kPressureValid), F32(l, kQuantity) / QuantityMass());
             break;
         case ePo:
             sink->OnPo(Flag(l, kPoValid) && !hidden, F32(l, kPo));

@@ -99,6 +99,10 @@ public:
     static constexpr size_t kPointsAvailable = 12;
     static constexpr size_t kCountA = 14;
     static constexpr size_t kCountB = 16;
+    // The mass of the running analysis's sample (f32 in a field the record keeps free for it; 0
+    // where the analyzer does not fill it): the desktop knows no mass of a run started at the
+    // analyzer's front panel.
+    static constexpr size_t kSampleMass = 20;
     static constexpr size_t kFreeSpaceAvailable = 28;
     static constexpr size_t kStage = 32;
     static constexpr size_t kPercent = 36;
@@ -144,13 +148,17 @@ public:
     ~CStatusSource();
 
     void Update(const SOperationState& state);
-    // Stores the sample's texts, flag and mass (≤ 0 is taken as 1) and tells every receiver.
+    // Stores the sample's texts, flag and mass (≤ 0 is taken as 1) and tells every receiver. A
+    // named sample's mass is the one the quantity is divided by; without one (a run started at
+    // the analyzer's front panel) the mass the analyzer reports for its run is.
     void SetSampleInfo(const CStr& name, const CStr& description, uint8_t relHidden, double mass);
 
     const SOperationState& GetLastState() const { return m_Last; }
     CComOperFE* GetOperFE() const { return m_pOper; }
     size_t GetSinkCount() const { return m_Sinks.size(); }
     double GetMass() const { return m_dMass; }
+    // The mass the quantity adsorbed is divided by (see SetSampleInfo).
+    double QuantityMass() const;
 
     // The status line of a code and its value (empty for codes outside 1 to 14).
     static CStr BuildStatusText(uint16_t code, float value);

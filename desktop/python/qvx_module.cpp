@@ -745,6 +745,12 @@ def _is_real(v):
     return isinstance(v, (int, float)) and not isinstance(v, bool)
 
 
+def _is_finite(v):
+    # An integer is always finite, also one too large for a float (which math.isfinite refuses
+    # to convert): it is brought to the range like any other number.
+    return _is_real(v) and (isinstance(v, int) or math.isfinite(v))
+
+
 def _settled_numeric(control, value):
     # A numeric control holds a finite number within its range (-1000 to 1000 unless the script
     # gives both bounds), as its edit field does: a kept value beyond the range is brought to
@@ -753,9 +759,9 @@ def _settled_numeric(control, value):
     low, high = control.get('min'), control.get('max')
     if not (_is_real(low) and _is_real(high)) or not low <= high:
         low, high = -1000.0, 1000.0
-    if not (_is_real(value) and math.isfinite(value)):
+    if not _is_finite(value):
         value = control.get('value')
-        if not (_is_real(value) and math.isfinite(value)):
+        if not _is_finite(value):
             return value
     return min(max(value, low), high)
 

@@ -20,6 +20,11 @@ public:
 
     ZEveZad::CUDRType& Type() { return m_type; }
     const ZEveZad::CUDRType& Type() const { return m_type; }
+    // The sample whose data the file's reports are run on, as the window names it; empty for
+    // none. It is the window's choice for as long as the file is open, not part of the record,
+    // whose stored form is the report type's own.
+    const CStr& GetSampleFile() const { return m_sampleFile; }
+    void SetSampleFile(const CStr& path) { m_sampleFile = path; }
 
     uint16_t GetSubsetId() const override { return kSubsetId; }
     void SetDefaults() override { m_type.SetDefaults(); }
@@ -33,6 +38,7 @@ public:
 
 private:
     ZEveZad::CUDRType m_type;
+    CStr m_sampleFile;
 };
 
 // The report type of a user report file's record; null for any other record.

@@ -126,6 +126,7 @@ std::unique_ptr<CReportTypeBase> CUDRType::CreateInstance(CCoordSubset* parent) 
 }
 
 int CUDRType::GetSelectedOutputCount() const {
+    if (m_noScriptInUse) return 1;
     size_t n = 0;
     for (const auto& s : m_state->SubReports) n += s->GetCount();
     return static_cast<int>(n);
@@ -198,9 +199,21 @@ bool CUDRType::DoPlotReport(GADList& dataSets, int) {
 }
 
 bool CUDRType::RunScripts(GADList& dataSets) {
+    m_noScriptInUse = false;
     m_packagesMissing = !PythonPackagesPresent();
     if (m_packagesMissing) {
         AddErrorRes(kMsgUDRPackagesMissing);
+        return false;
+    }
+    // A report chosen without any script to run would only say that it has no outputs. A
+    // sample's report reads the report options as last saved: scripts chosen since are not
+    // seen until the sample is saved, and the page says so.
+    bool anyInUse = false;
+    for (const auto& config : m_state->Configs)
+        anyInUse = anyInUse || (config->Enabled && m_state->Scripts->Find(config->ScriptId));
+    if (!anyInUse && !interactive) {
+        for (const auto& output : m_state->SubReports) output->Clear();
+        m_noScriptInUse = AddErrorRes(kMsgUDRNoScriptInUse);
         return false;
     }
     SelectReportData(dataSets);
@@ -257,7 +270,7 @@ CReportDataItemBase* CUDRType::GenerateReport(int output, CReportModel& model,
                                               CReportTypeData& section, GADList&,
                                               CReportDataItemBase* after) {
     // Without the scientific packages every output is the error page, naming them.
-    if (m_packagesMissing) return DoError(section, model, after);
+    if (m_packagesMissing || m_noScriptInUse) return DoError(section, model, after);
     const CUDRSubReport::SItem item = GetUDROutputAt(Outputs(*m_state), output);
     return BuildUDROutputItem(*this, item, model, section, after);
 }

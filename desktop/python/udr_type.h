@@ -23,6 +23,9 @@ class CContainer;
 
 enum EUDRTypeMessage : unsigned {
     kMsgUDRPackagesMissing = 1770,
+    // No report of the type runs a script: where the scripts are chosen, and that a sample's
+    // report takes them as last saved.
+    kMsgUDRNoScriptInUse = 3078,
     kMsgUDRUseOverlays = 1896,
     kMsgUDRTitle = 3040,
     kMsgUDRReportName = 3043,
@@ -145,6 +148,8 @@ private:
     std::shared_ptr<SUDRGasAdsState> m_state;
     std::vector<std::pair<uint16_t, CStr>> m_reportKinds;
     bool m_packagesMissing = false;
+    // The last run found no report in use with a script: its one output is the page saying so.
+    bool m_noScriptInUse = false;
     CFileSpec m_stateFile;
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -45,37 +46,55 @@ CProblemDiagnosticDlg::CProblemDiagnosticDlg(CProblemDiagnosticData& record,
     : QDialog(parent), m_Record(record), m_System(system) {
     setObjectName(QString("dlg%1").arg(kTemplate));
     auto* grid = new QGridLayout(this);
+    // Each field is labelled as its line of the user-information file is.
+    int row = 0;
+    const auto labelled = [this, grid, &row](unsigned textOffset, QWidget* field) {
+        QString text = CStr::CStrFromResource(kMsgLabel + textOffset).ToQString().trimmed();
+        auto* label = new QLabel(text, this);
+        label->setBuddy(field);
+        grid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignTop);
+        grid->addWidget(field, row, 1, 1, 4);
+        ++row;
+    };
     const int lineIds[4] = {kText1, kText3, kText4, kText5};
     const int lineTexts[4] = {0, 2, 3, 4};
     for (int i = 0; i < 4; ++i) {
         m_pLines[i] =
             new QLineEdit(m_Record.texts[static_cast<size_t>(lineTexts[i])].ToQString(), this);
         m_pLines[i]->setObjectName(ProbCtlName(lineIds[i]));
-        grid->addWidget(m_pLines[i], i, 0, 1, 4);
+        labelled(static_cast<unsigned>(lineTexts[i]), m_pLines[i]);
     }
     m_pText2 = new QPlainTextEdit(m_Record.texts[1].ToQString(), this);
     m_pText2->setObjectName(ProbCtlName(kText2));
+    m_pText2->setTabChangesFocus(true);
+    labelled(1, m_pText2);
     m_pSixthEdit = new QPlainTextEdit(this);
     m_pSixthEdit->setObjectName(ProbCtlName(kSixth));
-    grid->addWidget(m_pText2, 4, 0, 1, 4);
-    grid->addWidget(m_pSixthEdit, 5, 0, 1, 4);
+    m_pSixthEdit->setTabChangesFocus(true);
+    labelled(5, m_pSixthEdit);
     m_pList = new QListWidget(this);
     m_pList->setObjectName(ProbCtlName(kList));
-    grid->addWidget(m_pList, 6, 0, 1, 4);
-    auto* add = new QPushButton("+", this);
-    m_pRemove = new QPushButton("-", this);
-    m_pRemoveAll = new QPushButton("--", this);
-    auto* build = new QPushButton("ZIP", this);
+    auto* files = new QLabel(QStringLiteral("Files to include:"), this);
+    files->setBuddy(m_pList);
+    grid->addWidget(files, row, 0, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(m_pList, row++, 1, 1, 4);
+    auto* add = new QPushButton(QStringLiteral("Add Files..."), this);
+    m_pRemove = new QPushButton(QStringLiteral("Remove"), this);
+    m_pRemoveAll = new QPushButton(QStringLiteral("Remove All"), this);
+    auto* build = new QPushButton(QStringLiteral("Build Archive..."), this);
     add->setObjectName(ProbCtlName(kAdd));
     m_pRemove->setObjectName(ProbCtlName(kRemove));
     m_pRemoveAll->setObjectName(ProbCtlName(kRemoveAll));
     build->setObjectName(ProbCtlName(kBuild));
-    grid->addWidget(add, 7, 0);
-    grid->addWidget(m_pRemove, 7, 1);
-    grid->addWidget(m_pRemoveAll, 7, 2);
-    grid->addWidget(build, 7, 3);
+    // The dialog's own buttons answer Enter: these act only when clicked.
+    for (QPushButton* b : {add, m_pRemove, m_pRemoveAll, build}) b->setAutoDefault(false);
+    grid->addWidget(add, row, 1);
+    grid->addWidget(m_pRemove, row, 2);
+    grid->addWidget(m_pRemoveAll, row, 3);
+    grid->addWidget(build, row++, 4);
+    grid->setColumnStretch(1, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    grid->addWidget(buttons, 8, 0, 1, 4);
+    grid->addWidget(buttons, row, 0, 1, 5);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(add, &QPushButton::clicked, this, [this]() { OnAddFiles(); });

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "desktop/control/calibration/cal_front_ends.h"
@@ -320,14 +321,24 @@ std::string CFrameInstrumentHost::ChooseFile(int kind, unsigned title, const std
         return chooseFile(kind, folder, proposed);
     }
     const QString caption = CStr::CStrFromResource(title).ToQString();
-    const QString filters = QString::fromStdString(filter);
-    const QString chosen =
-        kind == 2
-            ? QFileDialog::getSaveFileName(&m_frame, caption, QString::fromStdString(proposed),
-                                           filters, nullptr, QFileDialog::DontUseNativeDialog)
-            : QFileDialog::getOpenFileName(&m_frame, caption, QString::fromStdString(folder),
-                                           filters, nullptr, QFileDialog::DontUseNativeDialog);
-    return chosen.toStdString();
+    QFileDialog dialog(&m_frame, caption, QString::fromStdString(kind == 2 ? proposed : folder),
+                       QString::fromStdString(filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // A filter with a caption shows the caption alone, not its patterns.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (kind == 2) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // A name typed without an extension takes the type offered here before the dialog
+        // closes, so that the dialog's own question guards an existing file of that name.
+        static const QRegularExpression firstType(QStringLiteral("\\*\\.(\\w+)"));
+        const QRegularExpressionMatch type = firstType.match(QString::fromStdString(filter));
+        if (type.hasMatch()) dialog.setDefaultSuffix(type.captured(1));
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
 }
 
 bool CFrameInstrumentHost::IsOptionKeySet(int index) const {
@@ -335,7 +346,9 @@ bool CFrameInstrumentHost::IsOptionKeySet(int index) const {
 }
 
 bool CFrameInstrumentHost::HasFullUserRights() const {
-    return CAccountInfo::Instance().HasFullUserRights();
+    // The administrator's restricted mode takes away from the user what an account without full
+    // rights lacks: the analyzers' and units' calibrations, configuration and manual control.
+    return CAccountInfo::Instance().HasFullUserRights() && !UiSettings().restrictUser;
 }
 
 bool CFrameInstrumentHost::IsServiceMode() const {
@@ -690,6 +703,9 @@ CAnalyzerStartup::CAnalyzerStartup(CMainFrameBase& frame, CProfileFile& profile,
         if (a->menu() && QString(a->text()).remove('&') == QLatin1String("Options")) {
             a->menu()->addSeparator();
             m_pAddAction = a->menu()->addAction(QStringLiteral("Add &Analyzer..."));
+            // Adding an analyzer changes the program's settings: not for a restricted user.
+            QObject::connect(a->menu(), &QMenu::aboutToShow, m_pAddAction,
+                             [this]() { m_pAddAction->setEnabled(m_host.HasFullUserRights()); });
             break;
         }
     }

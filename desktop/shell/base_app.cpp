@@ -193,6 +193,20 @@ SAppOptions ParseAppOptions(const QStringList& arguments) {
     return o;
 }
 
+std::vector<std::string> RunOnceArgumentsOf(const SAppOptions& options) {
+    std::vector<std::string> arguments{"--home",
+                                       QFileInfo(options.home).absoluteFilePath().toStdString()};
+    if (options.linkPort > 0 && options.linkPort < 65536) {
+        arguments.push_back("--link-port");
+        arguments.push_back(std::to_string(options.linkPort));
+    }
+    if (!options.discovery.isEmpty()) {
+        arguments.push_back("--discovery");
+        arguments.push_back(options.discovery.toStdString());
+    }
+    return arguments;
+}
+
 CShellApplication::CShellApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool CShellApplication::notify(QObject* receiver, QEvent* event) {
@@ -268,8 +282,9 @@ void CBaseApp::PrepareHome() {
     QDir().mkpath(m_options.home);
     const QString programPath = m_options.home + '/' + (exe.isEmpty() ? "6573" : exe);
     SetProgramFilePath(CStr::FromQString(programPath));
-    // A restart after a run that was still open comes back in this home.
-    SetRunOnceArguments({"--home", QFileInfo(m_options.home).absoluteFilePath().toStdString()});
+    // A restart after a run that was still open comes back in this home, and looks for its
+    // analyzers where this start was told to look.
+    SetRunOnceArguments(RunOnceArgumentsOf(m_options));
     const QString ini = QFileInfo(programPath).path() + '/' +
                         QFileInfo(programPath).completeBaseName() + QStringLiteral(".INI");
     if (!QFileInfo::exists(ini)) {
@@ -958,7 +973,7 @@ void C6573App::SetupFrame(CMainFrameBase& frame) {
     SetSampleWindowOpener([&frame](const QString& path) { return frame.OpenFiles({path}); });
     RegisterUnitsCommand(&frame);
     StartBrennixChain(&frame, Defaults()->GetSettingsFilePath(), Defaults()->GetSettingsProfile());
-    // The vacuum degas units keep their files in "hardware" beside the settings file.
+    // The vacuum degas units keep their files in "Halvicon" beside the settings file.
     SHalviconHost halvicons;
     halvicons.menuBar = frame.menuBar();
     halvicons.mainWindow = &frame;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "desktop/core/defaults.h"
 #include "desktop/core/interupt_func.h"
@@ -43,6 +45,9 @@ struct SAppOptions {
 // Reads the command line (`6573 [--home DIR] [--runtime DIR] [--quit] [--link-port N]
 // [--discovery ADDRESS:PORT] [files...]`) and the environment.
 SAppOptions ParseAppOptions(const QStringList& arguments);
+// The arguments a restart at the next login passes to the program: its home, and the analyzers'
+// link port and discovery address where this start was given them.
+std::vector<std::string> RunOnceArgumentsOf(const SAppOptions& options);
 
 // What the program ships beside itself for its users (the adsorptive files of "param"), copied
 // into the home's folders of the same names where the home has no file of that name; answers

@@ -1,6 +1,8 @@
 #include "desktop/spc/spc_charts.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "desktop/report/report_graph.h"
 #include "desktop/report/report_table.h"
@@ -10,6 +12,8 @@ namespace {
 
 constexpr int32_t kSpcRed = 0x0000FF;   // red 255, green 0, blue 0
 constexpr int32_t kSpcBlue = 0xFF0000;  // red 0, green 0, blue 255
+// The room an automatic axis leaves beyond its extreme values, as a part of their span.
+constexpr double kSpcAxisRoom = 0.05;
 // Where a point label sits: the anchor grid 0-8 by row and column; 5 is beside the point on its
 // right, centred on it (4, the default, centres the label over the marker).
 constexpr uint8_t kSpcLabelRightOfPoint = 5;
@@ -35,6 +39,37 @@ void SpcScaleAxis(CRSGraphAxisData* axis, bool autoscale, double minimum, double
     axis->m_furtherBytes[1] = major;
     axis->m_furtherBytes[2] = minor;
     axis->ResetRange();
+}
+
+// A step of 1, 2 or 5 times a power of ten, the nearest at or above `rough`.
+double SpcNiceStep(double rough) {
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * power >= rough) return m * power;
+    return 10.0 * power;
+}
+
+// The automatic range of a chart's axis, chosen here rather than by the graph: every value and
+// every line drawn across the axis (the centre line and the limits, which the graph's own
+// automatic range does not see) lies inside it with room to spare, so that no point or line is
+// drawn on the plot's frame. The ends are whole steps of 1, 2 or 5 times a power of ten.
+void SpcFitAxis(CRSGraphAxisData* axis, const std::vector<double>& values, bool horizontal) {
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (double v : values) {
+        if (!std::isfinite(v)) continue;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    if (low > high) {
+        SpcScaleAxis(axis, true, 0, 0, horizontal);
+        return;
+    }
+    double span = high - low;
+    if (!(span > 0)) span = low != 0 ? std::fabs(low) * 0.2 : 1.0;
+    const double room = span * kSpcAxisRoom;
+    const double step = SpcNiceStep((span + 2 * room) / 5);
+    SpcScaleAxis(axis, false, std::floor((low - room) / step) * step,
+                 std::ceil((high + room) / step) * step, horizontal);
 }
 
 double SpcDisplay(const TFormattedNumeric<double>& value) {
@@ -272,10 +307,8 @@ CInteruptFunc* CSPCControl::Generate(CReportTypeData* section, CReportModel& mod
         if (n == 0) continue;
 
         const bool sequence = order == CSPCSampleList::ByDate || order == CSPCSampleList::ByName;
-        SpcScaleAxis(graph->AddAxis(0, 1, xLabel), !sequence, 0, static_cast<double>(count) + 1,
-                     true);
-        SpcScaleAxis(graph->AddAxis(2, 2, axisTitle), g.axisOptions.Automatic != 0,
-                     g.axisOptions.Minimum.GetValue(), g.axisOptions.Maximum.GetValue(), false);
+        CRSGraphAxisData* xAxis = graph->AddAxis(0, 1, xLabel);
+        CRSGraphAxisData* yAxis = graph->AddAxis(2, 2, axisTitle);
 
         CDataSetColumn* xs = model.NewColumn();
         CDataSetColumn* ys = model.NewColumn();
@@ -292,6 +325,28 @@ CInteruptFunc* CSPCControl::Generate(CReportTypeData* section, CReportModel& mod
         xs->AddNumbers(xv.data(), xv.size());
         ys->AddNumbers(yv.data(), yv.size());
         const SControlStats stats = ComputeControlStats(n, sum, sumSquares);
+
+        if (sequence)
+            SpcScaleAxis(xAxis, false, 0, static_cast<double>(count) + 1, true);
+        else
+            SpcFitAxis(xAxis, xv, true);
+        if (g.axisOptions.Automatic != 0) {
+            // The lines drawn across the chart count as values.
+            std::vector<double> extent = yv;
+            if (g.center == CControlGraph::CenterMean) extent.push_back(stats.mean);
+            if (g.center == CControlGraph::CenterValue) extent.push_back(g.centerValue);
+            if (g.limit == CControlGraph::LimitSigma) {
+                extent.push_back(stats.mean + g.sigma * stats.s);
+                extent.push_back(stats.mean - g.sigma * stats.s);
+            } else if (g.limit == CControlGraph::LimitValues) {
+                extent.push_back(g.upperLimit);
+                extent.push_back(g.lowerLimit);
+            }
+            SpcFitAxis(yAxis, extent, false);
+        } else {
+            SpcScaleAxis(yAxis, false, g.axisOptions.Minimum.GetValue(),
+                         g.axisOptions.Maximum.GetValue(), false);
+        }
 
         if (g.center == CControlGraph::CenterMean)
             SpcHorizontalLine(graph, stats.mean, 0);
@@ -420,13 +475,8 @@ CInteruptFunc* CSPCRegression::Generate(CReportTypeData* section, CReportModel& 
             if (samples.GetStatus(i, 0) != 0 && samples.GetStatus(i, L) != 0) ++n;
         if (n == 0) continue;
 
-        // Axis options in display units of their own format.
-        auto scale = [&](const CGraphAxisOptions& o, CRSGraphAxisData* axis, bool horizontal) {
-            SpcScaleAxis(axis, o.Automatic != 0, SpcDisplay(o.Minimum), SpcDisplay(o.Maximum),
-                         horizontal);
-        };
-        scale(axes[0].axisOptions, graph->AddAxis(0, 1, xAxisTitle), true);
-        scale(axes[L].axisOptions, graph->AddAxis(2, 2, yAxisTitle), false);
+        CRSGraphAxisData* xAxis = graph->AddAxis(0, 1, xAxisTitle);
+        CRSGraphAxisData* yAxis = graph->AddAxis(2, 2, yAxisTitle);
 
         CDataSetColumn* xs = model.NewColumn();
         CDataSetColumn* ys = model.NewColumn();
@@ -445,6 +495,16 @@ CInteruptFunc* CSPCRegression::Generate(CReportTypeData* section, CReportModel& 
         xs->AddNumbers(xv.data(), xv.size());
         ys->AddNumbers(yv.data(), yv.size());
         const SRegressionStats stats = ComputeRegressionStats(sums);
+        // Axis options in display units of their own format; an automatic one fits the points.
+        auto scale = [&](const CGraphAxisOptions& o, CRSGraphAxisData* axis,
+                         const std::vector<double>& values, bool horizontal) {
+            if (o.Automatic != 0)
+                SpcFitAxis(axis, values, horizontal);
+            else
+                SpcScaleAxis(axis, false, SpcDisplay(o.Minimum), SpcDisplay(o.Maximum), horizontal);
+        };
+        scale(axes[0].axisOptions, xAxis, xv, true);
+        scale(axes[L].axisOptions, yAxis, yv, false);
 
         CRSGraphCurveData* curve = graph->AddCurve(yCurve, xs, 1, ys, 2);
         curve->SetStyleByte18(0);

@@ -71,6 +71,16 @@ void SpcWarn(unsigned textId, QWidget* parent) {
     CLogMessage().ShowWarning(CStr::CStrFromResource(textId), parent);
 }
 
+// The variables a chart can show are chosen once for the program, under Options: a list that
+// offers none but the no-variable entry says where to choose them.
+constexpr const char* kNoVariablesHint =
+    "No SPC variables are chosen yet: choose them under Options > SPC Options.";
+
+void ShowNoVariablesHint(QWidget* wnd, const CBaseSPCVarList* list) {
+    if (QWidget* hint = FindControl(wnd, kCtlSPCNoVariables))
+        hint->setVisible(!list || list->GetCount() <= 1);
+}
+
 // The variable list's title, then the dialog's own caption ("Variables - Graph 1").
 CStr SpcDialogCaption(const CBaseSPCVarList* list, const QWidget* wnd) {
     QString caption = list ? list->GetTitle().ToQString() : QString();
@@ -100,6 +110,7 @@ void RegisterSPCReportTemplates() {
         items.push_back(DlgItem(static_cast<int>(names[g]), K::Static, "", r++, 1, 3));
     }
     items.push_back(DlgItem(kCtlSPCHidden, K::Static, "", r++, 0));
+    items.push_back(DlgItem(kCtlSPCNoVariables, K::Static, kNoVariablesHint, r++, 0, 4));
     r = SpcCommonItems(items, r);
     SpcOkCancel(items, r);
     RegisterDialogTemplate({static_cast<int>(kSPCControlTemplate), 0, " - Control Chart", items});
@@ -108,6 +119,7 @@ void RegisterSPCReportTemplates() {
     r = 0;
     items.push_back(DlgItem(9411, K::Static, "Variable:", r, 0));
     items.push_back(DlgItem(kCtlSPCGraphVariable, K::Combo, "", r++, 1, 3));
+    items.push_back(DlgItem(kCtlSPCNoVariables, K::Static, kNoVariablesHint, r++, 0, 4));
     r = SpcAxisItems(items, kCtlSPCGraphAxis, "Autoscale", r);
     const char* centers[] = {"No centre line", "Mean", "Value:"};
     for (int k = 0; k < 3; ++k)
@@ -137,6 +149,7 @@ void RegisterSPCReportTemplates() {
             DlgItem(static_cast<int>(kCtlSPCAxisVariable) + a, K::Combo, "", r++, 1, 3));
         r = SpcAxisItems(items, static_cast<int>(axisIds[a]), "Autoscale", r);
     }
+    items.push_back(DlgItem(kCtlSPCNoVariables, K::Static, kNoVariablesHint, r++, 0, 4));
     items.push_back(DlgItem(kCtlSPCLabelPoints, K::Check, "Label points", r++, 0, 2));
     r = SpcCommonItems(items, r);
     SpcOkCancel(items, r);
@@ -266,6 +279,7 @@ bool CSPCControlEdit::OnInitDialog() {
     const bool ok = CMessageFormDlg::OnInitDialog();
     if (m_common->Destination()) m_common->Destination()->ApplyRules();
     ShowNames();
+    ShowNoVariablesHint(GetWnd(), m_report.variables.get());
     if (QWidget* hidden = FindControl(GetWnd(), kCtlSPCHidden)) {
         hidden->setEnabled(false);
         hidden->setVisible(false);
@@ -358,6 +372,7 @@ bool CControlGraphEdit::OnInitDialog() {
     m_combo->Fill();
     m_combo->Subscribe(kEvSelChanged, this, [this](zEvent*) { return m_combo->Commit() ? 1 : 0; });
     SetTitle(SpcDialogCaption(&m_list, GetWnd()).ToQString());
+    ShowNoVariablesHint(GetWnd(), &m_list);
     m_combo->Commit();
     return ok;
 }
@@ -401,6 +416,7 @@ bool CSPCRegressionEdit::OnInitDialog() {
     }
     if (m_common->Destination()) m_common->Destination()->ApplyRules();
     SetTitle(SpcDialogCaption(list, GetWnd()).ToQString());
+    ShowNoVariablesHint(GetWnd(), list);
     return ok;
 }
 

@@ -47,6 +47,8 @@ enum ESPCReportControls : unsigned {
     kCtlSPCLower = 1253,
     kCtlSPCLabelPoints = 1357,
     kCtlSPCAxisVariable = 1272,  // 1272-1275: x, y 1, y 2, y 3
+    // Shown while the variable list offers no variable: where the variables are chosen.
+    kCtlSPCNoVariables = 9420,
 };
 
 void RegisterSPCReportTemplates();

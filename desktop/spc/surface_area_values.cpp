@@ -170,7 +170,8 @@ bool TakeAlphaS(SSPCReportSet& r, int16_t code, double& value) {
 
 bool TakeMp(SSPCReportSet& r, int16_t code, double& value) {
     auto* mp = Report<CMPMethodReportType>(r, CMPMethodReportType::kCode);
-    if (!mp || !mp->HasTable(0)) return false;
+    // A table the MP pages refuse (too few intervals, the method does not apply) gives no value.
+    if (!mp || !mp->HasTable(0) || mp->Refusal()) return false;
     switch (code) {
         case 131:
             value = mp->GetSurfaceArea();

@@ -488,12 +488,28 @@ void CContainer::OnSized(int type, int cx, int cy) {
             if (QWidget* w = v->GetWnd()) {
                 w->setGeometry(0, m_tabHeight, cx,
                                std::max(0, cy - m_tabHeight - m_barHeight - statusH));
+                KeepButtonsInSight(w);
                 w->show();
             }
     } else if (type == 1) {
         if (Editor* v = GetActiveView())
             if (QWidget* w = v->GetWnd()) w->hide();
     }
+}
+
+void CContainer::KeepButtonsInSight(QWidget* view) {
+    if (!m_wnd || !view) return;
+    // A form measured with the controls it hides afterwards (those its options leave out) can be
+    // taller than the window's room for it: it gives way rather than lie over the Save and Close
+    // below it.
+    const int statusH = StatusBar() ? StatusBar()->sizeHint().height() : 0;
+    const int room = std::max(0, m_wnd->height() - m_tabHeight - m_barHeight - statusH);
+    if (room > 0 && view->minimumHeight() > room) {
+        view->setMinimumHeight(room);
+        view->resize(view->width(), room);
+    }
+    if (m_bar && m_bar->GetWnd()) m_bar->GetWnd()->raise();
+    if (StatusBar()) StatusBar()->raise();
 }
 
 void CContainer::SwitchView(int index, bool focus) {
@@ -514,6 +530,7 @@ void CContainer::SwitchView(int index, bool focus) {
             0, m_tabHeight, m_wnd ? m_wnd->width() : w->width(),
             std::max(0, (m_wnd ? m_wnd->height() : 0) - m_tabHeight - m_barHeight - statusH));
         v->SetContentSize(m_viewRects[index].size());
+        KeepButtonsInSight(w);
         w->show();
     }
     if (m_tabs && m_tabs->currentIndex() != index) {

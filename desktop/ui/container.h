@@ -197,6 +197,8 @@ private:
 
     void Init();
     bool InitContainer();
+    // Keeps the active form within the room above the button bar, and the bar above the form.
+    void KeepButtonsInSight(QWidget* view);
     bool HasExtraForms();
     void BuildFrame();
     void CreateButtons();

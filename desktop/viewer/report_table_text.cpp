@@ -79,8 +79,17 @@ void PumpMessages() {
 std::vector<CStr> SplitTitleWords(const CStr& title) {
     std::vector<CStr> words;
     std::u16string word;
-    for (char16_t c : title.Text()) {
-        if (c == u' ' || c == u'.' || c == u',' || c == u'\n' || c == u'\r' || c == u'\b') {
+    const std::u16string& text = title.Text();
+    const auto digit = [&text](size_t i) {
+        return i < text.size() && u'0' <= text[i] && text[i] <= u'9';
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        // A decimal point is part of its number ("Log(p°/p)^2.669"): cut there, the number
+        // would lose its point and its decimals would stand on a line of their own.
+        const bool decimalPoint = c == u'.' && i > 0 && digit(i - 1) && digit(i + 1);
+        if (!decimalPoint &&
+            (c == u' ' || c == u'.' || c == u',' || c == u'\n' || c == u'\r' || c == u'\b')) {
             if (!word.empty()) words.emplace_back(word);
             word.clear();
         } else {

@@ -2,6 +2,8 @@
 // equilibration interval grid, driven through their controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -14,12 +16,15 @@
 #include "desktop/conditions/pressure_table_editor.h"
 #include "desktop/conditions/tests/cond_test_support.h"
 #include "desktop/core/app_paths.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/log.h"
 #include "desktop/core/subset_options.h"
+#include "desktop/core/units.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/coord_record.h"
 #include "platform/desktop/dialog_template.h"
 #include "platform/desktop/windows.h"
+#include "platform/desktop/wnd.h"
 
 namespace {
 
@@ -38,6 +43,11 @@ protected:
         SetProgramFilePath(CStr::FromQString(logDir.filePath(QStringLiteral("6573"))));
         SetMessageSink(sink);
         ASSERT_TRUE(CLogMessage::OpenLog());
+        // The full editor's own families: those with the analysis mode, which offer every page.
+        auto options = std::make_shared<CSubsetOptions>();
+        options->SetFlag(1028, true);
+        RegisterSubsetOptions(CStr(u"cond-editor-mode-family"), options);
+        cond.SetOptionFlags(CStr(u"cond-editor-mode-family"));
     }
     void TearDown() override {
         if (container) {
@@ -83,6 +93,75 @@ protected:
     CContainer* container = nullptr;
     std::shared_ptr<CScriptedMessageSink> sink = std::make_shared<CScriptedMessageSink>();
 };
+
+// The start record this program sends carries no dosing, pressure-option or backfill choice: a
+// family whose options hide them (no analysis mode, no pressure-or-dosing page, no backfill page,
+// as the analyzer's own family) is not offered them, while a family that has them keeps them. A
+// record that carries dosing from elsewhere still runs, and reports, its pressure table.
+TEST_F(CondEditorTest, AFamilyIsOfferedOnlyTheChoicesItsOptionsShow) {
+    struct Case {
+        const char* name;
+        std::initializer_list<int32_t> options;
+        bool mode, pressureOptions, backfill;
+    };
+    // The analyzer's family: the feature options the program registers for it.
+    const Case cases[] = {
+        {"the analyzer's family",
+         {1029, 1030, 1031, 1032, 1037, 1041, 1045, 3072},
+         false,
+         false,
+         false},
+        {"a family with the analysis mode", {1028}, true, true, true},
+        {"backfill page only", {1027}, false, false, true},
+        {"pressure-or-dosing page only", {7177}, false, true, false},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = std::make_shared<CSubsetOptions>();
+        for (int32_t id : c.options) table->SetFlag(id, true);
+        const CStr family = CStr::FromUtf8("cond-editor-offers-" + std::to_string(++serial));
+        RegisterSubsetOptions(family, table);
+        cond.SetOptionFlags(family);
+        cond.AnalysisMode = CGasAdsAnalysisCond::kDosing;
+        Open();
+        container->Wnd()->Outer()->show();
+        Pump();
+        auto shown = [this](unsigned id) {
+            QWidget* w = Control<QWidget>(*container->ViewAt(0), id);
+            return w && w->isVisible();
+        };
+        EXPECT_EQ(shown(kCtlModeTargets), c.mode);
+        EXPECT_EQ(shown(kCtlModeDosing), c.mode);
+        EXPECT_EQ(shown(kCtlDosingButton), c.mode);
+        EXPECT_EQ(shown(kCtlPressureOptButton), c.pressureOptions);
+        EXPECT_EQ(shown(kCtlBackfillButton), c.backfill);
+        for (unsigned id :
+             {kCtlTableButton, kCtlPrepButton, kCtlFreeSpaceButton, kCtlPoTButton, kCtlEquilButton})
+            EXPECT_TRUE(shown(id)) << id;
+        // The stored dosing mode: the family with the mode shows it and keeps the table closed;
+        // the others run the table, and their report lists it.
+        EXPECT_EQ(Button(kCtlTableButton)->isEnabled(), !c.mode);
+        EXPECT_EQ(cond.RunsTargetPressures(), !c.mode);
+        const auto sections = cond.ReportSections(true);
+        EXPECT_EQ(std::count(sections.begin(), sections.end(),
+                             CGasAdsAnalysisCond::kSectionPressureTable),
+                  c.mode ? 0 : 1);
+        if (!c.mode) {
+            Button(kCtlTableButton)->click();
+            Pump();
+            EXPECT_NE(static_cast<CGasAdsAnalysisCondEditor*>(container->ViewAt(0))
+                          ->FindPage(kPressTableTemplate),
+                      nullptr)
+                << "the pressure table opens";
+        }
+        container->SetModified(false);
+        container->ViewAt(0)->SetModified(false);
+        container->CloseFrame();
+        Pump();
+        container = nullptr;
+    }
+}
 
 TEST_F(CondEditorTest, OpeningTheEditorChangesNoStoredValue) {
     cond.AnalysisMode = 7;  // as a damaged file may hold it
@@ -282,9 +361,36 @@ TEST_F(CondEditorTest, TheScanChoiceStoresTheValueTheAnalyzerReadsAsScan) {
     EXPECT_EQ(cond.Equilibration.AnalysisMethod, 0);
 }
 
+// The analyzer takes the scan time in whole minutes for the whole analysis (10 is ten minutes,
+// not ten seconds): the form names the unit the number goes out in, and the interval its
+// seconds.
+TEST_F(CondEditorTest, TheScanTimeIsShownInTheMinutesTheAnalyzerTakes) {
+    cond.Equilibration.AnalysisMethod = 1;
+    cond.Equilibration.ScanTime = 10;
+    CGasAdsAnalysisEquilEditor page(kEquilMethodTemplate, nullptr, cond.Equilibration, nullptr,
+                                    QString(), false);
+    auto text = [this, &page](unsigned id) {
+        QWidget* w = Control<QWidget>(page, id);
+        return w ? GetWindowText(w) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(text(kCtlEquilTimeUnit), QStringLiteral("min"));
+    EXPECT_FALSE(text(kCtlEquilTimeLabel).contains(QStringLiteral("(s)")))
+        << text(kCtlEquilTimeLabel).toStdString();
+    EXPECT_EQ(text(kCtlEquilIntervalUnit), QStringLiteral("s"));
+    std::vector<uint8_t> record(NStartAnalysis::kRecordSize, 0);
+    ASSERT_TRUE(NStartAnalysis::FillFromConditions(cond, record));
+    EXPECT_EQ(record[NStartAnalysis::kScanTimeOffset], 10) << "ten minutes go out as 10";
+    EXPECT_EQ(record[NStartAnalysis::kScanTimeOffset + 1], 0);
+    // The scan page shows no relative-pressure text beside the minutes, whatever the unit.
+    CBaseUnits::Instance().SetUnit(GasRelativePressure_T::Instance(), 39);
+    EXPECT_EQ(text(kCtlEquilTimeUnit), QStringLiteral("min"));
+    CBaseUnits::Instance().ResetToDefaults();
+}
+
 TEST_F(CondEditorTest, BackfillSwitchAsksBeforeItGoesOffAndTheGasFollowsTheEndSwitch) {
     // The family whose backfill is the terminal adsorptive.
     auto options = std::make_shared<CSubsetOptions>();
+    options->SetFlag(1028, true);
     options->SetFlag(1047, true);
     RegisterSubsetOptions(CStr(u"cond-editor-terminal-adsorptive"), options);
     cond.SetOptionFlags(CStr(u"cond-editor-terminal-adsorptive"));

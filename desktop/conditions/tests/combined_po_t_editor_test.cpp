@@ -219,7 +219,13 @@ TEST_F(CombinedPoTTest, TheShorterRunOfChoicesAndItsEnteredPo) {
     EXPECT_TRUE(Control<QAbstractButton>(*page, kCtlPoShortFirst + 5)->isChecked());
     EXPECT_TRUE(Enabled(*page, kCtlEnteredPo));
 
-    // Po measured for the sample shows the entered Po but only "entered" edits it.
+    // The measured choices read as on the collected sample's Po form.
+    EXPECT_EQ(Control<QAbstractButton>(*page, kCtlPoShortFirst + 6)->text(),
+              QStringLiteral("Po measured over the sample"));
+    EXPECT_EQ(Control<QAbstractButton>(*page, kCtlPoShortFirst + 7)->text(),
+              QStringLiteral("Po measured in the Po tube"));
+
+    // Po measured over the sample shows the entered Po but only "entered" edits it.
     Control<QAbstractButton>(*page, kCtlPoShortFirst + 6)->click();
     EXPECT_EQ(cond.PoAndT.poOption, 4);
     EXPECT_TRUE(Visible(*page, kCtlEnteredPo));

@@ -72,7 +72,7 @@ protected:
 };
 
 TEST_F(EditorPagesTest, FullEditorOpensPreparationAndDosingPages) {
-    GiveOptions({1042, 1041});
+    GiveOptions({1028, 1042, 1041});
     cond.AnalysisMode = CGasAdsAnalysisCond::kDosing;
     auto& ed = Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
     Button(kCtlPrepButton)->click();
@@ -102,6 +102,7 @@ TEST_F(EditorPagesTest, FullEditorOpensPreparationAndDosingPages) {
 }
 
 TEST_F(EditorPagesTest, FullEditorTellsTheDosingPageAboutAbsolutePressures) {
+    GiveOptions({1028});
     cond.AnalysisMode = CGasAdsAnalysisCond::kDosing;
     cond.DoseOptions.Entries.assign(1, CGasAdsDoseOptEntry());
     cond.DoseOptions.Entries[0].RelativePressure = 0.5;

@@ -2,6 +2,8 @@
 // shows, the delay row left out with absolute pressures, and the backfill gas by family.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/sample/degas_table.h"
@@ -332,7 +334,6 @@ TEST(CondReportTables, PreparationRowsByFamilyAndSwitches) {
 
 TEST(CondReportTables, PreparationValuesTakeTheirFamilysUnits) {
     const std::string hours = CStr::CStrFromResource(1450).ToUtf8();
-    const std::string minutes = CStr::CStrFromResource(1452).ToUtf8();
     auto valueOf = [](const CGasAdsAnalysisCond::SSectionTable& t, unsigned id) {
         for (const auto& [label, value] : t.rows)
             if (label == CStr::CStrFromResource(id)) return value.ToUtf8();
@@ -347,11 +348,20 @@ TEST(CondReportTables, PreparationValuesTakeTheirFamilysUnits) {
     auto tables = cond.PreparationTables(true);
     EXPECT_EQ(valueOf(tables[0], 6671), "1.50 " + hours);
     EXPECT_EQ(valueOf(tables[0], 6667).rfind("12.5 ", 0), 0u) << "the rate per second";
-    // The per-minute families report the per-minute rate (above the per-second limit of 50)
-    // and the time with the minutes' text.
+    // The per-minute families report the per-minute rate (above the per-second limit of 50);
+    // the time stays in the hours it is kept and edited in (0.25 h is the 15 minutes the
+    // analyzer is sent, not 0.25 min).
     GiveOptions(cond, {1030, 1037});
+    cond.Preparation.EvacuationTime = 0.25;
     tables = cond.PreparationTables(true);
-    EXPECT_EQ(valueOf(tables[0], 6671), "1.50 " + minutes);
+    EXPECT_EQ(valueOf(tables[0], 6671), "0.25 " + hours);
+    std::vector<uint8_t> record(NStartAnalysis::kRecordSize, 0);
+    ASSERT_TRUE(NStartAnalysis::FillFromConditions(cond, record));
+    float sentMinutes = 0;
+    std::memcpy(&sentMinutes, record.data() + NStartAnalysis::kEvacuationTimeOffset,
+                sizeof sentMinutes);
+    EXPECT_FLOAT_EQ(sentMinutes, 15.0f) << "the analyzer is sent minutes";
+    cond.Preparation.EvacuationTime = 1.5;
     EXPECT_EQ(valueOf(tables[0], 6667).rfind("640.0 ", 0), 0u);
 
     GiveOptions(cond, {1033, 1042});

@@ -89,4 +89,36 @@ TEST(FreeSpacePage, TheOutgasDurationFollowsItsSwitch) {
     EXPECT_TRUE(duration->isEnabled());
 }
 
+// The measured free space's switches are carried out only with the measured type: under any
+// other type they show greyed and unticked, and the record keeps what they hold for when the
+// measured type comes back.
+TEST(FreeSpacePage, TheMeasuredSwitchesShowUntickedUnderAnotherType) {
+    ctest::App();
+    RegisterAnalysisCondTemplates();
+    CGasAdsFreespace record;
+    record.MeasuredSwitch = 1;
+    record.OutgasTest = 1;
+    record.Type = 4;
+    CGasAdsFreespaceEditor page(kFreeSpaceTemplate, nullptr, record, nullptr, QString());
+    auto* measured = Control<QAbstractButton>(page, kCtlMeasuredSwitch);
+    auto* outgas = Control<QAbstractButton>(page, kCtlOutgasSwitch);
+    ASSERT_TRUE(measured && outgas);
+    for (uint16_t type : {uint16_t{4}, uint16_t{2}, uint16_t{0}, uint16_t{3}}) {
+        SCOPED_TRACE(type);
+        if (type != 4) Control<QAbstractButton>(page, kCtlFreeSpaceTypeFirst + type)->click();
+        const bool measuredType = type == 0;
+        EXPECT_EQ(measured->isEnabled(), measuredType);
+        EXPECT_EQ(measured->isChecked(), measuredType);
+        EXPECT_EQ(outgas->isChecked(), measuredType);
+        for (unsigned id : {kCtlMeasuredSwitch, kCtlOutgasSwitch}) page.FindField(id)->Commit();
+        EXPECT_EQ(record.MeasuredSwitch, 1) << "the record keeps the switch";
+        EXPECT_EQ(record.OutgasTest, 1);
+    }
+    // Under the measured type the box is the user's again.
+    Control<QAbstractButton>(page, kCtlFreeSpaceTypeFirst)->click();
+    measured->click();
+    EXPECT_EQ(record.MeasuredSwitch, 0);
+    EXPECT_FALSE(measured->isChecked());
+}
+
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include "desktop/conditions/pressure_opt_editor.h"
 #include "desktop/conditions/tests/cond_test_support.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/subset_options.h"
+#include "desktop/core/units.h"
 
 // Font configuration keeps a cache for the life of the process; it is not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
@@ -98,6 +100,34 @@ TEST_F(PressureOptEditorTest, TheDelayHidesWithAbsolutePressures) {
     EXPECT_FALSE(Control<QWidget>(ed, kCtlDelayUnitText)->property("text").toString().isEmpty());
     ed.ShowHighPressureDelay(true);
     EXPECT_FALSE(shown(kCtlDelay));
+}
+
+// Every value of the page names its unit beside it: the doses and the increment the quantity
+// unit the analyst chose (cm3/g STP or mmol/g), the tolerances mmHg and percent, the delay
+// seconds.
+TEST_F(PressureOptEditorTest, EveryValueNamesItsUnit) {
+    CGasAdsPressureOpt opt;
+    CGasAdsPressureOptEditor ed(nullptr, opt, nullptr, QString(), CSubsetOptions(), false, true);
+    auto text = [&](unsigned id) {
+        QWidget* w = Control<QWidget>(ed, id);
+        EXPECT_NE(w, nullptr) << id;
+        return w ? w->property("text").toString() : QString();
+    };
+    struct SUnit {
+        int16_t code;
+        const char* amount;
+    };
+    for (const SUnit& u : {SUnit{27, "cm"}, SUnit{26, "mmol/g"}}) {
+        SCOPED_TRACE(u.amount);
+        CBaseUnits::Instance().SetUnit(GasAmountAdsorbed_T::Instance(), u.code);
+        for (unsigned id : {unsigned{kCtlSecondDoseUnit}, unsigned{kCtlMaxIncUnit}, 11647u})
+            EXPECT_TRUE(text(id).contains(QLatin1String(u.amount)))
+                << id << " " << text(id).toStdString();
+    }
+    CBaseUnits::Instance().SetUnit(GasAmountAdsorbed_T::Instance(), 27);
+    EXPECT_EQ(text(kCtlRelToleranceUnit), QStringLiteral("%"));
+    EXPECT_TRUE(text(11631).contains(QLatin1String("mmHg"))) << text(11631).toStdString();
+    EXPECT_TRUE(text(kCtlDelayLabel).contains(QLatin1String("(s)")));
 }
 
 // The first low-pressure dose's value and limits need the program's option flag; they follow

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -20,6 +21,7 @@
 #include "desktop/core/units.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/coord_record.h"
+#include "desktop/ui/ui_env.h"
 #include "platform/desktop/grid_ctrl.h"
 #include "platform/desktop/windows.h"
 
@@ -233,6 +235,43 @@ TEST_F(PressTableEditorTest, EndPressuresMustRiseThenFallAndDifferFromTheirNeigh
     TypeIntoTableCell(*grid, 3, CPTable::kEnd, "0.4");
     EXPECT_TRUE(grid->Grid()->GetCell(4, CPTable::kEnd + 1)->error);
     EXPECT_TRUE(grid->GridField()->HasError());
+}
+
+// A first row that falls from its start is refused with the rule it breaks; Clear leaves the
+// table with its one default row, which holds no error: nothing is marked red any more, so the
+// page no longer asks to correct red entries.
+TEST_F(PressTableEditorTest, ClearTakesAwayTheErrorWithTheRowsThatHadIt) {
+    // A first row that falls from its start (0.3 down to 0.05): refused.
+    cond.PressureTable.RemoveAll();
+    cond.PressureTable.AppendSegment(0.3, 0.35, 0);
+    CGasAdsPressTableEditor* page = OpenTablePage();
+    ASSERT_NE(page, nullptr);
+    CPTable* grid = page->Grid();
+    TypeIntoTableCell(*grid, 0, CPTable::kEnd, "0.05");
+    ASSERT_TRUE(grid->GridField()->HasError());
+    ASSERT_TRUE(page->HasErrorField());
+    CContainer* window = container->GetChild(container->FindChildWithView(kPressTableTemplate));
+    ASSERT_NE(window, nullptr);
+    auto* status = window->Wnd()->findChild<QStatusBar*>();
+    ASSERT_NE(status, nullptr);
+    // The value is within its range: the status line says which rule it breaks.
+    EXPECT_EQ(status->currentMessage(), UiText(6320));
+    EXPECT_FALSE(UiText(6320).isEmpty());
+    page->SetStatusText(QString());
+    EXPECT_EQ(status->currentMessage(), UiText(1713)) << "the page asks for the red entries";
+    // The page's Clear button, answered Yes.
+    ctest::CScriptedMessages messages;
+    messages.sink->Script({kAnsYes});
+    auto* clear = Control(*page, 2163);
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    ctest::Pump();
+    EXPECT_EQ(messages.sink->m_asked.size(), 1u);
+    EXPECT_EQ(cond.PressureTable.GetRowCount(), 1);
+    EXPECT_FALSE(grid->GridField()->HasError());
+    EXPECT_FALSE(page->HasErrorField()) << "nothing is red after Clear";
+    EXPECT_FALSE(window->HasErrors());
+    EXPECT_NE(status->currentMessage(), UiText(1713)) << "no call to correct red entries";
 }
 
 TEST_F(PressTableEditorTest, AbsoluteEntryTypesAThousandTimesTheStoredPressure) {

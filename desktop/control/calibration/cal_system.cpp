@@ -2,6 +2,32 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace {
+
+// The whole content of a file; none when it cannot be read (or is not there).
+std::optional<std::string> FileBytes(const CFileSpec& file) {
+    std::ifstream in(file.Native(), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+// Puts back what a file held (or removes it when it was not there).
+bool PutBackFile(const CFileSpec& file, const std::optional<std::string>& bytes) {
+    if (!bytes) return std::remove(file.Native().c_str()) == 0;
+    std::ofstream out(file.Native(), std::ios::binary | std::ios::trunc);
+    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    out.close();
+    return out.good();
+}
+
+}  // namespace
 
 double RoundToTwoDecimals(double value) {
     return std::floor(value * 100.0 + 0.5) / 100.0;
@@ -243,6 +269,10 @@ bool CCalSystem::RestoreCalibrationFile(const CFileSpec& file, const CFileSpec& 
         return false;
     }
     const CCalRecord chosen = d.Record();
+    // What the backup held before: when the restore then does not take place, the backup gets
+    // it back. Else, restoring from the backup itself, the calibration restored from would be
+    // gone, overwritten by the one in use.
+    const std::optional<std::string> held = FileBytes(backup);
     // The calibration in use goes to the backup before anything replaces it.
     d.RestoreSnapshot();
     const bool kept = d.Create(backup) != 0;
@@ -250,20 +280,27 @@ bool CCalSystem::RestoreCalibrationFile(const CFileSpec& file, const CFileSpec& 
         // The data goes back onto its own file, unchanged; the restore does not happen.
         (void)d.Create(own);
         d.PopSnapshot();
+        (void)PutBackFile(backup, held);
         m_rHost.PostNote(2276, {backup.GetCompactPath(54).ToUtf8()});
         return false;
     }
     d.Record() = chosen;
-    return KeepLoadedCalibration(file, own);
+    if (KeepLoadedCalibration(file, own, &backup)) return true;
+    if (!PutBackFile(backup, held)) m_rHost.PostNote(2276, {backup.GetCompactPath(54).ToUtf8()});
+    return false;
 }
 
-bool CCalSystem::KeepLoadedCalibration(const CFileSpec& file, const CFileSpec& own) {
+bool CCalSystem::KeepLoadedCalibration(const CFileSpec& file, const CFileSpec& own,
+                                       const CFileSpec* backup) {
     CCalDat& d = *m_pData;
     if (d.Create(own) != 0) {
         d.PopSnapshot();
-        LogEvent(2598, {file.GetCompactPath(54).ToUtf8(), m_rHost.Title()});
+        std::vector<std::string> args = {file.GetCompactPath(54).ToUtf8(), m_rHost.Title()};
+        if (backup) args.push_back(backup->GetCompactPath(54).ToUtf8());
+        const int text = backup ? kMsgRestoredWithBackup : 2598;
+        LogEvent(text, args);
         SendCalibration();
-        m_rHost.PostNote(2598, {file.GetCompactPath(54).ToUtf8(), m_rHost.Title()});
+        m_rHost.PostNote(text, args);
         return true;
     }
     m_rHost.PostNote(2275, {own.GetCompactPath(54).ToUtf8()});

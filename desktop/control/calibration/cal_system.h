@@ -93,6 +93,9 @@ public:
 
     // The instrument-log text of an analyzer that is not calibrated.
     static constexpr int kTxtNotCalibratedEntry = 1422;
+    // A restore's note: the file loaded, the analyzer and the backup of the calibration used
+    // before.
+    static constexpr int kMsgRestoredWithBackup = 2278;
 
     // Reports the calibration state once the link is up (the analysis start does the same
     // through CheckCalibrationState).
@@ -143,8 +146,9 @@ public:
 private:
     // The record in memory, read from `file` over a snapshot of the one before, goes onto the
     // calibration's own file and to the analyzer, with its note; where it cannot be written, the
-    // one before comes back.
-    bool KeepLoadedCalibration(const CFileSpec& file, const CFileSpec& own);
+    // one before comes back. A restore names the backup that keeps the calibration used before.
+    bool KeepLoadedCalibration(const CFileSpec& file, const CFileSpec& own,
+                               const CFileSpec* backup = nullptr);
     ICalHost& m_rHost;
     ICalLink& m_rLink;
     std::unique_ptr<CCalDat> m_pData;

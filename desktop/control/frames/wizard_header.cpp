@@ -13,6 +13,7 @@
 
 #include "desktop/control/views/live_graph.h"
 #include "desktop/core/datetime.h"
+#include "desktop/core/log.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_log.h"
@@ -66,9 +67,13 @@ CAnalysisStatePromptDialog::CAnalysisStatePromptDialog(QWidget* parent, const CS
         layout->addWidget(label);
     }
     auto* row = new QHBoxLayout();
-    m_pOk = new QPushButton(QStringLiteral("OK"), this);
+    // A prompt of ports is a form, confirmed with OK; a prompt of its text alone asks a question,
+    // answered Yes or No.
+    const bool question = !m_Model.UsesPortSelection();
+    m_pOk = new QPushButton(question ? QStringLiteral("&Yes") : QStringLiteral("OK"), this);
     SetControlId(m_pOk, 1);
-    m_pCancel = new QPushButton(HeaderQs(CStr::CStrFromResource(2028)), this);
+    m_pCancel = new QPushButton(
+        question ? QStringLiteral("&No") : HeaderQs(CStr::CStrFromResource(2028)), this);
     SetControlId(m_pCancel, 2);
     row->addStretch(1);
     row->addWidget(m_pOk);
@@ -111,6 +116,15 @@ void CAnalysisStatePromptDialog::OnOK() {
             if (m_pLog) m_pLog->LogAnalysisEvent(now, line, false);
             m_Logged.push_back(line);
         }
+    }
+    // The analyst is told what the action did, as the logs have it.
+    if (!m_Logged.empty()) {
+        CStr note;
+        for (const CStr& line : m_Logged) {
+            if (!note.IsEmpty()) note += CStr(u"\n");
+            note += line;
+        }
+        CLogMessage().PostNote(note);
     }
     close();
 }

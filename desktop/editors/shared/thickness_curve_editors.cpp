@@ -106,7 +106,11 @@ EquationEditor::EquationEditor(unsigned templateId, Equation& record, CContainer
                                Hub* hub, const QString& filePath, CMMIEditor* owner)
     : CMMIEditor(templateId, container, &record, hub, filePath),
       m_equation(record),
-      m_owner(owner) {}
+      m_owner(owner) {
+    // The constants as they were when the form opened: Close can then put them back, so the
+    // form can be left without saving.
+    PushSnapshot();
+}
 
 EquationEditor::~EquationEditor() {
     DestroyParts();
@@ -478,6 +482,8 @@ CTCurveFileEditor::CTCurveFileEditor(UserDefinedEquation& record, CContainer* co
       m_name(name),
       m_text(record.GetFormulaText().ToQString()),
       m_owner(owner) {
+    // The table as it was when the form opened: Close can then put it back.
+    PushSnapshot();
     m_grid = new CTCurveTable(*this, kGrid);
     auto* load = new CMMButtonField(kLoad);
     load->Subscribe(kEvClicked, m_grid, &CTCurveTable::LoadFromFile);

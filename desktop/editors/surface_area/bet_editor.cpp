@@ -1,6 +1,7 @@
 #include "desktop/editors/surface_area/bet_editor.h"
 
 #include "desktop/editors/pore_size/psd_form_support.h"
+#include "desktop/editors/shared/range_end_field.h"
 #include "desktop/editors/surface_area/plot_axis_fields.h"
 #include "desktop/ui/button_fields.h"
 #include "platform/desktop/dialog_template.h"
@@ -87,13 +88,12 @@ CBETEditor::CBETEditor(unsigned templateId, CContainer* container, CBETReportTyp
 
     // The line-fit range: the part of the report's range whose points the BET line uses.
     const SNumberFormat rel = DPressureRel::Formatter().GetDisplayFormat();
-    auto* low = new CMMNumericEditField<double>(kCtlBetFitLow, &m_type.fitLow, 0, 0, rel, 0, 1.0,
-                                                &relative);
-    auto* high = new CMMNumericEditField<double>(kCtlBetFitHigh, &m_type.fitHigh, 0,
-                                                 kCtlBetFitUnits, rel, 0, 1.0, &relative);
+    auto* low = new CRangeEndField(kCtlBetFitLow, &m_type.fitLow, 0, 0, rel, 0, 1.0, &relative);
+    auto* high = new CRangeEndField(kCtlBetFitHigh, &m_type.fitHigh, 0, kCtlBetFitUnits, rel, 0,
+                                    1.0, &relative);
     AddField(low);
     AddField(high);
-    new CMMMinMaxSubEditor(this, low, high, 0.0);
+    CRangeEndField::Pair(this, low, high);
     safields::AddPressuresButton(*this, kCtlBetPressures, &CBETEditor::OnPressures);
     FinishConstruction();
     FitCaptions(GetWnd());

@@ -2,6 +2,7 @@
 
 #include "desktop/core/units.h"
 #include "desktop/editors/pore_size/psd_form_support.h"
+#include "desktop/editors/shared/range_end_field.h"
 #include "desktop/editors/shared/thickness_curve_editors.h"
 #include "desktop/sample/editors/record_fields.h"
 #include "desktop/ui/button_fields.h"
@@ -54,26 +55,6 @@ void RegisterTPlotEditorTemplates() {
         {static_cast<int>(CTPlotReportType::kEditorTemplate), 0, "%s options", items});
 }
 
-void TPlotEditor::KeepLowBelowHigh(double& low, double& high) {
-    if (low < high) return;
-    if (low + kTPlotThicknessStep <= kTPlotThicknessMax) {
-        high = low + kTPlotThicknessStep;
-    } else {
-        high = kTPlotThicknessMax;
-        low = kTPlotThicknessMax - kTPlotThicknessStep;
-    }
-}
-
-void TPlotEditor::KeepHighAboveLow(double& low, double& high) {
-    if (high > low) return;
-    if (high - kTPlotThicknessStep >= 0) {
-        low = high - kTPlotThicknessStep;
-    } else {
-        low = 0;
-        high = kTPlotThicknessStep;
-    }
-}
-
 TPlotEditor::TPlotEditor(unsigned templateId, CContainer* container, CTPlotReportType& type,
                          Hub* hub, const QString& filePath)
     : CMMIEditor(templateId, container, &type, hub, filePath), m_type(type) {
@@ -105,19 +86,19 @@ TPlotEditor::TPlotEditor(unsigned templateId, CContainer* container, CTPlotRepor
     }
     const CUnitsType& thickness = SmallLength_T::Instance();
     if (Control(this, kCtlTpLow) && Control(this, kCtlTpHigh)) {
-        // The range rules below keep the two ends in order.
-        auto* low =
-            new CMMNumericEditField<double>(kCtlTpLow, &m_type.thicknessLow, kCtlTpLowLabel,
-                                            kCtlTpLowUnits, FixedFormat(8, 4), 0, 999, &thickness);
-        auto* high =
-            new CMMNumericEditField<double>(kCtlTpHigh, &m_type.thicknessHigh, 0, kCtlTpHighUnits,
-                                            FixedFormat(8, 4), 0, 999, &thickness);
+        // A "from" typed past "to" is refused with both values named: the other end is the
+        // analyst's to change, never moved behind their back.
+        auto* low = new CRangeEndField(kCtlTpLow, &m_type.thicknessLow, kCtlTpLowLabel,
+                                       kCtlTpLowUnits, FixedFormat(8, 4), 0, 999, &thickness);
+        auto* high = new CRangeEndField(kCtlTpHigh, &m_type.thicknessHigh, 0, kCtlTpHighUnits,
+                                        FixedFormat(8, 4), 0, 999, &thickness);
         AddField(low);
         AddField(high);
-        low->Subscribe(kEvCommitted, this, &TPlotEditor::OnLowCommitted);
-        high->Subscribe(kEvCommitted, this, &TPlotEditor::OnHighCommitted);
-        m_low = low;
-        m_high = high;
+        // Newest handlers run first and OnChanged ends the walk: the pair checks its order
+        // before the options change is announced.
+        low->Subscribe(kEvCommitted, this, &TPlotEditor::OnChanged);
+        high->Subscribe(kEvCommitted, this, &TPlotEditor::OnChanged);
+        CRangeEndField::Pair(this, low, high);
     }
     auto* correction =
         new CMMNumericEditField<double>(kCtlTpCorrection, &m_type.correction, kCtlTpCorrectionLabel,
@@ -184,21 +165,5 @@ int TPlotEditor::OnPressures(zEvent* e) {
     event.value = 1;
     if (m_type.EditOwnPressures(&event, nullptr, nullptr, GetWnd()) && event.param == 1)
         SetModified(true);
-    return 1;
-}
-
-int TPlotEditor::OnLowCommitted(zEvent*) {
-    KeepLowBelowHigh(m_type.thicknessLow, m_type.thicknessHigh);
-    if (m_low) m_low->Refresh();
-    if (m_high) m_high->Refresh();
-    OnOptionsChanged();
-    return 1;
-}
-
-int TPlotEditor::OnHighCommitted(zEvent*) {
-    KeepHighAboveLow(m_type.thicknessLow, m_type.thicknessHigh);
-    if (m_low) m_low->Refresh();
-    if (m_high) m_high->Refresh();
-    OnOptionsChanged();
     return 1;
 }

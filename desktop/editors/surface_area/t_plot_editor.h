@@ -38,11 +38,6 @@ enum ETPlotEditorIds : unsigned {
     kCtlTpYUnits = 11052,
 };
 
-// The thickness range the form keeps: the largest thickness it accepts, and the smallest step
-// between the two ends.
-constexpr double kTPlotThicknessMax = 999.0;
-constexpr double kTPlotThicknessStep = 0.1;
-
 void RegisterTPlotEditorTemplates();
 
 class TPlotEditor : public CMMIEditor {
@@ -51,19 +46,10 @@ public:
                 Hub* hub = nullptr, const QString& filePath = {});
     ~TPlotEditor() override;
 
-    // The range rules: a new low end at or above the high end moves the high end up, a new high
-    // end at or below the low end moves the low end down, within 0 to 999.
-    static void KeepLowBelowHigh(double& low, double& high);
-    static void KeepHighAboveLow(double& low, double& high);
-
 private:
     int OnChanged(zEvent*);
     int OnEditEquation(zEvent*);
     int OnPressures(zEvent*);
-    int OnLowCommitted(zEvent*);
-    int OnHighCommitted(zEvent*);
 
     CTPlotReportType& m_type;
-    CMMNumericEditBase* m_low = nullptr;
-    CMMNumericEditBase* m_high = nullptr;
 };

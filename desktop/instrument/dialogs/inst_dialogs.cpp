@@ -61,6 +61,7 @@ void RegisterInstrumentDialogs() {
             RunInstConfig6573Dialog(*analyzer, QApplication::activeWindow());
     });
     CInstrumentSystemBase::SetLogWindowOpener(OpenLogView);
+    CInstrumentSystemBase::SetLogWindowCloser([](CInstLog& log) { LogViews().erase(&log); });
     RegisterSchedStartOrNotView();
     RegisterIpSetupTemplate();
     RegisterBoardIdTemplate();

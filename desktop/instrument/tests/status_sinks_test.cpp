@@ -351,6 +351,59 @@ TEST_F(StatusSourceTest, MassAndHiddenRelativeValuesShapeTheValuesDelivered) {
     }
 }
 
+// A run started at the analyzer's front panel has no sample on the desktop: its quantity per gram
+// is taken with the mass the analyzer reports for its run (a 0.2-g sample's 27.6677 cm³ STP is
+// 138.3385 cm³/g, as the analyzer's own report has it). A sample the desktop runs keeps its own
+// mass; a mass the analyzer does not report (0, below 0, not a number) leaves the whole sample's
+// quantity as it is.
+TEST_F(StatusSourceTest, ARunTheDesktopDidNotStartIsShownPerGramOfTheMassTheAnalyzerReports) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float reported;   // the mass in the operation state
+        const char* own;  // the sample the desktop set, or none
+        double ownMass;
+        double perGram;
+    };
+    const std::vector<Case> cases = {
+        {"panel run of 0.2 g", 0.2f, nullptr, 0.0, 27.6677 / 0.2},
+        {"desktop run keeps its mass", 0.2f, "S1", 0.5, 27.6677 / 0.5},
+        {"no mass reported", 0.0f, nullptr, 0.0, 27.6677},
+        {"negative mass reported", -1.0f, nullptr, 0.0, 27.6677},
+        {"no number reported", nan, nullptr, 0.0, 27.6677},
+        {"desktop run ended", 0.2f, "", 1.0, 27.6677 / 0.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStatusSource fresh(Oper{}, nullptr);
+        if (c.own) fresh.SetSampleInfo(CStr::FromUtf8(c.own), CStr(), 0, c.ownMass);
+        Oper s{};
+        PutStateU32(s, 72, 1);
+        PutStateF32(s, 84, 27.6677f);
+        PutStateF32(s, 20, c.reported);
+        fresh.Update(s);
+        RecordingSnk sink(&fresh, "a");
+        sink.Connect();
+        EXPECT_NEAR(fresh.QuantityMass() * c.perGram, 27.6677, 1e-4);
+        const std::string shown = sink.log.at(8);
+        ASSERT_EQ(shown.rfind("Quantity(1,", 0), 0u) << shown;
+        EXPECT_NEAR(std::stod(shown.substr(11)), c.perGram, 1e-3) << shown;
+    }
+}
+
+// The mass arrives with the run's first record and the quantity follows it at once.
+TEST_F(StatusSourceTest, AChangedReportedMassGivesTheQuantityAgain) {
+    RecordingSnk sink(&source, "a");
+    sink.Connect();
+    PutStateU32(state, 72, 1);
+    PutStateF32(state, 84, 10.0f);
+    source.Update(state);
+    sink.log.clear();
+    PutStateF32(state, 20, 0.25f);
+    source.Update(state);
+    EXPECT_EQ(sink.log, Log{"Quantity(1,40)"});
+}
+
 TEST_F(StatusSourceTest, SampleInfoReachesEveryReceiver) {
     RecordingSnk a(&source, "a"), b(&source, "b");
     a.Connect();

@@ -140,10 +140,22 @@ void CBrennixTempDlg::accept() {
     double typed = 0;
     // What cannot be read, or lies outside the set point's limits, keeps the dialog open. The
     // text is in display units; the value read is in degrees C.
-    if (!value.ParseText(CStr::FromQString(m_edit->text().trimmed()), nullptr, typed)) return;
-    value.SetValue(typed);
     const auto& f = DHLTempTarget::Formatter();
-    if (value.GetValue() < f.GetMinimum() || value.GetValue() > f.GetMaximum()) return;
+    const bool read = value.ParseText(CStr::FromQString(m_edit->text().trimmed()), nullptr, typed);
+    if (read) value.SetValue(typed);
+    if (!read || value.GetValue() < f.GetMinimum() || value.GetValue() > f.GetMaximum()) {
+        // Said, in the units the field is typed in; the field is there to be corrected.
+        DHLTempTarget low;
+        low.SetValue(f.GetMinimum());
+        DHLTempTarget high;
+        high.SetValue(f.GetMaximum());
+        CLogMessage().ShowWarning(CStr(LoadFormat(kMsgBxSetPointRange) % low.FormatEdit().ToWide() %
+                                       high.FormatEdit().ToWide() % low.GetUnitsText().ToWide()),
+                                  this);
+        m_edit->setFocus();
+        m_edit->selectAll();
+        return;
+    }
     m_value = value.GetValue();
     QDialog::accept();
 }
@@ -188,6 +200,17 @@ bool CShowBrennixStatusFrame::CreateViews() {
     m_view = new CShowBrennixStatusDlg(this, m_unit);
     AttachView(m_view);
     SetActiveView(m_view);
+    if (QWidget* view = m_view->Widget()) {
+        // The view keeps its least size; a frame made smaller than that scrolls it, so that
+        // every port's row, its valve state and its buttons stay within reach.
+        m_scroll = new QScrollArea(Wnd());
+        m_scroll->setObjectName(QStringLiteral("BrennixStatusScroll"));
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        view->setMinimumSize(kMinViewWidth, kMinViewHeight);
+        m_scroll->setWidget(view);
+        m_scroll->show();
+    }
     return m_view->Widget() != nullptr;
 }
 
@@ -217,6 +240,10 @@ void CShowBrennixStatusFrame::OnSized(int, int width, int height) {
 
 void CShowBrennixStatusFrame::OnResize(int width, int height) {
     if (m_view == nullptr || m_view->Widget() == nullptr) return;
+    if (m_scroll) {
+        m_scroll->setGeometry(0, 0, width, height);
+        return;
+    }
     m_view->Widget()->setGeometry(0, 0, std::max(width, kMinViewWidth),
                                   std::max(height, kMinViewHeight));
 }

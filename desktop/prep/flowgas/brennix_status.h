@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -102,6 +103,8 @@ public:
 private:
     QRect m_rect;
     CShowBrennixStatusDlg* m_view = nullptr;
+    // Holds the view: a frame made smaller than the view scrolls it.
+    QPointer<QScrollArea> m_scroll;
     CBrennix* m_unit = nullptr;
 };
 

@@ -33,6 +33,7 @@ enum EBrennixText : unsigned {
     kMsgBxLogValveOpened = 8396,
     kMsgBxLogValveClosed = 8397,
     kMsgBxLogSetPoint = 8398,
+    kMsgBxSetPointRange = 8399,
     kMsgBxStartTitle = 8402,
     kMsgBxTooManyFiles = 8403,
     kMsgBxTcpLine = 8404,

@@ -272,8 +272,11 @@ void CHalviconChain::SetConnecting(int unit, bool connecting) {
 void CHalviconChain::UpdateAddRemove() {
     if (!m_pAdd || !m_pRemove) return;
     const bool busy = IsBusy();
-    m_pAdd->setEnabled(!busy && m_iUnitCount < CInitStartupType::Get(1).GetMaxUnits());
-    m_pRemove->setEnabled(!busy && m_iUnitCount > 0);
+    // Adding or removing a unit changes the program's settings: not for a restricted user.
+    const IInstrumentHost* host = GetInstrumentHost();
+    const bool rights = !host || host->HasFullUserRights();
+    m_pAdd->setEnabled(rights && !busy && m_iUnitCount < CInitStartupType::Get(1).GetMaxUnits());
+    m_pRemove->setEnabled(rights && !busy && m_iUnitCount > 0);
     for (int unit = 1; unit <= 6; ++unit) {
         QMenu* menu = m_UnitMenus[static_cast<size_t>(unit - 1)];
         if (menu && m_Connect[static_cast<size_t>(unit - 1)])
@@ -317,8 +320,10 @@ void CHalviconChain::StartUnit(int unit, bool single) {
     RemoveUnitMenu(unit);
     auto config = std::make_shared<CInstConfig941>(static_cast<uint16_t>(unit), *m_Host.settings,
                                                    m_Host.programFolder);
-    // The unit's status, settings and diagnostics files lie in its hardware folder.
+    // The unit's status, settings and diagnostics files lie in its hardware folder; those an
+    // earlier version kept in the old folder move there, so that the unit keeps its calibration.
     QDir().mkpath(QString::fromStdString(config->GetHardwareDir()));
+    config->TakeFilesFromFolder(m_Host.programFolder + "/" + CInstConfig941::kOldHardwareSubfolder);
     // The firmware image the unit's start-up exchange checks against comes with the program;
     // its copy in the hardware folder is the one read, as an installer would lay it out.
     InstallShippedFile(QCoreApplication::applicationDirPath().toStdString() + "/Hardware/" +

@@ -29,7 +29,7 @@ struct SHalviconHost {
     QMenuBar* menuBar = nullptr;    // the popup goes in at position 1
     QWidget* mainWindow = nullptr;  // parent of the dialogs and windows
     CProfileFile* settings = nullptr;
-    std::string programFolder;  // the units' files lie in "hardware" below it
+    std::string programFolder;  // the units' files lie in "Halvicon" below it
     HLVSimNow demoClock;        // the simulated units' clock (the wall clock when empty)
     // Each unit's menu goes into the menu bar itself, and there is no Halvicon popup (also set
     // by feature option 3075 of the default document, StartHalviconChain).

@@ -1,5 +1,7 @@
 #include "desktop/prep/halvicon/hlv_degas.h"
 
+#include <filesystem>
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
@@ -58,7 +60,36 @@ CStr DegasText(unsigned id) {
 
 CInstConfig941::CInstConfig941(uint16_t unit, CProfileFile& profile,
                                const std::string& programFolder)
-    : CInstConfigBase(unit, profile, programFolder, "6573", "hardware", "Halvicon %d", kMenuBase) {}
+    : CInstConfigBase(unit, profile, programFolder, "6573", kHardwareSubfolder, "Halvicon %d",
+                      kMenuBase) {}
+
+std::vector<std::string> CInstConfig941::OwnFileNames() const {
+    const std::string serial = GetSerialNumber();
+    return {"cal" + serial + ".dat",
+            serial + ".sst",
+            serial + ".cfg",
+            "scheddiagtests" + serial + ".dat",
+            "probdiag" + serial + ".dat",
+            serial + ".log",
+            serial + "-records.sst"};
+}
+
+int CInstConfig941::TakeFilesFromFolder(const std::string& folder) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path from(folder);
+    const fs::path to(GetHardwareDir());
+    if (!fs::is_directory(from, ec) || fs::equivalent(from, to, ec)) return 0;
+    fs::create_directories(to, ec);
+    int moved = 0;
+    for (const std::string& name : OwnFileNames()) {
+        // A file the unit's folder holds already is the one in use: the old one stays.
+        if (!fs::exists(from / name, ec) || fs::exists(to / name, ec)) continue;
+        fs::rename(from / name, to / name, ec);
+        if (!ec) ++moved;
+    }
+    return moved;
+}
 
 std::string CInstConfig941::GetSettingsFileSpec() const {
     return GetHardwareDir() + "/" + GetSerialNumber() + "-records.sst";

@@ -23,11 +23,20 @@ class CGasAdsSample;
 class CInstLog;
 class CInstrumentHLV;
 
-// The configuration of one unit: section "Halvicon %d", files in "hardware" beside the settings,
+// The configuration of one unit: section "Halvicon %d", files in "Halvicon" beside the settings,
 // command base 3100 + (unit - 1) * 100, and the six ports' in-use flags every wizard sees.
 class CInstConfig941 : public CInstConfigBase {
 public:
     static constexpr int32_t kMenuBase = 3100;
+    // The units' own folder, apart from the analyzers' "Hardware".
+    static constexpr const char* kHardwareSubfolder = "Halvicon";
+    // The folder earlier versions kept the units' files in.
+    static constexpr const char* kOldHardwareSubfolder = "hardware";
+    // The names of the files this unit keeps in its folder.
+    std::vector<std::string> OwnFileNames() const;
+    // Moves this unit's files that `folder` holds and the unit's own folder lacks into the
+    // latter; answers how many moved.
+    int TakeFilesFromFolder(const std::string& folder) const;
     CInstConfig941(uint16_t unit, CProfileFile& profile, const std::string& programFolder);
     int GetInstrumentKind() const override { return 1; }
 

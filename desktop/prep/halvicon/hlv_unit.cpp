@@ -536,7 +536,7 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
     QObject::connect(
         menu, &QMenu::aboutToShow,
         [this, degas, evacuate, backfill, calVacuum, calPressure, calZero, calServo, manualControl,
-         saveCal, restoreCal, serviceTest, userDiag] {
+         saveCal, restoreCal, serviceTest, userDiag, configure] {
             // An open function's command brings its window up.
             degas->setEnabled(m_pDegasWizard && m_pDegasWizard->UpdateMenuItem());
             for (const bool evac : {true, false}) {
@@ -544,13 +544,16 @@ void CInstrumentSystem941::AddMenu(uint16_t unit, int, int) {
                 (evac ? evacuate : backfill)->setEnabled(wizard && wizard->UpdateMenuItem());
             }
             // Calibrations are service work, and never while a run holds the unit.
+            // They and the unit's configuration take full rights: a restricted user degasses only.
             IInstrumentHost* host = GetInstrumentHost();
-            const bool calibrate =
-                m_pInstrument && !m_pConfig941->IsInUse() && host && host->IsServiceMode();
+            const bool rights = !host || host->HasFullUserRights();
+            const bool calibrate = m_pInstrument && !m_pConfig941->IsInUse() && host &&
+                                   host->IsServiceMode() && rights;
             for (QAction* a : {calVacuum, calPressure}) a->setEnabled(calibrate);
             for (int i = 0; i < 2; ++i)
                 if (CWizConfMon* wizard = CalibrationWizard(i))
-                    (i == 0 ? calZero : calServo)->setEnabled(wizard->UpdateMenuItem());
+                    (i == 0 ? calZero : calServo)->setEnabled(rights && wizard->UpdateMenuItem());
+            configure->setEnabled(rights);
             for (QAction* a : {serviceTest, userDiag}) {
                 CServiceTestController* c =
                     ServiceTest(a == serviceTest ? kServiceTestMode : kUserDiagnosticsMode);

@@ -1,8 +1,9 @@
 # Example user report: the BET surface area of the sample's isotherm.
 #
 # To use it: in a sample's report options, choose the Python report and press Edit; press Add...,
-# pick this file, and choose "example_bet_report" as the script of one of the five reports. The
-# sample's report then shows three pages made by this script:
+# pick this file, and choose "example_bet_report" as the script of one of the five reports. In a
+# user report file (.PYRPT) do the same with Reports and Scripts..., and name the sample to report
+# on with Sample.... The report then shows three pages made by this script:
 #   - a graph of the BET transform of the points used, with the fitted line,
 #   - a table of those points,
 #   - a summary of the fit: surface area, monolayer capacity, BET constant C.
@@ -25,7 +26,11 @@ x = p[use]
 y = x / (q[use] * (1.0 - x))
 
 summary('BET surface area')
-if len(x) < 2:
+if len(p) == 0:
+    # Run from a user report file (.PYRPT) without a sample named in its window.
+    summary.add('Fit', ['Sample'],
+                ['No sample data: name a sample with Sample... in the report file\'s window'])
+elif len(x) < 2:
     summary.add('Fit', ['Points between %.2f and %.2f' % (low, high)], [str(len(x))])
 else:
     slope, intercept = np.polyfit(x, y, 1)

@@ -434,25 +434,32 @@ TEST(UDRScript, OutOfRangeAndUndefinedStateValuesAreSettledAndNotWrittenBack) {
     {
         // 1e999 is how a user writes an infinite value, nan how an older run wrote an undefined
         // one; 1e300 is a number beyond the control's range (-1000 to 1000 without bounds of
-        // the script's own, 0 to 50 for "edge").
+        // the script's own, 0 to 50 for "edge"); 1 followed by 400 zeros an integer too large
+        // for a float, which is still a finite number beyond the range.
+        const std::string huge = "1" + std::string(400, '0');
         std::ofstream f(dir / "study.pyrpt");
         f << "{'report id': 'unified method', 'report version': '1.0', 'parameters': "
              "[{'set id': 's', 'control set': [{'id': 'big', 'type': 'numeric', 'value': 1e999}, "
              "{'id': 'low', 'type': 'numeric', 'value': -1e999}, "
              "{'id': 'gap', 'type': 'numeric', 'value': nan}, "
              "{'id': 'far', 'type': 'numeric', 'value': 1e300}, "
-             "{'id': 'edge', 'type': 'numeric', 'value': -1e300}]}]}";
+             "{'id': 'edge', 'type': 'numeric', 'value': -1e300}, "
+             "{'id': 'vast', 'type': 'numeric', 'value': "
+          << huge << "}, {'id': 'deep', 'type': 'numeric', 'value': -" << huge << "}]}]}";
     }
     const std::string script =
         "control('s')\n"
         "for name in ('big', 'low', 'gap', 'far'):\n"
         "    control.add_numeric(id=name, value=1.5, label=name)\n"
         "control.add_numeric(id='edge', value=7.0, label='edge', minval=0.0, maxval=50.0)\n"
+        "control.add_numeric(id='vast', value=2.5, label='vast')\n"
+        "control.add_numeric(id='deep', value=2.5, label='deep', minval=0.0, maxval=50.0)\n"
         "control.done()\n"
-        "names = ('big', 'low', 'gap', 'far', 'edge')\n"
+        "names = ('big', 'low', 'gap', 'far', 'edge', 'vast', 'deep')\n"
         "summary('S').add('v', list(names), [control.getvalue(n) for n in names])\n";
     // Not a finite number: the declared value; beyond the range: the nearer bound.
-    const std::vector<std::string> settled = {"1.5", "1.5", "1.5", "1000.0", "0.0"};
+    const std::vector<std::string> settled = {"1.5", "1.5",    "1.5", "1000.0",
+                                              "0.0", "1000.0", "0.0"};
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         auto job = Script(script);
@@ -468,7 +475,7 @@ TEST(UDRScript, OutOfRangeAndUndefinedStateValuesAreSettledAndNotWrittenBack) {
         std::ifstream f(dir / "study.pyrpt");
         const std::string kept((std::istreambuf_iterator<char>(f)),
                                std::istreambuf_iterator<char>());
-        for (const char* bad : {"inf", "nan", "e+300"})
+        for (const char* bad : {"inf", "nan", "e+300", "0000000000"})
             EXPECT_EQ(kept.find(bad), std::string::npos) << bad << " in " << kept;
         EXPECT_NE(kept.find("1000.0"), std::string::npos) << kept;
     }

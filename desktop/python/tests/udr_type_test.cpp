@@ -353,11 +353,22 @@ TEST(UDRType, AFailedScriptGivesTheErrorPageWithItsTraceback) {
     EXPECT_NE(text.find("ZeroDivisionError"), std::string::npos) << text;
 }
 
+// With no report in use running a script the type's one output is the page that says what is
+// missing (not an empty report that only has "no outputs"); a slot in use then runs alone.
 TEST(UDRType, ASlotThatIsNotInUseHasNoOutputsAndTheOthersKeepRunning) {
     SFixture f;
     auto state = f.type->GetGasAdsState();
-    ASSERT_TRUE(f.type->DoPlotReport(f.sets, 1));
-    EXPECT_EQ(f.type->GetSelectedOutputCount(), 0);
+    EXPECT_FALSE(f.type->DoPlotReport(f.sets, 1));
+    ASSERT_EQ(f.type->GetSelectedOutputCount(), 1);
+    {
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"x"));
+        auto* page = dynamic_cast<CReportTableData*>(
+            f.type->GenerateReport(0, model, *section, f.sets, nullptr));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->GetColumn(0)->m_column->GetTexts().back(),
+                  CStr::CStrFromResource(kMsgUDRNoScriptInUse));
+    }
     state->Configs[4]->Enabled = 1;
     state->Configs[4]->ScriptId =
         state->Scripts->Add(CStr(u"s"), CStr(u"summary().add('a', ['x'], [1])"));

@@ -966,9 +966,10 @@ CReportDataItemBase* CDFTReportType::AddPoreSummary(CReportTypeData& section, CR
 
 CReportDataItemBase* CDFTReportType::AddEnergySummary(CReportTypeData& section, CReportModel& model,
                                                       CReportDataItemBase* after,
-                                                      const qvx::CDFTCalc& c) const {
+                                                      const qvx::CDFTCalc& c,
+                                                      const CStr& title) const {
     COptionTableBuilder t =
-        COptionTableBuilder::ConstructAfter(&section, after, CStr(), kLeft, kRight, model);
+        COptionTableBuilder::ConstructAfter(&section, after, title, kLeft, kRight, model);
     t.AddRow(CStr(), FormatText(kTxtDftEnergyTotal, {Number(u"%.3f", c.GetTotalArea())}));
     t.FitHeight();
     return t.GetTable();
@@ -978,7 +979,7 @@ CReportDataItemBase* CDFTReportType::AddSummaryTable(CReportTypeData& section, C
                                                      CReportDataItemBase* after) const {
     const std::shared_ptr<qvx::CDFTCalc> calc = GetCalc(0);
     return HasPoreDistribution() ? AddPoreSummary(section, model, after, *calc, GetReportName())
-                                 : AddEnergySummary(section, model, after, *calc);
+                                 : AddEnergySummary(section, model, after, *calc, GetReportName());
 }
 
 double CDFTReportType::GetTotalSurfaceArea() const {

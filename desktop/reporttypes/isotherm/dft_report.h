@@ -179,9 +179,11 @@ public:
     CReportDataItemBase* AddPoreSummary(CReportTypeData& section, CReportModel& model,
                                         CReportDataItemBase* after, const qvx::CDFTCalc& calc,
                                         const CStr& title = CStr()) const;
+    // The total area of a surface-energy calculation, titled where it stands alone (on the
+    // summary page).
     CReportDataItemBase* AddEnergySummary(CReportTypeData& section, CReportModel& model,
-                                          CReportDataItemBase* after,
-                                          const qvx::CDFTCalc& calc) const;
+                                          CReportDataItemBase* after, const qvx::CDFTCalc& calc,
+                                          const CStr& title = CStr()) const;
     // The summary report's table of the first data set's calculation: the totals table under
     // the report's name, or the surface-energy total.
     CReportDataItemBase* AddSummaryTable(CReportTypeData& section, CReportModel& model,

@@ -188,8 +188,9 @@ CReportDataItemBase* CDFTPoreResultTable::AddItems(CDFTReportType& type, GADList
                                                    CReportTypeData& section, CReportModel& model,
                                                    CReportDataItemBase* after) {
     const qvx::CDFTCalc& c = *calcs.front();
+    // The page opens with the report's title over the model and fit lines.
     COptionTableBuilder head =
-        COptionTableBuilder::ConstructAfter(&section, after, CStr(), kLeft, kRight, model);
+        COptionTableBuilder::ConstructAfter(&section, after, type.GetTitle(), kLeft, kRight, model);
     type.AddModelRows(head, c);
     head.FitHeight();
     CReportDataItemBase* last = type.AddPoreSummary(section, model, head.GetTable(), c);
@@ -281,8 +282,9 @@ CReportDataItemBase* CDFTIsothermTable::AddItems(CDFTReportType& type, GADList&,
                                                  const DFTCalcList& calcs, CReportTypeData& section,
                                                  CReportModel& model, CReportDataItemBase* after) {
     const qvx::CDFTCalc& c = *calcs.front();
+    // The page opens with the report's title over the model and fit lines.
     COptionTableBuilder head =
-        COptionTableBuilder::ConstructAfter(&section, after, CStr(), kLeft, kRight, model);
+        COptionTableBuilder::ConstructAfter(&section, after, type.GetTitle(), kLeft, kRight, model);
     type.AddModelRows(head, c);
     head.FitHeight();
     CReportDataItemBase* last = head.GetTable();
@@ -321,8 +323,9 @@ CReportDataItemBase* CDFTSurfaceEnergyResultTable::AddItems(CDFTReportType& type
                                                             CReportModel& model,
                                                             CReportDataItemBase* after) {
     const qvx::CDFTCalc& c = *calcs.front();
+    // The page opens with the report's title over the model and fit lines.
     COptionTableBuilder head =
-        COptionTableBuilder::ConstructAfter(&section, after, CStr(), kLeft, kRight, model);
+        COptionTableBuilder::ConstructAfter(&section, after, type.GetTitle(), kLeft, kRight, model);
     type.AddModelRows(head, c);
     head.FitHeight();
     CReportDataItemBase* last = type.AddEnergySummary(section, model, head.GetTable(), c);

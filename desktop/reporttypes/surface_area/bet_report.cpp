@@ -471,6 +471,7 @@ bool CBETReportType::DoPlotReport(GADList& list, int count) {
     errorPage = false;
     dataSetFailed.fill(false);
     results.clear();
+    fitRangeClipped = false;
     for (int i = 0; i < count; ++i) {
         const GAD* d = list.GetAt(static_cast<size_t>(i));
         if (!d) d = list.GetAt(0);
@@ -503,6 +504,7 @@ bool CBETReportType::DoPlotReport(GADList& list, int count) {
             AddErrorRes(reason == 0   ? kTxtFitTooFewPoints
                         : reason == 1 ? kTxtFitZeroIntercept
                                       : kTxtFitFailed);
+            if (reason == 0 && i == 0) NoteClippedFitRange(input, *d);
         }
         ok = CheckReportPressures(*d) && ok;
         if (i == 0 && !ok) {
@@ -526,6 +528,30 @@ bool CBETReportType::DoPlotReport(GADList& list, int count) {
     }
     calculated = true;
     return true;
+}
+
+void CBETReportType::NoteClippedFitRange(const qvx::SBETInput& input, const GAD& d) {
+    const auto* own = dynamic_cast<const CBETReportType*>(d.FindReportType(kCodeBet));
+    if (!own) return;
+    // Fit-range points that the report's range leaves out (a point the user excluded is out for
+    // its own reason, and measured points only: report pressures are always inside).
+    std::vector<uint16_t> selection;
+    d.GetPointSelection(true, kCodeBet, selection);
+    size_t inFit = 0, inBoth = 0;
+    for (size_t k = 0; k < input.x.size() && k < input.flags.size(); ++k) {
+        if (!(input.flags[k] & kPointInFit)) continue;
+        if (k < selection.size() && selection[k] != 0) continue;
+        ++inFit;
+        if (input.flags[k] & kPointSelected) ++inBoth;
+    }
+    if (inFit < 2 || inBoth >= 2) return;
+    fitRangeClipped = true;
+    CWideFormat f = LoadFormat(kTxtFitRangeClippedDetail);
+    f % DPressureRel(own->fitLow).FormatEdit().ToWide() %
+        DPressureRel(own->fitHigh).FormatEdit().ToWide() % std::to_wstring(inFit) %
+        std::to_wstring(inBoth) % DPressureRel(own->pressureRange.GetLow()).FormatEdit().ToWide() %
+        DPressureRel(own->pressureRange.GetHigh()).FormatEdit().ToWide();
+    Note(CStr(f));
 }
 
 // ---- data checks
@@ -706,7 +732,7 @@ CReportDataItemBase* CBETReportType::GenerateReport(int output, CReportModel& mo
     const qvx::CNumBETCalculation& r = GetResult(0);
     if (r.m_fitX.size() < 2) {
         CReportTextData* t = section.AddText();
-        t->SetText(Text(kTxtTooFewFitPoints));
+        t->SetText(Text(fitRangeClipped ? kTxtFitRangeClipped : kTxtTooFewFitPoints));
         t->SetRect({30, 0, 775, 25}, true);
         t->AlignCenter();
         PlaceItem(t, item);
@@ -731,7 +757,9 @@ CReportDataItemBase* CBETReportType::GenerateReport(int output, CReportModel& mo
 }
 
 unsigned CBETReportType::AreaRefusal(double crossSection) const {
-    return AreaRefusal(GetResult(0), crossSection);
+    const unsigned refusal = AreaRefusal(GetResult(0), crossSection);
+    return refusal == kTxtTooFewFitPoints && fitRangeClipped ? unsigned{kTxtFitRangeClipped}
+                                                             : refusal;
 }
 
 unsigned CBETReportType::AreaRefusal(const qvx::CNumBETCalculation& r, double crossSection) {

@@ -46,6 +46,9 @@ enum EBETText : unsigned {
     kTxtColumnX = 5500,
     kTxtColumnY = 5502,
     kTxtTooFewFitPoints = 5151,
+    // The report's pressure range leaves fewer than two of the fit range's points.
+    kTxtFitRangeClipped = 5217,
+    kTxtFitRangeClippedDetail = 5210,
     kTxtFitTooFewPoints = 5211,
     kTxtFitZeroIntercept = 5212,
     kTxtFitFailed = 5213,
@@ -221,6 +224,9 @@ public:
     bool errorPage = false;
     std::array<bool, kMaxDataSets> dataSetFailed{};
     bool calculated = false;
+    // The primary data set's fit range held two points or more, but fewer than two of them lie
+    // in the report's pressure range: the refusal names that range instead of the fit range.
+    bool fitRangeClipped = false;
 
 private:
     void Construct();
@@ -237,6 +243,9 @@ private:
     CRSGraphCurveData* AddIsothermCurve(CReportGraphData& graph, CReportModel& model, size_t i,
                                         const CStr& title);
     void Note(const CStr& text) { AddError(text); }
+    // Records, for the primary data set, that the report's pressure range empties the fit
+    // range, with both ranges and the points each holds.
+    void NoteClippedFitRange(const qvx::SBETInput& input, const GAD& dataSet);
     size_t BuildEditorGraph(CReportModel& model, CReportGraphData& graph, GADList& dataSets,
                             bool rouquerol);
     size_t RefreshEditorGraph(CReportGraphData& graph, GADList& dataSets, bool rouquerol);

@@ -3,48 +3,39 @@
 #include <algorithm>
 #include <cmath>
 
-#include "desktop/calc/akima.h"
-
 namespace sa {
 
 namespace {
 
-// Quantity at a thickness between the envelope's vertices: a cubic through them, kept within
-// the quantities of the two vertices around it. The grid's last point can lie up to one step
-// past the last vertex: there the envelope's last slope goes on. Holding the last quantity
-// instead would make the last interval flat and report every remaining square metre as pores
-// that fill there.
+// The relative difference below which two slopes from a vertex are the same slope.
+constexpr double kSlopeRounding = 1e-9;
+
+// Quantity on the envelope at a thickness: the envelope is the polyline of its vertices, so
+// between two vertices the quantity lies on their chord. (A spline through the vertices bends
+// where the envelope is straight: its slopes then rise and fall from one grid interval to the
+// next, and a sample of slit pores of two widths came out with negative pore areas.) The grid's
+// last point can lie up to one step past the last vertex: there the envelope's last slope goes
+// on. Holding the last quantity instead would make the last interval flat and report every
+// remaining square metre as pores that fill there.
 class CEnvelopeCurve {
 public:
-    CEnvelopeCurve(const std::vector<double>& t, const std::vector<double>& v) : m_t(t), m_v(v) {
-        std::vector<qvx::CAxisPoint> points;
-        points.reserve(t.size());
-        for (size_t i = 0; i < t.size(); ++i) points.push_back({t[i], v[i]});
-        if (points.size() >= 2) m_spline.Fit(points, points.size(), 0, 0, false, false, 2500);
-    }
-    double At(double x) {
+    CEnvelopeCurve(const std::vector<double>& t, const std::vector<double>& v) : m_t(t), m_v(v) {}
+    double At(double x) const {
         if (x <= m_t.front()) return m_v.front();
+        const size_t n = m_t.size();
         if (x >= m_t.back()) {
-            const size_t n = m_t.size();
             if (n < 2) return m_v.back();
             const double slope = (m_v[n - 1] - m_v[n - 2]) / (m_t[n - 1] - m_t[n - 2]);
             return m_v.back() + slope * (x - m_t.back());
         }
         const auto above = std::upper_bound(m_t.begin(), m_t.end(), x);
         const size_t hi = static_cast<size_t>(above - m_t.begin()), lo = hi - 1;
-        const double y0 = m_v[lo], y1 = m_v[hi];
-        double y = y0 + (y1 - y0) * (x - m_t[lo]) / (m_t[hi] - m_t[lo]);
-        if (m_spline.IsValid()) {
-            const double s = m_spline.Evaluate(x);
-            if (std::isfinite(s)) y = s;
-        }
-        return std::clamp(y, std::min(y0, y1), std::max(y0, y1));
+        return m_v[lo] + (m_v[hi] - m_v[lo]) * (x - m_t[lo]) / (m_t[hi] - m_t[lo]);
     }
 
 private:
     const std::vector<double>& m_t;
     const std::vector<double>& m_v;
-    qvx::CAkima m_spline;
 };
 
 }  // namespace
@@ -72,7 +63,9 @@ SMPCalcResult CalcMicroporeTable(const std::vector<double>& thicknessAngstrom,
         for (size_t i = k + 1; i <= n; ++i) {
             if (!(t[i] > t[k])) continue;
             const double s = (v[i] - v[k]) / (t[i] - t[k]);
-            if (std::isfinite(s) && s > best) {
+            // Slopes equal but for rounding count as equal, so the first of them wins: points on
+            // one straight stretch all become vertices, as they do by hand.
+            if (std::isfinite(s) && s > best + kSlopeRounding * std::fabs(best)) {
                 best = s;
                 next = i;
             }
@@ -86,6 +79,26 @@ SMPCalcResult CalcMicroporeTable(const std::vector<double>& thicknessAngstrom,
     if (vt.empty()) {
         result.status = SMPCalcResult::eNoVertex;
         return result;
+    }
+
+    // The method reads every bend of the plot as pores filling, which only bends it downward: the
+    // measured points then lie on the envelope. Points well below it mean the plot bends upward
+    // between two vertices (or between the origin and the first), and the envelope's straight
+    // bridge would report that gas as micropores.
+    for (size_t i = 1; i <= n; ++i) {
+        if (!(t[i] >= kMPMonolayerAngstrom) || t[i] >= vt.back()) continue;
+        const auto above = std::upper_bound(vt.begin(), vt.end(), t[i]);
+        const size_t hi = static_cast<size_t>(above - vt.begin());
+        const double t0 = hi == 0 ? 0 : vt[hi - 1], v0 = hi == 0 ? 0 : vv[hi - 1];
+        // Only a point inside a bridge: one at a vertex's own thickness is no bend.
+        if (!(t[i] > t0)) continue;
+        const double envelope = v0 + (vv[hi] - v0) * (t[i] - t0) / (vt[hi] - t0);
+        if (envelope > 0 && envelope - v[i] > kMPEnvelopeTolerance * envelope) {
+            result.status = SMPCalcResult::eBendsUpward;
+            result.bendFromAngstrom = t0;
+            result.bendToAngstrom = vt[hi];
+            return result;
+        }
     }
 
     // The grid: the origin, the first vertex, then every multiple of the step above it up to

@@ -33,6 +33,10 @@ struct SMPCalcResult {
         eNoVertex = 1,
         // The grid would need more entries than the working tables hold: no table.
         eOverrun = 2,
+        // Measured points lie well below the envelope: the thickness plot bends upward (as
+        // capillary condensation in mesopores makes it), which the envelope bridges and would
+        // count as micropores. The method does not apply: a table of capacity 0.
+        eBendsUpward = 3,
     };
     EStatus status = eNoVertex;
     SMPTable table;
@@ -41,12 +45,24 @@ struct SMPCalcResult {
     unsigned entriesNeeded = 0;
     // The envelope's vertices (thickness, quantity), in order.
     std::vector<double> vertexThickness, vertexQuantity;
+    // For eBendsUpward: the envelope segment that bridges the bend (from the origin or a vertex
+    // to the next vertex), in angstrom.
+    double bendFromAngstrom = 0, bendToAngstrom = 0;
 };
 
 // The working tables hold the origin and this many points; points beyond are not taken.
 constexpr size_t kMPMaxPoints = 1000;
 // The thickness grid's step, in angstrom.
 constexpr double kMPGridStep = 0.2;
+// How far below the envelope a measured point may lie, as a share of the envelope's quantity
+// there, before the plot counts as bending upward. Micropores filling and a film growing keep
+// the points on the envelope or a few percent below it (a BET film against the Harkins-Jura
+// thickness); capillary condensation leaves the points before it tens of percent below.
+constexpr double kMPEnvelopeTolerance = 0.10;
+// Points thinner than a statistical monolayer of nitrogen are not checked: there the thickness
+// is no film at all, and micropores that fill at the lowest pressures make the plot rise steeply
+// from below the envelope, as the method expects of a microporous sample.
+constexpr double kMPMonolayerAngstrom = 3.54;
 
 // `thickness` and `quantity` are the points' statistical thickness (angstrom) and quantity
 // adsorbed (cm3/g STP), in the order of rising pressure; `densityFactor` is the liquid volume per

@@ -468,6 +468,7 @@ void CMPMethodReportType::CalcMicroporeTable(size_t slot) {
         v.push_back(set.y[k]);
     }
     sa::SMPCalcResult r = sa::CalcMicroporeTable(t, v, set.densityFactor);
+    notApplicable[slot] = 0;
     switch (r.status) {
         case sa::SMPCalcResult::eComputed:
             tables[slot] = std::make_unique<sa::SMPTable>(std::move(r.table));
@@ -475,6 +476,21 @@ void CMPMethodReportType::CalcMicroporeTable(size_t slot) {
         case sa::SMPCalcResult::eNoVertex:
             tables[slot] = std::make_unique<sa::SMPTable>();
             break;
+        case sa::SMPCalcResult::eBendsUpward: {
+            tables[slot] = std::make_unique<sa::SMPTable>();
+            notApplicable[slot] = 1;
+            // The bend's thickness range in the unit the analyst reads thicknesses in.
+            auto shown = [](double angstrom) {
+                DThickness v(angstrom);
+                CStr text = v.FormatDisplay();
+                text.Trim();
+                return text + CStr(u" ") + v.GetUnitsText();
+            };
+            CWideFormat f = LoadFormat(kTxtMPBendDetail);
+            f % shown(r.bendFromAngstrom).ToWide() % shown(r.bendToAngstrom).ToWide();
+            AddError(CStr(f));
+            break;
+        }
         case sa::SMPCalcResult::eOverrun: {
             AddError(CStr(u"1093-  INTERNAL: MP internal table overrun."));
             CWideFormat first = MakeFormat(u"      first intvl= %#g, last intvl=%#g");
@@ -499,12 +515,13 @@ bool CMPMethodReportType::DoPlotReport(GADList& dataSets, int count) {
     count = std::min({count, static_cast<int>(dataSets.GetCount()), static_cast<int>(kSlots)});
     failed = 0;
     dataSetFailed.fill(0);
+    notApplicable.fill(0);
     if (!PrepareDataSets(dataSets, count)) return false;
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
         if (dataSetFailed[i]) continue;
         CalcMicroporeTable(i);
         if (!tables[i] || tables[i]->capacity < 2) {
-            AddErrorRes(kTxtMPTooFewIntervals);
+            AddErrorRes(notApplicable[i] ? kTxtMPNotApplicable : kTxtMPTooFewIntervals);
             dataSetFailed[i] = 1;
             failed = 1;
         }
@@ -512,9 +529,16 @@ bool CMPMethodReportType::DoPlotReport(GADList& dataSets, int count) {
     return true;
 }
 
+unsigned CMPMethodReportType::Refusal() const {
+    if (Table(0).intervalCount >= 2) return 0;
+    return notApplicable[0] ? unsigned{kTxtMPNotApplicable} : unsigned{kTxtMPTooFewIntervals};
+}
+
 void CMPMethodReportType::GetResultValues(SReportResults& values, int index) const {
     if (index < 0 || static_cast<size_t>(index) >= kSlots) return;
     const sa::SMPTable& t = Table(static_cast<size_t>(index));
+    // A table the pages refuse has no values: its zeros would read as results.
+    if (t.intervalCount < 2) return;
     values.values["micropore surface area"] = t.totalAreaM2PerG;
     values.values["micropore volume"] = t.totalVolumeCm3PerG;
     values.values["mean hydraulic radius"] = t.meanHydraulicRadiusAngstrom;
@@ -708,7 +732,7 @@ CReportDataItemBase* CMPMethodReportType::AddTabular(CReportTypeData& section, C
                             ? MPEquationText(SelectedEquation())
                             : CStr());
     if (c < 2) {
-        head.AddRow(CStr(), Text(kTxtMPTooFewIntervals));
+        head.AddRow(CStr(), Text(Refusal() ? Refusal() : unsigned{kTxtMPTooFewIntervals}));
         head.FitHeight();
         return head.GetTable();
     }
@@ -819,7 +843,7 @@ CReportDataItemBase* CMPMethodReportType::AddPlot(int plotIndex, CReportTypeData
     const int plotType = PlotTypeOfPlotKind(p.kind);
     if (Table(0).intervalCount < 2) {
         CReportTextData* text = section.AddText();
-        text->SetText(Text(kTxtMPTooFewIntervals));
+        text->SetText(Text(Refusal() ? Refusal() : unsigned{kTxtMPTooFewIntervals}));
         text->SetRect({220, 0, 775, 25}, true);
         sa::PlaceBelow(text, after, 6);
         return text;

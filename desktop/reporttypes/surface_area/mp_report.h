@@ -30,6 +30,10 @@ enum EMPText : unsigned {
     kTxtMPCurve = 5954,
     kTxtMPTabular = 5960,  // 5960-5964: the table and the four plots' title kinds
     kTxtMPTooFewIntervals = 5966,
+    // The thickness plot bends upward: the method does not apply (pages and summary), and the
+    // message with the thickness range of the bend and what to change.
+    kTxtMPNotApplicable = 9549,
+    kTxtMPBendDetail = 9550,
     kTxtMPColumnMean = 5967,
     kTxtMPColumn0 = 5970,  // 5970-5976: the column codes 0-6 as choices
     kTxtMPColumnRange = 5977,
@@ -194,6 +198,9 @@ public:
     DLength GetLargestThickness() const { return DLength(Table(0).largestThicknessAngstrom); }
     DLength GetSmallestThickness() const { return DLength(Table(0).smallestThicknessAngstrom); }
     void GetResultValues(SReportResults& values, int index) const override;
+    // The text shown instead of the analysed sample's results (the method does not apply, too
+    // few intervals), 0 when its table stands: the summary gives the same verdict.
+    unsigned Refusal() const;
 
     // The table of a slot; a slot without one reads as an empty table.
     const sa::SMPTable& Table(size_t slot) const;
@@ -230,6 +237,8 @@ private:
     std::array<std::unique_ptr<sa::SMPTable>, kSlots> tables;
     uint8_t failed = 0;
     std::array<uint8_t, kSlots> dataSetFailed{};
+    // Slots whose thickness plot bends upward, where the method does not apply.
+    std::array<uint8_t, kSlots> notApplicable{};
     CStr m_lastPrimaryNote, m_lastDoneNote;
     std::array<CStr, 25> m_overlayLabels;
 };

@@ -1012,15 +1012,26 @@ unsigned CSummaryReportType::PassFailRefusal(const CSummaryPassFail& test, GADLi
         if (langmuir->result.m_fitFailed) return kTxtLangmuirFitFailed;
         return langmuir->result.HasFitPoints() ? kTxtLangmuirNoLine : kTxtLangmuirTooFewPoints;
     }
-    if (r == 3 || r == 9) {
+    if (r >= 20 && r <= 22) {
+        const auto* mp = dynamic_cast<const CMPMethodReportType*>(
+            CalculatedType(CMPMethodReportType::kCode, dataSets));
+        return mp ? mp->Refusal() : 0;
+    }
+    if (r == 3 || r == 4 || r == 9) {
         const auto* tplot = dynamic_cast<const CTPlotReportType*>(
             CalculatedType(CTPlotReportType::kCode, dataSets));
         if (!tplot) return 0;
-        return r == 3 ? tplot->MicroporeAreaRefusal() : tplot->MicroporeVolumeRefusal();
+        return r == 3   ? tplot->MicroporeAreaRefusal()
+               : r == 4 ? tplot->ExternalAreaRefusal()
+                        : tplot->MicroporeVolumeRefusal();
     }
     if (r == CSummaryPassFail::kAveragePoreWidth && bet && betRefusal) {
-        // Without the BET area, the width stands on the Langmuir or single-point area where
-        // there is one; with neither, the BET page's refusal is the reason there is no width.
+        // A selected BET report whose page refuses its area gives no width: the width does not
+        // move to another area without a word. Without the BET report the width stands on the
+        // Langmuir or single-point area where there is one.
+        const GAD* first = dataSets.GetAt(0);
+        const CReportOptionsBase* options = first ? first->GetReportOptions() : nullptr;
+        if (options && options->IsSelected(kCodeBet)) return betRefusal;
         if (!CalcAveragePoreWidths(
                 dataSets, nullptr, nullptr,
                 dynamic_cast<CLangmuirReportType*>(CalculatedType(104, dataSets))))
@@ -1116,7 +1127,9 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
                                   : WithUnit(DSurfaceArea(tplot->GetMicroporeArea())));
         if (tplotExternalArea && tplot)
             rows.emplace_back(Text(kTxtSummaryTPlotExternalArea),
-                              WithUnit(DSurfaceArea(tplot->GetExternalSurfaceArea())));
+                              tplot->ExternalAreaRefusal()
+                                  ? Text(tplot->ExternalAreaRefusal())
+                                  : WithUnit(DSurfaceArea(tplot->GetExternalSurfaceArea())));
         addRangeRows(rows, &SPoreSource::area, &SPoreSource::areaHeading,
                      [](const CBJHBaseReportType& t) {
                          return WithUnit(DSurfaceArea(t.GetCumulativeSurfaceArea()));
@@ -1159,8 +1172,25 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
         const bool radius =
             CBaseUnits::Instance().GetSelectedUnit(BJHPoreDim_T::Instance()) == kPoreRadiusUnit;
         const CStr dimensionText = Text(radius ? kTxtSummaryRadiusBasis : kTxtSummaryDiameterBasis);
-        if (averagePoreWidth &&
-            CalcAveragePoreWidths(dataSets, betCalculated ? bet : nullptr, nullptr, langmuir)) {
+        // A BET area the BET page refuses is no basis for 4V/A, and taking the Langmuir or
+        // single-point area instead would change the width's meaning without a word: the rows
+        // give the BET page's verdict.
+        const bool betRefused = bet && !betCalculated && options && options->IsSelected(kCodeBet);
+        if (averagePoreWidth && betRefused) {
+            if (!adsTotalPoreVolumeValid && !desTotalPoreVolumeValid)
+                CalcTotalPoreVolumes(dataSets, BjhAdsorptionType(dataSets));
+            const CStr verdict = Text(betRefusal ? betRefusal : EBETText::kTxtTooFewFitPoints);
+            auto refused = [&](bool shown, unsigned id) {
+                if (!shown) return;
+                CWideFormat f = LoadFormat(id);
+                f % dimensionWord.ToWide() % dimensionText.ToWide() % Text(kTxtBasisBet).ToWide();
+                rows.emplace_back(CStr(f), verdict);
+            };
+            refused(adsTotalPoreVolumeValid && adsTotalPoreVolumeValue > 0, kTxtAdsAverageWidth);
+            refused(desTotalPoreVolumeValid && desTotalPoreVolumeValue > 0, kTxtDesAverageWidth);
+        } else if (averagePoreWidth &&
+                   CalcAveragePoreWidths(dataSets, betCalculated ? bet : nullptr, nullptr,
+                                         langmuir)) {
             // The value follows the pore dimension, and so does its label.
             auto add = [&](bool shown, unsigned id, double width) {
                 if (!shown) return;
@@ -1288,21 +1318,25 @@ CReportDataItemBase* CSummaryReportType::GenerateReport(int, CReportModel& model
         if (auto* mp = dynamic_cast<CMPMethodReportType*>(run(CMPMethodReportType::kCode))) {
             COptionTableBuilder t = COptionTableBuilder::ConstructAfter(
                 &section, last, Text(kTxtSummaryMp), kLeft, kRight, model);
+            // Where the MP pages refuse their table, every row gives their reason.
+            const unsigned refusal = mp->Refusal();
+            const CStr refused = refusal ? Text(refusal) : CStr();
             // The thickness range over which the pores were counted.
             CWideFormat f = LoadFormat(kTxtSummaryMpRange);
             f % WithUnit(mp->GetSmallestThickness()).ToWide() %
                 WithUnit(mp->GetLargestThickness()).ToWide();
             const CStr range(f);
             if (mpSurfaceArea) {
-                t.AddRow(Text(kTxtSummaryMpArea), CStr());
-                t.AddRow(range, WithUnit(DSurfaceArea(mp->GetSurfaceArea())));
+                t.AddRow(Text(kTxtSummaryMpArea), refused);
+                if (!refusal) t.AddRow(range, WithUnit(DSurfaceArea(mp->GetSurfaceArea())));
             }
             if (mpPoreVolume) {
-                t.AddRow(Text(kTxtSummaryMpVolume), CStr());
-                t.AddRow(range, WithUnit(DPoreVolume(mp->GetPoreVolume())));
+                t.AddRow(Text(kTxtSummaryMpVolume), refused);
+                if (!refusal) t.AddRow(range, WithUnit(DPoreVolume(mp->GetPoreVolume())));
             }
             if (mpHydraulicRadius)
-                t.AddRow(Text(kTxtSummaryMpRadius), WithUnit(mp->GetMeanHydraulicRadius()));
+                t.AddRow(Text(kTxtSummaryMpRadius),
+                         refusal ? refused : WithUnit(mp->GetMeanHydraulicRadius()));
             t.AddBlankRow();
             t.FitHeight();
         }

@@ -375,7 +375,30 @@ qvx::STPlotInput CTPlotReportType::PrepareCalcInput(const GAD& d) const {
 
 bool CTPlotReportType::HasUsableLine(size_t index) const {
     const qvx::CTPlotCalc& r = GetCalcResult(index);
-    return std::isfinite(r.m_slope) && std::isfinite(r.m_intercept) && r.m_slope >= 0;
+    // Too few points in the thickness range leave the line's zeros: no line was fitted.
+    const bool fitted =
+        r.m_status == qvx::CTPlotCalc::eComputed || r.m_status == qvx::CTPlotCalc::eNoReferenceArea;
+    return fitted && std::isfinite(r.m_slope) && std::isfinite(r.m_intercept) && r.m_slope >= 0;
+}
+
+size_t CTPlotReportType::FitPointCount(size_t index) const {
+    const qvx::CTPlotCalc& r = GetCalcResult(index);
+    size_t n = 0;
+    for (double th : r.m_thickness)
+        if (th > 0 && th >= r.m_low && th <= r.m_high) ++n;
+    return n;
+}
+
+unsigned CTPlotReportType::LineRefusal() const {
+    switch (GetCalcResult(0).m_status) {
+        case qvx::CTPlotCalc::eComputed:
+        case qvx::CTPlotCalc::eNoReferenceArea:
+            return HasUsableLine(0) ? 0u : unsigned{kTxtTPlotNoLine};
+        case qvx::CTPlotCalc::eTooFewPointsInRange:
+            return kTxtTPlotTooFewInRange;
+        default:
+            return kTxtTPlotNotCalculated;
+    }
 }
 
 bool CTPlotReportType::DoPlotReport(GADList& list, int count) {
@@ -427,6 +450,7 @@ bool CTPlotReportType::DoPlotReport(GADList& list, int count) {
 }
 
 unsigned CTPlotReportType::MicroporeAreaRefusal() const {
+    if (const unsigned line = LineRefusal()) return line;
     const qvx::CTPlotCalc& r = GetCalcResult(0);
     if (r.m_status == qvx::CTPlotCalc::eNoReferenceArea || !(r.m_referenceArea > 0))
         return areaSource == kSourceBet ? kTxtTPlotNoBetArea : kTxtTPlotNoOtherArea;
@@ -436,6 +460,7 @@ unsigned CTPlotReportType::MicroporeAreaRefusal() const {
 }
 
 unsigned CTPlotReportType::MicroporeVolumeRefusal() const {
+    if (const unsigned line = LineRefusal()) return line;
     return GetCalcResult(0).m_intercept < 0 ? unsigned{kTxtTPlotNegativeIntercept} : 0u;
 }
 
@@ -445,6 +470,8 @@ const qvx::CTPlotCalc& CTPlotReportType::GetCalcResult(size_t index) const {
 
 void CTPlotReportType::GetResultValues(SReportResults& values, int index) const {
     if (index < 0 || index >= 26) return;
+    // A data set without a fitted line has no values: zeros would read as results.
+    if (!HasUsableLine(static_cast<size_t>(index))) return;
     const qvx::CTPlotCalc& r = GetCalcResult(static_cast<size_t>(index));
     values.values["external surface area"] = r.m_externalAreaM2PerG;
     values.values["micropore volume"] = r.m_microporeVolumeCm3PerG;
@@ -512,22 +539,8 @@ void CTPlotReportType::AddResultRows(COptionTableBuilder& t, GADList& dataSets) 
     const qvx::CTPlotCalc& r = GetCalcResult(0);
     // Too few points in the range, or a falling or infinite line: the table names the cause
     // instead of zeros or areas and volumes made from it.
-    switch (r.m_status) {
-        case qvx::CTPlotCalc::eComputed:
-        case qvx::CTPlotCalc::eNoReferenceArea:
-            break;
-        case qvx::CTPlotCalc::eTooFewPointsInRange:
-            t.AddRowResRes(kTxtNoResults, kTxtTPlotTooFewInRange);
-            return;
-        case qvx::CTPlotCalc::eNoLine:
-            t.AddRowResRes(kTxtNoResults, kTxtTPlotNoLine);
-            return;
-        default:
-            t.AddRowResRes(kTxtNoResults, kTxtTPlotNotCalculated);
-            return;
-    }
-    if (!HasUsableLine(0)) {
-        t.AddRowResRes(kTxtNoResults, kTxtTPlotNoLine);
+    if (const unsigned refusal = LineRefusal()) {
+        t.AddRowResRes(kTxtNoResults, refusal);
         return;
     }
     const CStr areaUnit = Text(kTxtTPlotAreaUnit);
@@ -544,11 +557,20 @@ void CTPlotReportType::AddResultRows(COptionTableBuilder& t, GADList& dataSets) 
         t.AddRowRes(kTxtTPlotMicroporeArea, CStr(u"*"));
     t.AddValueRowRes(kTxtTPlotExternalArea, 4, r.m_externalAreaM2PerG, areaUnit);
     const double slopeFactor = AmountFactor() / ThicknessFactor();
-    t.AddValueErrorRowRes(kTxtTPlotSlope, 6, r.m_slope * slopeFactor, r.m_slopeError * slopeFactor,
-                          amountUnit + CStr(u"/") + thicknessUnit);
-    t.AddValueErrorRowRes(kTxtTPlotIntercept, 6, r.m_intercept * AmountFactor(),
-                          r.m_interceptError * AmountFactor(), amountUnit);
-    t.AddValueRowRes(kTxtTPlotCorrelation, 6, r.m_correlation);
+    const CStr slopeUnit = amountUnit + CStr(u"/") + thicknessUnit;
+    if (FitPointCount(0) == 2) {
+        // A line through two points fits them exactly: its zero errors and r = 1 say nothing
+        // of its quality, so they are not shown as if they did.
+        t.AddValueRowRes(kTxtTPlotSlope, 6, r.m_slope * slopeFactor, slopeUnit);
+        t.AddValueRowRes(kTxtTPlotIntercept, 6, r.m_intercept * AmountFactor(), amountUnit);
+        t.AddRowResRes(kTxtTPlotCorrelation, kTxtTPlotTwoPoints);
+    } else {
+        t.AddValueErrorRowRes(kTxtTPlotSlope, 6, r.m_slope * slopeFactor,
+                              r.m_slopeError * slopeFactor, slopeUnit);
+        t.AddValueErrorRowRes(kTxtTPlotIntercept, 6, r.m_intercept * AmountFactor(),
+                              r.m_interceptError * AmountFactor(), amountUnit);
+        t.AddValueRowRes(kTxtTPlotCorrelation, 6, r.m_correlation);
+    }
     t.AddValueRowRes(kTxtTPlotCorrection, 3, correction);
     const GAD* first = dataSets.GetAt(0);
     t.AddValueRowRes(kTxtTPlotDensity, 7, first ? first->m_densityConversionFactor : 0);

@@ -60,6 +60,8 @@ enum ETPlotText : unsigned {
     kTxtTPlotNoLine = 9546,
     // The intercept is negative: the micropore volume is not shown.
     kTxtTPlotNegativeIntercept = 9547,
+    // Only two points lie in the thickness range: the line has no error estimate.
+    kTxtTPlotTwoPoints = 9551,
     kTxtTPlotOptTable = 7120,
     kTxtTPlotOptGraph = 7121,
     kTxtTPlotOptLow = 7123,
@@ -130,6 +132,13 @@ public:
     // when it shows the value: the summary gives the same verdict.
     unsigned MicroporeAreaRefusal() const;
     unsigned MicroporeVolumeRefusal() const;
+    // The text shown instead of every result when data set 0 has no usable line (too few points
+    // in the thickness range, a falling line, no calculation), 0 when it has one: the external
+    // area and everything else stand on that line.
+    unsigned LineRefusal() const;
+    unsigned ExternalAreaRefusal() const { return LineRefusal(); }
+    // The points of data set `index` inside the thickness range, those the line is fitted to.
+    size_t FitPointCount(size_t index) const;
     void GetResultValues(SReportResults& values, int index) const override;
 
     // The checks: each true when it fails, with a row when a table is given.

@@ -7,9 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -19,6 +23,7 @@
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/frames/analyzer_calibrations.h"
 #include "desktop/control/frames/wizard_frame.h"
+#include "desktop/core/profile.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/acceptance_band_report.h"
@@ -240,6 +245,134 @@ TEST_F(AnalyzerServiceProgramTest, ACalibrationSavedWithoutAnExtensionIsListedBy
                  },
                  [&] { ASSERT_TRUE(Choose(QStringLiteral("Restore Calibration..."))); });
     EXPECT_TRUE(listed) << "the restore lists the saved calibration";
+}
+
+// Save Calibration... twice under a name typed without an extension ("BACKUP1"), in the program's
+// own file dialog: the first time "BACKUP1.CAL" is saved; the second time the dialog asks before
+// it replaces that file, as it does for a name typed with ".CAL", and No keeps the file as it
+// was (the dialog stays open for another name; it is then cancelled, and nothing is saved).
+TEST_F(AnalyzerServiceProgramTest, SavingTwiceUnderANameWithoutExtensionAsksBeforeReplacing) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    const QString hardware = home.File(QStringLiteral("Hardware"));
+    const QString saved = hardware + QStringLiteral("/BACKUP1.CAL");
+    const auto isFileDialog = [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; };
+    bool typed = false;
+    OnNextWindow(
+        isFileDialog,
+        [&](QWidget* w) {
+            typed = TypeInFileDialog(qobject_cast<QFileDialog*>(w), QStringLiteral("BACKUP1"));
+        },
+        [&] { ASSERT_TRUE(Choose(QStringLiteral("Save Calibration..."))); });
+    ASSERT_TRUE(typed);
+    Pump();
+    ASSERT_TRUE(QFile::exists(saved)) << AllTold().toStdString();
+    EXPECT_FALSE(QFile::exists(hardware + QStringLiteral("/BACKUP1")));
+    const QByteArray first = Bytes(saved);
+
+    // The calibration in use changes; the same name again.
+    CalData().Record().SetU32(CCalRecord::eSampleOffset, 123456);
+    ASSERT_TRUE(CalData().Save());
+    sink->m_asked.clear();
+    QString question;
+    bool stayedOpen = false;
+    OnNextWindow(
+        isFileDialog,
+        [&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            const SWatch box =
+                WatchFor([](QWidget* m) { return qobject_cast<QMessageBox*>(m) != nullptr; },
+                         [&](QWidget* m) {
+                             auto* message = qobject_cast<QMessageBox*>(m);
+                             question = message->text();
+                             if (QAbstractButton* no = message->button(QMessageBox::No))
+                                 no->click();
+                             else
+                                 message->reject();
+                         });
+            typed = TypeInFileDialog(dialog, QStringLiteral("BACKUP1"));
+            stayedOpen = dialog->isVisible();
+            box.Stop();
+            dialog->reject();
+        },
+        [&] { ASSERT_TRUE(Choose(QStringLiteral("Save Calibration..."))); });
+    ASSERT_TRUE(typed);
+    Pump();
+    EXPECT_TRUE(question.contains(QStringLiteral("BACKUP1.CAL"))) << question.toStdString();
+    EXPECT_TRUE(stayedOpen) << "No leaves the dialog open for another name";
+    EXPECT_TRUE(Bytes(saved) == first) << "No keeps the file";
+    EXPECT_FALSE(Told(QStringLiteral("saved to"))) << AllTold().toStdString();
+}
+
+// A user the administrator restricted ("RestrictUser" 1 in the system-wide settings) runs
+// analyses and looks at the analyzer's windows, but works none of its upkeep: manual control,
+// its configuration, its calibration files and calibrations are greyed in its menu, and so is
+// Options > Add Analyzer.
+TEST_F(AnalyzerServiceProgramTest, ARestrictedUserRunsAnalysesButNotTheAnalyzersUpkeep) {
+    CProfileFile(SystemSettings()).WriteString(CStr(u"private"), CStr(u"RestrictUser"), CStr(u"1"));
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    ASSERT_TRUE(Restricted());
+    struct SCase {
+        const char* menu;
+        const char* item;
+        bool enabled;
+    };
+    const SCase cases[] = {
+        {"Unit 1", "Manual Control", false},
+        {"Unit 1", "Configuration...", false},
+        {"Unit 1", "Restore Calibration...", false},
+        {"Unit 1", "Save Calibration...", false},
+        {"Unit 1", "Zero Transducers...", false},
+        {"Unit 1", "Scale Pressure Transducers...", false},
+        {"Unit 1", "Dosing Servo Calibration...", false},
+        {"Unit 1", "Balance Servo Calibration...", false},
+        {"Unit 1", "Volume Calibration...", false},
+        {"Options", "Add Analyzer...", false},
+        {"Unit 1", "Start Analysis...", true},
+        {"Unit 1", "Log Window", true},
+        {"Unit 1", "Status Window", true},
+    };
+    for (const SCase& c : cases) {
+        QAction* a = MenuItem(QString::fromLatin1(c.menu), QString::fromLatin1(c.item));
+        ASSERT_NE(a, nullptr) << c.menu << " > " << c.item;
+        EXPECT_EQ(a->isEnabled(), c.enabled) << c.menu << " > " << c.item;
+    }
+}
+
+// Unit 1 > Problem Diagnostic... labels what it asks: each text field and the list of files has
+// its label (the label names of the user-information file), and the buttons say what they do.
+TEST_F(AnalyzerServiceProgramTest, TheProblemDiagnosticDialogLabelsItsFieldsAndButtons) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    QStringList labels;
+    QStringList unlabelled;
+    QStringList buttons;
+    OnNextWindow([](QWidget* w) { return qobject_cast<QDialog*>(w) && w->isVisible(); },
+                 [&](QWidget* w) {
+                     std::vector<QWidget*> fields;
+                     for (QWidget* f : w->findChildren<QLineEdit*>()) fields.push_back(f);
+                     for (QWidget* f : w->findChildren<QPlainTextEdit*>()) fields.push_back(f);
+                     for (QWidget* f : w->findChildren<QListWidget*>()) fields.push_back(f);
+                     for (QWidget* f : fields) {
+                         QString text;
+                         for (QLabel* l : w->findChildren<QLabel*>())
+                             if (l->buddy() == f && l->isVisible()) text = l->text();
+                         if (text.isEmpty())
+                             unlabelled << f->objectName();
+                         else
+                             labels << text;
+                     }
+                     for (QPushButton* b : w->findChildren<QPushButton*>())
+                         if (b->isVisible()) buttons << b->text().remove(QLatin1Char('&'));
+                     qobject_cast<QDialog*>(w)->reject();
+                 },
+                 [&] { ASSERT_TRUE(Choose(QStringLiteral("Problem Diagnostic..."))); });
+    EXPECT_TRUE(unlabelled.isEmpty()) << unlabelled.join(QLatin1Char(' ')).toStdString();
+    for (const char* label :
+         {"Name:", "Problem:", "Company:", "Phone:", "E-mail:", "Notes:", "Files to include:"})
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(label)))
+            << label << " in " << labels.join(QLatin1Char('|')).toStdString();
+    for (const char* button : {"Add Files...", "Remove", "Remove All", "Build Archive..."})
+        EXPECT_TRUE(buttons.contains(QString::fromUtf8(button)))
+            << button << " in " << buttons.join(QLatin1Char('|')).toStdString();
 }
 
 // Restore Calibration... of "<serial>LAST", the backup a restore leaves, twice: the question

@@ -14,8 +14,10 @@
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/conditions/analysis_cond_editor.h"
+#include "desktop/conditions/cond_forms.h"
 #include "desktop/conditions/dose_opt_editor.h"
 #include "desktop/core/base_units.h"
+#include "desktop/core/subset_options.h"
 #include "desktop/core/units.h"
 #include "desktop/sample/sample.h"
 #include "desktop/shell/main_frame.h"
@@ -30,11 +32,23 @@ constexpr double kDoseCm3PerMmol = 22.4141;
 
 class DoseIncrementProgramTest : public ProgramTest {
 protected:
-    void SetUp() override { StartProgram(1400, 1000); }
+    void SetUp() override {
+        StartProgram(1400, 1000);
+        // The Dosing page belongs to the families that offer the analysis mode; the program's own
+        // analyzer runs target pressures only and is not offered it, so its family offers the
+        // mode for this test.
+        m_family = FindSubsetOptions(CStr(u"6573"));
+        ASSERT_NE(m_family, nullptr);
+        m_hadMode = m_family->IsEnabled(kOptModeShown);
+        m_family->SetFlag(kOptModeShown, true);
+    }
     void TearDown() override {
+        if (m_family) m_family->SetFlag(kOptModeShown, m_hadMode);
         CBaseUnits::Instance().SetUnit(GasAmountAdsorbed_T::Instance(), 27);
         ProgramTest::TearDown();
     }
+    CSubsetOptionsPtr m_family;
+    bool m_hadMode = false;
     QString WriteDosingSample() {
         return WriteNewSample("dosing.SMP", [](CGasAdsSample& sample) {
             auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);

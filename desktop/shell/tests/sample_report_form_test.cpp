@@ -544,7 +544,7 @@ static std::vector<QWidget*> ClickableControls(QWidget* window) {
 // In the main window the program opens (1000 x 700), the Po and temperature form of an analysed
 // sample shows its Save and Close inside the main window as it opens, maximised and restored;
 // Return on its Po choice changes no choice.
-TEST_F(SampleReportFormTest, ThePoFormFitsTheMainWindowAndReturnKeepsItsChoice) {
+TEST_F(SampleReportFormTest, ThePoFormFitsTheMainWindowAndReturnKeepsItsChoiceOnADisplay) {
     CContainer* sample = nullptr;
     CIsothermInteractiveEditor* editor = nullptr;
     ASSERT_NO_FATAL_FAILURE(
@@ -567,7 +567,7 @@ TEST_F(SampleReportFormTest, ThePoFormFitsTheMainWindowAndReturnKeepsItsChoice) 
 // The sample's "Po (p°) and temperature..." of its analysis conditions, in the main window the
 // program opens: the form's Save and Close inside the main window, also maximised and restored,
 // and Return changes none of its choices.
-TEST_F(SampleReportFormTest, TheConditionsPoFormFitsTheMainWindowAndReturnKeepsItsChoice) {
+TEST_F(SampleReportFormTest, TheConditionsPoFormFitsAndReturnKeepsItsChoiceOnADisplay) {
     CContainer* sample = nullptr;
     CIsothermInteractiveEditor* editor = nullptr;
     ASSERT_NO_FATAL_FAILURE(

@@ -23,8 +23,10 @@
 extern "C" const char* __lsan_default_suppressions() {
     // libemf2svg keeps a few bytes of every conversion to itself. The embedded Python interpreter
     // of the user reports lives as long as the program and is never finalised: its start-up
-    // objects (and numpy's) are reached only where the leak checker does not search.
-    return "leak:libfontconfig\nleak:libemf2svg\nleak:libpython3.11.so\nleak:_multiarray_umath\n";
+    // objects (and numpy's) are reached only where the leak checker does not search. On a real X
+    // display the platform's session-bus connection keeps its buffer for the life of the process.
+    return "leak:libfontconfig\nleak:libemf2svg\nleak:libpython3.11.so\nleak:_multiarray_umath\n"
+           "leak:libdbus-1.so\n";
 }
 
 QApplication& TestApp() {

@@ -18,6 +18,8 @@
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/frames/wizard_frame.h"
 #include "desktop/instrument/dialogs/log_window.h"
+#include "desktop/instrument/inst_init.h"
+#include "desktop/instrument/physical_tcp.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/shell/analyzer_systems.h"
@@ -62,8 +64,8 @@ protected:
         return RunOnClock(clock, done, steps);
     }
     // The program with the analyzer up; the questions go to the sink.
-    C6573InstrumentSystem* StartWithAnalyzer() {
-        StartProgram();
+    C6573InstrumentSystem* StartWithAnalyzer(const QStringList& more = {}) {
+        StartProgram(1280, 900, more);
         SetMessageSink(sink);
         // A second of the box standing open: ten steps of the program's clock and loop.
         sink->whileOpen = [this] {
@@ -74,9 +76,9 @@ protected:
         return CAnalyzerStartup::System(0);
     }
     // The program with the analyzer up, and the analyzer's controller of normal analyses.
-    void StartController(CAnalysisControllerBase*& controller) {
+    void StartController(CAnalysisControllerBase*& controller, const QStringList& more = {}) {
         controller = nullptr;
-        system = StartWithAnalyzer();
+        system = StartWithAnalyzer(more);
         ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
         controller = system->Controller(kModeNormal);
         ASSERT_NE(controller, nullptr);
@@ -607,14 +609,14 @@ TEST_F(StartAnalysisProgramTest, ARerunsLiveGraphShowsTheNewRunsPoints) {
 // The two answers an analyst may give to a cancel prompt left open past the run's end.
 struct SLateAnswerCase {
     const char* name;
-    int button;  // the prompt's OK (1) or Cancel (2)
+    int button;  // the prompt's Yes (1) or No (2)
 };
-const SLateAnswerCase kLateAnswerCases[] = {{"OK", 1}, {"Cancel", 2}};
+const SLateAnswerCase kLateAnswerCases[] = {{"Yes", 1}, {"No", 2}};
 
 // Unit 1 > Blank Analysis..., Start, then Cancel Analysis...: the prompt ("Cancel the analysis
 // on Unit 1?") stays open while the run ends by itself and the window moves to its review. The
-// prompt belongs to the run: it closes with it, and an answer given to it after all (OK or
-// Cancel) touches nothing of the run that has gone. The review stays shown.
+// prompt belongs to the run: it closes with it, and an answer given to it after all (Yes or
+// No) touches nothing of the run that has gone. The review stays shown.
 TEST_F(StartAnalysisProgramTest, ACancelPromptLeftOpenPastTheRunsEndClosesWithTheRun) {
     system = StartWithAnalyzer();
     ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
@@ -667,12 +669,74 @@ TEST_F(StartAnalysisProgramTest, ACancelPromptLeftOpenPastTheRunsEndClosesWithTh
     }
 }
 
+// Unit 1 > Blank Analysis..., Start, then Cancel Analysis...: the prompt asks a question, so it
+// is answered Yes or No. No leaves the run as it was; Yes cancels it and says so in a note, as the
+// instrument log has it.
+TEST_F(StartAnalysisProgramTest, TheCancelQuestionIsAnsweredYesOrNoAndYesSaysWhatItDid) {
+    system = StartWithAnalyzer();
+    ASSERT_NE(system, nullptr) << "the demonstration analyzer came up";
+    CAnalysisControllerBase* controller = system->Controller(kModeBlank);
+    ASSERT_NE(controller, nullptr);
+    QAction* blank = UnitCommand(QStringLiteral("Blank Analysis..."));
+    ASSERT_NE(blank, nullptr) << "Unit 1 > Blank Analysis...";
+    blank->trigger();
+    Pump();
+    auto* window = dynamic_cast<CAnalysisFrame*>(controller->GetFrame());
+    ASSERT_NE(window, nullptr) << "the blank analysis window opens";
+    sink->Script({kAnsYes, kAnsYes, kAnsYes});
+    QTest::mouseClick(window->Bar()->Button(1), Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(controller->Wizard()->GetStateId(), 2) << AllTold().toStdString();
+    CWizardHeader* header = window->AnalysisHeader();
+    ASSERT_NE(header, nullptr);
+    auto openPrompt = [&]() -> QPointer<CAnalysisStatePromptDialog> {
+        QTest::mouseClick(window->Bar()->Button(2), Qt::LeftButton);
+        Pump();
+        return header->Prompt();
+    };
+    QPointer<CAnalysisStatePromptDialog> prompt = openPrompt();
+    ASSERT_FALSE(prompt.isNull()) << "Cancel Analysis... opens the prompt";
+    EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Cancel the analysis on Unit 1?"));
+    auto* yes = Control<QPushButton>(prompt, 1);
+    auto* no = Control<QPushButton>(prompt, 2);
+    ASSERT_NE(yes, nullptr);
+    ASSERT_NE(no, nullptr);
+    EXPECT_EQ(yes->text().remove('&'), QStringLiteral("Yes"));
+    EXPECT_EQ(no->text().remove('&'), QStringLiteral("No"));
+
+    sink->m_asked.clear();
+    QTest::mouseClick(no, Qt::LeftButton);
+    Pump();
+    EXPECT_TRUE(prompt.isNull() || !prompt->isVisible());
+    EXPECT_EQ(controller->Wizard()->GetStateId(), 2) << "No leaves the run running";
+    EXPECT_FALSE(Told(QStringLiteral("cancelled"))) << AllTold().toStdString();
+
+    prompt = openPrompt();
+    ASSERT_FALSE(prompt.isNull());
+    QTest::mouseClick(Control<QPushButton>(prompt, 1), Qt::LeftButton);
+    Pump();
+    EXPECT_TRUE(Told(QStringLiteral("cancelled."))) << AllTold().toStdString();
+    EXPECT_TRUE(RunUntil([&] { return controller->Wizard()->GetStateId() == 3; }, 600))
+        << "the cancelled run ends";
+}
+
 // While a run is open the program registers itself to be started again at the next login: the
-// entry names the program file that runs and its home, so that the restart resumes the run where
-// it was.
+// entry names the program file that runs, its home and where it was told to look for its
+// analyzers (a program brought back on the default port would not find them), so that the
+// restart resumes the run where it was.
 TEST_F(StartAnalysisProgramTest, TheRestartRegistrationNamesTheProgramThatRunsAndItsHome) {
+    struct SLinkDefaults {
+        int port = CInstInit6573::GetLinkPort();
+        CCommPhysicalTCP::SDiscoveryTarget discovery = CCommPhysicalTCP::GetDiscoveryTarget();
+        ~SLinkDefaults() {
+            CInstInit6573::SetLinkPort(port);
+            CCommPhysicalTCP::SetDiscoveryTarget(discovery);
+        }
+    } restoreLinkDefaults;
     CAnalysisControllerBase* controller = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartController(controller));
+    ASSERT_NO_FATAL_FAILURE(StartController(
+        controller, {QStringLiteral("--link-port"), QStringLiteral("41040"),
+                     QStringLiteral("--discovery"), QStringLiteral("127.0.0.1:41007")}));
     const QString path =
         WriteNewSample(QStringLiteral("REG.SMP"), [](CGasAdsSample&) { return true; });
     ASSERT_NO_FATAL_FAILURE(PressStartAnswering(*controller, path, kAnsYes));
@@ -687,7 +751,8 @@ TEST_F(StartAnalysisProgramTest, TheRestartRegistrationNamesTheProgramThatRunsAn
         if (line.startsWith("Exec=")) exec = QString::fromUtf8(line.mid(5));
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     ASSERT_TRUE(QFileInfo(program).isExecutable());
-    EXPECT_EQ(exec, QStringLiteral("\"%1\" \"--home\" \"%2\"")
+    EXPECT_EQ(exec, QStringLiteral("\"%1\" \"--home\" \"%2\" \"--link-port\" \"41040\" "
+                                   "\"--discovery\" \"127.0.0.1:41007\"")
                         .arg(program, QFileInfo(home.Path()).absoluteFilePath()));
 }
 

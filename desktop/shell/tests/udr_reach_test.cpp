@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -305,6 +306,59 @@ TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages
 }
 
 // OK in the Python report's options without a change leaves the sample as it was saved.
+// The Report button of a sample whose Python report was just given its script, before Save: a
+// sample's report takes the report options as last saved, so the Python report runs no script
+// yet. Its page says so and what to do, instead of a bare "no outputs"; once saved, the report
+// has the script's pages.
+TEST_F(UDRReachTest, AReportBeforeSaveSaysThatTheScriptsCountOnceSaved) {
+    const QString path = WriteSample();
+    ASSERT_FALSE(path.isEmpty());
+    const QString script = WriteScript("bet_check.py", kIsothermScript);
+    CContainer* sample = nullptr;
+    CROBaseEditor* reports = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenReportOptions(path, sample, reports));
+    QListWidgetItem* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ClickPythonReportRow(*reports, true, row));
+    bool edited = false;
+    ASSERT_NO_FATAL_FAILURE(EditReportOptions(*reports, [&](CUDREditor& editor) {
+        editor.SetFileChooser(
+            [&](const CStr&, int) { return std::vector<CStr>{CStr::FromQString(script)}; });
+        editor.Button(kCtlUDRAdd)->click();
+        Choose(editor.ScriptCombo(0), QStringLiteral("bet_check"));
+        editor.TitleEdit(0)->selectAll();
+        QTest::keyClicks(editor.TitleEdit(0), QStringLiteral("Isotherm check"));
+        editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        edited = !editor.isVisible();
+    }));
+    ASSERT_TRUE(edited);
+    Pump();
+    ASSERT_TRUE(sample->IsModified());
+    auto* reportButton = Control<QAbstractButton>(sample->Wnd(), kReportButtonId);
+    ASSERT_NE(reportButton, nullptr);
+    const auto report = [&]() -> std::string {
+        const size_t before = frame->ReportFrames().size();
+        QTest::mouseClick(reportButton, Qt::LeftButton);
+        Pump();
+        EXPECT_EQ(frame->ReportFrames().size(), before + 1) << "the report window opens";
+        if (frame->ReportFrames().size() != before + 1) return {};
+        auto* shown = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
+        CReportModel* model = shown ? shown->GetModel() : nullptr;
+        std::string all;
+        for (int i = 0; model && i < static_cast<int>(model->GetSectionCount()); ++i)
+            all += SectionCells(*model, i) + "\n";
+        return all;
+    };
+    const std::string unsaved = report();
+    EXPECT_EQ(unsaved.find("No outputs"), std::string::npos) << unsaved;
+    EXPECT_NE(unsaved.find("save the sample after choosing them"), std::string::npos) << unsaved;
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
+    const std::string saved = report();
+    EXPECT_NE(saved.find("Isotherm check"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("runs a script"), std::string::npos) << saved;
+    sample->Close(true);
+    Pump();
+}
+
 TEST_F(UDRReachTest, OkInThePythonReportsOptionsWithoutAChangeLeavesTheSampleUnchanged) {
     // A sample whose Python report runs a script in its first row, with a title.
     const QString path = WriteNewSample("configured.SMP", [](CGasAdsSample& sample) {
@@ -511,6 +565,79 @@ TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserCho
         EXPECT_EQ(state->Configs[0]->Enabled, 1u) << "the file keeps its report's script";
         EXPECT_EQ(state->Scripts->GetName(state->Configs[0]->ScriptId).ToUtf8(), "header");
     }
+}
+
+// A new user report file given the shipped example: without a sample its report says that none
+// is named and how to name one; the window's Sample... button names the sample (shown beside
+// it), and the next report fits that sample's BET isotherm.
+TEST_F(UDRReachTest, AUserReportFileRunsItsScriptsOnTheSampleItsWindowNames) {
+    const QString path = home.File("bet.PYRPT");
+    const QString example = home.File("scripts") + QStringLiteral("/example_bet_report.py");
+    const QString samplePath = WriteSample();
+    ASSERT_FALSE(samplePath.isEmpty());
+    frame->selectFiles = [path](const QString&, const QString&, const QStringList&, bool) {
+        return QStringList{path};
+    };
+    frame->OnCommand(kCmdOpen);
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u);
+    CContainer* container = frame->OpenContainers().front();
+    auto* options = Control<QAbstractButton>(container->Wnd(), kCtlUDRFileOptions);
+    auto* sampleButton = Control<QAbstractButton>(container->Wnd(), kCtlUDRFileSample);
+    auto* sampleName = Control<QLabel>(container->Wnd(), kCtlUDRFileSampleName);
+    auto* reportButton = Control<QAbstractButton>(container->Wnd(), kReportButtonId);
+    ASSERT_TRUE(options && sampleButton && sampleName && reportButton);
+    EXPECT_TRUE(sampleName->text().contains(QStringLiteral("No sample")))
+        << sampleName->text().toStdString();
+    bool edited = false;
+    OnNextModal(
+        [&](QWidget* modal) {
+            auto* editor = dynamic_cast<CUDREditor*>(modal);
+            ASSERT_NE(editor, nullptr);
+            editor->SetFileChooser(
+                [&](const CStr&, int) { return std::vector<CStr>{CStr::FromQString(example)}; });
+            editor->Button(kCtlUDRAdd)->click();
+            Choose(editor->ScriptCombo(0), QStringLiteral("example_bet_report"));
+            editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            edited = !editor->isVisible();
+        },
+        [&] { QTest::mouseClick(options, Qt::LeftButton); });
+    ASSERT_TRUE(edited);
+    auto report = [&]() -> std::string {
+        const size_t before = frame->ReportFrames().size();
+        QTest::mouseClick(reportButton, Qt::LeftButton);
+        Pump();
+        EXPECT_EQ(frame->ReportFrames().size(), before + 1) << "the report window opens";
+        if (frame->ReportFrames().size() != before + 1) return {};
+        auto* shown = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
+        CReportModel* model = shown ? shown->GetModel() : nullptr;
+        if (!model) return {};
+        std::string all;
+        for (int i = 0; i < static_cast<int>(model->GetSectionCount()); ++i)
+            all += SectionCells(*model, i) + "\n";
+        return all;
+    };
+    const std::string without = report();
+    EXPECT_NE(without.find("No sample data"), std::string::npos) << without;
+
+    bool typed = false;
+    OnNextModal(
+        [&](QWidget* modal) {
+            auto* files = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(files, nullptr) << "Sample... opens the file dialog";
+            typed = TypeInFileDialog(files, samplePath);
+        },
+        [&] { QTest::mouseClick(sampleButton, Qt::LeftButton); });
+    ASSERT_TRUE(typed);
+    Pump();
+    EXPECT_EQ(QFileInfo(sampleName->text()).canonicalFilePath(),
+              QFileInfo(samplePath).canonicalFilePath());
+    const std::string with = report();
+    // The BET isotherm of vm = 10 cm3/g STP and C = 100 (Brunauer, Emmett and Teller 1938).
+    EXPECT_NEAR(CellAfter(with, "|Monolayer capacity (cm3/g STP)|"), kMonolayer, 0.01) << with;
+    EXPECT_NEAR(CellAfter(with, "|C|"), kBetC, 2.0) << with;
+    container->Close(true);
+    Pump();
 }
 
 // The example report the program ships: the first start puts it, with the description of the

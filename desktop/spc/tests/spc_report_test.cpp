@@ -28,6 +28,7 @@
 #include "desktop/spc/spc_charts.h"
 #include "desktop/spc/spc_report_dialogs.h"
 #include "desktop/viewer/report_frame.h"
+#include "platform/desktop/wnd.h"
 #include "spc_test_support.h"
 
 using namespace spctest;
@@ -354,6 +355,13 @@ TEST_F(SpcReportTest, ControlChartOverRealSamplesGivesPointsLimitsAndStatistics)
     EXPECT_DOUBLE_EQ(x->m_storedMax, 6);
     // Mean 4, s = sqrt(((4+16+36) - 3*16) / 2) = 2: centre 4, limits 4 +- 3*2.
     EXPECT_EQ(Horizontal(g), (std::vector<double>{4, 10, -2}));
+    // The automatic y axis takes in the points and both limit lines with room beyond them, so
+    // that neither the lower limit nor an extreme point lies on the frame: -2 to 10 with 5 % of
+    // the span (0.6) beyond each, rounded out to steps of 5 (13.2 / 5 = 2.64 -> 5): -5 to 15.
+    const CRSGraphAxisData* y = g->FindAxis(2);
+    ASSERT_TRUE(y);
+    EXPECT_DOUBLE_EQ(y->m_storedMin, -5);
+    EXPECT_DOUBLE_EQ(y->m_storedMax, 15);
     auto tables = Items<CReportTableData>(charts);
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(Cells(tables[0]),
@@ -528,6 +536,12 @@ TEST_F(SpcReportTest, RegressionChartFitsTheCommonPointsAndLabelsTheirPositions)
     EXPECT_EQ(y->m_furtherBytes[0], 0) << "not reversed";
     EXPECT_DOUBLE_EQ(y->m_storedMin, 1);
     EXPECT_DOUBLE_EQ(y->m_storedMax, 7);
+    // The automatic x axis (masses 1 to 4) leaves room beyond its extreme points: 5 % of the
+    // span (0.15) beyond each, rounded out to whole steps (3.3 / 5 = 0.66 -> 1): 0 to 5.
+    const CRSGraphAxisData* x = g->FindAxis(1);
+    ASSERT_TRUE(x);
+    EXPECT_DOUBLE_EQ(x->m_storedMin, 0);
+    EXPECT_DOUBLE_EQ(x->m_storedMax, 5);
     ASSERT_EQ(g->GetOverlayCount(), 1u);
     EXPECT_NEAR(g->GetOverlay(0)->m_curve.GetCoefficient(1), 1.4, 1e-12);
     EXPECT_NEAR(g->GetOverlay(0)->m_curve.GetCoefficient(0), 0.5, 1e-12);
@@ -755,6 +769,39 @@ TEST_F(SpcReportTest, ControlDialogRefusesOkWithoutVariableAndCancelRestoresTheD
     EXPECT_EQ(r->destination.GetFile().GetFolder(), Data("x.smp").GetFolder())
         << "in the folder of the first sample";
     EXPECT_NE(before.ToUtf8(), "");
+}
+
+// A program whose SPC options were never chosen offers no variable: each chart's dialog then
+// says where the variables are chosen. Once the list offers variables the hint is gone.
+TEST_F(SpcReportTest, AChartsDialogPointsToTheSPCOptionsWhileNoVariableIsOffered) {
+    std::vector<std::unique_ptr<CSPCReport>> reports;
+    reports.push_back(NewReport<CSPCControl>());
+    reports.push_back(NewReport<CSPCRegression>());
+    for (auto& r : reports) {
+        for (const bool offered : {false, true}) {
+            SCOPED_TRACE(offered);
+            if (!offered) r->variables->ResetToNone();
+            r->variables->AddVariable(CGasLibSPCVariable(kMass, 760, 0));
+            if (!offered) r->variables->ResetToNone();
+            r->samples.files.Append(Data("x.smp"));
+            bool shown = offered;
+            QString text;
+            SpcOnDialog(
+                [&](QWidget* dlg) {
+                    QWidget* hint = SpcControl(dlg, kCtlSPCNoVariables);
+                    shown = hint && hint->isVisible();
+                    if (hint) text = GetWindowText(hint);
+                    return true;
+                },
+                2);
+            EXPECT_FALSE(r->EditSettings(nullptr));
+            EXPECT_EQ(shown, !offered);
+            if (!offered) {
+                EXPECT_TRUE(text.contains(QStringLiteral("Options > SPC Options")))
+                    << text.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(SpcReportTest, ControlGraphDialogTakesTheChosenVariableAndSettingsOnlyOnOk) {

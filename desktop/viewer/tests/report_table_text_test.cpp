@@ -147,6 +147,9 @@ TEST(TableTextExport, TitleWordsAreCutAtBlanksStopsCommasAndLineBreaks) {
         {u"Volume", {u"Volume"}},
         {u"Pore Volume, cm3/g.", {u"Pore", u"Volume", u"cm3/g"}},
         {u"  a\r\nb..c ", {u"a", u"b", u"c"}},
+        // A number keeps its decimal point: the Astakhov exponent stays whole.
+        {u"Log(p°/p)^2.669", {u"Log(p°/p)^2.669"}},
+        {u"Range 0.5. Next", {u"Range", u"0.5", u"Next"}},
     };
     for (const auto& c : cases) {
         std::vector<std::u16string> words;

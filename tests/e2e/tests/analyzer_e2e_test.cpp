@@ -233,20 +233,28 @@ TEST_F(Faults, SilentModuleAtStartIsReportedNotWaitedFor) {
     EXPECT_TRUE(ProcessRunning(ControllerPid()));
 }
 
-// A module that stops answering while the controller runs: the chain process keeps the last
-// readings (a failed query is no reading) and takes the module back when it answers again.
-TEST_F(Faults, ModuleFallingSilentKeepsLastReadingsAndRecovers) {
+// A module that stops answering while the controller runs: the operator is told at once
+// ("Communications / not responding") and its last reading is no longer shown as if it were one
+// (a failed query is no reading either: never " ---"); the module is taken back, its readings
+// shown again, as soon as it answers.
+TEST_F(Faults, AModuleThatStopsAnsweringIsSaidAtOnceAndTakenBackWhenItAnswers) {
     ASSERT_NO_FATAL_FAILURE(StartSimulator(""));
     ASSERT_NO_FATAL_FAILURE(StartController());
     ASSERT_TRUE(WaitForScreen(ShowsOperatorScreenAtRoomPressure)) << ScreenText(ReadScreen());
 
     ASSERT_NO_FATAL_FAILURE(Control("silent_after 0"));
     ASSERT_NO_FATAL_FAILURE(Control("transducer_fault sample under"));
-    // Longer than one refresh round of twelve timed-out queries: the display must keep the last
-    // reading all along (a failed query taken as a zero reading would show " ---").
-    bool changed =
-        WaitForScreen([](const Screen& s) { return !ShowsOperatorScreenAtRoomPressure(s); }, 3000);
-    EXPECT_FALSE(changed) << ScreenText(ReadScreen());
+    // Three rounds of two timed-out queries each, with room for a busy machine.
+    EXPECT_TRUE(WaitForScreen(
+        [](const Screen& s) {
+            return s[2].find("Communications") != std::string::npos &&
+                   s[3].find("not responding") != std::string::npos;
+        },
+        10000))
+        << ScreenText(ReadScreen());
+    for (const Screen& s : ScreensSeen())
+        EXPECT_FALSE(PressureLineShows(s, "Reload", EReading::Under)) << ScreenText(s);
+    EXPECT_FALSE(ShowsOperatorScreenAtRoomPressure(ReadScreen())) << ScreenText(ReadScreen());
 
     ASSERT_NO_FATAL_FAILURE(Control("clear_faults"));
     ASSERT_NO_FATAL_FAILURE(Control("transducer_fault sample over"));

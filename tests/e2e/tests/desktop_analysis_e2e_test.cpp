@@ -53,6 +53,7 @@
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/surface_area/bet_report.h"
+#include "desktop/reporttypes/surface_area/mp_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
 #include "desktop/reporttypes/surface_area/t_plot_report.h"
 #include "desktop/sample/sample.h"
@@ -76,6 +77,11 @@ using e2e::ReadFile;
 using e2e::RemoveEntry;
 
 constexpr int kClockScale = 150;
+// Real-time bounds of a run's first points and of a whole run. The controller's waits end only
+// on readings the module gave after them, so on a machine loaded on every core a run stretches
+// (to about twice its idle time here); the bounds leave room for more than that.
+constexpr int kFirstPointsMs = 240000;
+constexpr int kWholeRunMs = 300000;
 const double kArea = 100.0;
 
 // An application image as the desktop checks it: the version text sits where the u32 at 8 says.
@@ -308,7 +314,9 @@ protected:
 
     // Analyze at the front panel, then [ENTER] through the operator's questions of the factory
     // setup group up to the confirmation, each key once the question before has been replaced.
-    void PressAnalyzeAtThePanel() {
+    // Analyze at the panel, every question answered with its default but the sample mass, typed
+    // over when `mass` is given.
+    void PressAnalyzeAtThePanel(const std::string& mass = "") {
         Control("key A");
         Control("key 4");
         std::string question;
@@ -321,6 +329,7 @@ protected:
             5000);
         for (int i = 0; i < 12; ++i) {
             const bool confirm = question.rfind("[ENTER] to Start", 0) == 0;
+            if (!mass.empty() && question.rfind("Sample mass:", 0) == 0) Control("key " + mass);
             Control("key E");
             if (confirm) break;
             const std::string asked = question;
@@ -453,7 +462,7 @@ TEST_F(DesktopAnalysis, AMesoporousSamplesWholeIsothermReportsThePoresItWasMadeW
     auto* options = dynamic_cast<CReportOptionsBase*>(sample.GetPart(kSubsetReportOptions));
     ASSERT_NE(options, nullptr);
     for (uint16_t code : {uint16_t{kCodeSummary}, uint16_t{kCodeBet}, CTPlotReportType::kCode,
-                          uint16_t{kCodeBjhDesorption}})
+                          uint16_t{kCodeBjhDesorption}, CMPMethodReportType::kCode})
         options->SelectReport(code);
     auto* summary = dynamic_cast<CSummaryReportType*>(options->FindReportType(kCodeSummary));
     auto* bet = dynamic_cast<CBETReportType*>(options->FindReportType(kCodeBet));
@@ -531,6 +540,15 @@ TEST_F(DesktopAnalysis, AMesoporousSamplesWholeIsothermReportsThePoresItWasMadeW
     EXPECT_NEAR(bjh->GetCumulativePoreVolume(), scenario.mesoporeVolumeCm3PerG,
                 0.1 * scenario.mesoporeVolumeCm3PerG);
 
+    // MP: over the whole isotherm the mesopores' condensation bends the thickness plot upward,
+    // and the method's envelope would count their 0.6 cm3/g as micropores; the MP pages say the
+    // method does not apply instead.
+    auto* mp =
+        dynamic_cast<CMPMethodReportType*>(options->FindReportType(CMPMethodReportType::kCode));
+    ASSERT_NE(mp, nullptr);
+    EXPECT_EQ(mp->Refusal(), unsigned{kTxtMPNotApplicable});
+    EXPECT_EQ(mp->GetPoreVolume(), 0);
+
     // BET: the micropores fill below the BET range, so the area is not the scenario's film
     // area; a line through the BET transform of the simulator's own uptake at the report's
     // pressures gives the line the report must fit. Its intercept lies close to zero (the filled
@@ -580,7 +598,7 @@ TEST_F(DesktopAnalysis, AnAnalysisStartedFromTheDesktopEndsInTheSampleFile) {
     const CFileSpec fileSpec = MakeSample();
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
-    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, kWholeRunMs))
         << "points in the sample: " << SamplePoints() << "\n"
         << ReadFile(m_root + "/app.log");
     std::fprintf(stderr, "desktop analysis: %.1f s\n",
@@ -597,7 +615,7 @@ TEST_F(DesktopAnalysis, ADesktopRestartedInTheMiddleOfTheRunStillCollectsEveryPo
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     const CFileSpec fileSpec = MakeSample();
     ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
-    ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, 90000));
+    ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, kFirstPointsMs));
     // The program ends (without ending the run) and is started again. The run's restart hold
     // stays with the ended program, as it should for a restart; in the program it ends with the
     // process, here where the desktop goes.
@@ -605,7 +623,7 @@ TEST_F(DesktopAnalysis, ADesktopRestartedInTheMiddleOfTheRunStillCollectsEveryPo
     FreeRunOnceState();
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     ASSERT_EQ(m_desktop->wizard->GetStateId(), 2) << "the run was not picked up";
-    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, kWholeRunMs))
         << "points in the sample: " << SamplePoints();
     CheckSample(fileSpec);
     EXPECT_FALSE(IsRunOnceHeld()) << "the run picked up keeps no restart hold once it ended";
@@ -616,11 +634,11 @@ TEST_F(DesktopAnalysis, ADroppedConnectionIsMadeAgainAndNothingIsLost) {
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     const CFileSpec fileSpec = MakeSample();
     ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
-    ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, 90000));
+    ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, kFirstPointsMs));
     auto* tcp = dynamic_cast<CCommPhysicalTCP*>(m_desktop->init->GetPhysical());
     ASSERT_NE(tcp, nullptr);
     tcp->Reconnect();
-    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 120000))
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, kWholeRunMs))
         << "points in the sample: " << SamplePoints() << "; " << LinkReport();
     CheckSample(fileSpec);
 }
@@ -741,7 +759,7 @@ protected:
             m_desktop->wizard->m_dPoPressure = m_scenario.bathPoMmHg;
             m_desktop->wizard->m_dBathTemperature = m_scenario.bathTemperatureK;
             ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
-            ASSERT_TRUE(Pump([&] { return RunEnded(); }, 150000))
+            ASSERT_TRUE(Pump([&] { return RunEnded(); }, kWholeRunMs))
                 << "points in the sample: " << SamplePoints() << "\n"
                 << ReadFile(m_root + "/app.log");
             CGasAdsSample s(&m_manager, fileSpec, kAccessExclusive);
@@ -1009,6 +1027,102 @@ TEST_F(DesktopAnalysis, AnAnalyzerAddedDuringAPanelRunShowsTheRunAndRefusesADesk
                 d.errors[0].find("30125") != std::string::npos)
         << d.errors[0];
     EXPECT_EQ(d.status->GetLastState().U32At(8), 1u);
+}
+
+// The quantity adsorbed a status receiver is given, with the relative pressure beside it.
+struct SQuantitySeen : CStatusSnk {
+    explicit SQuantitySeen(CStatusSource* source) : CStatusSnk(source) {}
+    void OnQuantityAdsorbed(bool shown, double value) override {
+        if (shown) quantity = value;
+    }
+    void OnRelativePressure(bool shown, double value) override {
+        if (shown) relative = value;
+    }
+    double quantity = 0, relative = 0;
+};
+
+// A run started at the analyzer's front panel on a 0.2-g sample, watched from a desktop added
+// during it: the desktop shows the quantity adsorbed per gram of that sample, as the controller's
+// own report does, not per gram of a mass it does not know. Expected: the simulated sample's BET
+// isotherm (100 m2/g, C 100; monolayer 100 / 4.353 cm3 STP/g for nitrogen's 0.162 nm2) at the
+// relative pressure shown; the panel's factory group takes no free space, which loses about 1.5 %
+// (README), well inside the band, while the whole sample's quantity would be a fifth of it.
+TEST_F(DesktopAnalysis, APanelRunWatchedFromTheDesktopShowsItsQuantityPerGramOfItsSample) {
+    ASSERT_NO_FATAL_FAILURE(
+        StartAnalyzer("serial M1\npo_tube yes\nsample_mass 0.2\nbet_area 100\nbet_c 100\n"));
+    PressAnalyzeAtThePanel("0.2");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return ReadFile(Path("/var/opt/lib/6573/status/M1")).find("\n3404\n") !=
+                   std::string::npos;
+        },
+        20000))
+        << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    Desktop& d = *m_desktop;
+    SQuantitySeen seen(d.status.get());
+    seen.Connect();
+    ASSERT_TRUE(Pump([&] { return (d.status->GetLastState().U32At(64) & 0xFFFFu) >= 2; }, 120000))
+        << "points of the panel run seen: " << (d.status->GetLastState().U32At(64) & 0xFFFFu)
+        << "; " << LinkReport();
+    const double x = seen.relative, c = 100.0, vm = 100.0 / 4.353;
+    ASSERT_GT(x, 0.05);
+    ASSERT_LT(x, 0.35);
+    const double expected = vm * c * x / ((1.0 - x) * (1.0 + (c - 1.0) * x));
+    EXPECT_NEAR(seen.quantity, expected, 0.04 * expected)
+        << "at p/p0 " << x << " (the whole sample's quantity would be " << 0.2 * expected << ")";
+}
+
+// A diagnostic started at the panel before the desktop links keeps the panel: the desktop is
+// shown the operation running, the panel goes on showing the test and its operator prompts, and
+// the operator answers them there (the sample port tube off and on as asked). Once the test has
+// ended the panel goes over to the linked desktop ("Remote Operation") and the desktop sees the
+// analyzer idle.
+TEST_F(DesktopAnalysis, APanelDiagnosticKeepsThePanelWhileADesktopLinksAndIsAnsweredThere) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    Control("dewar empty");
+    Control("key A");
+    Control("key 7");
+    ASSERT_TRUE(WaitFor([&] { return ScreenShows("Diagnostic Type?"); }, 10000))
+        << ScreenText(ReadScreen());
+    Control("key 4");
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[3].rfind("System Check", 0) == 0; }, 10000))
+        << ScreenText(ReadScreen());
+    Control("key E");
+    auto prompt = [&] { return ReadScreen()[3].rfind("[ENTER] to continue.", 0) == 0; };
+    ASSERT_TRUE(WaitFor(prompt, 10000)) << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    Desktop& d = *m_desktop;
+    ASSERT_TRUE(Pump([&] { return d.status->GetLastState().U32At(8) == 1; }, 30000))
+        << LinkReport();
+    EXPECT_FALSE(ScreenShows("Remote Operation")) << ScreenText(ReadScreen());
+    EXPECT_TRUE(prompt()) << "the prompt stands on the panel\n" << ScreenText(ReadScreen());
+
+    // The operator answers every prompt at the panel, the desktop's link running all along.
+    std::vector<std::string> answered;
+    std::string last;
+    const bool ended = Pump(
+        [&] {
+            const e2e::Screen s = ReadScreen();
+            if (s[1].find("Remote Operation") != std::string::npos) return true;
+            if (s[3].rfind("[ENTER] to continue.", 0) != 0 || s[1] == last) return false;
+            // A prompt drawn whole stays as it is for a moment.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            if (ReadScreen() != s) return false;
+            if (s[1].rfind("Remove sample port", 0) == 0) Control("sample_tube off");
+            if (s[1].rfind("Replace sample port", 0) == 0) Control("sample_tube on");
+            last = s[1];
+            answered.push_back(s[1]);
+            Control("key E");
+            return false;
+        },
+        kWholeRunMs);
+    std::string asked;
+    for (const std::string& a : answered) asked += a + " | ";
+    ASSERT_TRUE(ended) << asked << "\n" << ScreenText(ReadScreen());
+    EXPECT_EQ(answered.size(), 6u) << asked;
+    EXPECT_TRUE(Pump([&] { return d.status->GetLastState().U32At(8) != 1; }, 30000))
+        << "the desktop still sees the check running";
 }
 
 // qvx_app ended by its pid and started again while the desktop is linked, and a menu opened at

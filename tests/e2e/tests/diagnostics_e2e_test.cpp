@@ -16,15 +16,11 @@ namespace e2e {
 namespace {
 
 // The system check is about nine minutes on the instrument's clock. Its rates are changes over
-// its waits: the controller times each wait by the clock, but every step around them (a valve
-// command, a reading) costs real time on the serial chain, which the sped-up clock multiplies
-// into instrument seconds between two recordings. The Po row is the tightest (the tube loses its
-// pressure at once, so its rate is that loss over its 10-s step as the controller timed it, and
-// a step stretched by about a second already reads outside its limits): a busy machine (and a
-// sanitizer build on it) takes under a third of the clock, which still ends within the limit of a
-// test.
-constexpr int kDiagnosticClockScale = 20;
-constexpr int kLoadedDiagnosticClockScale = 6;
+// its waits, timed by the instrument's clock; every step around them (a valve command, a reading)
+// also costs real time on the serial chain, which the sped-up clock multiplies. The check must
+// pass on every clock the simulator is run at (the tests' and the demonstration's), busy machine
+// or not.
+const int kDiagnosticClockScales[] = {20, 80};
 
 // How long a screen must stay unchanged to be taken as drawn whole (real time: the controller
 // draws a whole screen within milliseconds, a prompt stands until it is answered).
@@ -37,11 +33,16 @@ struct SPromptAction {
     const char* control;
 };
 
-class Diagnostics : public AnalyzerRun {
+class Diagnostics : public AnalyzerRun, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
-        m_clockScale = MachineIsLoaded() ? kLoadedDiagnosticClockScale : kDiagnosticClockScale;
+        m_clockScale = GetParam();
         AnalyzerRun::SetUp();
+    }
+    // Real milliseconds for a span of the instrument's clock, with room for the real time the
+    // chain and the prompts take.
+    int RealMsFor(int instrumentSeconds) const {
+        return instrumentSeconds * 1000 / m_clockScale + 60000;
     }
 
     void Boot() {
@@ -150,13 +151,15 @@ SVerdicts VerdictsOf(const std::string& page) {
 // back when asked: every row passes, and the page the controller publishes holds the results as
 // soon as the test is complete, while the completion prompt still waits for the operator.
 void Diagnostics::CheckEveryRowPasses() {
-    // The check needs no bath: the operator runs it with the dewar empty.
+    // The check needs no bath: the operator runs it with the dewar empty. (Its elevator phase
+    // raises the dewar: a filled one cools the Po tube's air before the Po row, which then loses
+    // well under half the pressure that row's limits are set for, whatever the clock.)
     Control("dewar empty");
     m_pageAtLastPrompt.clear();
     ASSERT_NO_FATAL_FAILURE(Start("4", "System Check"));
     const std::vector<std::string> answered = AnswerPromptsUntilDone(
         {{"Remove sample port", "sample_tube off"}, {"Replace sample port", "sample_tube on"}},
-        150000 * kDiagnosticClockScale / m_clockScale);
+        RealMsFor(900));
     const std::string page = ReportPage();
     const SVerdicts v = VerdictsOf(page);
     // Eight groups, eighteen judged rows, every one a pass.
@@ -175,14 +178,14 @@ void Diagnostics::CheckEveryRowPasses() {
     EXPECT_EQ(m_pageAtLastPrompt.find("No collected data"), std::string::npos);
 }
 
-TEST_F(Diagnostics, TheSystemCheckPassesEveryRowOnAHealthyAnalyzer) {
+TEST_P(Diagnostics, TheSystemCheckPassesEveryRowOnAHealthyAnalyzer) {
     ASSERT_NO_FATAL_FAILURE(Boot());
     CheckEveryRowPasses();
 }
 
 // The simulator keeps its state while the controller is stopped and started again twice; the
 // check then passes every row as on a fresh start.
-TEST_F(Diagnostics, TheSystemCheckPassesEveryRowAfterTwoRestartsOfTheController) {
+TEST_P(Diagnostics, TheSystemCheckPassesEveryRowAfterTwoRestartsOfTheController) {
     ASSERT_NO_FATAL_FAILURE(Boot());
     for (int restart = 0; restart < 2; ++restart) {
         // Stopped as the board stops it, once every process of the controller has started.
@@ -193,6 +196,12 @@ TEST_F(Diagnostics, TheSystemCheckPassesEveryRowAfterTwoRestartsOfTheController)
     }
     CheckEveryRowPasses();
 }
+
+INSTANTIATE_TEST_SUITE_P(AtTheSimulatorsClocks, Diagnostics,
+                         ::testing::ValuesIn(kDiagnosticClockScales),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Clock" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -614,6 +614,47 @@ TEST_F(CalSystemTest, SavingTheCalibrationWritesTheChosenFileAndTheDataStaysOnIt
     EXPECT_TRUE(s->Data().GetFileSpec().IsEqual(own));
 }
 
+// Restore Calibration keeps the calibration in use in the backup first, and its note names that
+// backup. When the calibration then cannot go onto the analyzer's own file (here a folder stands
+// where the file was), the restore does not take place and the backup holds again what it held:
+// restoring from the backup itself, the calibration restored from is not lost.
+TEST_F(CalSystemTest, ARestoreThatCannotWriteItsOwnFileLeavesTheBackupAsItWas) {
+    const CCalRecord ours = Sample();
+    CCalRecord before = Sample();
+    before.SetU32(CCalRecord::eSampleOffset, 424242);
+    const CFileSpec backup(S(dir.File("S1LAST")));
+    {
+        CCalDat b(&manager, backup, true, true);
+        b.StoreFromInstrument(before);
+    }
+    auto s = System();
+    s->Data().StoreFromInstrument(ours);
+
+    // The backup restored while the own file is fine: the two change places, and the note says
+    // where the calibration used before went.
+    ASSERT_TRUE(s->RestoreCalibrationFile(backup, backup));
+    EXPECT_EQ(s->Data().Record(), before);
+    ASSERT_FALSE(host.notes.empty());
+    EXPECT_EQ(host.notes.back().first, CCalSystem::kMsgRestoredWithBackup);
+    ASSERT_EQ(host.notes.back().second.size(), 3u);
+    EXPECT_NE(host.notes.back().second[2].find("S1LAST"), std::string::npos);
+    EXPECT_EQ(host.calLog.back().first, CCalSystem::kMsgRestoredWithBackup);
+    const std::vector<uint8_t> held = ReadAll(backup.Native());
+    ASSERT_FALSE(held.empty());
+
+    // The own file cannot be written: nothing changes, the backup included.
+    namespace fs = std::filesystem;
+    const std::string own = s->Data().GetFileSpec().Native();
+    fs::remove(own);
+    fs::create_directories(fs::path(own) / "in the way");
+    link.Take();
+    EXPECT_FALSE(s->RestoreCalibrationFile(backup, backup));
+    EXPECT_EQ(s->Data().Record(), before) << "the calibration in use stays";
+    EXPECT_EQ(ReadAll(backup.Native()), held) << "the backup holds what it held";
+    EXPECT_TRUE(link.Take().empty()) << "nothing was sent";
+    EXPECT_EQ(host.notes.back().first, 2275);
+}
+
 // The information file's summary: the six parts in their order.
 TEST_F(CalSystemTest, TheSummaryHasItsSixPartsInOrder) {
     auto s = System();

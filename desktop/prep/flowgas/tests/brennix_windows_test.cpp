@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "desktop/core/base_units.h"
@@ -273,10 +275,33 @@ TEST_F(BrennixWindowsTest, StatusWindowButtonsSetPointDialogAndSize) {
         });
         view.Button(kCtlBxTemperature + 4)->click();
     }
+    // What cannot be read, or lies outside the limits, keeps the dialog open and is said, with
+    // the limits (20 to 450 C) in the unit the field is typed in.
+    struct SUnitCase {
+        int16_t unit;
+        const char* limits;
+    };
+    const int16_t unitBefore = CBaseUnits::Instance().GetSelectedUnit(AbsTemp_T::Instance());
+    for (const SUnitCase& u :
+         {SUnitCase{53, "from 20 to 450 "}, SUnitCase{54, "from 293 to 723 K"}}) {
+        SCOPED_TRACE(u.limits);
+        CBaseUnits::Instance().SetUnit(AbsTemp_T::Instance(), u.unit);
+        OnNextDialog<CBrennixTempDlg>([this, &u](CBrennixTempDlg& d) {
+            for (const char* typed : {"99999", "abc", "10"}) {
+                SCOPED_TRACE(typed);
+                const int before = Shown(u.limits);
+                d.Edit()->setText(QString::fromLatin1(typed));
+                d.accept();
+                EXPECT_TRUE(d.isVisible());
+                EXPECT_EQ(Shown(u.limits), before + 1)
+                    << (sink->m_asked.empty() ? std::string() : sink->m_asked.back().text.ToUtf8());
+            }
+            d.reject();
+        });
+        view.Button(kCtlBxTemperature + 4)->click();
+    }
+    CBaseUnits::Instance().SetUnit(AbsTemp_T::Instance(), unitBefore);
     OnNextDialog<CBrennixTempDlg>([](CBrennixTempDlg& d) {
-        d.Edit()->setText(QStringLiteral("99999"));
-        d.accept();  // outside the limits: the dialog stays
-        EXPECT_TRUE(d.isVisible());
         d.Edit()->setText(DHLTempTarget(180).FormatEdit().ToQString());
         d.accept();
     });
@@ -284,11 +309,25 @@ TEST_F(BrennixWindowsTest, StatusWindowButtonsSetPointDialogAndSize) {
     Run(3000);
     EXPECT_EQ(units.Unit(1)->CommandCount("TMP4180"), 1);
     EXPECT_EQ(units.Unit(1)->Port(4).setPoint, 180);
-    // Made smaller, the window keeps its view at 763 x 595 at least.
+    // Made smaller, the window keeps its view at 763 x 595 at least and scrolls it: the last
+    // port's Cancel button is reached by the scroll bars.
     window->OnResize(300, 200);
-    EXPECT_EQ(view.Widget()->size(), QSize(763, 595));
+    QApplication::processEvents();
+    EXPECT_GE(view.Widget()->width(), 763);
+    EXPECT_GE(view.Widget()->height(), 595);
+    auto* scroll = window->Wnd()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->size(), QSize(300, 200));
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    scroll->ensureWidgetVisible(view.Button(kCtlBxCancel + 5));
+    const QRect cancel(view.Button(kCtlBxCancel + 5)->mapTo(scroll->viewport(), QPoint(0, 0)),
+                       view.Button(kCtlBxCancel + 5)->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(cancel));
     window->OnResize(900, 700);
+    QApplication::processEvents();
     EXPECT_EQ(view.Widget()->size(), QSize(900, 700));
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
     // Switching the temperature unit re-labels the readings without a new status.
     const QString before = view.Text(kCtlBxReading + 0)->text();
     const int16_t old = CBaseUnits::Instance().GetSelectedUnit(AbsTemp_T::Instance());
@@ -299,6 +338,37 @@ TEST_F(BrennixWindowsTest, StatusWindowButtonsSetPointDialogAndSize) {
     // The same command again brings the one window to the front.
     UnitCommand(1, 0)->trigger();
     EXPECT_EQ(unit.GetStatusWindow(), window);
+}
+
+// The status window made smaller than its view (its frame resized as the user drags it) shows
+// scroll bars, and scrolling brings the last port's valve state, Skip and Cancel into sight.
+TEST_F(BrennixWindowsTest, AStatusWindowMadeSmallScrollsToEveryPort) {
+    StartChain();
+    Run(8000);
+    CBrennix& unit = Unit(1);
+    UnitCommand(1, 0)->trigger();
+    CShowBrennixStatusFrame* window = unit.GetStatusWindow();
+    ASSERT_NE(window, nullptr);
+    CShowBrennixStatusDlg& view = *window->View();
+    view.SetSampleName(5, CStr(u"/data/last port.smp"));
+    window->Wnd()->Outer()->resize(420, 300);
+    QApplication::processEvents();
+    auto* scroll = window->Wnd()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LT(scroll->viewport()->height(), view.Widget()->height());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+    for (int id : {kCtlBxValveText + 5, kCtlBxSkip + 5, kCtlBxCancel + 5}) {
+        SCOPED_TRACE(id);
+        QWidget* w = id == kCtlBxValveText + 5 ? static_cast<QWidget*>(view.Text(id))
+                                               : static_cast<QWidget*>(view.Button(id));
+        ASSERT_NE(w, nullptr);
+        scroll->ensureWidgetVisible(w);
+        QApplication::processEvents();
+        const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    }
 }
 
 // At its least size the status window shows every port's columns side by side: a long sample

@@ -81,6 +81,7 @@
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
+#include "desktop/ui/ui_env.h"
 #include "desktop/ui/views.h"
 #include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
@@ -655,11 +656,40 @@ TEST_F(HalviconProgramTest, ADemoUnitComesUpThroughItsStartUpExchangeAndTheImage
     EXPECT_EQ(MessageStringId(2100 + 13), 8488u);
 }
 
+// A unit keeps its files in "Halvicon" beside the settings, apart from the analyzers' "Hardware";
+// the files an earlier version kept for it in "hardware" move there as it starts, and another
+// unit's files stay where they are.
+TEST_F(HalviconProgramTest, AUnitsFilesLieInItsOwnFolderAndItsOldFilesMoveThere) {
+    QDir old(home.filePath(QStringLiteral("hardware")));
+    ASSERT_TRUE(old.mkpath(QStringLiteral(".")));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(old.filePath(QStringLiteral("DEMO-9.log")), QByteArray("kept lines\n")));
+    ASSERT_TRUE(write(old.filePath(QStringLiteral("DEMO-99.log")), QByteArray("another\n")));
+    AddUnit(QStringLiteral("DEMO-9"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    const QDir own(home.filePath(QStringLiteral("Halvicon")));
+    EXPECT_EQ(QDir(QString::fromStdString(FindHalviconSystem(0)->GetInstConfig()->GetHardwareDir()))
+                  .canonicalPath(),
+              own.canonicalPath());
+    EXPECT_TRUE(own.exists(QStringLiteral("DEMO-9.log")));
+    EXPECT_FALSE(old.exists(QStringLiteral("DEMO-9.log"))) << "moved, not copied";
+    QFile log(own.filePath(QStringLiteral("DEMO-9.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().startsWith("kept lines")) << "the unit goes on with its old log";
+    EXPECT_TRUE(old.exists(QStringLiteral("DEMO-99.log"))) << "another unit's file stays";
+    EXPECT_FALSE(own.exists(QStringLiteral("DEMO-99.log")));
+    EXPECT_FALSE(
+        QDir(home.filePath(QStringLiteral("Hardware"))).exists(QStringLiteral("DEMO-9.log")));
+}
+
 TEST_F(HalviconProgramTest, AUnitWhoseImageCannotBeReadIsNotBroughtUp) {
     // A folder stands where the unit's image belongs: the shipped image cannot be copied over
     // it and the start-up exchange cannot read it, so the unit is given up before its link
     // carries anything else.
-    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("hardware/941.BIN")));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Halvicon/941.BIN")));
     AddUnit(QStringLiteral("DEMO-8"));
     ASSERT_TRUE(AdvanceUntil([] { return CHalviconChain::Get()->Starting(1) == nullptr; }, 5000));
     EXPECT_EQ(FindHalviconSystem(0), nullptr);
@@ -751,6 +781,106 @@ TEST_F(HalviconProgramTest, TheConfigurationDialogShowsTheUnitAndRemovesItOnlyWh
     EXPECT_TRUE(serial.IsEmpty());
     for (QAction* item : Popup()->actions())
         EXPECT_FALSE(item->menu() && item->menu()->title() == QStringLiteral("Halvicon 1"));
+}
+
+// The log windows of the units, visible ones only.
+std::vector<QWidget*> ShownLogWindows() {
+    std::vector<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("InstLogView") && w->isVisible()) shown.push_back(w);
+    return shown;
+}
+
+// Removing a unit closes its log window with it; the unit added again has one log window, and
+// that one takes the unit's entries.
+TEST_F(HalviconProgramTest, ARemovedUnitsLogWindowGoesWithItAndTheUnitAddedAgainHasOne) {
+    const auto addAndOpenLog = [&]() -> CInstrumentSystem941* {
+        AddUnit(QStringLiteral("DEMO-7"));
+        if (!AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000)) return nullptr;
+        CInstrumentSystem941* system = FindHalviconSystem(0);
+        emit system->Menu()->aboutToShow();
+        system->Menu()->findChild<QAction*>("HalviconLog")->trigger();
+        Pump();
+        return system;
+    };
+    CInstrumentSystem941* system = addAndOpenLog();
+    ASSERT_NE(system, nullptr) << "the unit came up";
+    ASSERT_EQ(ShownLogWindows().size(), 1u);
+    const QString title = ShownLogWindows().front()->windowTitle();
+
+    system->Menu()->findChild<QAction*>("HalviconConfiguration")->trigger();
+    Pump();
+    auto* dialog = frame->findChild<CHLVConfigDialog*>("HalviconConfigDialog");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->RemoveButton()->isEnabled());
+    dialog->RemoveButton()->click();
+    Pump();
+    ASSERT_EQ(FindHalviconSystem(0), nullptr);
+    EXPECT_TRUE(ShownLogWindows().empty()) << "the removed unit's log window is closed";
+
+    system = addAndOpenLog();
+    ASSERT_NE(system, nullptr) << "the unit came up again";
+    const std::vector<QWidget*> shown = ShownLogWindows();
+    ASSERT_EQ(shown.size(), 1u) << "one log window";
+    EXPECT_EQ(shown.front()->windowTitle(), title);
+    auto* list = shown.front()->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    const int before = list->count();
+    system->GetLog()->LogMessageEvent(CDateTime(), CStr(u"An entry of the unit added again"));
+    Pump();
+    EXPECT_EQ(list->count(), before + 1) << "the window takes the unit's entries";
+}
+
+// A user the administrator restricted degasses but works none of a unit's upkeep: adding and
+// removing units, their configuration, calibrations, calibration files and manual control are
+// greyed; the status and log windows stay.
+TEST_F(HalviconProgramTest, ARestrictedUserDegassesButDoesNotLookAfterTheUnits) {
+    AddUnit(QStringLiteral("DEMO-8"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    CInstrumentSystem941* system = FindHalviconSystem(0);
+    const auto enabled = [&](QMenu* menu, const char* name) {
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String(name)) return a->isEnabled();
+        ADD_FAILURE() << "no item " << name;
+        return false;
+    };
+    struct SCase {
+        bool unitMenu;
+        const char* item;
+        bool restricted;  // enabled for a restricted user
+    };
+    const SCase cases[] = {
+        {false, "HalviconAdd", false},
+        {false, "HalviconRemove", false},
+        {true, "HalviconConfiguration", false},
+        {true, "HalviconCalZero", false},
+        {true, "HalviconCalServo", false},
+        {true, "HalviconCalVacuum", false},
+        {true, "HalviconCalPressure", false},
+        {true, "HalviconManualToggle", false},
+        {true, "HalviconSaveCalibration", false},
+        {true, "HalviconRestoreCalibration", false},
+        {true, "HalviconStatus", true},
+        {true, "HalviconLog", true},
+    };
+    // The program holds the administrator's restriction here (read from the system-wide
+    // settings at start); a guard gives it back whatever happens.
+    struct SRestriction {
+        SRestriction() { UiSettings().restrictUser = true; }
+        ~SRestriction() { UiSettings().restrictUser = false; }
+    };
+    {
+        const SRestriction restricted;
+        for (const SCase& c : cases)
+            EXPECT_EQ(enabled(c.unitMenu ? system->Menu() : Popup(), c.item), c.restricted)
+                << c.item;
+    }
+    // Unrestricted, the unit's configuration, its calibration files and Add and Remove are there.
+    for (const char* item : {"HalviconConfiguration", "HalviconSaveCalibration", "HalviconLog"})
+        EXPECT_TRUE(enabled(system->Menu(), item)) << item;
+    for (const char* item : {"HalviconAdd", "HalviconRemove"})
+        EXPECT_TRUE(enabled(Popup(), item)) << item;
 }
 
 // The desktop's calibration record of a unit that is not connected (its file in the program's

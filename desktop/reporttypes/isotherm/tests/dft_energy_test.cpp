@@ -144,4 +144,17 @@ TEST_F(DftEnergy, TheDefaultOptionsFitTheKnownDistributionWithTheShippedModel) {
     std::string cell = table->GetColumn(0)->GetCellText(8).ToUtf8();
     cell.erase(0, cell.find_first_not_of(' '));
     EXPECT_EQ(cell, "8.00") << "the ninth energy of the grid";
+    // The page opens with a title over its model lines, and the block the Summary shows has
+    // one of its own.
+    const CReportTableData* opening = nullptr;
+    for (size_t i = 0; i < section->GetItemCount() && !opening; ++i)
+        opening = dynamic_cast<const CReportTableData*>(section->GetItem(i));
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->GetTitle(), energy->GetTitle());
+    CReportModel summaryModel;
+    CReportTypeData* summary = summaryModel.AddReportType(CStr(u"Summary"));
+    const auto* block = dynamic_cast<const CReportTableData*>(
+        energy->AddSummaryTable(*summary, summaryModel, nullptr));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->GetTitle(), energy->GetReportName());
 }

@@ -124,6 +124,8 @@ TEST_F(PerLengthRange, AFixedPerLengthRangeIsDrawnPerTheLengthUnit) {
              mp.plots[0].plot.m_yAuto = 0;
              mp.plots[0].plot.m_yMin = 0.01;
              mp.plots[0].plot.m_yMax = 0.05;
+             // Below the condensation step, where the MP method applies.
+             mp.pressureRange.Set(0, 0.45, 1);
          }},
         {"Dubinin distribution", CDubininReportType::kCode,
          [](CReportType& t) {

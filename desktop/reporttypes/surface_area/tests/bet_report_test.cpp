@@ -323,6 +323,66 @@ TEST_F(BetReport, TooFewFitPointsGiveTheNoticeInsteadOfEveryOutput) {
     EXPECT_EQ(text->GetText(), CStr::CStrFromResource(kTxtTooFewFitPoints));
 }
 
+TEST_F(BetReport, EachFitRangeIsTakenOrTheRangeThatEmptiesItIsNamed) {
+    // An exact BET isotherm of monolayer 100 cm3/g STP and constant 200 measured from p/p° 0.005:
+    // by hand its area is 100 x 6.02214e23 x 0.162e-18 / 22414 = 435.26 m2/g, whatever part of
+    // it a fit takes, while the fit points are those inside both the fit range and the report's
+    // pressure range.
+    std::vector<std::pair<double, double>> points;
+    for (double x : {0.005, 0.01, 0.02, 0.03, 0.04, 0.07, 0.15, 0.20, 0.25, 0.30})
+        points.push_back({x, BetQuantity(100, 200, x)});
+    SetPoints(points);
+    struct SCase {
+        double fitLow, fitHigh, rangeLow, rangeHigh;
+        size_t fitted;       // 0: refused
+        const char* detail;  // the numbers the refusal's message names
+    };
+    for (const SCase& c : {
+             SCase{0.05, 0.30, 0.05, 0.30, 5, ""},
+             SCase{0.005, 0.05, 0.005, 0.30, 5, ""},
+             SCase{0.015, 0.10, 0.005, 0.30, 4, ""},
+             SCase{0.005, 0.05, 0.05, 0.30, 0, "holds 5 points, but only 0 of them"},
+             SCase{0.015, 0.10, 0.05, 0.30, 0, "holds 4 points, but only 1 of them"},
+         }) {
+        SCOPED_TRACE(testing::Message()
+                     << c.fitLow << "-" << c.fitHigh << " in " << c.rangeLow << "-" << c.rangeHigh);
+        bet->errors.clear();
+        bet->SetFitRange(c.fitLow, c.fitHigh);
+        bet->pressureRange.Set(c.rangeLow, c.rangeHigh, 1);
+        const bool done = bet->DoPlotReport(list, 1);
+        CReportModel model;
+        CReportTypeData* section = model.AddReportType(CStr(u"BET"));
+        for (int output = 0; output < bet->GetSelectedOutputCount(); ++output)
+            bet->GenerateReport(output, model, *section, list, nullptr);
+        SCells cells;
+        int rows = 0, columns = 0;
+        section->ExportCells(cells, rows, columns);
+        if (c.fitted) {
+            ASSERT_TRUE(done);
+            EXPECT_EQ(bet->GetResult(0).m_fitX.size(), c.fitted);
+            EXPECT_NEAR(bet->GetResult(0).m_surfaceAreaM2PerG, 435.26, 0.01);
+            EXPECT_NEAR(bet->GetResult(0).m_cB, 200, 1e-3);
+            EXPECT_EQ(bet->AreaRefusal(0.162), 0u);
+            EXPECT_TRUE(cells.HasText(CStr(u"435.2"))) << CStr(cells.all).ToUtf8();
+            continue;
+        }
+        EXPECT_FALSE(done);
+        // The page and the summary name the report's range, which the analyst must widen.
+        EXPECT_EQ(bet->AreaRefusal(0.162), unsigned{kTxtFitRangeClipped});
+        EXPECT_TRUE(cells.HasText(CStr::CStrFromResource(kTxtFitRangeClipped)))
+            << CStr(cells.all).ToUtf8();
+        EXPECT_FALSE(cells.HasText(CStr::CStrFromResource(kTxtTooFewFitPoints)));
+        // The messages give both ranges and the points each holds.
+        std::string messages;
+        for (const CStr& e : bet->errors) messages += e.ToUtf8() + "\n";
+        EXPECT_NE(messages.find(c.detail), std::string::npos) << messages;
+        EXPECT_NE(messages.find(DPressureRel(c.rangeLow).FormatEdit().ToUtf8() + " to " +
+                                DPressureRel(c.rangeHigh).FormatEdit().ToUtf8()),
+                  std::string::npos)
+            << messages;
+    }
+}
+
 TEST_F(BetReport, ANegativeBetConstantNamesTheCauseInsteadOfAnArea) {
     // Points whose transform is exactly 0.01 x - 0.0005 (q = x / ((1 - x) t)): intercept
     // -0.0005, C = (0.01 - 0.0005) / -0.0005 = -19 by hand.

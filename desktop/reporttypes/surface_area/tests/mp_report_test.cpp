@@ -11,6 +11,7 @@
 #include "desktop/core/units.h"
 #include "desktop/report/export_options.h"
 #include "desktop/report/report_graph.h"
+#include "desktop/report/report_results.h"
 #include "desktop/reporttypes/report_catalogue.h"
 #include "desktop/reporttypes/surface_area/mp_report.h"
 #include "desktop/reporttypes/surface_area/summary_report.h"
@@ -72,6 +73,68 @@ TEST(MPCalc, ABentEnvelopeGivesTheAreaAndVolumeOfItsPores) {
     EXPECT_NEAR(m.smallestThicknessAngstrom, 4.1, 1e-12);
     EXPECT_NEAR(m.upperThicknessAngstrom[1], 4.2, 1e-12);
     EXPECT_NEAR(m.largestThicknessAngstrom, 6.0, 1e-9);
+}
+
+// Gas volume (cm3/g STP) of a sample whose pores the MP model describes exactly: an external
+// surface of 100 m2/g and slit micropores of 200 m2/g that fill at a hydraulic radius of 4 A and
+// of 100 m2/g that fill at 6 A; each open surface holds a film t thick, a filled pore its
+// radius. Liquid volume = 1e-4 x sum(area x min(t, radius)) cm3/g, gas = liquid / f.
+double SlitSampleQuantity(double t) {
+    const double liquid = 1e-4 * (100 * t + 200 * std::min(t, 4.0) + 100 * std::min(t, 6.0));
+    return liquid / kNitrogenDensity;
+}
+
+TEST(MPCalc, SlitPoresOfTwoWidthsGiveTheirAreasAndVolumesByHand) {
+    // By hand: the slope stands for 400 m2/g below 4 A, 200 m2/g from 4 to 6 A and 100 m2/g
+    // above. The pores of 200 m2/g fill in the interval 4.0-4.2 (mean thickness 4.1 A): volume
+    // 200 x 1e-4 x 4.1 = 0.082 cm3/g; those of 100 m2/g in 6.0-6.2: 100 x 1e-4 x 6.1 = 0.061.
+    // Total 300 m2/g and 0.143 cm3/g; mean hydraulic radius 0.143 x 1e4 / 300 = 4.7667 A.
+    std::vector<double> t, v;
+    for (int k = 0; k <= 30; ++k) {
+        t.push_back(3.0 + 0.2 * k);
+        v.push_back(SlitSampleQuantity(t.back()));
+    }
+    const sa::SMPCalcResult r = sa::CalcMicroporeTable(t, v, kNitrogenDensity);
+    ASSERT_EQ(r.status, sa::SMPCalcResult::eComputed);
+    const sa::SMPTable& m = r.table;
+    EXPECT_NEAR(m.firstIntervalAreaM2PerG, 400, 1e-6);
+    EXPECT_NEAR(m.totalAreaM2PerG, 300, 1e-4);
+    EXPECT_NEAR(m.totalVolumeCm3PerG, 0.143, 1e-6);
+    EXPECT_NEAR(m.meanHydraulicRadiusAngstrom, 0.143e4 / 300, 1e-4);
+    for (size_t j = 0; j < m.intervalCount; ++j) {
+        SCOPED_TRACE(m.upperThicknessAngstrom[j]);
+        EXPECT_GT(m.incrementalAreaM2PerG[j], -1e-6) << "no area rises on an MP sample";
+        const double expected = std::fabs(m.upperThicknessAngstrom[j] - 4.2) < 1e-6   ? 200
+                                : std::fabs(m.upperThicknessAngstrom[j] - 6.2) < 1e-6 ? 100
+                                                                                      : 0;
+        EXPECT_NEAR(m.incrementalAreaM2PerG[j], expected, 1e-4);
+    }
+}
+
+TEST(MPCalc, ACondensationStepIsNoMicroporeAndTheMethodSaysItDoesNotApply) {
+    // A mesoporous silica: micropores of 0.05 cm3/g full before the first point, a film of
+    // 330 m2/g (liquid 1e-4 x 330 x t) and mesopores of 0.6 cm3/g that condense at 9.5 A. From
+    // the origin the steepest line runs past the step (0.6814 / 9.5 = 0.0717 against
+    // 0.0599 / 3 = 0.0200 cm3 liquid per A to the first point), so the envelope bridges every
+    // point before it: reported as pores it would be 0.6 cm3/g of "micropores" around 10 A, the
+    // fault of the method on such a sample. The points below the bridge lie far below it
+    // (the one at 9 A holds 0.0797 / f against 0.0717 x 9 / f on the line: 38 % below).
+    std::vector<double> t, v;
+    for (double th = 3.0; th <= 15.0; th += 0.5) {
+        t.push_back(th);
+        v.push_back((0.05 + 330e-4 * th + (th >= 9.5 ? 0.6 : 0)) / kNitrogenDensity);
+    }
+    const sa::SMPCalcResult r = sa::CalcMicroporeTable(t, v, kNitrogenDensity);
+    ASSERT_EQ(r.status, sa::SMPCalcResult::eBendsUpward);
+    EXPECT_EQ(r.bendFromAngstrom, 0) << "the bridge starts at the origin";
+    EXPECT_NEAR(r.bendToAngstrom, 9.5, 1e-12);
+    EXPECT_EQ(r.table.intervalCount, 0);
+
+    // The same sample below the step (the micropore filling and the film): on the envelope.
+    t.resize(12);
+    v.resize(12);
+    const sa::SMPCalcResult below = sa::CalcMicroporeTable(t, v, kNitrogenDensity);
+    EXPECT_EQ(below.status, sa::SMPCalcResult::eComputed);
 }
 
 TEST(MPCalc, GridEdgesAndFailures) {
@@ -190,6 +253,39 @@ TEST_F(MPReport, TooFewPointsOrIntervalsNameTheCause) {
     EXPECT_EQ(mp->GetOutputKind(0), CMPMethodReportType::kKindError);
     EXPECT_EQ(mp->GetOutputKind(1), 0);
     EXPECT_EQ(mp->GetOutputKind(2), 1);
+}
+
+TEST_F(MPReport, ASampleWithACondensationStepGetsTheMethodsRefusalNotATable) {
+    // The mesoporous thickness plot of the calculation's test (a step of 0.6 cm3/g at 9.5 A):
+    // no table, no plot and no values; the pages and the messages say the method does not
+    // apply and where the plot bends.
+    std::vector<double> t, v;
+    for (double th = 3.0; th <= 15.0; th += 0.5) {
+        t.push_back(th);
+        v.push_back((0.05 + 330e-4 * th + (th >= 9.5 ? 0.6 : 0)) / kNitrogenDensity);
+    }
+    SetThicknessPlot(t, v);
+    mp->outputs = {1, 1, 0, 0, 0, 0};
+    ASSERT_TRUE(mp->DoPlotReport(list, 1));
+    EXPECT_TRUE(mp->RunFailed());
+    EXPECT_EQ(mp->Refusal(), unsigned{kTxtMPNotApplicable});
+    EXPECT_NE(std::find(mp->errors.begin(), mp->errors.end(), T(kTxtMPNotApplicable)),
+              mp->errors.end());
+    EXPECT_EQ(std::find(mp->errors.begin(), mp->errors.end(), T(kTxtMPTooFewIntervals)),
+              mp->errors.end());
+    const bool detailed = std::any_of(mp->errors.begin(), mp->errors.end(), [](const CStr& e) {
+        return e.ToUtf8().find(DThickness(9.5).FormatDisplay().Trim().ToUtf8()) !=
+               std::string::npos;
+    });
+    EXPECT_TRUE(detailed) << "the message names where the plot bends";
+    ASSERT_EQ(mp->GetOutputKind(0), CMPMethodReportType::kKindError);
+    for (int output : {1, 2}) {
+        const SCells page = Page(output);
+        EXPECT_TRUE(page.Has(T(kTxtMPNotApplicable))) << CStr(page.all).ToUtf8();
+    }
+    SReportResults values(CStr(u"mp"));
+    mp->GetResultValues(values, 0);
+    EXPECT_TRUE(values.values.empty());
 }
 
 TEST_F(MPReport, AnOverlayWithOnePointFailsAloneAndIsNotedOnce) {

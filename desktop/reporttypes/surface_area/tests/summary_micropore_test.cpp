@@ -91,6 +91,36 @@ TEST_F(SummaryMicropores, TheMpTableShowsAreaVolumeAndRadiusOverItsThicknessRang
     EXPECT_FALSE(Page(0).Has(T(kTxtSummaryMp)));
 }
 
+TEST_F(SummaryMicropores, TheMpRowsGiveTheMethodsRefusalOnACondensationStep) {
+    // A film of 330 m2/g, micropores of 0.05 cm3/g and mesopores of 0.6 cm3/g condensing at
+    // 9.5 A of Harkins-Jura thickness: the MP pages refuse (the plot bends upward), and so does
+    // every MP row and pass/fail test here, with no number.
+    Add<CMPMethodReportType>();
+    std::vector<double> xs, qs;
+    for (double t = 3.0; t <= 15.0; t += 0.5) {
+        xs.push_back(std::pow(10.0, 0.034 - 13.99 / (t * t)));
+        qs.push_back((0.05 + 330e-4 * t + (t >= 9.5 ? 0.6 : 0)) / kMicroDensity);
+    }
+    SetRelative(xs, qs);
+    summary->passFail[0].enabled = 1;
+    summary->passFail[0].resultType = 21;  // the MP pore volume
+    const SCells page = Page(0);
+    const std::u16string refused = T(kTxtMPNotApplicable).Text();
+    for (unsigned label : {kTxtSummaryMpArea, kTxtSummaryMpVolume, kTxtSummaryMpRadius}) {
+        SCOPED_TRACE(label);
+        const auto at = std::find(page.texts.begin(), page.texts.end(), T(label).Text());
+        ASSERT_NE(at, page.texts.end()) << CStr(page.all).ToUtf8();
+        ASSERT_NE(at + 1, page.texts.end());
+        EXPECT_EQ(*(at + 1), refused);
+    }
+    EXPECT_FALSE(page.Has(Shown(DPoreVolume(0)))) << CStr(page.all).ToUtf8();
+    const auto test = std::find(page.texts.begin(), page.texts.end(),
+                                summary->passFail[0].GetResultTypeName().Text());
+    ASSERT_NE(test, page.texts.end());
+    ASSERT_NE(test + 1, page.texts.end());
+    EXPECT_NE((test + 1)->find(refused), std::u16string::npos) << CStr(*(test + 1)).ToUtf8();
+}
+
 TEST_F(SummaryMicropores, ATypeThatCannotCalculateLeavesItsTableOut) {
     // One point: neither the MP method nor Dubinin nor Horvath-Kawazoe can calculate.
     Add<CMPMethodReportType>();

@@ -12,6 +12,7 @@
 #include "desktop/report/export_options.h"
 #include "desktop/report/gas_ads_data.h"
 #include "desktop/report/report_options.h"
+#include "desktop/report/report_results.h"
 #include "desktop/report/table_builder.h"
 #include "desktop/reporttypes/pore_size/bjh_report.h"
 #include "desktop/reporttypes/surface_area/alpha_s_report.h"
@@ -325,6 +326,46 @@ TEST_F(SummaryReport, ItListsTheTPlotAndAlphaSResultsOfTheSample) {
     EXPECT_TRUE(tplot->errors.size() <= 2u);
 }
 
+TEST_F(SummaryReport, ATPlotWithoutALineGivesNoResultOnItsPageTheSummaryOrItsValues) {
+    // The BET isotherm's points lie between 3.2 and 6.4 A of Harkins-Jura thickness: a thickness
+    // range of 20 to 30 A holds none of them, so no line is fitted and nothing follows from one.
+    for (CPressureData& row : data->m_points) row.ValueAt(GAD::kAbsolute) = 760 * row.ValueAt(1);
+    data->m_densityConversionFactor = 0.0015468;
+    auto* tplot = static_cast<CTPlotReportType*>(
+        options.AddReportType(std::make_unique<CTPlotReportType>(), true));
+    tplot->areaSource = CTPlotReportType::kSourceEntered;
+    tplot->enteredArea = 500;
+    tplot->thicknessLow = 20;
+    tplot->thicknessHigh = 30;
+    summary->SelectItemsOfReport(CTPlotReportType::kCode);
+    const SCells page = Page();
+    const CStr refusal = T(kTxtTPlotTooFewInRange);
+    for (unsigned label :
+         {kTxtSummaryTPlotExternalArea, kTxtSummaryTPlotVolume, kTxtSummaryTPlotMicroporeArea}) {
+        SCOPED_TRACE(T(label).ToUtf8());
+        const auto at = std::find(page.texts.begin(), page.texts.end(), T(label).Text());
+        ASSERT_NE(at, page.texts.end()) << CStr(page.all).ToUtf8();
+        ASSERT_NE(at + 1, page.texts.end());
+        EXPECT_EQ(CStr(*(at + 1)).ToUtf8(), refusal.ToUtf8());
+    }
+    EXPECT_FALSE(page.Has(CStr(u"0.0000"))) << CStr(page.all).ToUtf8();
+
+    // The t-plot's own page says the same under its own label, not the BET's.
+    ASSERT_TRUE(tplot->DoPlotReport(list, 1));
+    CReportModel model;
+    CReportTypeData* section = model.AddReportType(tplot->GetTitle());
+    tplot->GenerateReport(1, model, *section, list, nullptr);
+    SCells results;
+    int rows = 0, columns = 0;
+    section->ExportCells(results, rows, columns);
+    EXPECT_TRUE(results.Has(refusal)) << CStr(results.all).ToUtf8();
+    EXPECT_FALSE(results.Has(CStr(u"BET"))) << CStr(results.all).ToUtf8();
+    SReportResults values(CStr(u"t-Plot"));
+    tplot->GetResultValues(values, 0);
+    EXPECT_TRUE(values.values.empty()) << "no named value where no line was fitted";
+    EXPECT_EQ(tplot->ExternalAreaRefusal(), unsigned{kTxtTPlotTooFewInRange});
+}
+
 }  // namespace
 
 namespace {
@@ -553,6 +594,42 @@ TEST_F(SummaryReport, TheBetRowGivesThePagesVerdictOnAFitItRefuses) {
     data->m_points.resize(1);
     data->SetCounts(1, 0);
     EXPECT_EQ(verdict(Page()), T(kTxtTooFewFitPoints).Text());
+}
+
+TEST_F(SummaryReport, TheAverageWidthKeepsTheBetBasisAndSaysWhyWhenBetRefusesItsArea) {
+    // The negative-C points below (BET transform 0.01 x - 0.0005, C = -19 by hand): the BET page
+    // refuses its area. A Langmuir report of the same sample calculates an area, but the 4V/A
+    // width does not quietly move to it: its rows name the BET page's verdict.
+    data->m_points.clear();
+    for (double x : {0.1, 0.2, 0.3}) {
+        CPressureData row;
+        row.ValueAt(GAD::kRelative) = x;
+        row.ValueAt(GAD::kAbsolute) = 760 * x;
+        row.ValueAt(GAD::kQuantity) = x / ((1 - x) * (0.01 * x - 0.0005));
+        data->m_points.push_back(row);
+    }
+    data->SetCounts(3, 0);
+    data->m_densityConversionFactor = 0.0015468;
+    auto* langmuir = static_cast<CLangmuirReportType*>(
+        options.AddReportType(std::make_unique<CLangmuirReportType>(), true));
+    ASSERT_TRUE(langmuir->DoPlotReport(list, 1));
+    ASSERT_GT(langmuir->GetSurfaceArea(), 0) << "a Langmuir area the width could have taken";
+    summary->averagePoreWidth = 1;
+    summary->adsTotalPoreVolume = 1;
+    summary->adsTotalPoreVolumePressure = 0.3;
+    const SCells page = Page();
+    // The width row: its label names the BET basis and its value the BET page's verdict.
+    CWideFormat format = LoadFormat(kTxtAdsAverageWidth);
+    format % CStr(u"@").ToWide() % CStr(u"@").ToWide() % CStr(u"@").ToWide();
+    const std::u16string lead = CStr(format).Text().substr(0, CStr(format).Text().find(u'@'));
+    const auto at = std::find_if(page.texts.begin(), page.texts.end(), [&](const auto& t) {
+        return !lead.empty() && t.starts_with(lead);
+    });
+    ASSERT_NE(at, page.texts.end()) << CStr(page.all).ToUtf8();
+    EXPECT_NE(at->find(T(kTxtBasisBet).Text()), std::u16string::npos) << CStr(*at).ToUtf8();
+    EXPECT_EQ(at->find(T(kTxtBasisLangmuir).Text()), std::u16string::npos) << CStr(*at).ToUtf8();
+    ASSERT_NE(at + 1, page.texts.end());
+    EXPECT_EQ(*(at + 1), T(kTxtNegativeConstant).Text());
 }
 
 TEST_F(SummaryReport, APassFailTestOnARefusedValueGivesNoVerdictAndSaysWhy) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "desktop/conditions/method_wizard.h"
@@ -75,6 +76,55 @@ TEST_F(TPlotReport, ALineOnTheHarkinsJuraCurveGivesItsVolumeAndAreas) {
     EXPECT_NEAR(tplot->GetExternalSurfaceArea(), 77.34, 1e-7);
 }
 
+TEST_F(TPlotReport, EveryThicknessEquationGivesTheLinesVolumeAndAreaByHand) {
+    // The isotherm q = 30 + 10 t(x) for each equation's own published form with its published
+    // constants (t in angstrom), written out here: whichever equation the form selects, the line
+    // is the same, so by hand the micropore volume is 30 x 0.0015468 = 0.046404 cm3/g and the
+    // external area 15.468 x 10 = 154.68 m2/g.
+    struct SCase {
+        const char* name;
+        int equation;
+        std::function<double(double)> thickness;  // t(x); null for an implicit form
+    };
+    const SCase cases[] = {
+        {"Halsey, t = 3.54 (-5 / ln x)^0.333", qvx::CThicknessFunction::eHalsey,
+         [](double x) { return 3.54 * std::pow(-5 / std::log(x), 0.333); }},
+        {"Harkins-Jura", qvx::CThicknessFunction::eHarkinsJura, HarkinsJura},
+        {"carbon black STSA, t = 0.88 x^2 + 6.45 x + 2.98", qvx::CThicknessFunction::eCarbonBlack,
+         [](double x) { return 0.88 * x * x + 6.45 * x + 2.98; }},
+        {"Kruk-Jaroniec-Sayari, t = (60.65 / (0.03071 - log10 x))^0.3968",
+         qvx::CThicknessFunction::eKrukJaroniecSayari,
+         [](double x) { return std::pow(60.65 / (0.03071 - std::log10(x)), 0.3968); }},
+        // log10 x = -16.11 / t^2 + 0.1682 exp(-0.1137 t): the points are placed by thickness.
+        {"Broekhoff-de Boer", qvx::CThicknessFunction::eBroekhoffDeBoer, nullptr},
+    };
+    // The report's range taken down to 0.005, where the Kruk-Jaroniec-Sayari thickness of the
+    // default thickness range lies.
+    tplot->pressureRange.Set(0.005, 0.7, 1);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        tplot->equationType = c.equation;
+        std::vector<std::pair<double, double>> points;
+        if (c.thickness) {
+            std::vector<double> xs = {0.005, 0.01, 0.015, 0.02, 0.025, 0.03, 0.035, 0.04, 0.045};
+            for (double x = 0.05; x < 0.51; x += 0.025) xs.push_back(x);
+            for (double x : xs) points.push_back({x * 760, 30 + 10 * c.thickness(x)});
+        } else {
+            for (double t = 3.0; t <= 8.0; t += 0.25) {
+                const double x = std::pow(10.0, -16.11 / (t * t) + 0.1682 * std::exp(-0.1137 * t));
+                points.push_back({x * 760, 30 + 10 * t});
+            }
+        }
+        SetPoints(points);
+        ASSERT_TRUE(tplot->DoPlotReport(list, 1));
+        ASSERT_GE(tplot->FitPointCount(0), 3u);
+        EXPECT_NEAR(tplot->GetCalcResult(0).m_slope, 10, 1e-4);
+        EXPECT_NEAR(tplot->GetMicroporeVolume(), 0.046404, 1e-6);
+        EXPECT_NEAR(tplot->GetExternalSurfaceArea(), 154.68, 1e-3);
+        EXPECT_TRUE(Page(0).Has(CStr(u"154.68"))) << CStr(Page(0).all).ToUtf8();
+    }
+}
+
 TEST_F(TPlotReport, FailuresNameTheirCauseAndShowNoNumbers) {
     struct SCase {
         const char* what;
@@ -101,6 +151,25 @@ TEST_F(TPlotReport, FailuresNameTheirCauseAndShowNoNumbers) {
         SCells results = Page(1);
         EXPECT_FALSE(results.Has(T(kTxtTPlotExternalArea))) << CStr(results.all).ToUtf8();
     }
+}
+
+TEST_F(TPlotReport, ALineThroughTwoPointsSaysSoInsteadOfZeroErrors) {
+    // Only 0.15 (4.04 A) and 0.2 (4.37 A) lie in 3.5-5.0 A: the line q = 30 + 10 t runs through
+    // both, so its slope and intercept are the points' own and it has no error estimate.
+    SetLine(30, 10, {0.05, 0.15, 0.2, 0.5});
+    ASSERT_TRUE(tplot->DoPlotReport(list, 1));
+    EXPECT_EQ(tplot->FitPointCount(0), 2u);
+    const SCells results = Page(0);
+    EXPECT_TRUE(results.Has(T(kTxtTPlotTwoPoints))) << CStr(results.all).ToUtf8();
+    EXPECT_FALSE(results.Has(CStr(u"±"))) << "no zero errors shown as errors";
+    EXPECT_FALSE(results.Has(CStr(u"1.000000"))) << "no correlation of 1";
+    EXPECT_TRUE(results.Has(CStr(u"154.6800"))) << "the external area of the exact line";
+
+    // A third point brings the errors and the correlation back.
+    SetLine(30, 10, {0.05, 0.15, 0.2, 0.25, 0.5});
+    ASSERT_TRUE(tplot->DoPlotReport(list, 1));
+    EXPECT_EQ(tplot->FitPointCount(0), 3u);
+    EXPECT_FALSE(Page(0).Has(T(kTxtTPlotTwoPoints)));
 }
 
 TEST_F(TPlotReport, ANegativeInterceptShowsNoMicroporeVolume) {
