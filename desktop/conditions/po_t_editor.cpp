@@ -414,7 +414,10 @@ void CCombinedPoAndTEditor::ShowChoice() {
             show({kCtlPoTNote});
             break;
         case 4:
-            show(m_option1029 ? entered : interval);
+            // Po measured at intervals is measured at the interval given here, in minutes. The
+            // family whose collected data keep this choice as an entered Po shows that Po too.
+            show(interval);
+            if (m_option1029) show(entered);
             show(bath);
             break;
         case 5:

@@ -15,6 +15,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_log.h"
+#include "desktop/sample/value_formats.h"
 
 namespace {
 
@@ -536,9 +537,17 @@ void CAnlysisState::RcvFreespaceData(const CComOperTypes::SFreespaceData& data) 
     // The analyzer's volume correction goes with the free space it measured.
     if (m_Links.analyzer)
         cd.GetFreespace().m_referenceAnalysis = m_Links.analyzer->volumeCorrection;
-    cd.SetMeasuredAnalysisFreeSpace(static_cast<double>(F32(data, kFreeSpaceValue)) * 760.0,
-                                    U16(data, kFreeSpaceFlags));
+    const double freeSpace = static_cast<double>(F32(data, kFreeSpaceValue)) * 760.0;
+    cd.SetMeasuredAnalysisFreeSpace(freeSpace, U16(data, kFreeSpaceFlags));
     cd.SetMeasuredAmbientFreeSpace(0.0, 0);
+    // The third measured form measures nothing in this run: the analyzer takes the free space it
+    // has kept from its last measurement (none on an analyzer that never measured one). The log
+    // names the value the run is reduced with and where it came from.
+    if (m_pStart && m_pStart->U32At(80) == 3) {
+        const DFreespaceVolume v(freeSpace);
+        Log(FormatMessageId(kMsgStoredFreeSpace, {v.FormatEdit() + CStr(u" ") + v.GetUnitsText()}),
+            sample.get());
+    }
     SaveSample(*sample);
     OnDataAvailable();
 }

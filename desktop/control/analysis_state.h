@@ -185,6 +185,7 @@ public:
     static constexpr unsigned kMsgAnalyzerBusy = 30125;
     static constexpr unsigned kMsgNotTaken = 30126;
     static constexpr unsigned kMsgInterrupted = 30127;
+    static constexpr unsigned kMsgStoredFreeSpace = 30375;
 
     struct SLinks {
         CStatusSource* status = nullptr;

@@ -164,6 +164,20 @@ CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {
             add(FormatMessageId(kNoPoAtTemperature,
                                 {CStr::FromUtf8(FormatNumber(in.bathTemperatureK, 2) + " K")}));
     }
+    // Po from the saturation-pressure gas: the analyzer fills its Po tube with the adsorptive, and
+    // the gas's table turns those readings into the bath's temperature. A table of another gas
+    // would give a temperature that no reading of it means. The gases are told apart by the
+    // adsorptive name the gas records key them by (the description is only their caption).
+    if (haveConditions && condRecord && poOption == CGasCollPoAndT::kCalculateFromPsat) {
+        CStr adsorptive =
+            condRecord->AdsorptivePart(qvx::CAdsorptiveDataSubset::kSubsetId).GetAdsorptiveName();
+        CStr psatGas = cond.PoAndT.psatGasName;
+        adsorptive.Trim();
+        psatGas.Trim();
+        // An adsorptive record that names no gas (read from no gas file) cannot be told apart.
+        if (!adsorptive.IsEmpty() && adsorptive.CompareNoCase(psatGas) != 0)
+            add(FormatMessageId(kPsatGasNotAdsorptive, {psatGas, adsorptive}));
+    }
     // Absolute target pressures are sent as fractions of the run's Po: only a Po known before
     // the run (entered or calculated) turns them into the pressures the analyst asked for.
     if (haveConditions && cond.AbsolutePressure != 0 && poMeasured)

@@ -73,6 +73,7 @@ constexpr unsigned kNoConditions = 30117;
 constexpr unsigned kNoPoAtTemperature = 30371;
 constexpr unsigned kAbsoluteNeedsKnownPo = 30372;
 constexpr unsigned kQuasiUsesEntered = 30373;
+constexpr unsigned kPsatGasNotAdsorptive = 30374;
 constexpr size_t kDescriptionWidth = 64;
 }  // namespace NStartCheck
 

@@ -89,7 +89,7 @@ TEST_F(CombinedPoTTest, EachChoiceStoresItsPairAndShowsItsControls) {
         {false, 2, 0, 1, kEntered | kUnitName | kNote},  // Po as entered: no alternate Po
         {false, 3, 7, 0, kBath | kNote},
         {false, 4, 1, 0, kInterval | kBath},
-        {true, 4, 1, 0, kEntered | kUnitName | kBath},
+        {true, 4, 1, 0, kInterval | kEntered | kUnitName | kBath},
         {false, 5, 0, 0, kEntered | kUnitName | kBath},
         {false, 6, 4, 0, kEntered | kUnitName | kBath},
         {false, 7, 3, 0, kBath},
@@ -240,6 +240,39 @@ TEST_F(CombinedPoTTest, TheShorterRunOfChoicesAndItsEnteredPo) {
     EXPECT_TRUE(Visible(*full, kCtlPoChoiceFirst));
     EXPECT_FALSE(Visible(*full, kCtlPoShortFirst));
     EXPECT_TRUE(Control<QAbstractButton>(*full, kCtlPoChoiceFirst + 3)->isChecked());
+}
+
+// "Po measured at intervals" on each run of choices, with and without the family option that
+// keeps an entered Po beside it: the form shows the interval with its label and its unit
+// (minutes), and what is typed there is the interval the run's Po readings are kept at.
+TEST_F(CombinedPoTTest, PoMeasuredAtIntervalsShowsAndTakesItsIntervalInMinutes) {
+    struct Case {
+        std::initializer_list<int32_t> options;
+        unsigned button;
+    };
+    for (const Case& c :
+         {Case{{1029, 1032}, kCtlPoShortFirst + 4}, Case{{1029}, kCtlPoChoiceFirst + 4},
+          Case{{}, kCtlPoChoiceFirst + 4}, Case{{1032}, kCtlPoShortFirst + 1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "button " << c.button << ", options " << c.options.size());
+        GiveOptions(c.options);
+        cond.PoAndT.poOption = 0;
+        cond.PoAndT.temperatureOption = 0;
+        cond.PoAndT.poInterval.SetValue(120.0);
+        auto page = Open(false, nullptr, kCombinedPoTMinuteTemplate);
+        Control<QAbstractButton>(*page, c.button)->click();
+        EXPECT_EQ(cond.PoAndT.poOption, 1);
+        ASSERT_TRUE(Visible(*page, kCtlPoInterval));
+        EXPECT_TRUE(Enabled(*page, kCtlPoInterval));
+        EXPECT_TRUE(Visible(*page, 11749));
+        ASSERT_TRUE(Visible(*page, 11750));
+        EXPECT_EQ(GetWindowText(Control(*page, 11750)),
+                  cond.PoAndT.poInterval.GetUnitsText().ToQString());
+        EXPECT_TRUE(GetWindowText(Control(*page, 11750)).startsWith(QStringLiteral("min")))
+            << GetWindowText(Control(*page, 11750)).toStdString();
+        ctest::Type(*page, kCtlPoInterval, "30", c.button);
+        EXPECT_DOUBLE_EQ(cond.PoAndT.poInterval.GetValue(), 30.0);
+    }
 }
 
 TEST_F(CombinedPoTTest, UnitTextsFollowTheUsersPressureSymbol) {

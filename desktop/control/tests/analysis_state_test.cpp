@@ -226,6 +226,37 @@ TEST_F(RunTest, FreeSpaceIsFetchedOnceAndStoredAsMeasured) {
     EXPECT_DOUBLE_EQ(back->GetCollectedData()->GetFreespace().m_referenceAnalysis, 35.31);
 }
 
+// The third measured form measures no free space in the run: the analyzer sends the one it kept
+// (none on an analyzer that never measured one, 0). The sample's log names that value and where
+// it came from; a free space the run measured adds no such line.
+TEST_F(RunTest, TheStoredFreeSpaceOfTheThirdFormIsNamedInTheSamplesLog) {
+    // The sample's log as another program reads it, one entry a line.
+    auto logText = [this] {
+        std::string text;
+        const auto back = ReadBack();
+        if (auto* log = dynamic_cast<CSampleLog*>(back->GetPart(kSubsetSampleLog)))
+            for (const auto& e : log->Entries()) text += e.Text.ToUtf8() + "\n";
+        return text;
+    };
+    for (uint32_t mode : {3u, 0u}) {
+        SCOPED_TRACE(mode);
+        Put(start, 80, mode);
+        const size_t before = logText().size();
+        auto run = MakeState();
+        run->Enter();
+        status.Update(OperState(1, 0, 1));
+        CComOperTypes::SFreespaceData fs;
+        Put(fs, 0, uint16_t{1});
+        Put(fs, 4, -0.000929f);  // -0.70604 cm3 STP
+        run->RcvFreespaceData(fs);
+        const std::string added = logText().substr(before);
+        EXPECT_EQ(added.find("kept from its last measurement, -0.7060 ") != std::string::npos,
+                  mode == 3)
+            << added;
+        run->Leave();
+    }
+}
+
 // The free space the analyzer measured reaches the report header in the unit the analyzer's
 // own header gives it: it keeps cm3 STP per mmHg, -0.000929 here, and prints 760 times that,
 // -0.70604 cm3 STP (-0.71 to two decimals); the header reads -0.7060 cm3 STP.

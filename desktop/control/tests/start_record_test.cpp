@@ -194,6 +194,50 @@ TEST_F(StartRecordTest, PoFromTheBathTemperatureIsTheAdsorptivesSaturationPressu
     }
 }
 
+// Po from the saturation-pressure gas reads the Po tube, which the analyzer fills with the
+// adsorptive: a gas other than the adsorptive is refused at the start, saying which two. The
+// gases are told apart by the name the gas records key them by, not by their captions: argon
+// captioned "Nitrogen" is refused, nitrogen captioned otherwise (or its name in other case) is not.
+TEST_F(StartRecordTest, PoFromASaturationPressureGasOtherThanTheAdsorptiveIsRefused) {
+    RegisterAnalysisCondSamplePart();
+    struct SUnregister {
+        ~SUnregister() {
+            ClearSamplePartFactories();
+            RegisterSampleParts();
+        }
+    } unregister;
+    SStartInputs in = Inputs();
+    in.bathTemperatureK = 77.35;
+    struct Case {
+        const char16_t* name;
+        const char16_t* caption;
+        bool refused;
+    };
+    for (const Case& c : {Case{u"Ar", u"Nitrogen", true}, Case{u"N2", u"Stickstoff", false},
+                          Case{u"n2 ", u"Nitrogen", false}}) {
+        SCOPED_TRACE(CStr(c.name).ToUtf8());
+        auto sample = MakeSample(
+            [&](CGasAdsAnalysisCond& cond) {
+                cond.PoAndT.psatGasName = CStr(c.name);
+                cond.PoAndT.psatGasDescription = CStr(c.caption);
+            },
+            CGasCollPoAndT::kCalculateFromPsat);
+        // The adsorptive as read from nitrogen's gas file, which names it.
+        auto* record =
+            dynamic_cast<CGasAdsAnalysisCond*>(sample->GetPart(kSubsetAnalysisConditions));
+        ASSERT_NE(record, nullptr);
+        record->AdsorptivePart(qvx::CAdsorptiveDataSubset::kSubsetId)
+            .SetAdsorptiveName(CStr(u"N2"));
+        const std::string refused = CheckStartSample(sample.get(), in).ToUtf8();
+        if (!c.refused) {
+            EXPECT_EQ(refused, "");
+            continue;
+        }
+        EXPECT_NE(refused.find("saturation-pressure gas Ar"), std::string::npos) << refused;
+        EXPECT_NE(refused.find("adsorptive N2"), std::string::npos) << refused;
+    }
+}
+
 // Absolute target pressures with a Po the analyzer measures cannot be dosed as asked: the start
 // says so instead.
 TEST_F(StartRecordTest, AbsolutePressuresWithAMeasuredPoAreRefused) {

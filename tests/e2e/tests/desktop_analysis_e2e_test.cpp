@@ -760,13 +760,24 @@ protected:
             m_desktop->wizard->m_dPoPressure = m_scenario.bathPoMmHg;
             m_desktop->wizard->m_dBathTemperature = m_scenario.bathTemperatureK;
             ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
-            ASSERT_TRUE(Pump([&] { return RunEnded(); }, kWholeRunMs))
+            // The operator screens the run went through, for the controller's own messages.
+            auto lastLook = std::chrono::steady_clock::now();
+            ASSERT_TRUE(Pump(
+                [&] {
+                    if (std::chrono::steady_clock::now() - lastLook >
+                        std::chrono::milliseconds(50)) {
+                        lastLook = std::chrono::steady_clock::now();
+                        (void)ReadScreen();
+                    }
+                    return RunEnded();
+                },
+                kWholeRunMs))
                 << "points in the sample: " << SamplePoints() << "\n"
-                << ReadFile(m_root + "/app.log");
+                << RunRecord(fileSpec);
             CGasAdsSample s(&m_manager, fileSpec, kAccessExclusive);
-            ASSERT_TRUE(s.IsComplete());
+            ASSERT_TRUE(s.IsComplete()) << RunRecord(fileSpec);
             CGasAdsCollectedData& cd = *s.GetCollectedData();
-            ASSERT_EQ(cd.GetPointCount(), 5u);
+            ASSERT_EQ(cd.GetPointCount(), 5u) << RunRecord(fileSpec);
             r.area = SampleBetArea(cd);
             EXPECT_TRUE(cd.GetFreeSpace(r.warm, r.cold, false));
             double warm = 0;
@@ -799,6 +810,35 @@ protected:
                          r.po.empty() ? 0.0 : r.po[0]);
         }();
         return r;
+    }
+
+    // What a run that ended short left to say why: the sample's log as the analyzer sent it,
+    // the operator screens with the controller's messages, the controller's record of the run
+    // (its data file's state and points), and the simulator's and the programs' own logs.
+    std::string RunRecord(const CFileSpec& fileSpec) {
+        std::ostringstream out;
+        out << "---- the sample's log\n";
+        {
+            CGasAdsSample s(&m_manager, fileSpec, kAccessSharedRead);
+            if (auto* log = dynamic_cast<CSampleLog*>(s.GetPart(kSubsetSampleLog)))
+                for (const auto& e : log->Entries()) out << e.Text.ToUtf8() << "\n";
+        }
+        out << "---- the operator screens\n";
+        const auto& seen = ScreensSeen();
+        for (size_t i = seen.size() > 60 ? seen.size() - 60 : 0; i < seen.size(); ++i)
+            out << ScreenText(seen[i]);
+        out << "---- the controller's data file\n";
+        std::string status;
+        std::vector<e2e::SDataFilePoint> points;
+        const std::string file = e2e::NewestDataFile(m_root + "/var/opt/lib/6573/data/M1/");
+        e2e::ParseDataFile(ReadFile(file), status, points);
+        out << file << ": " << status << ", " << points.size() << " points\n";
+        auto tail = [](const std::string& text) {
+            return text.size() > 6000 ? "..." + text.substr(text.size() - 6000) : text;
+        };
+        out << "---- the simulator's log\n" << tail(SimulatorLog());
+        out << "---- the programs' output\n" << tail(ReadFile(m_root + "/app.log"));
+        return out.str();
     }
 
     qvx::sim::SScenario m_scenario;
@@ -949,6 +989,10 @@ TEST_P(WarmBathChoices, EachChoiceIsCarriedOutAsItNames) {
     // (it takes the analyzer's stored one): the run is reduced with none, a BET some 2 % low.
     if (c.choice.freeSpaceType == 6 || c.choice.freeSpaceType == 7) {
         EXPECT_EQ(r.cold, 0.0);
+    }
+    // The third form's log names the free space taken and that it is the analyzer's kept one.
+    if (c.choice.freeSpaceType == 6) {
+        EXPECT_NE(r.log.find("kept from its last measurement, 0"), std::string::npos) << r.log;
     }
     if (c.choice.freeSpaceType == 3) {
         EXPECT_NE(r.log.find("Quasi-equilibrium"), std::string::npos) << r.log;
