@@ -422,11 +422,13 @@ uint16_t CReportOptionsBase::LoadReportTypeOptions(CSubsetFile* file) {
         if (!t) continue;
         const uint16_t id = t->GetSubsetId();
         if (id != 0 && file->HasSubset(id)) {
+            // Read as the hub gives it: an open window's options as it shows them, unsaved
+            // changes included, else the file's.
             // A report type whose options cannot be read keeps its defaults, and the load fails.
             // When its record refuses what is stored (a version this program does not read), the
             // user is told which report's options they were, not only that the file is damaged;
             // the other report types still read, so that each such report is named, once.
-            if (!file->ReadSubset(t, false, false)) {
+            if (!file->ReadSubset(t, true, false)) {
                 t->SetDefaults();
                 if (!file->LastReadRefused()) return 0;
                 const CStr name = t->GetReportName();
@@ -785,6 +787,8 @@ public:
         RegisterSubsetDescriptions();
         GetReportList().CreateFromCatalogue(types, this);
         Initialize();
+        for (int i = 0; i < GetReportList().GetCount(); ++i)
+            if (CReportTypeBase* t = GetReportList().GetTypeAt(i)) t->AttachToParentFile();
         if (CSubsetFile* file = GetRootFile(); file && file->HasSubset(kSubsetId))
             LoadReportTypeOptions(file);
     }

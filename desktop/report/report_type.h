@@ -145,6 +145,13 @@ public:
     bool IsAvailable() const { return CReportOptionFlags::IsSet(m_requiredOption); }
     unsigned GetRequiredOption() const { return m_requiredOption; }
 
+    // Joins the hub of its parent's open file under its own subset id, without reading: the
+    // window that edits a sample then hands the options it shows to a second reader of the
+    // file (a report made before Save), as the sample's other parts do.
+    void AttachToParentFile() {
+        if (GetSubsetId() != 0 && GetParent() && GetRootFile()) Attach();
+    }
+
 private:
     unsigned m_requiredOption;
 };
