@@ -414,6 +414,19 @@ uint16_t CReportOptionsBase::LoadFromFile(CSubsetFile* file) {
     return LoadReportTypeOptions(file);
 }
 
+namespace {
+bool g_takeOpenWindows = false;
+}  // namespace
+
+CReportOptionsBase::CTakeOpenWindowsScope::CTakeOpenWindowsScope(bool on)
+    : m_before(g_takeOpenWindows) {
+    g_takeOpenWindows = on;
+}
+
+CReportOptionsBase::CTakeOpenWindowsScope::~CTakeOpenWindowsScope() {
+    g_takeOpenWindows = m_before;
+}
+
 uint16_t CReportOptionsBase::LoadReportTypeOptions(CSubsetFile* file) {
     if (!file) return 0;
     uint16_t result = 1;
@@ -422,13 +435,13 @@ uint16_t CReportOptionsBase::LoadReportTypeOptions(CSubsetFile* file) {
         if (!t) continue;
         const uint16_t id = t->GetSubsetId();
         if (id != 0 && file->HasSubset(id)) {
-            // Read as the hub gives it: an open window's options as it shows them, unsaved
-            // changes included, else the file's.
+            // Asked for, an open window's options as it shows them, unsaved changes included;
+            // else the file's.
             // A report type whose options cannot be read keeps its defaults, and the load fails.
             // When its record refuses what is stored (a version this program does not read), the
             // user is told which report's options they were, not only that the file is damaged;
             // the other report types still read, so that each such report is named, once.
-            if (!file->ReadSubset(t, true, false)) {
+            if (!file->ReadSubset(t, g_takeOpenWindows, false)) {
                 t->SetDefaults();
                 if (!file->LastReadRefused()) return 0;
                 const CStr name = t->GetReportName();
