@@ -205,9 +205,8 @@ bool CUDRType::RunScripts(GADList& dataSets) {
         AddErrorRes(kMsgUDRPackagesMissing);
         return false;
     }
-    // A report chosen without any script to run would only say that it has no outputs. A
-    // sample's report reads the report options as last saved: scripts chosen since are not
-    // seen until the sample is saved, and the page says so.
+    // A report chosen without any script to run would only say that it has no outputs: the
+    // page says where the scripts are chosen instead.
     bool anyInUse = false;
     for (const auto& config : m_state->Configs)
         anyInUse = anyInUse || (config->Enabled && m_state->Scripts->Find(config->ScriptId));

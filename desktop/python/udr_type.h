@@ -23,8 +23,7 @@ class CContainer;
 
 enum EUDRTypeMessage : unsigned {
     kMsgUDRPackagesMissing = 1770,
-    // No report of the type runs a script: where the scripts are chosen, and that a sample's
-    // report takes them as last saved.
+    // No report of the type runs a script: where the scripts are chosen.
     kMsgUDRNoScriptInUse = 3078,
     kMsgUDRUseOverlays = 1896,
     kMsgUDRTitle = 3040,

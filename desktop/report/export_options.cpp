@@ -65,6 +65,11 @@ int32_t CExportOptions::LoadSettings(CReportDest& dest) {
     CStr folder;
     m_ini->ReadStringIn(CProfileFile::kPrivate, kDirectory, folder, kDirectoryChars,
                         dest.GetFile().GetFolder());
+    // With no folder of its own yet the export starts in the sample files' folder, where the
+    // files it is run on are, rather than in an empty field.
+    if (folder.IsEmpty())
+        if (CFileSubsystem* files = GetFileSubsystem(); files && files->HasDirectoryInfo(1))
+            folder = files->GetDirectoryInfo(1).GetBrowseLocation();
     CFileSpec f = dest.GetFile();
     f.SetDirectory(folder);
     dest.SetFile(f);

@@ -92,15 +92,28 @@ CStr FreeSpaceMethodText(const CGasCollFreespace& fs) {
     return id ? CStr::CStrFromResource(id) : CStr();
 }
 
+bool FreeSpaceUsesDensity(const CGasCollFreespace& fs) {
+    // A measured or entered free space holds the sample's volume already; a calculated one, one
+    // from a reference and the quasi-equilibrium correction take it from the mass and density.
+    switch (fs.m_type) {
+        case CGasCollFreespace::kCalculated:
+        case CGasCollFreespace::kFromReference:
+        case CGasCollFreespace::kQuasi:
+            return true;
+        default:
+            return false;
+    }
+}
+
 CStr AnalyzerModelText(char letter) {
     switch (letter) {
+        // The letter alone says nothing to the analyst: what it stands for follows it.
         case 'a':
+            return CStr(u"6573 a");
         case 'p':
-        case 't': {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "6573 %c", letter);
-            return CStr::FromUtf8(buf);
-        }
+            return CStr(u"6573 p (Po tube)");
+        case 't':
+            return CStr(u"6573 t (Po tube, tall elevator)");
         // The analyzers of the other families that write the same sample files.
         case 'L':
         case 'M':

@@ -24,6 +24,10 @@ void FreeSpaceFromVolumeDifference(double volumeA, double volumeB, double volume
 // How the collected free space was obtained, as the header shows it after the values.
 CStr FreeSpaceMethodText(const CGasCollFreespace& freeSpace);
 
+// Whether the free space was worked out from the sample's mass and density: only then does the
+// header print the density beside it.
+bool FreeSpaceUsesDensity(const CGasCollFreespace& freeSpace);
+
 // The header's analyzer model text of a model letter.
 CStr AnalyzerModelText(char letter);
 

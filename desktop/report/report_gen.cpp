@@ -242,7 +242,7 @@ void ReportHeaderFiller::AddFreeSpacePairs(CReportHeaderData& header, CGasAdsCol
     if (analyzerHeader) {
         header.AddInfoPair(GenMsg(kMsgColdFreeSpaceMeasured), FreeSpaceText(cold));
         header.AddInfoPair(GenMsg(kMsgFreeSpaceMethod), method);
-        if (info)
+        if (info && FreeSpaceUsesDensity(cd.GetFreespace()))
             header.AddInfoPair(GenMsg(kMsgDensity),
                                DSampleDensity(info->Mass.Density).FormatWithUnits(0));
         if (conditions)
@@ -274,8 +274,10 @@ void ReportHeaderFiller::AddFreeSpacePairs(CReportHeaderData& header, CGasAdsCol
                            dose == 0 ? GenMsg(kMsgNone) : DDoseAmount(dose).FormatWithUnits(0));
     }
     if (info) {
-        header.AddInfoPair(GenMsg(kMsgDensity),
-                           DSampleDensity(info->Mass.Density).FormatWithUnits(0));
+        // A density beside a free space that did not use it reads as if it had.
+        if (FreeSpaceUsesDensity(cd.GetFreespace()))
+            header.AddInfoPair(GenMsg(kMsgDensity),
+                               DSampleDensity(info->Mass.Density).FormatWithUnits(0));
         header.AddInfoPair(GenMsg(kMsgDegassed),
                            GenMsg(info->ReservedWord != 0 ? kMsgYes : kMsgNo));
     }

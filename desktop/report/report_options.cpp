@@ -414,6 +414,19 @@ uint16_t CReportOptionsBase::LoadFromFile(CSubsetFile* file) {
     return LoadReportTypeOptions(file);
 }
 
+namespace {
+bool g_takeOpenWindows = false;
+}  // namespace
+
+CReportOptionsBase::CTakeOpenWindowsScope::CTakeOpenWindowsScope(bool on)
+    : m_before(g_takeOpenWindows) {
+    g_takeOpenWindows = on;
+}
+
+CReportOptionsBase::CTakeOpenWindowsScope::~CTakeOpenWindowsScope() {
+    g_takeOpenWindows = m_before;
+}
+
 uint16_t CReportOptionsBase::LoadReportTypeOptions(CSubsetFile* file) {
     if (!file) return 0;
     uint16_t result = 1;
@@ -421,16 +434,14 @@ uint16_t CReportOptionsBase::LoadReportTypeOptions(CSubsetFile* file) {
         CReportTypeBase* t = m_reportList.GetTypeAt(i);
         if (!t) continue;
         const uint16_t id = t->GetSubsetId();
-        // On the hub under its own block, as the sample's other parts are: a window that holds
-        // the sample open answers a reader of the file (a report made from it) with its report
-        // types' options as they stand, changed and not yet saved, and not the file's older ones.
-        if (id != 0 && file == GetRootFile()) t->AttachToFile();
         if (id != 0 && file->HasSubset(id)) {
+            // Asked for, an open window's options as it shows them, unsaved changes included;
+            // else the file's.
             // A report type whose options cannot be read keeps its defaults, and the load fails.
             // When its record refuses what is stored (a version this program does not read), the
             // user is told which report's options they were, not only that the file is damaged;
             // the other report types still read, so that each such report is named, once.
-            if (!file->ReadSubset(t, true, false)) {
+            if (!file->ReadSubset(t, g_takeOpenWindows, false)) {
                 t->SetDefaults();
                 // A holder that refuses to hand its options over leaves the defaults, as the
                 // sample's other parts are left.
@@ -792,6 +803,8 @@ public:
         RegisterSubsetDescriptions();
         GetReportList().CreateFromCatalogue(types, this);
         Initialize();
+        for (int i = 0; i < GetReportList().GetCount(); ++i)
+            if (CReportTypeBase* t = GetReportList().GetTypeAt(i)) t->AttachToParentFile();
         if (CSubsetFile* file = GetRootFile(); file && file->HasSubset(kSubsetId))
             LoadReportTypeOptions(file);
     }

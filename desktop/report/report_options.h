@@ -95,6 +95,20 @@ public:
     // Each report type's own options from its subset of the file (its defaults when the file
     // holds none); 0 when one cannot be read.
     uint16_t LoadReportTypeOptions(CSubsetFile* file);
+    // While one lives, report types read as above take the options a window that edits the same
+    // file holds, unsaved changes included (a report asked for from a sample's window before
+    // Save); otherwise they read the file, which an analysis may have changed since the window
+    // read it.
+    class CTakeOpenWindowsScope {
+    public:
+        explicit CTakeOpenWindowsScope(bool on);
+        ~CTakeOpenWindowsScope();
+        CTakeOpenWindowsScope(const CTakeOpenWindowsScope&) = delete;
+        CTakeOpenWindowsScope& operator=(const CTakeOpenWindowsScope&) = delete;
+
+    private:
+        bool m_before;
+    };
     uint16_t SaveToFile(CSubsetFile* file) override;
     // Reads an options file chosen by the user into these options (mode 3). A file that cannot
     // be read, or one of whose report types fails, leaves the options and every report type's

@@ -108,9 +108,6 @@ public:
         : CCoordSubset(parent), m_requiredOption(requiredOption) {}
 
     bool HasOptionsEditor() const override { return true; }
-    // Joins the hub under the report type's own block of its sample's file, as the sample's
-    // parts do, so that readers of the file get its options as they stand in memory.
-    void AttachToFile() { Attach(); }
     virtual int GetEditorTemplateId() const = 0;
     virtual uint16_t GetReportTypeCode() const = 0;
     CStr GetReportName() const override = 0;
@@ -147,6 +144,13 @@ public:
 
     bool IsAvailable() const { return CReportOptionFlags::IsSet(m_requiredOption); }
     unsigned GetRequiredOption() const { return m_requiredOption; }
+
+    // Joins the hub of its parent's open file under its own subset id, without reading: the
+    // window that edits a sample then hands the options it shows to a second reader of the
+    // file (a report made before Save), as the sample's other parts do.
+    void AttachToParentFile() {
+        if (GetSubsetId() != 0 && GetParent() && GetRootFile()) Attach();
+    }
 
 private:
     unsigned m_requiredOption;

@@ -26,6 +26,16 @@ CStr SampleDataFolder() {
     return files->GetDirectoryInfo(kSampleCategory).GetBrowseLocation();
 }
 
+CStr SampleFileStem(const CStr& name) {
+    const std::u16string& text = name.Text();
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    size_t first = 0;
+    while (first < text.size() && (text[first] == u'.' || blank(text[first]))) ++first;
+    size_t end = text.size();
+    while (end > first && blank(text[end - 1])) --end;
+    return CStr(text.substr(first, end - first));
+}
+
 NewSampleIDControl::NewSampleIDControl(CCoordSubset* parent) : CCoordSubset(parent) {
     NewSampleIDControl::SetDefaults();
     Initialize();
@@ -173,7 +183,8 @@ void NewSampleIDControl::Assign(const NewSampleIDControl& other) {
 
 CFileSpec NewSampleIDControl::MakeNewSampleFileSpec(const CStr& folder,
                                                     const CStr& extension) const {
-    const CStr stem = MakeName();
+    const CStr stem = SampleFileStem(MakeName());
+    if (stem.IsEmpty()) return CFileSpec();
     for (int n = 1; n <= kMaxIdNameSuffix; ++n) {
         CFileSpec itemSpec;
         itemSpec.SetDirectory(folder);

@@ -65,3 +65,8 @@ public:
 
 // The folder of the sample files (directory category 1), empty before the file subsystem runs.
 CStr SampleDataFolder();
+
+// The stem of the file a sample's name (its ID through the name template) gives: the name without
+// its leading and trailing blanks and without leading dots, which would make a hidden file that
+// the file lists (Start Analysis, Open) do not show. Empty when nothing else is left.
+CStr SampleFileStem(const CStr& name);

@@ -44,7 +44,7 @@ uint32_t MakeNewSampleFileSpec(CFileSpec& fileSpec, uint16_t subsetId) {
     NewSampleIDControl* generator = IdControlOf(def);
     if (!generator) return 0;
     const CStr nameTemplate = generator->NameTemplate;
-    fileSpec.SetStem(def->MakeSampleId(false, nameTemplate));
+    fileSpec.SetStem(SampleFileStem(def->MakeSampleId(false, nameTemplate)));
     // Every name tried is remembered: a sequence that wraps round (all its numbers taken) ends
     // the search as surely as a template without "~" does.
     std::set<std::u16string> tried;
@@ -53,7 +53,7 @@ uint32_t MakeNewSampleFileSpec(CFileSpec& fileSpec, uint16_t subsetId) {
         return path.MakeUpper().Text();
     };
     while (fileSpec.FileExists() && tried.insert(key()).second)
-        fileSpec.SetStem(def->MakeSampleId(true, nameTemplate));
+        fileSpec.SetStem(SampleFileStem(def->MakeSampleId(true, nameTemplate)));
     if (fileSpec.FileExists()) {
         const std::string stem = fileSpec.GetStem().ToUtf8();
         for (int n = 2; n <= kMaxCopyNameSuffix && fileSpec.FileExists(); ++n)
@@ -102,7 +102,7 @@ bool CGasAdsSample::MakeNewSampleId(NewSampleIDControl& control, CFileSpec& file
             }
         }
         count = control.Sequence;
-        fileSpec.SetStem(control.MakeName());
+        fileSpec.SetStem(SampleFileStem(control.MakeName()));
     } else if (general && source.IsEqual(general->GetFileSpec())) {
         fileSpec.SetDirectory(SampleDataFolder());
         count = MakeNewSampleFileSpec(fileSpec, general->GetSubsetId());

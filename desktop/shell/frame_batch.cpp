@@ -15,6 +15,7 @@
 #include "desktop/records/file_subsystem.h"
 #include "desktop/records/file_type.h"
 #include "desktop/report/report_dest.h"
+#include "desktop/report/report_options.h"
 #include "desktop/sample/sample.h"
 #include "desktop/scripts/service_commands.h"
 #include "desktop/shell/file_selector.h"
@@ -291,6 +292,9 @@ void CMainFrameBase::OpenReport(CContainer* container) {
     screen->SetFilePath(CStr::FromQString(record->GetFilePath()));
     SReportDestination destination;
     destination.chosen = std::move(screen);
+    // A window with unsaved changes is reported as it shows them; an unchanged one as its file
+    // holds it now (an analysis may have written the file since the window read it).
+    const CReportOptionsBase::CTakeOpenWindowsScope fromWindow(container->IsModified());
     services->GenerateSampleReports(record->GetFilePath(), destination, true);
 }
 

@@ -154,6 +154,7 @@ QString CMainFrameBase::ProposeSaveAsFile(CShellDocument& document) const {
         if (!typed.isEmpty()) {
             made = NameFromTemplate(ids->NameTemplate.ToQString(), typed);
         }
+        made = SampleFileStem(CStr::FromQString(made)).ToQString();
         if (!made.isEmpty()) {
             stem = made;
         }

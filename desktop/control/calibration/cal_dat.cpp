@@ -38,6 +38,37 @@ const std::vector<SGroup>& Groups() {
     return groups;
 }
 
+// The record's real values; the others are whole numbers (counts, offsets and dates).
+bool IsRealField(size_t offset) {
+    using R = CCalRecord;
+    switch (offset) {
+        case R::eSampleScale:
+        case R::eAdsorptionScale:
+        case R::eDesorptionScale:
+        case R::eServoLowActual:
+        case R::eServoHighActual:
+        case R::eServoParam2:
+        case R::eServoParam4:
+        case R::ePoScale:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The analyzer's module keeps each real value as text of six significant digits ("%g"): a value
+// sent with more comes back rounded. Two values are the same calibration when they agree at that
+// precision, so that a record sent by the desktop does not read as changed at the next start.
+bool SameAtTheAnalyzersPrecision(const CCalRecord& a, const CCalRecord& b, size_t offset) {
+    if (a.U32(offset) == b.U32(offset)) return true;
+    if (!IsRealField(offset)) return false;
+    char left[64];
+    char right[64];
+    std::snprintf(left, sizeof left, "%g", static_cast<double>(a.F32(offset)));
+    std::snprintf(right, sizeof right, "%g", static_cast<double>(b.F32(offset)));
+    return std::strcmp(left, right) == 0;
+}
+
 constexpr const char* kEol = "\r\n";
 
 // A value that rounds to zero is shown as 0, whatever side of zero it lay on: "-0.00" would
@@ -291,7 +322,8 @@ CCalDat::SMergeResult CCalDat::MergeFromInstrument(const CCalRecord& received) {
         const int32_t stored = m_record.I32(g.date);
         const int32_t got = received.I32(g.date);
         bool differs = false;
-        for (size_t v : g.values) differs = differs || m_record.U32(v) != received.U32(v);
+        for (size_t v : g.values)
+            differs = differs || !SameAtTheAnalyzersPrecision(m_record, received, v);
         if (stored < got || (stored == got && differs)) {
             m_record.SetU32(g.date, received.U32(g.date));
             for (size_t v : g.values) m_record.SetU32(v, received.U32(v));

@@ -54,9 +54,12 @@ TEST(FreeSpaceConversions, FormulasAndZeroDivisors) {
     }
 }
 
+// The model letter is followed by what it stands for (the letters the analyzer reports: "a" no
+// Po tube, "p" a Po tube, "t" a Po tube and the tall elevator).
 TEST(HeaderContent, AnalyzerModelTexts) {
     EXPECT_EQ(AnalyzerModelText('a'), Utf("6573 a"));
-    EXPECT_EQ(AnalyzerModelText('t'), Utf("6573 t"));
+    EXPECT_EQ(AnalyzerModelText('p'), Utf("6573 p (Po tube)"));
+    EXPECT_EQ(AnalyzerModelText('t'), Utf("6573 t (Po tube, tall elevator)"));
     EXPECT_NE(AnalyzerModelText('L'), AnalyzerModelText('M'));
     EXPECT_NE(AnalyzerModelText('V'), Utf("INTERNAL: Not Kestrin"));
     EXPECT_EQ(AnalyzerModelText('x'), Utf("INTERNAL: Not Kestrin"));
@@ -277,10 +280,9 @@ TEST_F(HeaderPartsTest, PairsOfASampleWithoutTheAnalyzerHeader) {
     conditions->Equilibration.Entries[0].interval = 7;
     CReportHeaderData* h = Fill();
     ReportHeaderFiller::SetUserNameSource({});
-    EXPECT_EQ(Labels(*h),
-              (std::vector<CStr>{Msg(6864), Msg(6865), Msg(6866), Msg(6867), Msg(3657), Msg(6870),
-                                 Msg(3659), Msg(6871), Msg(6872), Msg(6873), Msg(6874), Msg(6876),
-                                 Msg(6877), Msg(6900), Msg(6901)}));
+    EXPECT_EQ(Labels(*h), (std::vector<CStr>{Msg(6864), Msg(6865), Msg(6866), Msg(6867), Msg(3657),
+                                             Msg(6870), Msg(3659), Msg(6871), Msg(6872), Msg(6873),
+                                             Msg(6874), Msg(6876), Msg(6877), Msg(6901)}));
     EXPECT_EQ(ValueOf(*h, 3657), Utf("Ada"));
     EXPECT_EQ(ValueOf(*h, 3659), Utf("Grace"));
     EXPECT_EQ(ValueOf(*h, 6865), conditions->GetName());
@@ -321,11 +323,46 @@ TEST_F(HeaderPartsTest, AnalyzerHeaderPairsAndScanTime) {
     conditions->Equilibration.SetScan(true);
     conditions->Equilibration.ScanTime = 12;
     CReportHeaderData* h = Fill();
-    EXPECT_EQ(Labels(*h), (std::vector<CStr>{Msg(6864), Msg(6865), Msg(6866), Msg(6911), Msg(6870),
-                                             Msg(6930), Msg(6872), Msg(6940), Msg(6937), Msg(6900),
-                                             Msg(6921), Msg(6942)}));
+    EXPECT_EQ(Labels(*h),
+              (std::vector<CStr>{Msg(6864), Msg(6865), Msg(6866), Msg(6911), Msg(6870), Msg(6930),
+                                 Msg(6872), Msg(6940), Msg(6937), Msg(6921), Msg(6942)}));
     EXPECT_EQ(ValueOf(*h, 6911), Utf("12 ") + Msg(1452));
     EXPECT_EQ(ValueOf(*h, 6937), Msg(6935));
+}
+
+// The sample density is printed only beside a free space worked out from it, with and without
+// the analyzer header; a measured or entered one holds the sample's volume already.
+TEST_F(HeaderPartsTest, TheDensityIsPrintedOnlyBesideAFreeSpaceWorkedOutFromIt) {
+    const struct {
+        uint16_t type;
+        bool density;
+    } cases[] = {
+        {CGasCollFreespace::kMeasured, false},      {CGasCollFreespace::kMeasuredSecond, false},
+        {CGasCollFreespace::kMeasuredThird, false}, {CGasCollFreespace::kEntered, false},
+        {CGasCollFreespace::kNone, false},          {CGasCollFreespace::kCalculated, true},
+        {CGasCollFreespace::kFromReference, true},  {CGasCollFreespace::kQuasi, true},
+    };
+    info->Mass.Density = 2.5;
+    for (bool analyzerHeader : {false, true}) {
+        if (analyzerHeader) {
+            auto flags = std::make_shared<CSubsetOptions>();
+            flags->SetFlag(1030, true);
+            RegisterSubsetOptions(Utf("HeaderDensityFamily"), flags);
+            sample->SetOptionFlags(Utf("HeaderDensityFamily"));
+        }
+        for (const auto& c : cases) {
+            sample->GetCollectedData()->GetFreespace().m_type = c.type;
+            CReportHeaderData* h = Fill();
+            const CStr shown = ValueOf(*h, 6900);
+            if (c.density)
+                EXPECT_EQ(shown.ToUtf8().rfind("2.500", 0), 0u)
+                    << "type " << c.type << " analyzer header " << analyzerHeader << ": "
+                    << shown.ToUtf8();
+            else
+                EXPECT_EQ(shown, Utf("<none>"))
+                    << "type " << c.type << " analyzer header " << analyzerHeader;
+        }
+    }
 }
 
 TEST_F(HeaderPartsTest, DegassedSampleGetsTheDegasSteps) {

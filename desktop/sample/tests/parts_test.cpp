@@ -366,6 +366,31 @@ TEST(SampleId, ANewSampleFileNeverLandsOnAnExistingFile) {
     EXPECT_EQ(ReadAll(first.GetFullPath().ToUtf8()), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// A sample whose ID starts with "." would be a hidden file that no file list shows: the file
+// takes the ID without its leading dots (the ID itself is left as typed).
+TEST(SampleId, AnIdStartingWithADotNamesAFileTheListsShow) {
+    const struct {
+        const char16_t* name;
+        const char* stem;
+    } cases[] = {
+        {u".hidden-042", "hidden-042"}, {u"...x 001", "x 001"},    {u" .lot 7 ", "lot 7"},
+        {u"lot.042", "lot.042"},        {u"lot-042.", "lot-042."}, {u"...", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SampleFileStem(CStr(c.name)).ToUtf8(), c.stem) << CStr(c.name).ToUtf8();
+
+    CScratchDir dir;
+    NewSampleIDControl g;
+    g.CommitIdText(CStr(u".AB-0042"));
+    EXPECT_EQ(g.FillIdTemplate().ToUtf8(), ".AB-0042");
+    const CFileSpec made = g.MakeNewSampleFileSpec(S(dir.Path()), CStr(u"SMP"));
+    EXPECT_EQ(made.GetFileName().ToUtf8(), "AB-0042.SMP");
+    g.CommitIdText(CStr(u"..."));
+    g.NameTemplate = CStr(u"...");
+    EXPECT_TRUE(g.MakeNewSampleFileSpec(S(dir.Path()), CStr(u"SMP")).IsEmpty())
+        << "no name is left: none is made";
+}
+
 // ---- sample log ----
 
 TEST(SampleLog, VersionsOfTheRecordAndOfItsEntries) {

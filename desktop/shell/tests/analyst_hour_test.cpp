@@ -158,33 +158,44 @@ TEST_F(AnalystHourTest, TheAddAnalyzerHintIsDrawnWhole) {
 // Save As of a new sample whose ID the user typed proposes that ID as the file name, in the sample
 // folder, not beside the program's own default sample in the home.
 TEST_F(AnalystHourTest, SaveAsProposesTheTypedIdInTheSampleFolder) {
+    // An ID that starts with a dot would make a hidden file that Start Analysis > Browse...
+    // does not list: the proposed name leaves the dots out (the ID stays as typed).
+    const struct {
+        const char* typed;
+        const char* proposed;
+    } cases[] = {{"AUD-0001", "AUD-0001.SMP"}, {".AUD-0002", "AUD-0002.SMP"}};
     StartProgram();
-    Menu(kCmdNew);
-    ASSERT_EQ(frame->OpenContainers().size(), 1u);
-    QWidget* window = frame->OpenContainers().front()->Wnd();
-    auto* id = Control<QLineEdit>(window, 1012);
-    ASSERT_NE(id, nullptr);
-    id->selectAll();
-    QTest::keyClicks(id, QStringLiteral("AUD-0001"));
-    QTest::keyClick(id, Qt::Key_Tab);
-    QString name;
-    QString folder;
-    OnNextDialog(
-        [&](QWidget* dialog) {
-            if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
-                folder = files->directory().absolutePath();
-                if (auto* edit = files->findChild<QLineEdit*>()) name = edit->text();
-            }
-            if (auto* d = qobject_cast<QDialog*>(dialog)) d->reject();
-        },
-        [&] { Menu(kCmdSaveAs); });
-    EXPECT_EQ(name, QStringLiteral("AUD-0001.SMP"));
-    const QString samples =
-        QDir(GetFileSubsystem()->GetDirectoryInfo(1).GetBrowseLocation().ToQString())
-            .absolutePath();
-    EXPECT_EQ(folder, samples);
-    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/6573.SMP")))
-        << "not beside the default sample in " << folder.toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const size_t before = frame->OpenContainers().size();
+        Menu(kCmdNew);
+        ASSERT_EQ(frame->OpenContainers().size(), before + 1);
+        QWidget* window = frame->OpenContainers().back()->Wnd();
+        auto* id = Control<QLineEdit>(window, 1012);
+        ASSERT_NE(id, nullptr);
+        id->selectAll();
+        QTest::keyClicks(id, QString::fromUtf8(c.typed));
+        QTest::keyClick(id, Qt::Key_Tab);
+        QString name;
+        QString folder;
+        OnNextDialog(
+            [&](QWidget* dialog) {
+                if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+                    folder = files->directory().absolutePath();
+                    if (auto* edit = files->findChild<QLineEdit*>()) name = edit->text();
+                }
+                if (auto* d = qobject_cast<QDialog*>(dialog)) d->reject();
+            },
+            [&] { Menu(kCmdSaveAs); });
+        EXPECT_EQ(name, QString::fromUtf8(c.proposed));
+        EXPECT_EQ(id->text(), QString::fromUtf8(c.typed));
+        const QString samples =
+            QDir(GetFileSubsystem()->GetDirectoryInfo(1).GetBrowseLocation().ToQString())
+                .absolutePath();
+        EXPECT_EQ(folder, samples);
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/6573.SMP")))
+            << "not beside the default sample in " << folder.toStdString();
+    }
 }
 
 // "Copy the setup of a file..." chooses from the sample folder, on the new sample's simple form

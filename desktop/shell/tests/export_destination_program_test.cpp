@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
 #include <QRadioButton>
 
 #include "desktop/core/profile.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/reportdialogs/report_dest_dialog.h"
 #include "program_fixture.h"
 
@@ -66,6 +69,26 @@ TEST_F(ExportDestinationTest, ThePrinterChosenIsOfferedAfterARestart) {
     StartProgram();
     ASSERT_NO_FATAL_FAILURE(Export(sample, [](QWidget* dialog) {
         EXPECT_EQ(Offered(dialog), 1) << "the printer is offered again";
+        if (auto* cancel = Control<QAbstractButton>(dialog, IDCANCEL)) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    }));
+}
+
+// The first export of a fresh home offers the sample files' folder, not an empty Folder field.
+TEST_F(ExportDestinationTest, TheFolderStartsAtTheSampleFilesFolder) {
+    StartProgram();
+    CFileSubsystem* files = GetFileSubsystem();
+    ASSERT_TRUE(files && files->HasDirectoryInfo(1));
+    const QString samples = files->GetDirectoryInfo(1).GetBrowseLocation().ToQString();
+    ASSERT_FALSE(samples.isEmpty());
+    const QString sample =
+        WriteNewSample(QStringLiteral("a.SMP"), [](CGasAdsSample&) { return true; });
+    ASSERT_FALSE(sample.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(Export(sample, [&](QWidget* dialog) {
+        auto* folder = Control<QLineEdit>(dialog, kCtlDestFolder);
+        ASSERT_NE(folder, nullptr);
+        EXPECT_EQ(QDir::cleanPath(folder->text()), QDir::cleanPath(samples));
         if (auto* cancel = Control<QAbstractButton>(dialog, IDCANCEL)) {
             QTest::mouseClick(cancel, Qt::LeftButton);
         }

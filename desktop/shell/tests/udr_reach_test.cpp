@@ -305,12 +305,11 @@ TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages
     Pump();
 }
 
-// OK in the Python report's options without a change leaves the sample as it was saved.
-// The Report button of a sample whose Python report was just given its script, before Save: a
-// sample's report takes the report options as last saved, so the Python report runs no script
-// yet. Its page says so and what to do, instead of a bare "no outputs"; once saved, the report
-// has the script's pages.
-TEST_F(UDRReachTest, AReportBeforeSaveSaysThatTheScriptsCountOnceSaved) {
+// The Report button of a sample whose Python report was just given its script, before Save: the
+// report uses the options as the window shows them, so the script's page is there (not "no
+// outputs" nor the page that says no script runs), and the sample stays unsaved; saved, the
+// report reads the same.
+TEST_F(UDRReachTest, AReportBeforeSaveUsesTheScriptsAsTheWindowShowsThem) {
     const QString path = WriteSample();
     ASSERT_FALSE(path.isEmpty());
     const QString script = WriteScript("bet_check.py", kIsothermScript);
@@ -350,7 +349,9 @@ TEST_F(UDRReachTest, AReportBeforeSaveSaysThatTheScriptsCountOnceSaved) {
     };
     const std::string unsaved = report();
     EXPECT_EQ(unsaved.find("No outputs"), std::string::npos) << unsaved;
-    EXPECT_NE(unsaved.find("save the sample after choosing them"), std::string::npos) << unsaved;
+    EXPECT_EQ(unsaved.find("runs a script"), std::string::npos) << unsaved;
+    EXPECT_NE(unsaved.find("Isotherm check"), std::string::npos) << unsaved;
+    EXPECT_TRUE(sample->IsModified()) << "a report does not save the sample";
     ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
     const std::string saved = report();
     EXPECT_NE(saved.find("Isotherm check"), std::string::npos) << saved;
@@ -359,6 +360,7 @@ TEST_F(UDRReachTest, AReportBeforeSaveSaysThatTheScriptsCountOnceSaved) {
     Pump();
 }
 
+// OK in the Python report's options without a change leaves the sample as it was saved.
 TEST_F(UDRReachTest, OkInThePythonReportsOptionsWithoutAChangeLeavesTheSampleUnchanged) {
     // A sample whose Python report runs a script in its first row, with a title.
     const QString path = WriteNewSample("configured.SMP", [](CGasAdsSample& sample) {

@@ -23,7 +23,9 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +46,7 @@
 #include "desktop/shell/option_keys.h"
 #include "desktop/viewer/report_frame.h"
 #include "e2e_app.h"
+#include "link_peer.h"
 #include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
 #include "platform/desktop/dialog_template.h"
@@ -314,6 +317,76 @@ TEST_F(AnalystFirstHour, TheCalibrationNotesOfAFreshHomeAndOfTheNextStartAgree) 
             ASSERT_TRUE(analyst.Quit(code)) << failure();
             EXPECT_EQ(code, 0);
         }
+    }
+}
+
+// Restore Calibration of a file whose sample-transducer scale has more digits than the analyzer's
+// module keeps (it keeps six significant digits): the analyzer hands the value back rounded, and
+// the next two starts, with no calibration changed since, still say nothing about taking the
+// analyzer's calibrations into the calibration file.
+TEST_F(AnalystFirstHour, TheStartsAfterARestoreSayNothingOfTheAnalyzersCalibrations) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(QStringLiteral("serial SIM1\npo_tube yes\n")))
+        << analyzer.Failure().toStdString();
+    const QString home = m_scratch.path() + "/home";
+    for (const int start : {0, 1, 2}) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        SAnalystOptions options;
+        options.home = home;
+        options.serial = QStringLiteral("SIM1");
+        options.linkPort = analyzer.TcpPort();
+        options.discovery = QStringLiteral("127.0.0.1:%1").arg(analyzer.UdpPort());
+        CAnalystDriver analyst(options);
+        const auto failure = [&] {
+            analyzer.Keep();
+            return analyst.Failure().toStdString() + "\n" +
+                   analyzer.Logs().right(3000).toStdString();
+        };
+        ASSERT_TRUE(analyst.StartProgram()) << failure();
+        auto told = std::make_shared<CScriptedMessageSink>();
+        const auto previous = GetMessageSink();
+        SetMessageSink(told);
+        if (start == 0) {
+            EXPECT_TRUE(analyst.AddAnalyzer()) << failure();
+        } else {
+            EXPECT_TRUE(CAnalystDriver::WaitUntil(
+                [] { return CAnalyzerStartup::System(0) != nullptr; }, 60000))
+                << "the analyzer did not come up again: " << failure();
+        }
+        std::vector<std::string> notes;
+        for (const auto& m : told->m_asked) notes.push_back(m.text.ToUtf8());
+        SetMessageSink(previous);
+        const std::string all = ::testing::PrintToString(notes);
+        if (start == 0) {
+            C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
+            ASSERT_NE(system, nullptr);
+            CCalSystem& cal = system->Calibrations()->System();
+            // The file restored: the calibration in use with a scale of nine digits, dated now.
+            const CFileSpec chosen(CStr::FromQString(m_scratch.path() + "/chosen.CAL"));
+            const CFileSpec backup(CStr::FromQString(m_scratch.path() + "/backup.CAL"));
+            const CCalRecord inUse = cal.Data().Record();
+            cal.Data().Record().SetF32(CCalRecord::eSampleScale, 0.000125234567f);
+            cal.Data().Record().SetI32(CCalRecord::eSampleScaleDate,
+                                       static_cast<int32_t>(std::time(nullptr)));
+            ASSERT_TRUE(cal.SaveCalibrationFile(chosen));
+            cal.Data().Record() = inUse;
+            ASSERT_TRUE(cal.RestoreCalibrationFile(chosen, backup));
+            EXPECT_EQ(cal.Data().Record().F32(CCalRecord::eSampleScale), 0.000125234567f);
+            ASSERT_TRUE(CAnalystDriver::WaitUntil(
+                [&] { return !cal.AwaitingRecord() && cal.Pending() == 0; }, 20000))
+                << "the restored record went to the analyzer";
+        } else {
+            EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
+                                    [](const std::string& n) {
+                                        return n.find("taken into") != std::string::npos;
+                                    }),
+                      0)
+                << all;
+            EXPECT_TRUE(notes.empty()) << all;
+        }
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << failure();
+        EXPECT_EQ(code, 0);
     }
 }
 

@@ -198,6 +198,49 @@ TEST_F(CalDataTest, MergeTakesNewerGroupsAndReportsOlderOnes) {
     }
 }
 
+// A record the desktop sent (a restore, a value changed) comes back from the analyzer's module
+// with its real values rounded to six significant digits: at the same dates that is the same
+// calibration, and the start says nothing; a value that differs within six digits, or a whole
+// number that differs at all, is taken.
+TEST_F(CalDataTest, MergeComparesRealValuesAtTheSixDigitsTheAnalyzerKeeps) {
+    struct SCase {
+        const char* name;
+        size_t offset;
+        float stored, received;
+        bool updated;
+    };
+    const SCase cases[] = {
+        {"sample scale rounded", CCalRecord::eSampleScale, 0.000125234567f, 0.000125235f, false},
+        {"Po scale rounded", CCalRecord::ePoScale, 1.00012345f, 1.00012f, false},
+        {"adsorption scale rounded", CCalRecord::eAdsorptionScale, 32.4876543f, 32.4877f, false},
+        {"servo factor rounded", CCalRecord::eServoParam2, 0.123456789f, 0.123457f, false},
+        {"sample scale changed", CCalRecord::eSampleScale, 0.000125234567f, 0.000125334f, true},
+        {"desorption scale changed", CCalRecord::eDesorptionScale, 32.4876f, 32.4886f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(dir.File("calS1.dat").c_str());
+        auto d = Make();
+        for (int i = 0; i < 9; ++i)
+            d->Record().SetU32(static_cast<size_t>(CCalRecord::DateOffset(i)), 100);
+        d->Record().SetF32(c.offset, c.stored);
+        CCalRecord received = d->Record();
+        received.SetF32(c.offset, c.received);
+        const auto result = d->MergeFromInstrument(received);
+        EXPECT_EQ(result.updated, c.updated);
+        EXPECT_FALSE(result.instrumentOlder);
+        EXPECT_EQ(d->Record().F32(c.offset), c.updated ? c.received : c.stored);
+    }
+    // A whole number (a zero offset in counts) that differs by one is a change.
+    auto d = Make();
+    for (int i = 0; i < 9; ++i)
+        d->Record().SetU32(static_cast<size_t>(CCalRecord::DateOffset(i)), 100);
+    d->Record().SetU32(CCalRecord::eSampleOffset, 887400);
+    CCalRecord received = d->Record();
+    received.SetU32(CCalRecord::eSampleOffset, 887401);
+    EXPECT_TRUE(d->MergeFromInstrument(received).updated);
+}
+
 TEST_F(CalDataTest, AnalyzerStartSendsBackTheMergedRecordWhenTheControllersIsOlder) {
     auto d = Make();
     for (int i = 0; i < 9; ++i)
