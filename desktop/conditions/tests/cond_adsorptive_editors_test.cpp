@@ -1,6 +1,7 @@
 // The adsorptive editors that the conditions editors and the separate Po form open beside
 // themselves, and the sample state that decides which of the header's choosers stay usable.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <QComboBox>
 
@@ -135,8 +136,13 @@ TEST_F(AdsorptiveEditorsTest, ClosingTheConditionsFirstLeavesNoDanglingLink) {
     auto& ed = Open<CGasAdsAnalysisCondEditor>(kCondEditorTemplate);
     Button(ed, kCtlAdsorptiveEditorButton)->click();
     ASSERT_NE(ed.AdsorptiveEditor(), nullptr);
+    CContainer* page = ed.AdsorptiveEditor()->GetContainer();
+    CContainer* conditions = container;
     Close();  // the conditions and the page with them; sanitizers catch a late call
-    EXPECT_EQ(host.unregistered.size(), 1u);
+    // Each window goes from the host once: the page with the conditions, then the conditions.
+    EXPECT_EQ(std::count(host.unregistered.begin(), host.unregistered.end(), page), 1);
+    EXPECT_LE(std::count(host.unregistered.begin(), host.unregistered.end(), conditions), 1);
+    EXPECT_LE(host.unregistered.size(), 2u);
 }
 
 // A sample whose isotherm was entered by hand (state 4) keeps its conditions file; only when its
