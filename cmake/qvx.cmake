@@ -98,7 +98,7 @@ function(qvx_test_shards target sources environment)
     add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp"
              $<TARGET_FILE:${target}> --gtest_brief=1 --gtest_filter=*OnADisplay*)
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT
-      "QT_QPA_PLATFORM=xcb;${environment}")
+      "QT_QPA_PLATFORM=xcb;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/display-lsan.supp;${environment}")
   endif()
   math(EXPR shards "(${count} + 24) / 25")
   if(shards LESS 1)
