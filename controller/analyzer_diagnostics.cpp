@@ -14,6 +14,7 @@
 #include "controller/message.h"
 #include "controller/timer.h"
 #include "controller/units.h"
+#include "controller/wire_records.h"
 
 using NDiagnostics::CriteriaAboveMax;
 using NDiagnostics::CriteriaBelowMin;
@@ -279,6 +280,19 @@ void CancelSequence(CAnalyzer& a) {
 
 bool CAnalyzer::WaitOnDiagnosticStep(const CMessage& message) {
     const NNamedValues::EValue operation = V(m_cRunStatus.Operation());
+    // The operation state tells a linked desktop that the operator is asked, for as long as the
+    // prompt stands, however the wait ends. Each prompt has its own number (never 0), so two
+    // prompts in a row are two even to a desktop that polls between them only once.
+    static uint16_t s_uiPrompt = 0;
+    if (++s_uiPrompt == 0) s_uiPrompt = 1;
+    struct SPromptShown {
+        CAnalyzer& a;
+        SPromptShown(CAnalyzer& analyzer, uint16_t number) : a(analyzer) { Put(number); }
+        ~SPromptShown() { Put(0); }
+        void Put(uint16_t v) {
+            a.PutOperationState(WireRecords::OperationState::kOperatorPrompt, &v, sizeof v);
+        }
+    } shown(*this, s_uiPrompt);
     while (true) {
         if (m_pConsole) {
             m_pConsole->SetLine(CControllerConsole::LINE_CONTEXT, message.FirstLine(), false);

@@ -241,6 +241,7 @@ void CComOperBE::UpdateOperationState(uint8_t* record) {
         // own record, and never sees it as idle.
         status = eStatusRunning;
         PutU32(record, OperationState::kStatus, status);
+        PutU32(record, OperationState::kPanelOperation, op);
         return;
     }
     if (op == kOperationIdle) {

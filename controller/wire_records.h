@@ -28,6 +28,12 @@ namespace OperationState {
 inline constexpr size_t kOldestLog = 0;
 inline constexpr size_t kNextLog = 4;
 inline constexpr size_t kStatus = 8;
+// u16, the number of a diagnostic's operator prompt while it waits for its Enter, 0 otherwise (a
+// field the record keeps free): a linked desktop shows the prompt and may answer it (Continue).
+inline constexpr size_t kOperatorPrompt = 18;
+// u32, the operation the module runs when the link did not start it (begun at the front panel):
+// its text id, so a linked desktop can name it; 0 otherwise (a field the record keeps free).
+inline constexpr size_t kPanelOperation = 24;
 inline constexpr size_t kElapsedMinutes = 60;
 inline constexpr size_t kNewVolumeCalData = 68;
 inline constexpr size_t kPo = 92;

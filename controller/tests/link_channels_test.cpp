@@ -182,6 +182,7 @@ TEST_F(LinkChannels, OperationStatusFollowsTheRunTheCancelAndTheAcknowledgement)
     EXPECT_EQ(WireRecords::GetU32(state().data(), 8), 0u);
     Ask(deskOper, 6, {0, 0, 0, 0});  // Po started
     EXPECT_EQ(WireRecords::GetU32(state().data(), 8), 1u);
+    EXPECT_EQ(WireRecords::GetU32(state().data(), 24), 0u) << "the link's own operation";
     Ask(deskOper, 3);  // cancel; then the module goes idle
     shared->sInfo.ulCurrentOperation = kOperationIdle;
     EXPECT_EQ(WireRecords::GetU32(state().data(), 8), 3u);
@@ -220,15 +221,19 @@ TEST_F(LinkChannels, AnOperationBegunAtThePanelReadsAsRunning) {
         EXPECT_EQ(WireRecords::GetU32(s.data(), 8), 1u) << "poll " << poll;
         EXPECT_EQ(WireRecords::GetU32(s.data(), 32), 2u) << "poll " << poll;
         EXPECT_EQ(WireRecords::GetU32(s.data(), 64), 0x00060003u) << "poll " << poll;
+        // Named for the desktop program, which did not start it.
+        EXPECT_EQ(WireRecords::GetU32(s.data(), 24), 3404u) << "poll " << poll;
     }
     shared->sInfo.ulCurrentOperation = kOperationIdle;  // the run ends at the panel
     const Bytes s = state();
     EXPECT_EQ(WireRecords::GetU32(s.data(), 8), 0u);
     EXPECT_EQ(WireRecords::GetU32(s.data(), 32), 0u);
+    EXPECT_EQ(WireRecords::GetU32(s.data(), 24), 0u);
     // An operation the link started and the desktop program acknowledged before the module went
     // idle is the link's own: it reads as done, as before.
     Ask(deskOper, 6, {0, 0, 0, 0});  // Po started
     EXPECT_EQ(WireRecords::GetU32(state().data(), 8), 1u);
+    EXPECT_EQ(WireRecords::GetU32(state().data(), 24), 0u) << "the link's own operation";
     Ask(deskOper, 4);
     EXPECT_EQ(WireRecords::GetU32(state().data(), 8), 0u);
     // Once the module is idle again, a panel operation reads as running once more.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "desktop/core/base_units.h"
 #include "desktop/core/formatter.h"
@@ -55,6 +56,33 @@ const TFormatter<double>& Pressure3Formatter() {
                                CUnitsTypeList::CUnitsTypeListOf(GasPressure_T::Instance()));
     return *formatter;
 }
+
+struct SOperationName {
+    uint32_t id;
+    const char* name;
+};
+
+// The analyzer's names of the operations its front panel starts, by their text ids there.
+constexpr SOperationName kOperationNames[] = {
+    {3401, "Po"},
+    {3402, "Po"},
+    {3403, "Po"},
+    {3404, "Analysis"},
+    {3405, "QuickStart"},
+    {3406, "Match Transducers"},
+    {3407, "Cal. Dosing Servo"},
+    {3408, "Zero Balance Servo"},
+    {3409, "Cal. Quantity Ads."},
+    {3410, "Zero Pressure"},
+    {3411, "Cal. Pressure Scale"},
+    {3426, "Initialization"},
+    {4503, "Adsorp. Line Test"},
+    {4504, "Helium Line Test"},
+    {4505, "System Leak Test"},
+    {4506, "System Check"},
+    {4507, "Zero Test"},
+    {4528, "Zero Test"},
+};
 
 }  // namespace
 
@@ -148,6 +176,9 @@ void CStatusSource::Update(const SOperationState& s) {
     if (U32(s, kLeadingFirst) != U32(l, kLeadingFirst) ||
         U32(s, kLeadingSecond) != U32(l, kLeadingSecond))
         k[eLeadingValues] = true;
+    if (U32(s, kPanelOperation) != U32(l, kPanelOperation) ||
+        U16(s, kOperatorPrompt) != U16(l, kOperatorPrompt))
+        k[ePanelOperation] = true;
     if (Flag(s, kFreeSpaceAvailable) != Flag(l, kFreeSpaceAvailable) ||
         U16(s, kPointsAvailable) != U16(l, kPointsAvailable) ||
         U16(s, kCountA) != U16(l, kCountA) || U16(s, kCountB) != U16(l, kCountB))
@@ -218,6 +249,9 @@ void CStatusSource::Dispatch(CStatusSnk* sink, int kind) {
             m_StatusText = BuildStatusText(U16(l, kStatusCode), F32(l, kStatusValue));
             sink->OnStatusText(m_StatusText);
             break;
+        case ePanelOperation:
+            sink->OnPanelOperation(U32(l, kPanelOperation), U16(l, kOperatorPrompt));
+            break;
         case eLeadingValues:
             sink->OnLeadingValues(static_cast<uint16_t>(U32(l, kLeadingFirst)),
                                   static_cast<uint16_t>(U32(l, kLeadingSecond)));
@@ -225,6 +259,12 @@ void CStatusSource::Dispatch(CStatusSnk* sink, int kind) {
         default:
             break;
     }
+}
+
+CStr CStatusSource::PanelOperationName(uint32_t operation) {
+    for (const SOperationName& n : kOperationNames)
+        if (n.id == operation) return CStr::FromUtf8(n.name);
+    return CStr::FromUtf8("Operation " + std::to_string(operation));
 }
 
 CStr CStatusSource::BuildStatusText(uint16_t code, float value) {

@@ -82,6 +82,13 @@ public:
         (void)first;
         (void)second;
     }
+    // An operation the analyzer runs that the desktop did not start (begun at its front panel):
+    // its text id at the analyzer (0 when none runs), and the number of its operator prompt while
+    // one stands (0 otherwise; each prompt has its own).
+    virtual void OnPanelOperation(uint32_t operation, uint16_t prompt) {
+        (void)operation;
+        (void)prompt;
+    }
 
 private:
     friend class CStatusSource;
@@ -99,10 +106,16 @@ public:
     static constexpr size_t kPointsAvailable = 12;
     static constexpr size_t kCountA = 14;
     static constexpr size_t kCountB = 16;
+    // u16: the number of the analyzer's operator prompt while it stands, else 0 (a field the
+    // record keeps free).
+    static constexpr size_t kOperatorPrompt = 18;
     // The mass of the running analysis's sample (f32 in a field the record keeps free for it; 0
     // where the analyzer does not fill it): the desktop knows no mass of a run started at the
     // analyzer's front panel.
     static constexpr size_t kSampleMass = 20;
+    // u32: the analyzer's text id of an operation begun at its front panel, 0 otherwise (a field
+    // the record keeps free).
+    static constexpr size_t kPanelOperation = 24;
     static constexpr size_t kFreeSpaceAvailable = 28;
     static constexpr size_t kStage = 32;
     static constexpr size_t kPercent = 36;
@@ -135,6 +148,7 @@ public:
         eElapsed,
         eStatusText,
         eLeadingValues,
+        ePanelOperation,
         kKindCount
     };
 
@@ -162,6 +176,9 @@ public:
 
     // The status line of a code and its value (empty for codes outside 1 to 14).
     static CStr BuildStatusText(uint16_t code, float value);
+    // The analyzer's name of an operation by its text id there ("System Check" for 4506, say;
+    // "Operation n" for one it does not name).
+    static CStr PanelOperationName(uint32_t operation);
 
 private:
     friend class CStatusSnk;

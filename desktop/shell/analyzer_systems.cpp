@@ -369,6 +369,8 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
     m_pStatus = std::make_unique<CStatusSource>(inst->GetOperState(), inst->GetOperFE());
     inst->AddObserver(this);
     m_pRequests = std::make_unique<COperFERequests>(inst->GetOperFE());
+    m_pPanelOperation = std::make_unique<CPanelOperationPrompt>(m_pStatus.get(), inst->GetOperFE(),
+                                                                GetLog(), nullptr);
     m_Profile.serialNumber = init.Config().GetSerialNumber();
     m_Profile.unitNumber = init.GetIndex();
     m_Profile.modelLetters = init.GetInitSequence()->ModelLetters();

@@ -16,6 +16,7 @@
 #include "desktop/control/analysis_state.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/frames/analyzer_calibrations.h"
+#include "desktop/control/frames/panel_prompt.h"
 #include "desktop/control/run_reports.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_system.h"
@@ -112,6 +113,8 @@ public:
     CAnalysisControllerBase* Controller(int32_t mode) const;
     // The analyzer's calibrations; null while it has no poller.
     CAnalyzerCalibrations* Calibrations() const { return m_pCalibrations.get(); }
+    // What the analyzer's front panel runs: logged, and its operator prompts offered here.
+    CPanelOperationPrompt* PanelOperation() const { return m_pPanelOperation.get(); }
     const SAnalyzerProfile& Profile() const { return m_Profile; }
     // What the analysis window of a controller gets: the analyzer's schematic source and Po
     // tube, and the opening of a port's sample (the header's port buttons) in a window of the
@@ -147,6 +150,7 @@ private:
     std::vector<CServiceTestController*> m_Service;     // owned by the controller list
     std::vector<int32_t> m_BoundCommands;
     std::unique_ptr<CAnalyzerCalibrations> m_pCalibrations;
+    std::unique_ptr<CPanelOperationPrompt> m_pPanelOperation;
     // Keeps the profile's analyzer settings (volume correction, Po tube, tall elevator) those of
     // the configuration, also after its dialog changed them.
     std::unique_ptr<CInstConfigData> m_pProfileSettings;

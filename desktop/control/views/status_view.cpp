@@ -28,8 +28,35 @@ int32_t CStatusView::PhaseOfStage(uint32_t stage) {
 
 void CStatusView::OnSampleInfo(const CStr& name, const CStr& description, uint8_t relHidden) {
     (void)description;  // passed along but not shown
-    SetTitle(0, name);
+    m_SampleName = name;
     m_uRelHidden = relHidden;
+    ShowTitle();
+}
+
+void CStatusView::OnPanelOperation(uint32_t operation, uint16_t prompt) {
+    m_uPanelOperation = operation;
+    m_fPanelPrompt = operation != 0 && prompt != 0;
+    ShowTitle();
+    ShowMessage();
+}
+
+void CStatusView::ShowTitle() {
+    // The desktop's own run is told by its named sample.
+    if (m_uPanelOperation != 0 && m_SampleName.IsEmpty())
+        SetTitle(0, CStatusSource::PanelOperationName(m_uPanelOperation));
+    else
+        SetTitle(0, m_SampleName);
+}
+
+void CStatusView::ShowMessage() {
+    // Analyses (3404) and quick starts (3405) report their own status messages.
+    const bool analysis = m_uPanelOperation == 3404 || m_uPanelOperation == 3405;
+    if (m_fPanelPrompt)
+        SetMessage(0, CStr::CStrFromResource(kMsgPanelPrompt));
+    else if (m_uPanelOperation != 0 && !analysis && m_SampleName.IsEmpty())
+        SetMessage(0, CStr::CStrFromResource(kMsgPanelRunning));
+    else
+        SetMessage(0, m_StatusText);
 }
 
 void CStatusView::OnStage(uint32_t stage, uint32_t second, uint16_t percent) {
@@ -61,5 +88,6 @@ void CStatusView::OnElapsedTime(bool shown, uint16_t minutes) {
 }
 
 void CStatusView::OnStatusText(const CStr& text) {
-    SetMessage(0, text);
+    m_StatusText = text;
+    ShowMessage();
 }

@@ -20,10 +20,23 @@ public:
     void OnPo(bool shown, double value) override;
     void OnElapsedTime(bool shown, uint16_t minutes) override;
     void OnStatusText(const CStr& text) override;
+    // An operation begun at the analyzer's front panel is named in the title row; its message
+    // row says it runs there, or that its operator prompt waits (an analysis keeps its status).
+    void OnPanelOperation(uint32_t operation, uint16_t prompt) override;
+
+    static constexpr unsigned kMsgPanelRunning = 30151;
+    static constexpr unsigned kMsgPanelPrompt = 30152;
 
     // The display phase of a controller stage: 1, 2 and 3 show as phases 1, 2 and 5.
     static int32_t PhaseOfStage(uint32_t stage);
 
 private:
+    void ShowTitle();
+    void ShowMessage();
+
     uint8_t m_uRelHidden = 0;
+    CStr m_SampleName;
+    CStr m_StatusText;
+    uint32_t m_uPanelOperation = 0;
+    bool m_fPanelPrompt = false;
 };

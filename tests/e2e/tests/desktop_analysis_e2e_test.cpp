@@ -19,7 +19,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -38,6 +42,7 @@
 #include "desktop/calc/bet_calculation.h"
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/analysis_wizard.h"
+#include "desktop/control/frames/panel_prompt.h"
 #include "desktop/control/tests/control_test_support.h"
 #include "desktop/control/views/status_view.h"
 #include "desktop/core/log.h"
@@ -45,6 +50,7 @@
 #include "desktop/editors/tests/report_window_support.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_init.h"
+#include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/physical_tcp.h"
 #include "desktop/instrument/status_poller.h"
 #include "desktop/records/file_manager.h"
@@ -1086,6 +1092,34 @@ struct SQuantitySeen : CStatusSnk {
     double quantity = 0, relative = 0;
 };
 
+// The desktop's side of what the analyzer's panel runs, as the instrument system builds it: the
+// prompt window and the watcher, its lines going into the analyzer's log (kept here as written).
+struct SPanelSide : NInstLog::CObserver {
+    explicit SPanelSide(Desktop& d)
+        : log(std::make_shared<CInstLog>(&d.init->Config())),
+          view(d.status.get(), nullptr, Qt::black, Qt::white) {
+        // Listening before the watcher links: it logs an operation under way at once.
+        log->AddObserver(this);
+        prompt = std::make_unique<CPanelOperationPrompt>(
+            d.status.get(), d.init->GetInstrument()->GetOperFE(), log, nullptr);
+    }
+    ~SPanelSide() override {
+        prompt.reset();
+        log->RemoveObserver(this);
+    }
+    void OnEntryAdded(const NInstLog::SEntry& entry, bool) override {
+        lines.push_back(entry.text.ToUtf8());
+    }
+    bool Logged(const std::string& line) const {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    std::string Title() const { return view.GetPort(0) ? view.GetPort(0)->title.ToUtf8() : ""; }
+    std::shared_ptr<CInstLog> log;
+    CStatusView view;
+    std::unique_ptr<CPanelOperationPrompt> prompt;
+    std::vector<std::string> lines;
+};
+
 // A run started at the analyzer's front panel on a 0.2-g sample, watched from a desktop added
 // during it: the desktop shows the quantity adsorbed per gram of that sample, as the controller's
 // own report does, not per gram of a mass it does not know. Expected: the simulated sample's BET
@@ -1116,6 +1150,98 @@ TEST_F(DesktopAnalysis, APanelRunWatchedFromTheDesktopShowsItsQuantityPerGramOfI
     const double expected = vm * c * x / ((1.0 - x) * (1.0 + (c - 1.0) * x));
     EXPECT_NEAR(seen.quantity, expected, 0.04 * expected)
         << "at p/p0 " << x << " (the whole sample's quantity would be " << 0.2 * expected << ")";
+}
+
+// A panel analysis that ends while the desktop is linked: the desktop named it and logged its
+// start when it linked, and logs its end when the analyzer goes idle, instead of going back to
+// Idle without a word; the panel then goes over to the desktop.
+TEST_F(DesktopAnalysis, APanelAnalysisThatEndsWhileTheDesktopIsLinkedIsLoggedWithItsEnd) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer("serial M1\npo_tube yes\nsample_mass 0.2\n"));
+    PressAnalyzeAtThePanel("0.2");
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return ReadFile(Path("/var/opt/lib/6573/status/M1")).find("\n3404\n") !=
+                   std::string::npos;
+        },
+        20000))
+        << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    Desktop& d = *m_desktop;
+    SPanelSide panel(d);
+    ASSERT_TRUE(Pump([&] { return panel.prompt->Watch().Operation() == 3404; }, 30000))
+        << LinkReport();
+    EXPECT_TRUE(panel.Logged("Analysis started at the analyzer's front panel."))
+        << Joined(panel.lines);
+    EXPECT_EQ(panel.Title(), "Analysis");
+    ASSERT_TRUE(Pump([&] { return panel.prompt->Watch().Operation() == 0; }, kWholeRunMs))
+        << "points seen: " << (d.status->GetLastState().U32At(64) & 0xFFFFu) << "; " << LinkReport()
+        << "\n"
+        << ScreenText(ReadScreen());
+    EXPECT_TRUE(panel.Logged("Analysis ended at the analyzer.")) << Joined(panel.lines);
+    EXPECT_EQ(panel.Title(), "");
+    EXPECT_TRUE(WaitFor([&] { return ScreenShows("Remote Operation"); }, 30000))
+        << ScreenText(ReadScreen());
+}
+
+// A diagnostic started at the panel before the desktop links is shown in the desktop (its name in
+// the status display, a line in the analyzer's log) and its operator prompts are answered there:
+// the operator does what the panel asks on the instrument (the sample port tube off and on) and
+// chooses Continue in the desktop's prompt window. The check ends with its end logged and every
+// row passed, and the panel goes over to the desktop.
+TEST_F(DesktopAnalysis, APanelDiagnosticIsShownLoggedAndAnsweredFromTheDesktop) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    Control("dewar empty");
+    Control("key A");
+    Control("key 7");
+    ASSERT_TRUE(WaitFor([&] { return ScreenShows("Diagnostic Type?"); }, 10000))
+        << ScreenText(ReadScreen());
+    Control("key 4");
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[3].rfind("System Check", 0) == 0; }, 10000))
+        << ScreenText(ReadScreen());
+    Control("key E");
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadScreen()[3].rfind("[ENTER] to continue.", 0) == 0; }, 10000))
+        << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    Desktop& d = *m_desktop;
+    SPanelSide panel(d);
+    ASSERT_TRUE(Pump([&] { return panel.prompt->Box() != nullptr; }, 30000))
+        << "no prompt window; " << LinkReport() << "\n"
+        << ScreenText(ReadScreen());
+    EXPECT_EQ(panel.prompt->Watch().Operation(), 4506u);
+    EXPECT_EQ(panel.Title(), "System Check");
+    EXPECT_TRUE(panel.Logged("System Check started at the analyzer's front panel."))
+        << Joined(panel.lines);
+    EXPECT_NE(panel.prompt->Box()->text().toStdString().find("System Check"), std::string::npos);
+
+    // Every prompt answered from the desktop's window, never at the panel.
+    std::vector<std::string> answered;
+    const bool ended = Pump(
+        [&] {
+            if (panel.prompt->Watch().Operation() == 0) return true;
+            QMessageBox* box = panel.prompt->Box();
+            if (!box || !box->isVisible()) return false;
+            const e2e::Screen s = ReadScreen();
+            if (s[3].rfind("[ENTER] to continue.", 0) != 0) return false;
+            if (s[1].rfind("Remove sample port", 0) == 0) Control("sample_tube off");
+            if (s[1].rfind("Replace sample port", 0) == 0) Control("sample_tube on");
+            auto* cont = box->findChild<QPushButton*>(QStringLiteral("continueButton"));
+            if (!cont) return false;
+            answered.push_back(s[1]);
+            cont->click();
+            return false;
+        },
+        kWholeRunMs);
+    std::string asked;
+    for (const std::string& a : answered) asked += a + " | ";
+    ASSERT_TRUE(ended) << asked << "\n" << ScreenText(ReadScreen());
+    EXPECT_EQ(answered.size(), 6u) << asked;
+    EXPECT_EQ(panel.prompt->Box(), nullptr);
+    EXPECT_TRUE(panel.Logged("System Check ended at the analyzer.")) << Joined(panel.lines);
+    EXPECT_TRUE(panel.Logged("System Check: the operator's prompt was answered from 6573."))
+        << Joined(panel.lines);
+    EXPECT_TRUE(WaitFor([&] { return ScreenShows("Remote Operation"); }, 30000))
+        << ScreenText(ReadScreen());
 }
 
 // A diagnostic started at the panel before the desktop links keeps the panel: the desktop is
