@@ -263,9 +263,6 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
         fs.m_haveMeasuredAnalysis = 0;
         fs.m_haveMeasuredAmbient = 0;
     }
-    // The analyzer calculates the free space from the reference it is sent (its volume
-    // correction): the sample reduces with the same one.
-    if (fsMode == 2) fs.m_referenceAnalysis = an.volumeCorrection;
     if (cond.FreeSpace.Type == CGasCollFreespace::kQuasi && fs.m_reference.GetCount() == 0) {
         // Nothing here measures the quasi-equilibrium reference: the run is reduced with the
         // entered free space, and its log says so.

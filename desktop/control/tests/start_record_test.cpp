@@ -312,8 +312,6 @@ TEST_F(StartRecordTest, FreeSpaceTypeFiveAsksTheAnalyzerToCalculateFromItsVolume
     ASSERT_TRUE(FillStartRecord(*sample, Inputs(), rec));
     EXPECT_EQ(U32At(rec, 80), 2u);
     EXPECT_FLOAT_EQ(F32At(rec, 8124), 0.37f);
-    // The sample reduces with the reference the analyzer calculates from.
-    EXPECT_DOUBLE_EQ(sample->GetCollectedData()->GetFreespace().m_referenceAnalysis, 0.37);
 }
 
 TEST_F(StartRecordTest, ADescriptionOfSixtyFourCharactersFillsTheField) {

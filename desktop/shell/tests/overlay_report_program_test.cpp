@@ -140,10 +140,18 @@ TEST_F(OverlayReportProgram, OverlaysChosenInTheOptionsAreDrawnAndNamedInTheRepo
     sample->GetChild(sample->ChildCount() - 1)->Close(true);
     Pump();
 
+    // The sample window's Report button: unsaved, the report takes the options as the window
+    // shows them; saved, as the file holds them.
+    auto* reportButton = Control<QAbstractButton>(sample->Wnd(), kReportButtonId);
+    ASSERT_NE(reportButton, nullptr);
     for (const bool saved : {false, true}) {
         SCOPED_TRACE(saved ? "saved" : "not saved");
         if (saved) ClickSave(sample);
-        CReportFrame* report = OpenSampleReport(main);
+        const size_t before = frame->ReportFrames().size();
+        QTest::mouseClick(reportButton, Qt::LeftButton);
+        Pump();
+        ASSERT_EQ(frame->ReportFrames().size(), before + 1) << "the report window opens";
+        auto* report = dynamic_cast<CReportFrame*>(frame->ReportFrames().back());
         ASSERT_NE(report, nullptr);
         const std::vector<CReportGraphData*> plots = IsothermPlots(*report);
         ASSERT_EQ(plots.size(), 2u);

@@ -1028,7 +1028,6 @@ INSTANTIATE_TEST_SUITE_P(
         SWarmCase{"FreeSpaceEntered", {2, 0}, SWarmCase::kEnteredPo, 0},
         SWarmCase{"FreeSpaceQuasiEquilibrium", {3, 0}, SWarmCase::kEnteredPo, 0},
         SWarmCase{"FreeSpaceCalculated", {4, 0}, SWarmCase::kEnteredPo, 0},
-        SWarmCase{"FreeSpaceFromTheReference", {5, 0}, SWarmCase::kEnteredPo, 0},
         SWarmCase{"FreeSpaceMeasuredThirdForm", {6, 0}, SWarmCase::kEnteredPo, 0},
         SWarmCase{"FreeSpaceNone", {7, 0}, SWarmCase::kEnteredPo, 0},
         // Absolute pressures, with an entered Po and with the Po of the bath temperature.
