@@ -348,6 +348,19 @@ protected:
                 2000);
         }
     }
+    // The operator starts the System Check at the panel (Diagnostics, System Check, Enter), with
+    // the dewar empty as the check wants it.
+    void StartSystemCheckAtThePanel() {
+        Control("dewar empty");
+        Control("key A");
+        Control("key 7");
+        ASSERT_TRUE(WaitFor([&] { return ScreenShows("Diagnostic Type?"); }, 10000))
+            << ScreenText(ReadScreen());
+        Control("key 4");
+        ASSERT_TRUE(WaitFor([&] { return ReadScreen()[3].rfind("System Check", 0) == 0; }, 10000))
+            << ScreenText(ReadScreen());
+        Control("key E");
+    }
     bool ScreenShows(const std::string& text) {
         return ScreenText(ReadScreen()).find(text) != std::string::npos;
     }
@@ -1189,15 +1202,7 @@ TEST_F(DesktopAnalysis, APanelAnalysisThatEndsWhileTheDesktopIsLinkedIsLoggedWit
 // row passed, and the panel goes over to the desktop.
 TEST_F(DesktopAnalysis, APanelDiagnosticIsShownLoggedAndAnsweredFromTheDesktop) {
     ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
-    Control("dewar empty");
-    Control("key A");
-    Control("key 7");
-    ASSERT_TRUE(WaitFor([&] { return ScreenShows("Diagnostic Type?"); }, 10000))
-        << ScreenText(ReadScreen());
-    Control("key 4");
-    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[3].rfind("System Check", 0) == 0; }, 10000))
-        << ScreenText(ReadScreen());
-    Control("key E");
+    ASSERT_NO_FATAL_FAILURE(StartSystemCheckAtThePanel());
     ASSERT_TRUE(
         WaitFor([&] { return ReadScreen()[3].rfind("[ENTER] to continue.", 0) == 0; }, 10000))
         << ScreenText(ReadScreen());
@@ -1250,15 +1255,7 @@ TEST_F(DesktopAnalysis, APanelDiagnosticIsShownLoggedAndAnsweredFromTheDesktop) 
 // analyzer idle.
 TEST_F(DesktopAnalysis, APanelDiagnosticKeepsThePanelWhileADesktopLinksAndIsAnsweredThere) {
     ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
-    Control("dewar empty");
-    Control("key A");
-    Control("key 7");
-    ASSERT_TRUE(WaitFor([&] { return ScreenShows("Diagnostic Type?"); }, 10000))
-        << ScreenText(ReadScreen());
-    Control("key 4");
-    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[3].rfind("System Check", 0) == 0; }, 10000))
-        << ScreenText(ReadScreen());
-    Control("key E");
+    ASSERT_NO_FATAL_FAILURE(StartSystemCheckAtThePanel());
     auto prompt = [&] { return ReadScreen()[3].rfind("[ENTER] to continue.", 0) == 0; };
     ASSERT_TRUE(WaitFor(prompt, 10000)) << ScreenText(ReadScreen());
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
