@@ -572,6 +572,10 @@ void CPTable::Clear() {
     KeepShownDefaultRow();
     m_field->SetModified(true);
     Reset();
+    // The status line may still speak of entries that are gone (a call to correct red entries, a
+    // refused row's rule): the question box before took the window's activation, so the grid gets
+    // its focus back without a word.
+    if (m_view) m_view->SetStatusText(QString());
 }
 
 void CPTable::SetReportFlagForAll(uint16_t code, bool on) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
 
 #include "desktop/conditions/analysis_cond.h"
@@ -14,8 +16,10 @@
 #include "desktop/conditions/p_table.h"
 #include "desktop/conditions/pressure_table_editor.h"
 #include "desktop/conditions/tests/p_table_test_support.h"
+#include "desktop/instrument/dialogs/log_window.h"
 #include "desktop/records/file_manager.h"
 #include "desktop/sample/sample.h"
+#include "desktop/shell/base_app.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/ui_env.h"
 #include "platform/desktop/grid_ctrl.h"
@@ -174,6 +178,95 @@ TEST_F(PressureTableReachTest, ClearLeavesNothingToCorrectAndTheSampleSaves) {
         sample->Close(true);
         Pump();
         EXPECT_EQ(SavedTable(path).size(), 1u) << "the file holds the cleared table's one row";
+    }
+}
+
+// A new sample's table (File > New, the full form, its analysis conditions page, the table page),
+// an entry refused in red, then Clear answered in the program's own question box, on a real
+// display: the box takes the window's activation, so the grid is given the focus back in a window
+// that is not yet active and says nothing. The status line then still asked for red entries to be
+// corrected with nothing red; it must tell what the cleared table is.
+TEST_F(PressureTableReachTest, ClearAnsweredInItsQuestionBoxLeavesNoCallToCorrectOnADisplay) {
+    struct SCase {
+        const char* typed;
+        const char* why;
+    };
+    for (const SCase& c : {SCase{"5", "an end above its range"},
+                           SCase{"0", "a first row that does not rise from its start"}}) {
+        SCOPED_TRACE(c.why);
+        CContainer* sample = NewSample();
+        ASSERT_NE(sample, nullptr) << "File > New opens a sample";
+        auto* forms = Control<QComboBox>(sample->Wnd(), kFormSelectorId);
+        ASSERT_NE(forms, nullptr);
+        Choose(forms, forms->itemText(1));
+        auto* tabs = sample->Wnd()->findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        CGasAdsAnalysisCondEditor* conditions = nullptr;
+        for (int i = 0; i < tabs->count() && !conditions; ++i) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            Pump();
+            conditions = dynamic_cast<CGasAdsAnalysisCondEditor*>(sample->GetActiveView());
+        }
+        ASSERT_NE(conditions, nullptr) << "the full form has the analysis conditions page";
+        auto* tableButton = Control<QAbstractButton>(conditions->GetWnd(), kCtlTableButton);
+        ASSERT_NE(tableButton, nullptr);
+        const int before = sample->ChildCount();
+        QTest::mouseClick(tableButton, Qt::LeftButton);
+        Pump();
+        ASSERT_EQ(sample->ChildCount(), before + 1) << "the table page opens";
+        CContainer* window = sample->GetChild(before);
+        auto* page =
+            dynamic_cast<CGasAdsPressTableEditor*>(conditions->FindPage(kPressTableTemplate));
+        ASSERT_TRUE(window && page);
+        auto* status = window->Wnd()->findChild<QStatusBar*>();
+        ASSERT_NE(status, nullptr);
+        CPTable* grid = page->Grid();
+        CGridCtrl* ctrl = grid->Grid();
+        const QRect cell = ctrl->visualRect(ctrl->model()->index(1, CPTable::kEnd + 1));
+        QTest::mouseClick(ctrl->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(ctrl->viewport(), Qt::LeftButton, {}, cell.center());
+        Pump();
+        auto* edit = ctrl->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr) << "the cell opens for editing";
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        Pump();
+        ASSERT_TRUE(grid->GridField()->HasError()) << "the entry is marked red";
+
+        auto* clear = Control<QAbstractButton>(page->GetWnd(), 2163);
+        ASSERT_NE(clear, nullptr);
+        ASSERT_TRUE(clear->isEnabled());
+        // The user's click gives the button the focus: with a red entry, the call to correct it.
+        clear->setFocus(Qt::MouseFocusReason);
+        Pump();
+        EXPECT_EQ(status->currentMessage().toStdString(), UiText(1713).toStdString());
+        // The program's own question box, answered Yes as the user answers it.
+        SetMessageSink(MakeFrameMessageSink(*frame, true));
+        bool answered = false;
+        OnNextDialog(
+            [&answered](QWidget* box) {
+                for (auto* b : box->findChildren<QAbstractButton*>())
+                    if (b->text().remove('&') == QLatin1String("Yes")) {
+                        answered = true;
+                        b->click();
+                        return;
+                    }
+            },
+            [clear] { QTest::mouseClick(clear, Qt::LeftButton); });
+        SetMessageSink(m_sink);
+        Pump();
+        ASSERT_TRUE(answered) << "the question box is answered Yes";
+        EXPECT_EQ(grid->DataRowCount(), 1);
+        EXPECT_FALSE(grid->GridField()->HasError()) << "nothing is red after Clear";
+        EXPECT_NE(status->currentMessage().toStdString(), UiText(1713).toStdString())
+            << "no call to correct red entries";
+        auto* pageSave = Control<QAbstractButton>(window->Wnd(), kSaveButtonId);
+        ASSERT_NE(pageSave, nullptr);
+        EXPECT_TRUE(pageSave->isEnabled()) << "the cleared table may be saved";
+        m_sink->Script({kAnsNo});
+        sample->Close(true);
+        Pump();
     }
 }
 
