@@ -40,6 +40,8 @@ public:
 
     uint32_t Operation() const { return m_uOperation; }
     bool PromptShown() const { return m_uPrompt != 0; }
+    // A prompt stands that the desktop has not answered yet.
+    bool PromptOpen() const { return m_uPrompt != 0 && m_uPrompt != m_uAnswered; }
 
 private:
     void Log(unsigned id, uint32_t operation);

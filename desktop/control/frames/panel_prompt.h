@@ -1,7 +1,8 @@
 // The desktop's side of an operation begun at the analyzer's front panel: the watcher logs it in
 // the analyzer's log, and an operator prompt it raises stands in a window of its own here (named
 // "panelOperatorPrompt") whose Continue answers it as the panel's Enter does. The window goes
-// when the prompt is answered, here or at the panel, or the operation ends.
+// when the prompt is answered, here or at the panel, or the operation ends. Closed by the operator
+// while the prompt stands, it comes back with a click on the analyzer's status view.
 #pragma once
 
 #include <memory>
@@ -30,12 +31,17 @@ public:
     CPanelOperationWatch& Watch() { return *m_pWatch; }
     // The prompt's window while it stands, else null.
     QMessageBox* Box() const;
+    // The standing prompt's window shown again and brought to the front: false when no prompt
+    // waits for an answer from here.
+    bool Reopen();
 
 private:
     void Show(const CStr& text);
     void Hide();
 
+    CStatusSource* m_pSource;
     QWidget* m_pParent;
+    CStr m_Text;  // the standing prompt's text
     QPointer<QMessageBox> m_Box;
     std::unique_ptr<CPanelOperationWatch> m_pWatch;
 };

@@ -201,6 +201,13 @@ void CGasAdsStatusView::SetMessage(uint8_t port, const CStr& text) {
     Invalidate();
 }
 
+void CGasAdsStatusView::SetStepText(uint8_t port, const CStr& text) {
+    SPortData* p = Port(port);
+    if (!p) return;
+    p->stepText = text;
+    Invalidate();
+}
+
 void CGasAdsStatusView::SetWideLayout(uint8_t port, bool wide) {
     if (SPortData* p = Port(port)) p->wideLayout = wide;
 }

@@ -81,6 +81,9 @@ public:
     virtual void SetElapsedTime(uint8_t port, bool shown, uint16_t minutes);
     virtual void SetMessage(uint8_t port, const CStr& text);
     virtual void SetWideLayout(uint8_t port, bool wide);
+    // The step cell's text alone, phase and progress kept (an operation outside the analysis
+    // phases names what runs there).
+    void SetStepText(uint8_t port, const CStr& text);
 
     void Draw(CDC& dc) override;
     void OnUnitsChanged() override;
