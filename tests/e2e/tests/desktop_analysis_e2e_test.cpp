@@ -1126,6 +1126,7 @@ struct SPanelSide : NInstLog::CObserver {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     std::string Title() const { return view.GetPort(0) ? view.GetPort(0)->title.ToUtf8() : ""; }
+    std::string Step() const { return view.GetPort(0) ? view.GetPort(0)->stepText.ToUtf8() : ""; }
     std::shared_ptr<CInstLog> log;
     CStatusView view;
     std::unique_ptr<CPanelOperationPrompt> prompt;
@@ -1214,6 +1215,7 @@ TEST_F(DesktopAnalysis, APanelDiagnosticIsShownLoggedAndAnsweredFromTheDesktop) 
         << ScreenText(ReadScreen());
     EXPECT_EQ(panel.prompt->Watch().Operation(), 4506u);
     EXPECT_EQ(panel.Title(), "System Check");
+    EXPECT_EQ(panel.Step(), "System Check") << "the step names the check, not Idle";
     EXPECT_TRUE(panel.Logged("System Check started at the analyzer's front panel."))
         << Joined(panel.lines);
     EXPECT_NE(panel.prompt->Box()->text().toStdString().find("System Check"), std::string::npos);
