@@ -1,6 +1,9 @@
 #include "controller/controller_console.h"
 
+#include <algorithm>
+
 #include "controller/timer.h"
+#include "platform/board/clock.h"
 
 namespace {
 ISerialTransmitSink* g_pSerialSink = nullptr;
@@ -309,6 +312,24 @@ void CControllerConsole::Dispatch(int key, double value) {
 void CControllerConsole::SetMessageAndWait(const CMessage& msg, double seconds) {
     SetMessage(msg, false);
     CTimer timer(seconds, 0.2, 0.0);
+    while (!timer.IsExpired()) {
+        if (GetKey() != KEY_NONE) return;
+        timer.Sleep();
+    }
+}
+
+double CControllerConsole::OperatorSeconds(double seconds) {
+    return seconds * qvx::board::ClockScale();
+}
+
+void CControllerConsole::SetMessageForOperator(const CMessage& msg, double seconds) {
+    SetMessage(msg, false);
+    // Keys are polled at the operator's pace, not the sped-up clock's.
+    const double step = OperatorSeconds(0.2);
+    const double unread = std::min(seconds, kAcknowledgeAfter);
+    CTimer hold(OperatorSeconds(unread), step, 0.0);
+    while (!hold.IsExpired()) hold.Sleep();
+    CTimer timer(OperatorSeconds(seconds - unread), step, 0.0);
     while (!timer.IsExpired()) {
         if (GetKey() != KEY_NONE) return;
         timer.Sleep();

@@ -89,8 +89,10 @@ public:
         if (keys.empty()) return KEY_NONE;
         int k = keys.front();
         keys.erase(keys.begin());
+        if (onKey) onKey(k);
         return k;
     }
+    std::function<void(int)> onKey;  // told of every key delivered, as it is read
     std::string GetLine(unsigned n) const override { return n < 3 ? lines[n] : std::string(); }
     void SetLine(unsigned n, const std::string& text) override {
         if (n < 3) lines[n] = text;
