@@ -320,10 +320,11 @@ void OutputJob(CControllerConsole* console, const SOutputTexts& t, Write write) 
         return;
     }
     // The job is with the spooler: the operator is told so, or the key would have done nothing
-    // that anybody could see.
+    // that anybody could see. A key ends the word and is the operator's next command.
     if (console)
         console->SetMessageForOperator(
-            CMessage(t.progress, NNamedValues::String(3907, kCurrentLanguage)), kDoneSeconds);
+            CMessage(t.progress, NNamedValues::String(3907, kCurrentLanguage)), kDoneSeconds,
+            false);
 }
 
 // A page name's characters: only those a file name can safely hold.

@@ -184,7 +184,8 @@ void Output(const SSetupGroup& group, CControllerConsole* console, ISetupSpooler
         return;
     }
     // The job is with the spooler: said, or the key would show nothing done.
-    console->SetMessageForOperator(CMessage(NamedText(print ? 3500 : 3501), NamedText(3907)), 2.0);
+    console->SetMessageForOperator(CMessage(NamedText(print ? 3500 : 3501), NamedText(3907)), 2.0,
+                                   false);
 }
 }  // namespace
 
