@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "controller/am_control.h"
 #include "controller/analysis_directory.h"
 #include "controller/analysis_report.h"
 #include "controller/analysis_results.h"
