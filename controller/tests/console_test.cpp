@@ -18,7 +18,6 @@
 #include "controller/virtualconsole.h"
 #include "fakes.h"
 #include "linklib/tmtimer.h"
-#include "platform/board/clock.h"
 #include "platform/board/paths.h"
 
 namespace {
@@ -166,8 +165,7 @@ TEST(ConsoleModel, MessageAndWaitEndsEarlyOnAKey) {
 TEST(ConsoleModel, AMessageForTheOperatorStandsInRealTimeUntilAKey) {
     CTimeManualClock clock(0);
     CTimeScopedClock scoped(clock);
-    const double scale = qvx::board::ClockScale();
-    ASSERT_TRUE(qvx::board::SetClockScale(20.0));
+    const CClockScaleScope fast(20.0);
     struct SCase {
         bool keyTaken;
         std::vector<int> keys;  // waiting when the message is shown
@@ -193,7 +191,6 @@ TEST(ConsoleModel, AMessageForTheOperatorStandsInRealTimeUntilAKey) {
         EXPECT_LT(stood, c.maxMs);
         EXPECT_EQ(console.GetKey(), c.readNext);
     }
-    qvx::board::SetClockScale(scale);
 }
 
 // An operation the link asks for, and its storage reset, are taken only from the idle screen's

@@ -21,7 +21,6 @@
 #include "controller/setup_options.h"
 #include "fakes.h"
 #include "linklib/tmtimer.h"
-#include "platform/board/clock.h"
 #include "platform/board/command_runner.h"
 #include "platform/board/paths.h"
 #include "scripted_module.h"
@@ -842,8 +841,7 @@ TEST_F(Controller, ALinkRequestInThePrintWindowWithdrawsNoJob) {
 // withdraw the job and the word that it was queued each stand two seconds of real time on a
 // clock twenty times faster; a port that is not there is said first, and the job still tried.
 TEST_F(Controller, TransmitAndPrintAtTheIdleScreenSayWhatTheyDid) {
-    const double scale = qvx::board::ClockScale();
-    ASSERT_TRUE(qvx::board::SetClockScale(20.0));
+    const CClockScaleScope fast(20.0);
     struct SCase {
         const char* what;
         int key;
@@ -893,7 +891,6 @@ TEST_F(Controller, TransmitAndPrintAtTheIdleScreenSayWhatTheyDid) {
     controller->ProcessAKey();
     EXPECT_EQ(CommandCount(), 0u);
     EXPECT_FALSE(ShownInOrder(ShownTexts(base), {"completed"}));
-    qvx::board::SetClockScale(scale);
 }
 
 // Review ends on the results it computed, also where an error (the power failure of a later

@@ -17,7 +17,6 @@
 #include "controller/setup_options.h"
 #include "fakes.h"
 #include "linklib/tmtimer.h"
-#include "platform/board/clock.h"
 #include "platform/board/command_runner.h"
 #include "platform/board/paths.h"
 
@@ -604,8 +603,7 @@ TEST_F(Setup, TheClockFieldsAreLeftWithEnterOrDoneKeptOrRetyped) {
 TEST_F(Setup, ARefusedPanelEntryIsSaidUntilTheOperatorHasSeenIt) {
     CTempRoot root;
     qvx::board::SetCommandMode(qvx::board::CommandMode::Record);
-    const double scale = qvx::board::ClockScale();
-    ASSERT_TRUE(qvx::board::SetClockScale(20.0));
+    const CClockScaleScope fast(20.0);
     SSetupOptions& s = *SSetupOptions::Instance();
     s.SetDefaults();
     SAnalysisConditions& conditions = s.Group(0u).cConditions;
@@ -670,14 +668,12 @@ TEST_F(Setup, ARefusedPanelEntryIsSaidUntilTheOperatorHasSeenIt) {
         ASSERT_EQ(base.keys.size(), 1u);
         EXPECT_EQ(base.keys.front(), '5');
     }
-    qvx::board::SetClockScale(scale);
 }
 
 // Without a key the message stands five seconds of real time, a hundred on a clock twenty times
 // faster, and then gives the field back.
 TEST_F(Setup, ARefusalUnacknowledgedStandsFiveSecondsOfRealTime) {
-    const double scale = qvx::board::ClockScale();
-    ASSERT_TRUE(qvx::board::SetClockScale(20.0));
+    const CClockScaleScope fast(20.0);
     DPressure target(100.0, -99.9, 1000.0);
     CFakeConsoleBase quiet;  // no key after the entry
     CControllerConsole c(&quiet);
@@ -689,7 +685,6 @@ TEST_F(Setup, ARefusalUnacknowledgedStandsFiveSecondsOfRealTime) {
     const uint32_t held = clock.NowMsec() - start;
     EXPECT_GE(held, 100000u);
     EXPECT_LT(held, 110000u);
-    qvx::board::SetClockScale(scale);
 }
 
 // Enter without typing leaves a value as it was, however its field rounds it: the entry line
