@@ -89,6 +89,12 @@ DDiagQuantityAdsorbedSlope::DDiagQuantityAdsorbedSlope(double value, double mini
     AddFormat(SDisplayFormat(7, d + 1, "mmol/min", 1.0 / 22.4141));
 }
 
+DDiagQuantityAdsorbed::DDiagQuantityAdsorbed(double value, double minimum, double maximum, int d)
+    : TFormattedValue<double>(value, minimum, maximum, 8, d, "cm3 STP", V(3000),
+                              &SUnits::Instance().eQuantity) {
+    AddFormat(SDisplayFormat(8, d + 2, "mmol", 1.0 / 22.4141));
+}
+
 DDiagPressureMM::DDiagPressureMM(double value, double minimum, double maximum, int d)
     : TFormattedValue<double>(value, minimum, maximum, 6, d, "mmHg", V(3008), PressureUnit()) {
     AddFormat(SDisplayFormat(6, d + 1, "kPa", 0.13332239));
@@ -612,7 +618,7 @@ bool CAnalyzer::StartDiagnosticSystemCheck() {
           CriteriaOutOfRange, none, CriteriaNone);
     r.Add(sc3[1].Name(), pressure, DDiagPressureMM(sc3[1].Max(), -10.0, 8.0, 1), CriteriaOutOfRange,
           none, CriteriaNone);
-    r.Add(sc3[3].Name(), actual, PlainDiagnosticValue(sc3[3].Max(), -1.0, 1.0, 8, 1, "cm3"),
+    r.Add(sc3[3].Name(), actual, DDiagQuantityAdsorbed(sc3[3].Max(), -1.0, 1.0, 1),
           CriteriaOutOfRange, none, CriteriaNone);
     r.Add(Word(4522), sc2[0].Name(), change, DDiagPressureSlopeMM(rate(sc2[0]), 2000.0, 2000.0, 0),
           CriteriaBelowMin, none, CriteriaNone);

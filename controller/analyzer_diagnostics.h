@@ -26,6 +26,13 @@ public:
     DDiagQuantityAdsorbedSlope(double value, double minimum, double maximum, int decimals);
 };
 
+// A quantity adsorbed, cm3 STP; shown per the quantity unit of the setup, as the quantity rates
+// beside it are (a millimole is 22.4141 cm3 STP, so the mmol form has two decimals more).
+class DDiagQuantityAdsorbed : public TFormattedValue<double> {
+public:
+    DDiagQuantityAdsorbed(double value, double minimum, double maximum, int decimals);
+};
+
 // mmHg; shown per the pressure unit of the setup.
 class DDiagPressureMM : public TFormattedValue<double> {
 public:

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "controller/am_control.h"
 #include "controller/analysis_directory.h"
 #include "controller/analysis_report.h"
 #include "controller/analysis_results.h"
@@ -282,9 +283,12 @@ struct SOutputTexts {
 };
 
 void ReportOutputError(CControllerConsole* console, const CMessage& shown, const CError& queued) {
-    if (console) console->SetMessageAndWait(shown, 5.0);
+    if (console) console->SetMessageForOperator(shown, 5.0);
     CMessageQueue::Instance().Add(CMessageQueue::eOutput, queued);
 }
+
+// How long the word that a job was queued stays, in the operator's time, unless a key takes it.
+constexpr double kDoneSeconds = 2.0;
 
 template <typename Job, typename Write>
 void OutputJob(CControllerConsole* console, const SOutputTexts& t, Write write) {
@@ -295,9 +299,12 @@ void OutputJob(CControllerConsole* console, const SOutputTexts& t, Write write) 
                           CError(EValue(t.category), EValue(4104), "", true));
     if (console) console->SetLines(t.progress, NNamedValues::String(4201, kCurrentLanguage), false);
     write(job.OutputStream());
-    CTimer timer(2.0, 0.2, 0.0);
-    while (!timer.IsExpired()) {
-        const int key = console ? console->GetKey() : KEY_NONE;
+    // The operator's two seconds to withdraw the job, in real time: on a sped-up clock the
+    // window would close before anybody could read it.
+    CTimer timer(CControllerConsole::OperatorSeconds(2.0), CControllerConsole::OperatorSeconds(0.2),
+                 0.0);
+    while (console && !timer.IsExpired()) {
+        const int key = console->GetKey();
         // The menus being left for a link request: the operator withdrew nothing, so the job
         // goes out now and the request follows.
         if (key == KEY_ESCAPE && console->LeavingForRequest()) break;
@@ -305,13 +312,20 @@ void OutputJob(CControllerConsole* console, const SOutputTexts& t, Write write) 
             job.Cancel();
             return;
         }
-        if (key != KEY_NONE && console) console->Beep(1);
+        if (key != KEY_NONE) console->Beep(1);
         timer.Sleep();
     }
     if (!job.Spool()) {
         const CError e(EValue(t.category), EValue(t.queueFull), "", true);
         ReportOutputError(console, e, e);
+        return;
     }
+    // The job is with the spooler: the operator is told so, or the key would have done nothing
+    // that anybody could see. A key ends the word and is the operator's next command.
+    if (console)
+        console->SetMessageForOperator(
+            CMessage(t.progress, NNamedValues::String(3907, kCurrentLanguage)), kDoneSeconds,
+            false);
 }
 
 // A page name's characters: only those a file name can safely hold.

@@ -65,7 +65,7 @@ bool CAnalyzer::Wait(double seconds) {
             case KEY_TRANSMIT:
                 if (m_cData.NumberOfPoints() == 0) {
                     CError e(NNamedValues::EValue(3807), NNamedValues::EValue(3905), "", false);
-                    m_pConsole->SetMessageAndWait(e, 5.0);
+                    m_pConsole->SetMessageForOperator(e, 5.0);
                 } else {
                     bool on = m_pControl->GetServoOn();
                     EServoDirection dir = m_pControl->GetServoDirection();

@@ -457,7 +457,7 @@ EKeyCode CController::EditTubeMasses(DMass* tube, DMass* tubeAndSample, bool fro
 void CController::Review() {
     CCollectedData& data = m_pAnalyzer->CollectedData();
     if (data.NumberOfPoints() == 0) {
-        m_pConsole->SetMessageAndWait(CError(V(3800), V(3904), "", true), 5.0);
+        m_pConsole->SetMessageForOperator(CError(V(3800), V(3904), "", true), 5.0);
         return;
     }
     std::vector<unsigned> assignments;

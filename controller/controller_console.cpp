@@ -1,6 +1,9 @@
 #include "controller/controller_console.h"
 
+#include <algorithm>
+
 #include "controller/timer.h"
+#include "platform/board/clock.h"
 
 namespace {
 ISerialTransmitSink* g_pSerialSink = nullptr;
@@ -190,6 +193,11 @@ int CControllerConsole::GetKey() {
     // A menu that never leaves on [ESC] would hold a request for good: after this many reads it
     // is refused instead.
     constexpr unsigned kMaxUnwindingReads = 200;
+    if (m_iKeptKey != KEY_NONE) {
+        const int kept = m_iKeptKey;
+        m_iKeptKey = KEY_NONE;
+        return kept;
+    }
     if (m_iPendingRequest != KEY_NONE) {
         const int pending = m_iPendingRequest;
         if (m_fTopLevel) {
@@ -312,6 +320,30 @@ void CControllerConsole::SetMessageAndWait(const CMessage& msg, double seconds) 
     while (!timer.IsExpired()) {
         if (GetKey() != KEY_NONE) return;
         timer.Sleep();
+    }
+}
+
+double CControllerConsole::OperatorSeconds(double seconds) {
+    return seconds * qvx::board::ClockScale();
+}
+
+void CControllerConsole::SetMessageForOperator(const CMessage& msg, double seconds, bool keyTaken) {
+    SetMessage(msg, false);
+    // Keys are polled at the operator's pace, not the sped-up clock's.
+    const double step = OperatorSeconds(0.2);
+    const double unread = std::min(seconds, kAcknowledgeAfter);
+    CTimer hold(OperatorSeconds(unread), step, 0.0);
+    while (!hold.IsExpired()) hold.Sleep();
+    CTimer timer(OperatorSeconds(seconds - unread), step, 0.0);
+    while (!timer.IsExpired()) {
+        const int key = GetKey();
+        if (key == KEY_NONE) {
+            timer.Sleep();
+            continue;
+        }
+        // The [ESC] of menus left for a link request is none of the operator's keys.
+        if (!keyTaken && !LeavingForRequest()) m_iKeptKey = key;
+        return;
     }
 }
 

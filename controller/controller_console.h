@@ -105,6 +105,17 @@ public:
     void Dispatch(int key, double value);
 
     void SetMessageAndWait(const CMessage& msg, double seconds);
+    // A message that answers the operator's own key: an entry refused, an output job's outcome.
+    // The operator reads in real time, whatever the controller's clock runs at (a simulated
+    // analyzer runs it many times faster), so the message is held for `seconds` of real time.
+    // No key is read in its first kAcknowledgeAfter seconds, so that a key typed ahead never takes
+    // it away unseen; the first key after that acknowledges it and is taken, never handed to the
+    // field or menu that follows. A notice that refuses nothing (`keyTaken` false) is only ended
+    // by the key, which is then read again by what follows: the operator's next command.
+    void SetMessageForOperator(const CMessage& msg, double seconds, bool keyTaken = true);
+    static constexpr double kAcknowledgeAfter = 1.0;
+    // The controller's clock seconds that `seconds` of the operator's (real) time take.
+    static double OperatorSeconds(double seconds);
     int ConfirmStartOperation(NNamedValues::EValue title, const std::string& line1,
                               const std::string& line2);
     int ConfirmCancelOperation(NNamedValues::EValue title);
@@ -187,6 +198,7 @@ private:
     bool m_fKeysEnabled = true;
     bool m_fTopLevel = false;
     int m_iPendingRequest = KEY_NONE;  // a request waiting until the menus are left
+    int m_iKeptKey = KEY_NONE;         // a key that ended a notice, for the next read
     unsigned m_uiUnwinding = 0;        // reads answered [ESC] for it so far
     std::function<bool()> m_IsIdle;
     std::function<void(int)> m_Refuse;

@@ -11,6 +11,14 @@
 
 namespace {
 constexpr double kKeyPause = 0.2;
+// How long a refused entry's message stays, in the operator's time, unless a key acknowledges it.
+constexpr double kRefusalSeconds = 5.0;
+
+// The second line of a refused date or time: the form the field takes, and the key that types
+// its separator (digits typed without one read as a single number, an hour of 1430 say).
+std::string ExpectedForm(const char* form, char separator) {
+    return std::string(form) + "  [.] = " + separator;
+}
 
 IPrinterDrivers* g_pPrinterDrivers = nullptr;
 
@@ -267,9 +275,9 @@ EKeyCode CControllerConsole::AcceptNumber(V* value, EKeyCode key) {
     // Something typed that reads as no number (a sign or a point alone) is refused with the
     // range, as a number out of it is: never taken as the old value without a word.
     if (!GetValue(&entered)) {
-        SetMessageAndWait(CError(NNamedValues::EValue(3800), NNamedValues::EValue(3900),
-                                 value->GetRangeString(), false),
-                          5.0);
+        SetMessageForOperator(CError(NNamedValues::EValue(3800), NNamedValues::EValue(3900),
+                                     value->GetRangeString(), false),
+                              kRefusalSeconds);
         return KEY_NONE;
     }
     T factor = value->ConvertUnits(T(1));
@@ -277,9 +285,9 @@ EKeyCode CControllerConsole::AcceptNumber(V* value, EKeyCode key) {
     V probe(*value);
     probe.SetValue(entered / factor);
     if (!probe.IsInRange()) {
-        SetMessageAndWait(CError(NNamedValues::EValue(3800), NNamedValues::EValue(3900),
-                                 value->GetRangeString(), false),
-                          5.0);
+        SetMessageForOperator(CError(NNamedValues::EValue(3800), NNamedValues::EValue(3900),
+                                     value->GetRangeString(), false),
+                              kRefusalSeconds);
         return KEY_NONE;
     }
     value->SetValue(entered / factor);
@@ -334,8 +342,9 @@ EKeyCode CControllerConsole::Edit(const std::string& title, TFormattedValue<CDat
     if (!Accepting(key)) return key;
     CDate date(WithoutTrailingBlanks(m_asLines[LINE_ENTRY]));
     if (!date.IsValid() || !date.IsInRange()) {
-        SetMessageAndWait(CError(NNamedValues::EValue(3800), NNamedValues::EValue(3901), "", false),
-                          5.0);
+        SetMessageForOperator(CError(NNamedValues::EValue(3800), NNamedValues::EValue(3901),
+                                     ExpectedForm("DD/MM/YY", '/'), false),
+                              kRefusalSeconds);
         return KEY_NONE;
     }
     value->Value() = date;
@@ -351,8 +360,10 @@ EKeyCode CControllerConsole::Edit(const std::string& title, TFormattedValue<CTim
     if (!Accepting(key)) return key;
     CTime time(WithoutTrailingBlanks(m_asLines[LINE_ENTRY]));
     if (!time.IsValid() || !time.IsInRange()) {
-        SetMessageAndWait(CError(NNamedValues::EValue(3800), NNamedValues::EValue(3902), "", false),
-                          5.0);
+        SetMessageForOperator(
+            CError(NNamedValues::EValue(3800), NNamedValues::EValue(3902),
+                   ExpectedForm(FieldWidth() >= 8 ? "HH:MM:SS" : "HH:MM", ':'), false),
+            kRefusalSeconds);
         return KEY_NONE;
     }
     value->Value() = time;
@@ -384,9 +395,9 @@ EKeyCode CControllerConsole::Edit(const std::string& title, DInteractionParamete
     DInteractionParameter probe(*value);
     if (!m_fEntryChanged || !GetValue(&probe)) return key;
     if (!probe.IsInRange()) {
-        SetMessageAndWait(CError(NNamedValues::EValue(3800), NNamedValues::EValue(3900),
-                                 value->GetRangeString(), false),
-                          5.0);
+        SetMessageForOperator(CError(NNamedValues::EValue(3800), NNamedValues::EValue(3900),
+                                     value->GetRangeString(), false),
+                              kRefusalSeconds);
         return KEY_NONE;
     }
     value->SetValue(probe.Value());
@@ -494,16 +505,16 @@ EKeyCode CControllerConsole::EditPrinterDriver(const std::string& title) {
     std::vector<std::string> drivers;
     if (g_pPrinterDrivers) drivers = g_pPrinterDrivers->GetDrivers();
     if (drivers.empty()) {
-        SetMessageAndWait(CError(NNamedValues::EValue(3804), NNamedValues::EValue(4107), "", false),
-                          5.0);
+        SetMessageForOperator(
+            CError(NNamedValues::EValue(3804), NNamedValues::EValue(4107), "", false), 5.0);
         return KEY_ENTER;
     }
     size_t i = 0;
     std::string current = g_pPrinterDrivers->GetCurrentDriver();
     while (i < drivers.size() && drivers[i] != current) ++i;
     if (i == drivers.size()) {
-        SetMessageAndWait(CError(NNamedValues::EValue(3804), NNamedValues::EValue(4108), "", false),
-                          5.0);
+        SetMessageForOperator(
+            CError(NNamedValues::EValue(3804), NNamedValues::EValue(4108), "", false), 5.0);
         i = 0;
     }
     SetLines(title, drivers[i], false);

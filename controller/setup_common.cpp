@@ -111,7 +111,7 @@ EKeyCode SCommunications::EditAddress(CControllerConsole* console, const COption
     if (!ok) {
         // What reaches the system's network and mail files must be an address: a refused entry
         // is shown and the option asked again, the settings unchanged.
-        console->SetMessageAndWait(CError(V(3800), V(3900), kAddressRange, false), 5.0);
+        console->SetMessageForOperator(CError(V(3800), V(3900), kAddressRange, false), 5.0);
         return KEY_NONE;
     }
     switch (static_cast<int>(option.Value())) {

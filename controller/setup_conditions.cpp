@@ -147,7 +147,7 @@ EKeyCode SAnalysisConditions::EditPressures(CControllerConsole* console, const C
             double before = t[n - 2];
             std::string range = rising ? RelativeText(before + kStep) + " -> " + RelativeText(1.0)
                                        : RelativeText(before - kStep) + " -> " + RelativeText(1.0);
-            console->SetMessageAndWait(CMessage(NamedText(3800) + NamedText(3900), range), 5.0);
+            console->SetMessageForOperator(CMessage(NamedText(3800) + NamedText(3900), range), 5.0);
             continue;
         }
         if (k == KEY_NONE) continue;
@@ -203,7 +203,7 @@ EKeyCode SAnalysisConditions::EditOption(CControllerConsole* console, const COpt
             if (k == KEY_NONE || k == KEY_ESCAPE) break;
             // A table stored turned round shows no value to keep: one must be typed.
             if (!bounded.IsInRange()) {
-                console->SetMessageAndWait(
+                console->SetMessageForOperator(
                     CError(NNamedValues::EValue(3800), NNamedValues::EValue(3900),
                            bounded.GetRangeString(), false),
                     5.0);

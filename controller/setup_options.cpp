@@ -154,7 +154,7 @@ void Output(const SSetupGroup& group, CControllerConsole* console, ISetupSpooler
     }
     CMessageQueue& queue = CMessageQueue::Instance();
     if (spooler == nullptr || !spooler->Open()) {
-        console->SetMessageAndWait(CMessage(V(print ? 4100 : 4101), V(4102)), 5.0);
+        console->SetMessageForOperator(CMessage(V(print ? 4100 : 4101), V(4102)), 5.0);
         queue.Add(CMessageQueue::eOutput, CError(V(print ? 3805 : 3806), V(4104), "", false));
         if (spooler == nullptr) return;
     }
@@ -162,7 +162,9 @@ void Output(const SSetupGroup& group, CControllerConsole* console, ISetupSpooler
     std::ostringstream text;
     group.PrintOptions(text);
     spooler->Write(text.str());
-    CTimer timer(2.0, 0.2, 0.0);
+    // The operator's two seconds to withdraw the job, in real time whatever the clock runs at.
+    CTimer timer(CControllerConsole::OperatorSeconds(2.0), CControllerConsole::OperatorSeconds(0.2),
+                 0.0);
     while (!timer.IsExpired()) {
         int key = console->GetKey();
         // An [ESC] that leaves the menus for a link request withdraws none of the operator's
@@ -177,9 +179,13 @@ void Output(const SSetupGroup& group, CControllerConsole* console, ISetupSpooler
     }
     if (!spooler->Spool()) {
         CError e(V(print ? 3805 : 3806), V(print ? 4105 : 4106), "", false);
-        console->SetMessageAndWait(e, 5.0);
+        console->SetMessageForOperator(e, 5.0);
         queue.Add(CMessageQueue::eOutput, e);
+        return;
     }
+    // The job is with the spooler: said, or the key would show nothing done.
+    console->SetMessageForOperator(CMessage(NamedText(print ? 3500 : 3501), NamedText(3907)), 2.0,
+                                   false);
 }
 }  // namespace
 

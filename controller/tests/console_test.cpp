@@ -158,6 +158,41 @@ TEST(ConsoleModel, MessageAndWaitEndsEarlyOnAKey) {
     EXPECT_LT(clock.NowMsec(), 1000u);
 }
 
+// A message for the operator stands in real time on a clock twenty times faster: no key is read in
+// its first second (a key typed ahead cannot take it away unseen), and the first key after that
+// ends it. A refusal takes that key as its acknowledgement; a notice that refuses nothing (a job
+// queued) hands it on to what reads next, as the operator's next command.
+TEST(ConsoleModel, AMessageForTheOperatorStandsInRealTimeUntilAKey) {
+    CTimeManualClock clock(0);
+    CTimeScopedClock scoped(clock);
+    const CClockScaleScope fast(20.0);
+    struct SCase {
+        bool keyTaken;
+        std::vector<int> keys;  // waiting when the message is shown
+        int readNext;           // what the next read gives
+        uint32_t minMs, maxMs;  // how long the message stood, on the clock
+    } cases[] = {
+        {true, {'7', '8'}, '8', 20000, 24000},
+        {false, {'7', '8'}, '7', 20000, 24000},
+        {true, {}, KEY_NONE, 100000, 104000},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.keyTaken);
+        CFakeConsoleBase base;
+        CControllerConsole console(&base);
+        base.keys = c.keys;
+        const uint32_t start = clock.NowMsec();
+        console.SetMessageForOperator(CMessage("Queuing transmission", "completed"), 5.0,
+                                      c.keyTaken);
+        const uint32_t stood = clock.NowMsec() - start;
+        EXPECT_EQ(base.lines[1], "Queuing transmission");
+        EXPECT_EQ(base.lines[2], "completed           ");
+        EXPECT_GE(stood, c.minMs);
+        EXPECT_LT(stood, c.maxMs);
+        EXPECT_EQ(console.GetKey(), c.readNext);
+    }
+}
+
 // An operation the link asks for, and its storage reset, are taken only from the idle screen's
 // loop: read inside a menu of an idle module the request leaves the menus ([ESC] at every read)
 // and reaches the top level; a busy module, or a menu that never leaves, refuses it. It is never

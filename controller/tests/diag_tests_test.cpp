@@ -12,6 +12,7 @@
 #include "controller/analyzer_diagnostics.h"
 #include "controller/controller.h"
 #include "controller/service_diagnostics.h"
+#include "controller/units.h"
 #include "diag_fixture.h"
 
 namespace {
@@ -214,6 +215,48 @@ TEST_F(DiagTest, SystemCheckJudgesTheElevatorByItsRecordedStates) {
         EXPECT_EQ(rows, 18u);
         EXPECT_EQ(module.Mask() & 768, 768);
     }
+}
+
+// Every Quantity Adsorbed row of the System Check report is in the quantity unit of the setup, the
+// reading at rest as the two change rates beside it: an mmol report holds no cm3 row. The limits
+// of the reading at rest are -1.0 and 1.0 cm3 STP, and 1 mmol is 22.4141 cm3 STP, so in mmol they
+// read -0.045 and 0.045 (1 / 22.4141 = 0.0446).
+TEST_F(DiagTest, SystemCheckShowsEveryQuantityInTheUnitOfTheSetup) {
+    struct SCase {
+        int unit;
+        const char* unitText;
+        const char* other;
+        const char* restLimits;
+    } cases[] = {
+        {3000, "cm3 STP", "mmol", "Actual = 0.0 cm3 STP, Minimum = -1.0, Maximum = 1.0"},
+        {3001, "mmol", "cm3", "Actual = 0.000 mmol, Minimum = -0.045, Maximum = 0.045"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.unitText);
+        SUnits::Instance().eQuantity = NNamedValues::EValue(c.unit);
+        module.position = 0.0;
+        module.moving = 0;
+        module.since = clock.now;
+        auto a = Make();
+        op.prompts.clear();
+        TimeTheClosingPrompt();
+        ASSERT_TRUE(a->StartDiagnosticSystemCheck());
+        const std::string page = NewestReport();
+        std::vector<std::string> rows;
+        for (size_t at = page.find("Quantity Adsorbed:"); at != std::string::npos;
+             at = page.find("Quantity Adsorbed:", at + 1)) {
+            // A row may go on to a second line with its criteria.
+            const size_t end = page.find("\n", page.find("\n", at) + 1);
+            rows.push_back(page.substr(at, end - at));
+        }
+        ASSERT_EQ(rows.size(), 3u) << page;
+        for (const std::string& row : rows) {
+            EXPECT_NE(row.find(c.unitText), std::string::npos) << row;
+            EXPECT_EQ(row.find(c.other), std::string::npos) << row;
+        }
+        EXPECT_NE(rows[1].find(c.restLimits), std::string::npos) << rows[1];
+    }
+    SUnits::Instance().SetDefaults();
 }
 
 // ---- gas line test ------------------------------------------------------------------------------

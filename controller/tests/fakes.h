@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controller/console_base.h"
+#include "platform/board/clock.h"
 #include "platform/board/unique_fd.h"
 
 // A pipe whose two ends the test owns: [0] reads, [1] writes. The command pipe variant keeps
@@ -89,8 +90,10 @@ public:
         if (keys.empty()) return KEY_NONE;
         int k = keys.front();
         keys.erase(keys.begin());
+        if (onKey) onKey(k);
         return k;
     }
+    std::function<void(int)> onKey;  // told of every key delivered, as it is read
     std::string GetLine(unsigned n) const override { return n < 3 ? lines[n] : std::string(); }
     void SetLine(unsigned n, const std::string& text) override {
         if (n < 3) lines[n] = text;
@@ -131,6 +134,21 @@ public:
         return KEY_ESCAPE;
     }
     bool ranOut = false;
+};
+
+// The board clock runs `scale` times faster than real time while this lives, as a simulated
+// analyzer's does; the factor it had comes back however the test ends.
+class CClockScaleScope {
+public:
+    explicit CClockScaleScope(double scale) : m_dWas(qvx::board::ClockScale()) {
+        qvx::board::SetClockScale(scale);
+    }
+    ~CClockScaleScope() { qvx::board::SetClockScale(m_dWas); }
+    CClockScaleScope(const CClockScaleScope&) = delete;
+    CClockScaleScope& operator=(const CClockScaleScope&) = delete;
+
+private:
+    double m_dWas;
 };
 
 // Types `text` on the console's keys.

@@ -113,6 +113,24 @@ protected:
     std::unique_ptr<CAnalyzer> analyzer;
 };
 
+// The texts shown on the display's lines, in order, each without its trailing blanks.
+std::vector<std::string> ShownTexts(const CFakeConsoleBase& base) {
+    std::vector<std::string> texts;
+    for (std::string t : base.shown) {
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        texts.push_back(t);
+    }
+    return texts;
+}
+
+// Whether `wanted` stand in `texts` in this order (others may stand between).
+bool ShownInOrder(const std::vector<std::string>& texts, const std::vector<std::string>& wanted) {
+    size_t at = 0;
+    for (const std::string& t : texts)
+        if (at < wanted.size() && t == wanted[at]) ++at;
+    return at == wanted.size();
+}
+
 // ---- Print and transmit ----
 
 TEST_F(Outputs, PrintAndTransmitSendTheirJobToTheirOwnQueue) {
@@ -554,6 +572,11 @@ TEST_F(Sinks, SetupGroupListingsGoToThePrintAndTransmissionQueues) {
     group.Print(&console);
     EXPECT_EQ(Queued(CMessageQueue::eOutput),
               std::vector<std::string>{"PRT_ERR: Timeout,|failed to respond"});
+    // Each job queued is said so.
+    base.shown.clear();
+    group.Transmit(&console);
+    EXPECT_TRUE(ShownInOrder(ShownTexts(base), {"Queuing transmission", "[ESCAPE] to Cancel",
+                                                "Queuing transmission", "completed"}));
 }
 
 TEST_F(Sinks, IdentifyAndScreenDumpAreOneTransmissionEach) {
@@ -812,6 +835,62 @@ TEST_F(Controller, ALinkRequestInThePrintWindowWithdrawsNoJob) {
     base.keys = {KEY_PRINT, KEY_ESCAPE};
     controller->ProcessAKey();
     EXPECT_EQ(CommandCount(), 0u);
+}
+
+// Transmit and Print at the idle screen say what they did, in the operator's time: the window to
+// withdraw the job and the word that it was queued each stand two seconds of real time on a
+// clock twenty times faster; a port that is not there is said first, and the job still tried.
+TEST_F(Controller, TransmitAndPrintAtTheIdleScreenSayWhatTheyDid) {
+    const CClockScaleScope fast(20.0);
+    struct SCase {
+        const char* what;
+        int key;
+        bool fitted;
+        const char* queue;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"transmit",
+         KEY_TRANSMIT,
+         true,
+         "Serial_Transmission",
+         {"Queuing transmission", "[ESCAPE] to Cancel", "Queuing transmission", "completed"}},
+        {"transmit without the port",
+         KEY_TRANSMIT,
+         false,
+         "Serial_Transmission",
+         {"Transmission port", "not responding", "Queuing transmission", "[ESCAPE] to Cancel",
+          "Queuing transmission", "completed"}},
+        {"print",
+         KEY_PRINT,
+         true,
+         "Print",
+         {"Queuing print job", "[ESCAPE] to Cancel", "Queuing print job", "completed"}},
+    };
+    CollectIsotherm();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(root.Path("/dev/usb/lp0").c_str());
+        std::remove(root.Path(qvx::board::kPathConsoleSerial).c_str());
+        if (c.fitted) c.key == KEY_PRINT ? FitPrinter() : FitPort();
+        qvx::board::ClearRecordedCommands();
+        base.shown.clear();
+        base.keys = {c.key};
+        const uint32_t before = clock.NowMsec();
+        controller->ProcessAKey();
+        EXPECT_EQ(Jobs(c.queue).size(), 1u);
+        EXPECT_TRUE(ShownInOrder(ShownTexts(base), c.said));
+        const uint32_t took = clock.NowMsec() - before;
+        EXPECT_GE(took, (c.fitted ? 4u : 9u) * 20000u);
+        EXPECT_LT(took, (c.fitted ? 5u : 10u) * 20000u);
+    }
+    // The operator's [ESCAPE] in the window withdraws the job, and nothing is said queued.
+    FitPort();
+    qvx::board::ClearRecordedCommands();
+    base.shown.clear();
+    base.keys = {KEY_TRANSMIT, KEY_NONE, KEY_ESCAPE};
+    controller->ProcessAKey();
+    EXPECT_EQ(CommandCount(), 0u);
+    EXPECT_FALSE(ShownInOrder(ShownTexts(base), {"completed"}));
 }
 
 // Review ends on the results it computed, also where an error (the power failure of a later

@@ -594,6 +594,99 @@ TEST_F(Setup, TheClockFieldsAreLeftWithEnterOrDoneKeptOrRetyped) {
     }
 }
 
+// What the operator of a simulated analyzer typed on the panel and saw vanish: a servo target of
+// 677889, a density of 999, an evacuation time of 1000 minutes, a time and a date typed without
+// their separators. Each is refused with a message that names the range or the form the field
+// takes; on a clock twenty times faster than real time the message still stands for a second of
+// real time before any key is read, and the keys typed ahead after the entry do not reach the
+// field: the first acknowledges the message, the next one waits for the field asked again.
+TEST_F(Setup, ARefusedPanelEntryIsSaidUntilTheOperatorHasSeenIt) {
+    CTempRoot root;
+    qvx::board::SetCommandMode(qvx::board::CommandMode::Record);
+    const CClockScaleScope fast(20.0);
+    SSetupOptions& s = *SSetupOptions::Instance();
+    s.SetDefaults();
+    SAnalysisConditions& conditions = s.Group(0u).cConditions;
+    conditions.cFreeSpace.SetValue(V(903));
+    SSystemOptions& system = s.Group(0u).cSystem;
+    DPressure target(100.0, -99.9, 1000.0);
+    struct SCase {
+        const char* what;
+        const char* typed;
+        std::function<EKeyCode()> edit;
+        std::function<std::string()> kept;  // the value after the refusal
+        const char* was;
+        const char* line2;  // what the message's second line holds
+        const char* line1;
+    } cases[] = {
+        {"servo target", "677889", [&] { return console.Edit("Target Pressure:", &target, false); },
+         [&] { return std::to_string(target.Value()); }, "100.000000", "1000.00",
+         "USR_ERR:Out of range"},
+        {"sample density", "999",
+         [&] {
+             return conditions.EditOption(&console, COption(V(803), V(800), V(812)), KEY_ENTER);
+         },
+         [&] { return std::to_string(conditions.cDensity.Value()); }, "1.000000", "99.99",
+         "USR_ERR:Out of range"},
+        {"evacuation time", "1000",
+         [&] {
+             return conditions.EditOption(&console, COption(V(801), V(800), V(812)), KEY_ENTER);
+         },
+         [&] { return std::to_string(conditions.cEvacuationTime.Value()); }, "60", "999.9",
+         "USR_ERR:Out of range"},
+        {"time without separators", "1430",
+         [&] { return system.EditOption(&console, COption(V(2804), V(2800), V(2815)), KEY_ENTER); },
+         [] { return std::to_string(qvx::board::RecordedCommands().size()); }, "0",
+         "HH:MM:SS  [.] = :", "USR_ERR:Invalid Time"},
+        {"date without separators", "181226",
+         [&] { return system.EditOption(&console, COption(V(2803), V(2800), V(2815)), KEY_ENTER); },
+         [] { return std::to_string(qvx::board::RecordedCommands().size()); }, "0",
+         "DD/MM/YY  [.] = /", "USR_ERR:Invalid Date"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        qvx::board::ClearRecordedCommands();
+        base.keys.clear();
+        Type(base.keys, c.typed);
+        // Enter, then two keys typed at once: one acknowledges, the other stays for the field.
+        base.keys.push_back(KEY_ENTER);
+        base.keys.push_back(KEY_CLEAR);
+        base.keys.push_back('5');
+        uint32_t enteredAt = 0, acknowledgedAt = 0;
+        base.onKey = [&](int key) {
+            if (key == KEY_ENTER) enteredAt = clock.NowMsec();
+            if (key == KEY_CLEAR) acknowledgedAt = clock.NowMsec();
+        };
+        EXPECT_EQ(c.edit(), KEY_NONE);
+        base.onKey = nullptr;
+        EXPECT_EQ(base.lines[1], c.line1);
+        EXPECT_NE(base.lines[2].find(c.line2), std::string::npos) << base.lines[2];
+        EXPECT_EQ(c.kept(), c.was);
+        // A second of real time is twenty of this clock.
+        EXPECT_GE(acknowledgedAt - enteredAt, 20000u);
+        EXPECT_LT(acknowledgedAt - enteredAt, 30000u);
+        ASSERT_EQ(base.keys.size(), 1u);
+        EXPECT_EQ(base.keys.front(), '5');
+    }
+}
+
+// Without a key the message stands five seconds of real time, a hundred on a clock twenty times
+// faster, and then gives the field back.
+TEST_F(Setup, ARefusalUnacknowledgedStandsFiveSecondsOfRealTime) {
+    const CClockScaleScope fast(20.0);
+    DPressure target(100.0, -99.9, 1000.0);
+    CFakeConsoleBase quiet;  // no key after the entry
+    CControllerConsole c(&quiet);
+    Type(quiet.keys, "2000");
+    quiet.keys.push_back(KEY_ENTER);
+    const uint32_t start = clock.NowMsec();
+    EXPECT_EQ(c.Edit("Target Pressure:", &target, false), KEY_NONE);
+    EXPECT_EQ(quiet.lines[1], "USR_ERR:Out of range");
+    const uint32_t held = clock.NowMsec() - start;
+    EXPECT_GE(held, 100000u);
+    EXPECT_LT(held, 110000u);
+}
+
 // Enter without typing leaves a value as it was, however its field rounds it: the entry line
 // shows the value cut to its decimals (and in the display unit), and reading that back would move
 // it.

@@ -86,6 +86,58 @@ TEST_F(Operator, ASetupGroupEditedOnThePanelIsKeptAcrossARestart) {
     EXPECT_NE(ReadFile(SetupFile()).find("\"N100-200\"\n"), std::string::npos);
 }
 
+// What the panel refuses it says, also to an operator who types on at once: an evacuation time of
+// 1000 minutes and a density of 999, each followed at once by a second key, show the refusal with
+// the range before the field is asked again with the value it kept. Transmit at the operator
+// screen says that the job was queued (the spooler's command is recorded here, never run).
+TEST_F(Operator, ARefusedEntryAndATransmissionAreSaidOnThePanel) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    Keys("A3");  // Transmit
+    ASSERT_TRUE(Shows(2, "Queuing transmission")) << ScreenText(ReadScreen());
+    ASSERT_TRUE(Shows(3, "completed")) << ScreenText(ReadScreen());
+    EXPECT_NE(ReadFile(Path("/var/log/qvx_commands.log")).find("-PSerial_Transmission"),
+              std::string::npos);
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+
+    Keys("A2");  // Setup, group 0, Edit Setup, Analysis Conditions
+    ASSERT_TRUE(Shows(2, "Select Setup: 0 ?")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Edit Setup")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Analysis Conditions")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Evacuation time:")) << ScreenText(ReadScreen());
+    struct SEntry {
+        const char* keys;   // the entry, [ENTER] and a second [ENTER] typed with them
+        const char* range;  // the refusal's second line
+        const char* field;  // the field asked again
+        const char* kept;   // with the value it kept
+    } entries[] = {{"1000EE", "0.1 -> 999.9", "Evacuation time:", "1.0 min"},
+                   {"999EE", "0.01 -> 99.99", "Sample density:", "1.00 g/cm3"}};
+    for (const SEntry& e : entries) {
+        if (std::string(e.field) == "Sample density:") {
+            Keys("E");  // on to the free space, which asks the density when it is calculated
+            ASSERT_TRUE(Shows(2, "Free space?")) << ScreenText(ReadScreen());
+            Keys("CCC");
+            ASSERT_TRUE(Shows(3, "Calculate")) << ScreenText(ReadScreen());
+            Keys("E");
+            ASSERT_TRUE(Shows(2, e.field)) << ScreenText(ReadScreen());
+        }
+        Keys(e.keys);
+        EXPECT_TRUE(WaitForScreen([&](const Screen& s) {
+            return s[2].rfind("USR_ERR:Out of range", 0) == 0 &&
+                   s[3].find(e.range) != std::string::npos;
+        })) << e.keys
+            << "\n"
+            << ScreenText(ReadScreen());
+        EXPECT_TRUE(WaitForScreen([&](const Screen& s) {
+            return s[2].rfind(e.field, 0) == 0 && s[3].find(e.kept) != std::string::npos;
+        })) << e.keys
+            << "\n"
+            << ScreenText(ReadScreen());
+    }
+}
+
 // Every system option is reached with [ENTER] alone: the date and the time are left as they
 // are shown or as retyped, and the walk goes on to the units. A retyped date sets the clock (the
 // command is recorded, never run).
