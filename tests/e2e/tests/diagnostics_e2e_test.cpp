@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,24 @@ namespace e2e {
 namespace {
 
 // The system check is about nine minutes on the instrument's clock. Its rates are changes over
-// its waits, timed by the instrument's clock; every step around them (a valve command, a reading,
-// the servo's turns) also costs real time on the serial chain, which the sped-up clock
-// multiplies. At 20 the check passes every row on a machine loaded on every core; at 80 (the
-// demonstration's clock) a loaded machine stretches the servo tests' steps past their limits, so
-// the check is tested at 20 only.
+// its waits, timed by the instrument's clock. The simulator takes each command within
+// milliseconds of the instrument's clock of its writing, even on a busy machine; the time goes in
+// the controller: a command waits in the module process's pipe until its chain poll (a dozen
+// exchanges with the module, each a round trip between two processes) ends, and every chain poll
+// costs real time that the sped-up clock multiplies. On a machine loaded on every core, at 80
+// (the demonstration's clock) that puts a few tenths of a second of the instrument's clock on
+// each step: the servo dose row's one-second inlet window charges the sample reservoir by a
+// third more or less, the servo switched on before its first ramp target runs to its previous
+// target meanwhile, and once the elevator's last raise (a toggle decided on its state as last
+// read, after a stop that came six seconds late) was never sent; one of those rows then fails in
+// about half the runs. At 20 the same real time is a quarter as long, and the check passes every
+// row on a loaded machine, also after restarts of the controller: it is tested at 20 only (about
+// half a minute each).
 const int kSystemCheckClockScales[] = {20};
 // The system leak test is eight hours of the instrument's clock: only the demonstration's clock
-// ends it within a test's bound. It passes every row there on a machine loaded on every core (its
-// rows are pressures and changes over minutes, which a few stretched steps barely move).
+// ends it within a test's bound (about seven minutes, eight on a machine loaded on every core).
+// It passes every row there on a loaded machine (its rows are pressures and changes over
+// minutes, which a few stretched steps barely move), after a restart of the controller too.
 const int kLeakTestClockScales[] = {80};
 
 // How long a screen must stay unchanged to be taken as drawn whole (real time: the controller
@@ -58,6 +68,32 @@ protected:
     }
 
     static bool ShowsOperatorScreen(const Screen& s) { return s[1].rfind("Ready", 0) == 0; }
+
+    // Stops the controller as the board stops it, once every process of it has started, and
+    // starts it again on the same simulator, until its own operator screen stands. The panel
+    // keeps the last picture of the controller that went ("Ready"), so that screen says nothing
+    // about the new one: keys sent on it reach a controller whose panel process does not yet
+    // know where its keys go, and are lost. The picture seen is put out first, so that only what
+    // the new controller draws shows the operator screen again.
+    void RestartController() {
+        ASSERT_TRUE(WaitUntilControllerSettled(10));
+        ASSERT_EQ(TerminateController(), 0);
+        // Whatever the old controller wrote last is drawn before the picture is put out (a
+        // stopped controller draws nothing more: a few settling spans are plenty).
+        for (int span = 0; span < 10; ++span) {
+            const Screen before = ReadScreen();
+            if (!WaitForScreen([&](const Screen& now) { return now != before; }, kSettleMs)) break;
+        }
+        ForgetScreen();
+        ASSERT_NO_FATAL_FAILURE(StartController());
+        ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen, 30000)) << ScreenText(ReadScreen());
+    }
+
+    // Blanks the panel's picture as this test sees it (the simulator writes it anew at the next
+    // change the controller draws).
+    void ForgetScreen() {
+        std::ofstream(Root() + "/screen.txt", std::ios::trunc) << std::string(4, '\n');
+    }
 
     // Picks the test by its digit in the diagnostics menu and starts it.
     void Start(const std::string& digit, const std::string& name) {
@@ -192,23 +228,20 @@ TEST_P(Diagnostics, TheSystemCheckPassesEveryRowOnAHealthyAnalyzer) {
 // check then passes every row as on a fresh start.
 TEST_P(Diagnostics, TheSystemCheckPassesEveryRowAfterTwoRestartsOfTheController) {
     ASSERT_NO_FATAL_FAILURE(Boot());
-    for (int restart = 0; restart < 2; ++restart) {
-        // Stopped as the board stops it, once every process of the controller has started.
-        ASSERT_TRUE(WaitUntilControllerSettled(10));
-        ASSERT_EQ(TerminateController(), 0);
-        ASSERT_NO_FATAL_FAILURE(StartController());
-        ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen, 30000)) << ScreenText(ReadScreen());
-    }
+    for (int restart = 0; restart < 2; ++restart) ASSERT_NO_FATAL_FAILURE(RestartController());
     CheckEveryRowPasses();
 }
 
 // The system leak test (about eight hours on the instrument's clock) run as the operator runs it:
 // the regulators' shut-off valves closed when asked and opened again when asked. Every judged
-// row passes, the vacuum after the initial evacuation among them.
+// row passes, the vacuum after the initial evacuation among them. The controller is restarted
+// once before (the simulator keeps its state): the test is too long to run twice, and a restart
+// is where it failed before.
 class SystemLeakTest : public Diagnostics {};
 
-TEST_P(SystemLeakTest, PassesEveryRowOnAHealthyAnalyzer) {
+TEST_P(SystemLeakTest, PassesEveryRowOnAHealthyAnalyzerAfterARestartOfTheController) {
     ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_NO_FATAL_FAILURE(RestartController());
     ASSERT_NO_FATAL_FAILURE(Start("3", "System Leak"));
     const std::vector<std::string> answered =
         AnswerPromptsUntilDone({{"Close He regulator", "gas_supply helium closed"},
