@@ -35,6 +35,7 @@
 #include "desktop/control/analysis_state.h"
 #include "desktop/control/analysis_wizard.h"
 #include "desktop/core/profile.h"
+#include "desktop/core/subset_options.h"
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/physical_tcp.h"
@@ -43,6 +44,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
+#include "desktop/shell/option_keys.h"
 #include "e2e_app.h"
 #include "linklib/tm1shot.h"
 #include "platform/board/unique_fd.h"
@@ -135,6 +137,9 @@ protected:
 
     void SetUp() override {
         e2e::TestApp();
+        // The model's feature tables, "6573" current, as the program sets them up at its start:
+        // the sample file is reduced as this family's are.
+        SetupModelOptions();
         m_clockScale = kClockScale;
         ASSERT_NO_FATAL_FAILURE(AnalyzerRun::SetUp());
         m_root = Root();
@@ -160,6 +165,7 @@ protected:
         CInstInit6573::SetLinkPort(1040);
         CCommPhysicalTCP::SetDiscoveryTarget({});
         AnalyzerRun::TearDown();
+        ResetSubsetOptions();
     }
 
     bool Pump(const std::function<bool()>& cond, int ms) {
