@@ -345,6 +345,12 @@ TEST_F(Numbers, TheBetAreaOfANonIdealGasWithAVolumeCorrectionIsTheSimulatedSampl
                 data.Column(kColVolumeAdsorbed, 0, data.GetAdsorptionEnd()));
     std::fprintf(stderr, "BET area from the sample file: %.3f m2/g\n", desktopArea);
     EXPECT_NEAR(desktopArea, kArea, 0.01 * kArea);
+    // The sample's free space is the one the analyzer calculated: its volume correction less the
+    // sample's 0.4 cm3 at the bath, 35.31 - 0.4 x 273.15 / 77.35 = 33.897 cm3 STP (the
+    // quantities dosed it keeps hold that free space's gas).
+    double warm = 0, cold = 0;
+    ASSERT_TRUE(s.GetCollectedData()->GetFreeSpace(warm, cold, false));
+    EXPECT_NEAR(cold, 35.31 - 0.4 * 273.15 / 77.35, 0.05);
 }
 
 // An analyzer without a Po tube and without the tall elevator (model letter "a"): measuring Po at
