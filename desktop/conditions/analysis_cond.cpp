@@ -545,9 +545,15 @@ CGasAdsAnalysisCond::SSectionTable CGasAdsAnalysisCond::FreeSpaceTable(bool show
             break;
         case 1:
             row(8249);
-            row(6671, WithUnit(hours, f.Type1EvacuationTime));
-            row(8250, WithUnit(volume, f.Type1Ambient));
-            row(8251, WithUnit(volume, f.Type1Analysis));
+            // A family whose form has no second set measures this free space as the first
+            // form, after the one evacuation its analyzer is sent (the preparation's): the
+            // second set's stored values were not carried out and are not reported as if they
+            // had been.
+            if (!plain && options.IsEnabled(kOptFreeSpaceType1)) {
+                row(6671, WithUnit(hours, f.Type1EvacuationTime));
+                row(8250, WithUnit(volume, f.Type1Ambient));
+                row(8251, WithUnit(volume, f.Type1Analysis));
+            }
             break;
         case 2:
             row(6692);

@@ -29,7 +29,6 @@
 namespace {
 
 constexpr int32_t kOptEquilMethodForm = 1029;
-constexpr int32_t kOptFreeSpaceType1 = 1043;
 constexpr int32_t kOptHeatingPrep = 1042;
 constexpr int32_t kOptLowPressureDose = 1034;
 constexpr unsigned kQuestionBackfillOff = 6792;

@@ -14,6 +14,9 @@ constexpr int32_t kOptMinutePrep = 1029;
 // The entered analysis free space is a plain number from -10 to 10, not a volume.
 constexpr int32_t kOptPlainFreeSpace = 1031;
 constexpr int32_t kOptDoseEditor = 1041;
+// The free-space form has the second measured form's own evacuation time and volumes (unless the
+// entered free space is the plain number, whose form has none).
+constexpr int32_t kOptFreeSpaceType1 = 1043;
 constexpr int32_t kOptTableRows = 1047;
 constexpr int32_t kOptNoMeasureEach = 1054;
 constexpr int32_t kOptPressureOrDosing = 7177;

@@ -160,6 +160,11 @@ CGasAdsFreespaceEditor::CGasAdsFreespaceEditor(unsigned templateId, CContainer* 
         return 0;
     });
     FinishConstruction();
+    // Asking the file for its lock state as the page finishes enables every value the state
+    // leaves unlocked: each value then follows its type (the outgas duration its switch) again,
+    // as it does on every later choice.
+    type->Refresh();
+    outgas->Refresh();
     measured->ShowForType();
     outgas->ShowForType();
     // The status line tells a value's range and names its field; the window, narrow for its

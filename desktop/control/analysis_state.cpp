@@ -21,6 +21,9 @@ namespace {
 
 // Offsets of the records the run reads.
 constexpr size_t kStartAdsorptionCount = 110;
+// The start record's Po source: 2 when the analyzer measures Po.
+constexpr size_t kStartPoSource = 88;
+constexpr uint32_t kStartPoMeasured = 2;
 constexpr size_t kOperState = 8;
 constexpr size_t kOperPointCount = 12;
 constexpr size_t kOperFreeSpaceFlag = 28;
@@ -256,6 +259,16 @@ void CAnlysisState::Enter() {
         return;
     }
     m_uiPreviousState = sample->GetSampleState();
+    // A sample without data took its conditions over again as it was reloaded, where a family
+    // keeps Po at intervals as an entered Po; this run asks the analyzer to measure its Po, and
+    // its collected data name the option the run carries out.
+    if (CGasAdsCollectedData* cd = sample->GetCollectedData();
+        cd && m_pStart && m_pStart->U32At(kStartPoSource) == kStartPoMeasured) {
+        CGasAdsAnalysisCond cond;
+        if (ReadSampleConditions(*sample, cond) &&
+            CGasCollPoAndT::IsMeasuredByAnalyzer(cond.PoAndT.poOption))
+            cd->GetPoAndT().m_poOption = cond.PoAndT.poOption;
+    }
     sample->SetSampleState(kStateRunning);
     if (!SaveSample(*sample)) {
         // Said, not silent: the analyst is back on the page and chooses again.

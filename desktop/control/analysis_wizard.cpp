@@ -263,6 +263,11 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
         fs.m_haveMeasuredAnalysis = 0;
         fs.m_haveMeasuredAmbient = 0;
     }
+    // The analyzer calculates this free space from the volume correction it is sent, less the
+    // sample's volume at the run's bath: the sample reduces from the same reference, never from
+    // one an earlier run left in it. The quantities dosed it keeps are then the analyzer's, so a
+    // free space chosen afterwards works from them too.
+    if (fsMode == 2) fs.m_referenceAnalysis = an.volumeCorrection;
     if (cond.FreeSpace.Type == CGasCollFreespace::kQuasi && fs.m_reference.GetCount() == 0) {
         // Nothing here measures the quasi-equilibrium reference: the run is reduced with the
         // entered free space, and its log says so.

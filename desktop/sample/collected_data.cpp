@@ -514,7 +514,10 @@ CStr CGasAdsCollectedData::GetMassSpectraStatus() const {
 void CGasAdsCollectedData::ApplyAnalysisConditions(const SCollectedConditions& c, bool atStart) {
     CGasCollPoAndT& po = *m_poAndT;
     po.m_poOption = c.poOption;
-    if (GetOptionFlags().IsEnabled(kOptMeasureIntervalIsEnter) &&
+    // The family keeps Po at intervals as an entered Po where conditions are only taken over; at
+    // the start of a run the analyzer is asked to measure it, and the run's Po is what it
+    // measured.
+    if (!atStart && GetOptionFlags().IsEnabled(kOptMeasureIntervalIsEnter) &&
         po.m_poOption == CGasCollPoAndT::kMeasureInterval)
         po.m_poOption = CGasCollPoAndT::kEnter;
     po.m_enteredPo = c.enteredPo;

@@ -129,7 +129,11 @@ TEST(CondReportTables, FreeSpaceRowsByType) {
         {"measured", {}, 0, false, {6687, 6695, 6671, 6696}},
         {"measured with outgas test", {}, 0, true, {6687, 6695, 6671, 6696, 6697}},
         {"measured, plain family", {1031}, 0, true, {6687}},
-        {"second set", {}, 1, false, {8249, 6671, 8250, 8251}},
+        {"second set", {1043}, 1, false, {8249, 6671, 8250, 8251}},
+        // A form without the second set (no option for it, or the plain family's form): its
+        // stored evacuation time and volumes were never offered nor carried out.
+        {"second form, family without the second set", {}, 1, false, {8249}},
+        {"second form, plain family", {1031, 1043}, 1, false, {8249}},
         {"entered", {}, 2, false, {6692, 6693, 6694}},
         {"entered, other labels", {7180}, 2, false, {6692, 6720, 6721}},
         {"entered, plain family", {1031}, 2, false, {6692, 6694}},

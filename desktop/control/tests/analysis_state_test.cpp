@@ -11,6 +11,7 @@
 #include "control_test_support.h"
 #include "desktop/calc/gas_ads_arithmetic.h"
 #include "desktop/control/run_upload.h"
+#include "desktop/core/subset_options.h"
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/report/report_gen.h"
 #include "desktop/report/report_header.h"
@@ -193,6 +194,51 @@ TEST_F(RunTest, ALostAnswerIsAskedForAgainAfterTheTimeOut) {
     EXPECT_FALSE(run->IsRequestPending());
     Advance(CAnlysisState::kRequestTimeoutMs * 2);
     EXPECT_EQ(requests.Count("data"), 2) << "an answered request is not asked again";
+}
+
+// Po measured at intervals on a family whose collected data keep that choice as an entered Po
+// where a sample without data takes its conditions over: the run's start reloads such a sample,
+// and the run (the analyzer asked to measure) keeps the readings the analyzer sends with its
+// points as measured Po, not the entered one.
+TEST_F(RunTest, PoAtIntervalsIsTheAnalyzersMeasuredPoOnTheFamilyThatKeepsItAsEntered) {
+    auto options = std::make_shared<CSubsetOptions>();
+    options->SetFlag(1029, true);
+    RegisterSubsetOptions(CStr(u"6573"), options);
+    SelectSubsetOptions(CStr(u"6573"));
+    struct SRestore {
+        ~SRestore() { ResetSubsetOptions(); }
+    } restore;
+    {
+        CGasAdsSample s(&manager, dir.FileSpecOf("run.smp"), kAccessExclusive);
+        s.SetSampleState(kStateNoData);
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    CGasAdsAnalysisCond cond;
+    cond.PressureTable.AppendSegment(0.05, 0.15, 0.05);
+    cond.PoAndT.poOption = CGasCollPoAndT::kMeasureInterval;
+    cond.PoAndT.SetPoValue(700.0);
+    ASSERT_TRUE(StoreConditions(dir.FileSpecOf("run.smp"), cond));
+    // As the family's sample without data takes its conditions over: an entered Po.
+    ASSERT_EQ(ReadBack()->GetCollectedData()->GetPoAndT().m_poOption, CGasCollPoAndT::kEnter);
+    Put(start, 88, uint32_t{2});  // the analyzer measures Po
+    auto run = MakeState();
+    run->Enter();
+    EXPECT_EQ(ReadBack()->GetCollectedData()->GetPoAndT().m_poOption,
+              CGasCollPoAndT::kMeasureInterval);
+    status.Update(OperState(1, 3));
+    ASSERT_EQ(requests.Count("data"), 1);
+    run->RcvAnalysisData(AnalysisData(Points(3)));
+    auto back = ReadBack();
+    CGasCollPoAndT& po = back->GetCollectedData()->GetPoAndT();
+    EXPECT_EQ(po.m_poOption, CGasCollPoAndT::kMeasureInterval);
+    std::vector<double> readings;
+    std::vector<uint32_t> ms;
+    po.GetPoPoints(readings, ms);
+    ASSERT_FALSE(readings.empty()) << "the analyzer's readings are kept";
+    EXPECT_NEAR(readings[0], 765.0, 1e-3);
+    auto source = po.CreatePoSource();
+    ASSERT_NE(source, nullptr);
+    EXPECT_NEAR(source->GetPo(0), 765.0, 1e-3) << "not the entered 700 mmHg";
 }
 
 TEST_F(RunTest, CountsAboveTwoThousandAreRefused) {

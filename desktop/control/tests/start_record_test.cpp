@@ -7,6 +7,7 @@
 #include "control_test_support.h"
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/analysis_wizard.h"
+#include "desktop/core/subset_options.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
 
@@ -304,14 +305,62 @@ TEST_F(StartRecordTest, FreeSpaceTypeSixIsSentAsThreeAndTheSampleTakesZero) {
 }
 
 // The analyzer calculates the free space of type 5 from the volume correction it is sent: the
-// sample's calculation starts from the same empty-tube free space.
+// sample's calculation starts from the same empty-tube free space, not from the reference an
+// earlier run left in the sample, and takes the sample's volume out at the run's bath.
 TEST_F(StartRecordTest, FreeSpaceTypeFiveAsksTheAnalyzerToCalculateFromItsVolumeCorrection) {
     analyzer.volumeCorrection = 0.37;
-    auto sample = MakeSample([](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = 5; });
+    // Hand calculation: 0.5 g at 2.2 g/cm3 is 0.22727 cm3, 0.22727 x 273.15 / T cm3 STP at the
+    // bath: 0.80206 at 77.4 K and 0.78087 at 79.5 K; the free space is 0.37 less that.
+    const struct {
+        double bathK, cold;
+    } cases[] = {{77.4, 0.37 - 0.802061}, {79.5, 0.37 - 0.780875}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bathK << " K");
+        auto sample = MakeSample([](CGasAdsAnalysisCond& cond) { cond.FreeSpace.Type = 5; });
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(sample->GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr);
+        info->Mass.SampleMass = 0.5;
+        info->Mass.Density = 2.2;
+        // An earlier run (free space measured on an analyzer of another volume correction).
+        sample->GetCollectedData()->GetFreespace().m_referenceAnalysis = 35.31;
+        SStartInputs in = Inputs();
+        in.bathTemperatureK = c.bathK;
+        CAnalysisDataTypes::SStartAnalysis rec;
+        ASSERT_TRUE(FillStartRecord(*sample, in, rec));
+        EXPECT_EQ(U32At(rec, 80), 2u);
+        EXPECT_FLOAT_EQ(F32At(rec, 8124), 0.37f);
+        EXPECT_FLOAT_EQ(F32At(rec, 96), static_cast<float>(c.bathK));
+        CGasAdsCollectedData& cd = *sample->GetCollectedData();
+        EXPECT_DOUBLE_EQ(cd.GetFreespace().m_referenceAnalysis, 0.37);
+        double warm = 0, cold = 0;
+        ASSERT_TRUE(cd.GetFreeSpace(warm, cold, false));
+        EXPECT_NEAR(cold, c.cold, 1e-5);
+    }
+}
+
+// Po measured at intervals on a family whose collected data keep that choice as an entered Po
+// where conditions are only taken over: the run asks the analyzer to measure it, and the run's
+// collected data name the Po it measured.
+TEST_F(StartRecordTest, PoAtIntervalsOfTheFamilyThatKeepsItAsEnteredIsTheRunsMeasuredPo) {
+    auto options = std::make_shared<CSubsetOptions>();
+    options->SetFlag(1029, true);
+    RegisterSubsetOptions(CStr(u"6573"), options);
+    SelectSubsetOptions(CStr(u"6573"));
+    struct SRestore {
+        ~SRestore() { ResetSubsetOptions(); }
+    } restore;
+    auto sample = MakeSample(nullptr, CGasCollPoAndT::kMeasureInterval);
+    CGasAdsCollectedData& cd = *sample->GetCollectedData();
+    ASSERT_TRUE(cd.GetOptionFlags().IsEnabled(1029));
     CAnalysisDataTypes::SStartAnalysis rec;
     ASSERT_TRUE(FillStartRecord(*sample, Inputs(), rec));
-    EXPECT_EQ(U32At(rec, 80), 2u);
-    EXPECT_FLOAT_EQ(F32At(rec, 8124), 0.37f);
+    EXPECT_EQ(U32At(rec, 88), 2u) << "the analyzer measures Po";
+    EXPECT_EQ(cd.GetPoAndT().m_poOption, CGasCollPoAndT::kMeasureInterval);
+    // Conditions taken over outside a run keep the family's entered Po.
+    SCollectedConditions taken;
+    taken.poOption = CGasCollPoAndT::kMeasureInterval;
+    cd.ApplyAnalysisConditions(taken, false);
+    EXPECT_EQ(cd.GetPoAndT().m_poOption, CGasCollPoAndT::kEnter);
 }
 
 TEST_F(StartRecordTest, ADescriptionOfSixtyFourCharactersFillsTheField) {

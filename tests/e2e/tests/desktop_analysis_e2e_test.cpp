@@ -47,6 +47,7 @@
 #include "desktop/control/views/status_view.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
+#include "desktop/core/subset_options.h"
 #include "desktop/editors/tests/report_window_support.h"
 #include "desktop/instrument/inst_config.h"
 #include "desktop/instrument/inst_init.h"
@@ -68,6 +69,7 @@
 #include "desktop/sample/sample_log.h"
 #include "desktop/sample/sample_parts.h"
 #include "desktop/sample/sample_tube.h"
+#include "desktop/shell/option_keys.h"
 #include "e2e_app.h"
 #include "linklib/tm1shot.h"
 #include "platform/board/unique_fd.h"
@@ -925,16 +927,24 @@ struct SWarmCase {
     const char* name;
     SChoice choice;
     enum EPo { kEnteredPo, kTubePo, kFromTemperature } po;
-    size_t readings;  // Po readings the option keeps (0: none, it has one Po)
+    size_t readings;            // Po readings the option keeps (0: none, it has one Po)
+    const char* scenario = "";  // lines added to the scenario
 };
 
 class WarmBath : public FreeSpaceAndPo {
 protected:
     void SetUp() override {
+        // The model's feature tables, "6573" current, as the program sets them up at its start:
+        // the collected data reduce and keep their Po as this family's do.
+        SetupModelOptions();
         ASSERT_NO_FATAL_FAILURE(FreeSpaceAndPo::SetUp());
         // Many of these runs charge the Po tube, whose fill is paced by the simulated clock: a
         // slower one keeps them clear of a loaded machine's lags.
         m_clockScale = 100;
+    }
+    void TearDown() override {
+        FreeSpaceAndPo::TearDown();
+        ResetSubsetOptions();
     }
     std::string Scenario() const override {
         return "serial M1\n" +
@@ -942,7 +952,10 @@ protected:
     }
 };
 
-class WarmBathChoices : public WarmBath, public testing::WithParamInterface<SWarmCase> {};
+class WarmBathChoices : public WarmBath, public testing::WithParamInterface<SWarmCase> {
+protected:
+    std::string Scenario() const override { return WarmBath::Scenario() + GetParam().scenario; }
+};
 
 // A re-run of a sample analysed before at 77.35 K (its measured free space -0.8027 cm3 STP): on
 // the 79.5 K bath the run's free space is the one measured now, the sample's volume brought to
@@ -1013,6 +1026,13 @@ TEST_P(WarmBathChoices, EachChoiceIsCarriedOutAsItNames) {
     if (c.choice.freeSpaceType == 6) {
         EXPECT_NE(r.log.find("kept from its last measurement, 0"), std::string::npos) << r.log;
     }
+    // The free space calculated from the tube or from the reference is the simulator's, and the
+    // quantities dosed the run keeps are the analyzer's: the calculated free space chosen
+    // afterwards gives the same area.
+    if (c.choice.freeSpaceType == 4 || c.choice.freeSpaceType == 5) {
+        EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 0.01 * std::fabs(ExpectedColdFreeSpace()));
+        EXPECT_NEAR(r.calculatedArea, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
+    }
     if (c.choice.freeSpaceType == 3) {
         EXPECT_NE(r.log.find("Quasi-equilibrium"), std::string::npos) << r.log;
         EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 1e-3);
@@ -1041,6 +1061,14 @@ INSTANTIATE_TEST_SUITE_P(
         SWarmCase{"FreeSpaceEntered", {2, 0}, SWarmCase::kEnteredPo, 0},
         SWarmCase{"FreeSpaceQuasiEquilibrium", {3, 0}, SWarmCase::kEnteredPo, 0},
         SWarmCase{"FreeSpaceCalculated", {4, 0}, SWarmCase::kEnteredPo, 0},
+        // From the reference: the analyzer's volume correction less the sample's volume at the
+        // bath, on a sample tube whose bulb holds 10 cm3 more in the bath than the balance
+        // tube's (a volume correction of 34.36 cm3 STP at 79.5 K).
+        SWarmCase{"FreeSpaceFromTheReference",
+                  {5, 0},
+                  SWarmCase::kEnteredPo,
+                  0,
+                  "sample_cold_volume 16\nbalance_cold_volume 6\n"},
         SWarmCase{"FreeSpaceMeasuredThirdForm", {6, 0}, SWarmCase::kEnteredPo, 0},
         SWarmCase{"FreeSpaceNone", {7, 0}, SWarmCase::kEnteredPo, 0},
         // Absolute pressures, with an entered Po and with the Po of the bath temperature.

@@ -35,6 +35,7 @@
 #include "desktop/control/analysis_state.h"
 #include "desktop/control/analysis_wizard.h"
 #include "desktop/core/profile.h"
+#include "desktop/core/subset_options.h"
 #include "desktop/instrument/inst_config_6573.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/physical_tcp.h"
@@ -43,6 +44,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_information.h"
 #include "desktop/sample/sample_parts.h"
+#include "desktop/shell/option_keys.h"
 #include "e2e_app.h"
 #include "linklib/tm1shot.h"
 #include "platform/board/unique_fd.h"
@@ -135,6 +137,9 @@ protected:
 
     void SetUp() override {
         e2e::TestApp();
+        // The model's feature tables, "6573" current, as the program sets them up at its start:
+        // the sample file is reduced as this family's are.
+        SetupModelOptions();
         m_clockScale = kClockScale;
         ASSERT_NO_FATAL_FAILURE(AnalyzerRun::SetUp());
         m_root = Root();
@@ -160,6 +165,7 @@ protected:
         CInstInit6573::SetLinkPort(1040);
         CCommPhysicalTCP::SetDiscoveryTarget({});
         AnalyzerRun::TearDown();
+        ResetSubsetOptions();
     }
 
     bool Pump(const std::function<bool()>& cond, int ms) {
@@ -339,6 +345,12 @@ TEST_F(Numbers, TheBetAreaOfANonIdealGasWithAVolumeCorrectionIsTheSimulatedSampl
                 data.Column(kColVolumeAdsorbed, 0, data.GetAdsorptionEnd()));
     std::fprintf(stderr, "BET area from the sample file: %.3f m2/g\n", desktopArea);
     EXPECT_NEAR(desktopArea, kArea, 0.01 * kArea);
+    // The sample's free space is the one the analyzer calculated: its volume correction less the
+    // sample's 0.4 cm3 at the bath, 35.31 - 0.4 x 273.15 / 77.35 = 33.897 cm3 STP (the
+    // quantities dosed it keeps hold that free space's gas).
+    double warm = 0, cold = 0;
+    ASSERT_TRUE(s.GetCollectedData()->GetFreeSpace(warm, cold, false));
+    EXPECT_NEAR(cold, 35.31 - 0.4 * 273.15 / 77.35, 0.05);
 }
 
 // An analyzer without a Po tube and without the tall elevator (model letter "a"): measuring Po at
