@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/conditions/form_controls.h"
 #include "desktop/ui/edit_field.h"
 #include "platform/desktop/dialog_template.h"
 
@@ -31,13 +32,18 @@ void RegisterFreeSpaceTemplate(int templateId, bool type1, bool plain = false) {
         t.items.push_back(
             {static_cast<int>(kCtlFreeSpaceTypeFirst) + i, ECtlKind::Radio, 0, kTypes[i], i, 0, 2});
     int row = 5;
-    t.items.push_back(
-        {kCtlMeasuredSwitch, ECtlKind::Check, 0, "Measure the free space", row++, 0, 2});
-    t.items.push_back({11537, ECtlKind::Static, 0, "Evacuation time (h)", row, 0});
-    t.items.push_back({kCtlFreeSpaceEvacTime, ECtlKind::Edit, 0, "", row++, 1});
-    t.items.push_back({kCtlOutgasSwitch, ECtlKind::Check, 0, "Outgas test", row++, 0, 2});
-    t.items.push_back({11542, ECtlKind::Static, 0, "Outgas duration (s)", row, 0});
-    t.items.push_back({kCtlOutgasDuration, ECtlKind::Edit, 0, "", row++, 1});
+    // The plain form's analyzer measures the free space after the one evacuation it is sent
+    // (the preparation's) and runs no outgas test: the form has no settings of its own for the
+    // measured free space, as its report has none.
+    if (!plain) {
+        t.items.push_back(
+            {kCtlMeasuredSwitch, ECtlKind::Check, 0, "Measure the free space", row++, 0, 2});
+        t.items.push_back({11537, ECtlKind::Static, 0, "Evacuation time (h)", row, 0});
+        t.items.push_back({kCtlFreeSpaceEvacTime, ECtlKind::Edit, 0, "", row++, 1});
+        t.items.push_back({kCtlOutgasSwitch, ECtlKind::Check, 0, "Outgas test", row++, 0, 2});
+        t.items.push_back({11542, ECtlKind::Static, 0, "Outgas duration (s)", row, 0});
+        t.items.push_back({kCtlOutgasDuration, ECtlKind::Edit, 0, "", row++, 1});
+    }
     if (plain) {
         // A number of its own, no volume: no unit beside it.
         t.items.push_back(
@@ -128,22 +134,30 @@ CGasAdsFreespaceEditor::CGasAdsFreespaceEditor(unsigned templateId, CContainer* 
             addNumber(kCtlEnteredAnalysis, &m_freeSpace.EnteredAnalysis, 0, kVolumeMax, 4),
             entered);
     }
-    // The switches are stored as unsigned words; a check box uses the same bits signed.
-    auto* measured =
-        new CMeasuredTypeCheck(kCtlMeasuredSwitch, &m_freeSpace.MeasuredSwitch, m_freeSpace.Type);
-    AddField(measured);
-    RegisterLockField(measured, mask);
-    type->EnableWhenSelected(measured, kCtlFreeSpaceTypeFirst);
-    type->EnableWhenSelected(
-        addNumber(kCtlFreeSpaceEvacTime, &m_freeSpace.EvacuationTime, 0, kEvacTimeMax, 2),
-        kCtlFreeSpaceTypeFirst);
-    auto* outgas =
-        new CMeasuredTypeCheck(kCtlOutgasSwitch, &m_freeSpace.OutgasTest, m_freeSpace.Type);
-    AddField(outgas);
-    RegisterLockField(outgas, mask);
-    type->EnableWhenSelected(outgas, kCtlFreeSpaceTypeFirst);
-    outgas->EnableWhenChecked(
-        addNumber(kCtlOutgasDuration, &m_freeSpace.OutgasDuration, kOutgasMin, kOutgasMax, 0));
+    // The settings of the measured free space, where the form has them: the switches are
+    // stored as unsigned words; a check box uses the same bits signed.
+    const SDlgTemplate* form = FindDialogTemplate(static_cast<int>(templateId));
+    CMeasuredTypeCheck* measured = nullptr;
+    if (FormHasControl(form, kCtlMeasuredSwitch)) {
+        measured = new CMeasuredTypeCheck(kCtlMeasuredSwitch, &m_freeSpace.MeasuredSwitch,
+                                          m_freeSpace.Type);
+        AddField(measured);
+        RegisterLockField(measured, mask);
+        type->EnableWhenSelected(measured, kCtlFreeSpaceTypeFirst);
+        type->EnableWhenSelected(
+            addNumber(kCtlFreeSpaceEvacTime, &m_freeSpace.EvacuationTime, 0, kEvacTimeMax, 2),
+            kCtlFreeSpaceTypeFirst);
+    }
+    CMeasuredTypeCheck* outgas = nullptr;
+    if (FormHasControl(form, kCtlOutgasSwitch)) {
+        outgas =
+            new CMeasuredTypeCheck(kCtlOutgasSwitch, &m_freeSpace.OutgasTest, m_freeSpace.Type);
+        AddField(outgas);
+        RegisterLockField(outgas, mask);
+        type->EnableWhenSelected(outgas, kCtlFreeSpaceTypeFirst);
+        outgas->EnableWhenChecked(
+            addNumber(kCtlOutgasDuration, &m_freeSpace.OutgasDuration, kOutgasMin, kOutgasMax, 0));
+    }
     if (templateId == kFreeSpaceType1Template) {
         const unsigned type1 = kCtlFreeSpaceTypeFirst + 1;
         type->EnableWhenSelected(
@@ -155,8 +169,8 @@ CGasAdsFreespaceEditor::CGasAdsFreespaceEditor(unsigned templateId, CContainer* 
             addNumber(kCtlType1Analysis, &m_freeSpace.Type1Analysis, 0, kVolumeMax, 4), type1);
     }
     type->Subscribe(kEvClicked, this, [measured, outgas](zEvent*) {
-        measured->ShowForType();
-        outgas->ShowForType();
+        if (measured) measured->ShowForType();
+        if (outgas) outgas->ShowForType();
         return 0;
     });
     FinishConstruction();
@@ -164,9 +178,11 @@ CGasAdsFreespaceEditor::CGasAdsFreespaceEditor(unsigned templateId, CContainer* 
     // leaves unlocked: each value then follows its type (the outgas duration its switch) again,
     // as it does on every later choice.
     type->Refresh();
-    outgas->Refresh();
-    measured->ShowForType();
-    outgas->ShowForType();
+    if (outgas) {
+        outgas->Refresh();
+        outgas->ShowForType();
+    }
+    if (measured) measured->ShowForType();
     // The status line tells a value's range and names its field; the window, narrow for its
     // controls, is made wide enough to show the longest of these whole.
     if (QWidget* wnd = GetWnd()) {

@@ -142,7 +142,7 @@ TEST_F(ConditionsFormsDisplayTest, EveryConditionsFormShowsItsTextsWholeOnADispl
     Pump();
     EXPECT_EQ(CutTexts(conditions->GetWnd()).join(" | ").toStdString(), "");
 
-    int hints = 0;
+    int hints = 0, values = 0;
     for (unsigned id : {kCtlTableButton, kCtlPressureOptButton, kCtlDosingButton, kCtlPrepButton,
                         kCtlFreeSpaceButton, kCtlPoTButton, kCtlEquilButton, kCtlBackfillButton,
                         kCtlAdsorptiveEditorButton}) {
@@ -175,13 +175,17 @@ TEST_F(ConditionsFormsDisplayTest, EveryConditionsFormShowsItsTextsWholeOnADispl
             for (unsigned type = kCtlFreeSpaceTypeFirst; type <= kCtlFreeSpaceTypeLast; ++type) {
                 auto* radio = Control<QRadioButton>(form, type);
                 if (!radio || !radio->isVisible() || !radio->isEnabled()) continue;
-                QTest::mouseClick(radio, Qt::LeftButton);
+                // On its round button: a radio button takes clicks on its button and text only.
+                QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
                 Pump();
+                EXPECT_TRUE(radio->isChecked()) << radio->text().toStdString();
                 for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
                     if (!edit->isVisible() || !edit->isEnabled()) continue;
+                    ++values;
                     QTest::mouseClick(edit, Qt::LeftButton);
                     Pump();
                     const QString hint = status->currentMessage();
+                    EXPECT_FALSE(hint.isEmpty()) << "a value without its hint";
                     if (hint.isEmpty()) continue;
                     ++hints;
                     // The status bar keeps 6 pixels before its message and 12 after it.
@@ -195,7 +199,9 @@ TEST_F(ConditionsFormsDisplayTest, EveryConditionsFormShowsItsTextsWholeOnADispl
         page->Close(true);
         Pump();
     }
-    EXPECT_GE(hints, 3) << "the free-space form's values show their hints";
+    // The family's form has one value of its own, the entered free space.
+    EXPECT_GE(values, 1) << "the free-space form opens no value to edit";
+    EXPECT_EQ(hints, values) << "the free-space form's values show their hints";
     sample->SetModified(false);
     m_sink->Script({kAnsNo});
     Menu(kCmdClose);

@@ -1,8 +1,9 @@
 // The free-space form of a sample's conditions in the program started as main() starts it, for
 // the analyzer's own family: the analyzer is sent one evacuation time, the preparation's, which
-// both measured forms take. The form offers the second measured form without an evacuation time
-// or volumes of its own (the family's form has none), nothing on it is open to edit under that
-// form, and the conditions' report, once the form is saved, names no second set either.
+// both measured forms take, and runs no outgas test. The form offers neither measured form an
+// evacuation time, switch, outgas test or volumes of its own (the family's form has none),
+// nothing on it is open to edit under either, and the conditions' report, once the form is
+// saved, names none of them either.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -53,13 +54,24 @@ TEST_F(FreeSpaceFormProgram, TheSecondMeasuredFormTakesThePreparationsEvacuation
     // The family's form: no second set (evacuation time, ambient and analysis volumes).
     for (unsigned id : {kCtlType1EvacTime, kCtlType1Ambient, kCtlType1Analysis})
         EXPECT_EQ(Control<QWidget>(form, id), nullptr) << "control " << id;
-    // As it opens on the first measured form: its evacuation time is open, the entered value
-    // is not.
-    for (unsigned id : {kCtlFreeSpaceEvacTime, kCtlEnteredAnalysis}) {
-        auto* edit = Control<QLineEdit>(form, id);
-        ASSERT_NE(edit, nullptr) << id;
-        EXPECT_EQ(edit->isEnabled(), id == kCtlFreeSpaceEvacTime) << id;
+    // Nor settings of the first measured form: its analyzer measures the free space after the
+    // preparation's evacuation and runs no outgas test, so the form offers no switch, evacuation
+    // time or outgas test that the run would not take.
+    for (unsigned id : {unsigned{kCtlMeasuredSwitch}, unsigned{kCtlFreeSpaceEvacTime},
+                        unsigned{kCtlOutgasSwitch}, unsigned{kCtlOutgasDuration}, 11537u, 11542u})
+        EXPECT_EQ(Control<QWidget>(form, id), nullptr) << "control " << id;
+    // As it opens on the first measured form nothing is open to edit: the entered value is
+    // greyed.
+    auto* first = Control<QRadioButton>(form, kCtlFreeSpaceTypeFirst);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isChecked());
+    for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+        if (!edit->isVisibleTo(form)) continue;
+        EXPECT_FALSE(edit->isEnabled()) << edit->objectName().toStdString() << " is open";
     }
+    auto* entered = Control<QLineEdit>(form, kCtlEnteredAnalysis);
+    ASSERT_NE(entered, nullptr);
+    EXPECT_TRUE(entered->isVisibleTo(form));
     auto* second = Control<QRadioButton>(form, kCtlFreeSpaceTypeFirst + 1);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->text().toStdString(), "Measured, type 1");
@@ -97,6 +109,13 @@ TEST_F(FreeSpaceFormProgram, TheSecondMeasuredFormTakesThePreparationsEvacuation
     const auto freeSpace = cond->FreeSpaceTable(true);
     ASSERT_EQ(freeSpace.rows.size(), 1u);
     EXPECT_EQ(freeSpace.rows[0].first.ToUtf8(), CStr::CStrFromResource(8249).ToUtf8());
+    // The first measured form, likewise, is reported by its name alone: no switch, evacuation
+    // time or outgas test that the analyzer did not carry out.
+    cond->FreeSpace.Type = 0;
+    cond->FreeSpace.OutgasTest = 1;
+    const auto measured = cond->FreeSpaceTable(true);
+    ASSERT_EQ(measured.rows.size(), 1u);
+    EXPECT_EQ(measured.rows[0].first.ToUtf8(), CStr::CStrFromResource(6687).ToUtf8());
 }
 
 }  // namespace
