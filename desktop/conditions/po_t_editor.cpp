@@ -37,6 +37,7 @@ constexpr int kTextPsatAdsorptiveEditor = 8247;
 constexpr int kTextPoTitle = 6247;
 constexpr int kTextUnitTorr = 1177;
 constexpr int kTextUnitMmHg = 1181;
+constexpr int kTextPoMeasuredNotEntered = 38741;
 
 // Po option of each separate choice, by choice.
 constexpr int kChoicePo[8] = {5, 4, 6, 8, 2, 7, 0, 1};
@@ -64,6 +65,19 @@ QString CombinedCaption(int index) {
 struct STemperatureFromPo : NMMActionField::SEnableIf {
     explicit STemperatureFromPo(const uint16_t& index) : m_index(index) {}
     int Evaluate() override { return m_index <= 2 ? 0 : 1; }
+    const uint16_t& m_index;
+};
+
+// The Po options the analyzer measures in its Po tube, with each point: a run of one of these
+// is sent no Po, so an entered Po is not what it uses.
+bool PoMeasuredByAnalyzer(uint16_t po) {
+    return po == 1 || po == 2 || po == 3 || po == 4 || po == 5 || po == 6 || po == 8;
+}
+
+// Enables the entered Po while the choice stands for a Po the run takes as entered.
+struct SPoTakenAsEntered : NMMActionField::SEnableIf {
+    explicit SPoTakenAsEntered(const uint16_t& index) : m_index(index) {}
+    int Evaluate() override { return m_index < 10 && PoMeasuredByAnalyzer(kCombined[m_index].po); }
     const uint16_t& m_index;
 };
 
@@ -318,7 +332,12 @@ CCombinedPoAndTEditor::CCombinedPoAndTEditor(unsigned templateId, CContainer* co
 
     m_entered =
         add(new CMMNumericEditField<double>(kCtlEnteredPo, &m_poT.po, 0, kCtlEnteredPoUnit));
-    if (m_shortRun) m_choice->EnableWhenSelected(m_entered, kCtlPoShortFirst + 5);
+    // The short run's entered Po is open under its entered choice alone; elsewhere it is open
+    // wherever the run takes Po as entered.
+    if (m_shortRun)
+        m_choice->EnableWhenSelected(m_entered, kCtlPoShortFirst + 5);
+    else
+        m_choice->AddEnableRule(m_entered, std::make_shared<SPoTakenAsEntered>(m_index));
     auto* computed =
         new CMMNumericEditField<double>(kCtlPoComputedT, &m_poT.poComputedT, 12617, 12619);
     computed->SetLiveUpdate(true);
@@ -347,6 +366,8 @@ CCombinedPoAndTEditor::CCombinedPoAndTEditor(unsigned templateId, CContainer* co
                            &CPoAndTEditor::OnAdsorptiveSelected);
     }
     FinishConstruction();
+    if (QWidget* note = GetWnd() ? FindControl(GetWnd(), kCtlEnteredPoNote) : nullptr)
+        m_enteredNote = GetWindowText(note);
     if (!options.IsEnabled(kOptAmbientTemperature)) ambient->Hide();
     // A form with both runs of choices shows only the run in use.
     const unsigned unusedFirst = m_shortRun ? kCtlPoChoiceFirst : kCtlPoShortFirst;
@@ -414,10 +435,10 @@ void CCombinedPoAndTEditor::ShowChoice() {
             show({kCtlPoTNote});
             break;
         case 4:
-            // Po measured at intervals is measured at the interval given here, in minutes. The
-            // family whose collected data keep this choice as an entered Po shows that Po too.
-            show(interval);
-            if (m_option1029) show(entered);
+            // The family whose collected data keep this choice as an entered Po shows that Po in
+            // place of the interval: its analyzer measures Po with each point and takes no
+            // interval. The Po shown is greyed and says so (below).
+            show(m_option1029 ? entered : interval);
             show(bath);
             break;
         case 5:
@@ -427,7 +448,7 @@ void CCombinedPoAndTEditor::ShowChoice() {
             break;
         case 8:
             show(bath);
-            if (m_option1029) show({kCtlEnteredPo, kCtlEnteredPoUnit, kCtlPoUnitName});
+            if (m_option1029) show(entered);
             break;
         case 7:
         case 9:
@@ -437,6 +458,12 @@ void CCombinedPoAndTEditor::ShowChoice() {
             break;
     }
     for (unsigned id : shown) ShowControl(id, true);
+    // An entered Po shown beside a choice whose Po the analyzer measures is not what the run
+    // uses: the note beside it says what the analyzer does instead.
+    if (QWidget* note = GetWnd() ? FindControl(GetWnd(), kCtlEnteredPoNote) : nullptr) {
+        const bool measured = m_index < 10 && PoMeasuredByAnalyzer(kCombined[m_index].po);
+        SetWindowText(note, measured ? UiText(kTextPoMeasuredNotEntered) : m_enteredNote);
+    }
     if (m_index <= 2) m_computedT->Show(m_poT.UsesComputedTemperaturePo());
     // Absolute pressures need no Po: the entered Po stays hidden while the switch is on.
     if (m_absolute)

@@ -148,6 +148,8 @@ private:
     CMMField* m_bath = nullptr;
     CMMField* m_unitName = nullptr;
     CMMField* m_note = nullptr;
+    // The note's own text beside a Po the run takes as entered.
+    QString m_enteredNote;
 };
 
 class CSeparatePoAndTEditor : public CPoAndTEditor {

@@ -89,7 +89,8 @@ TEST_F(CombinedPoTTest, EachChoiceStoresItsPairAndShowsItsControls) {
         {false, 2, 0, 1, kEntered | kUnitName | kNote},  // Po as entered: no alternate Po
         {false, 3, 7, 0, kBath | kNote},
         {false, 4, 1, 0, kInterval | kBath},
-        {true, 4, 1, 0, kInterval | kEntered | kUnitName | kBath},
+        // The family whose analyzer takes no interval shows its entered Po in its place.
+        {true, 4, 1, 0, kEntered | kUnitName | kBath},
         {false, 5, 0, 0, kEntered | kUnitName | kBath},
         {false, 6, 4, 0, kEntered | kUnitName | kBath},
         {false, 7, 3, 0, kBath},
@@ -242,17 +243,16 @@ TEST_F(CombinedPoTTest, TheShorterRunOfChoicesAndItsEnteredPo) {
     EXPECT_TRUE(Control<QAbstractButton>(*full, kCtlPoChoiceFirst + 3)->isChecked());
 }
 
-// "Po measured at intervals" on each run of choices, with and without the family option that
-// keeps an entered Po beside it: the form shows the interval with its label and its unit
+// "Po measured at intervals" on each run of choices, without the family option that keeps an
+// entered Po in the interval's place: the form shows the interval with its label and its unit
 // (minutes), and what is typed there is the interval the run's Po readings are kept at.
 TEST_F(CombinedPoTTest, PoMeasuredAtIntervalsShowsAndTakesItsIntervalInMinutes) {
     struct Case {
         std::initializer_list<int32_t> options;
         unsigned button;
     };
-    for (const Case& c :
-         {Case{{1029, 1032}, kCtlPoShortFirst + 4}, Case{{1029}, kCtlPoChoiceFirst + 4},
-          Case{{}, kCtlPoChoiceFirst + 4}, Case{{1032}, kCtlPoShortFirst + 1}}) {
+    for (const Case& c : {Case{{}, kCtlPoChoiceFirst + 4}, Case{{1032}, kCtlPoShortFirst + 1},
+                          Case{{1029, 1032}, kCtlPoShortFirst + 1}}) {
         SCOPED_TRACE(testing::Message()
                      << "button " << c.button << ", options " << c.options.size());
         GiveOptions(c.options);
@@ -272,6 +272,49 @@ TEST_F(CombinedPoTTest, PoMeasuredAtIntervalsShowsAndTakesItsIntervalInMinutes) 
             << GetWindowText(Control(*page, 11750)).toStdString();
         ctest::Type(*page, kCtlPoInterval, "30", c.button);
         EXPECT_DOUBLE_EQ(cond.PoAndT.poInterval.GetValue(), 30.0);
+    }
+}
+
+// A run whose Po the analyzer measures (in its Po tube, with each point) is sent no Po: where
+// the form shows the entered Po beside such a choice, the value is greyed and the note beside it
+// says it is not used and what the analyzer does instead; a choice that takes Po as entered
+// keeps it open with its own note. On each run of choices, with and without the family option
+// that shows the entered Po in place of the interval.
+TEST_F(CombinedPoTTest, AnEnteredPoShownBesideAMeasuredPoIsGreyedAndSaysItIsNotUsed) {
+    const QString notUsed = QStringLiteral("not used: the analyzer measures Po with each point");
+    struct Case {
+        std::initializer_list<int32_t> options;
+        unsigned button;
+        uint16_t po;
+        bool open;  // the entered Po is open to edit
+    };
+    const Case cases[] = {
+        {{1029, 1032}, kCtlPoShortFirst + 4, 1, false},  // at intervals
+        {{1029, 1032}, kCtlPoShortFirst + 6, 4, false},  // over the sample
+        {{1029, 1032}, kCtlPoShortFirst + 8, 5, false},  // for each point
+        {{1029, 1032}, kCtlPoShortFirst + 5, 0, true},   // entered
+        {{1029}, kCtlPoChoiceFirst + 4, 1, false},      {{1029}, kCtlPoChoiceFirst + 8, 5, false},
+        {{}, kCtlPoChoiceFirst + 6, 4, false},          {{}, kCtlPoChoiceFirst + 5, 0, true},
+        {{}, kCtlPoChoiceFirst + 2, 0, true},  // entered, temperature from Po
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "button " << c.button << ", options " << c.options.size());
+        GiveOptions(c.options);
+        cond.PoAndT.poOption = 7;  // another choice, so that the click changes it
+        cond.PoAndT.temperatureOption = 0;
+        auto page = Open(false, nullptr, kCombinedPoTMinuteTemplate);
+        Control<QAbstractButton>(*page, c.button)->click();
+        EXPECT_EQ(cond.PoAndT.poOption, c.po);
+        ASSERT_TRUE(Visible(*page, kCtlEnteredPo));
+        EXPECT_EQ(Enabled(*page, kCtlEnteredPo), c.open);
+        EXPECT_FALSE(Visible(*page, kCtlPoInterval)) << "no interval beside an entered Po";
+        if (c.open) {
+            EXPECT_NE(GetWindowText(Control(*page, kCtlEnteredPoNote)), notUsed);
+        } else {
+            ASSERT_TRUE(Visible(*page, kCtlEnteredPoNote));
+            EXPECT_EQ(GetWindowText(Control(*page, kCtlEnteredPoNote)), notUsed);
+        }
     }
 }
 
