@@ -1,7 +1,10 @@
 #include "desktop/ui/grid_field.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFontMetrics>
+#include <QStringList>
 
 #include "desktop/ui/base_view.h"
 #include "desktop/ui/button_fields.h"
@@ -383,6 +386,20 @@ int CMMGridSubEditor::DataColumnCount() const {
     return Grid() ? Grid()->GetColumnCount() - 1 : 0;
 }
 
+namespace {
+// The narrowest width in which a text fits on two lines broken at a space.
+int TwoLineWidth(const QFontMetrics& metrics, const QString& text) {
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int best = metrics.horizontalAdvance(text);
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const int first = metrics.horizontalAdvance(words.mid(0, i).join(QLatin1Char(' ')));
+        const int second = metrics.horizontalAdvance(words.mid(i).join(QLatin1Char(' ')));
+        best = std::min(best, std::max(first, second));
+    }
+    return best;
+}
+}  // namespace
+
 void CMMGridSubEditor::InitGrid() {
     CGridCtrl* g = Grid();
     g->setFont(QApplication::font());
@@ -400,7 +417,11 @@ int CMMGridSubEditor::AddColumn(const QString& header, int widthInUnits,
     CGridCtrl* g = Grid();
     const int col = g->GetColumnCount();
     g->SetColumnCount(col + 1);
-    g->setColumnWidth(col, widthInUnits * m_widthUnit);
+    // A header wraps onto two lines: the column is at least as wide as the wider of its two
+    // lines, so that no header is cut (a unit at its end is what a reader looks for).
+    g->setColumnWidth(col,
+                      std::max(widthInUnits * m_widthUnit,
+                               TwoLineWidth(QFontMetrics(g->font()), header) + 2 * m_widthUnit));
     CGridCell* h = g->GetCell(0, col);
     h->format = 0x2011;
     g->SetItemText(0, col, header);

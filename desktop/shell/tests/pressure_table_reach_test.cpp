@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTabBar>
@@ -222,6 +223,17 @@ TEST_F(PressureTableReachTest, ClearAnsweredInItsQuestionBoxLeavesNoCallToCorrec
         ASSERT_NE(status, nullptr);
         CPTable* grid = page->Grid();
         CGridCtrl* ctrl = grid->Grid();
+        // Every shown header is drawn whole: its words wrap within the column and the header row.
+        const QFontMetrics metrics(ctrl->font());
+        for (int col = 1; col < ctrl->GetColumnCount(); ++col) {
+            const int width = ctrl->columnWidth(col);
+            if (width == 0) continue;  // a column this analyzer does not take
+            const QString header = ctrl->GetCell(0, col)->text;
+            const QRect drawn =
+                metrics.boundingRect(QRect(0, 0, width - 6, 10000), Qt::TextWordWrap, header);
+            EXPECT_LE(drawn.width(), width - 6) << header.toStdString();
+            EXPECT_LE(drawn.height(), ctrl->rowHeight(0)) << header.toStdString();
+        }
         const QRect cell = ctrl->visualRect(ctrl->model()->index(1, CPTable::kEnd + 1));
         QTest::mouseClick(ctrl->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(ctrl->viewport(), Qt::LeftButton, {}, cell.center());
