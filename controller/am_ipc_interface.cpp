@@ -60,11 +60,11 @@ void CAMIPCInterface::WaitForFlash() {
 }
 
 void CAMIPCInterface::UpdateSHM() {
-    char serial[8];
-    CAMChain::EStatus st;
-    CComManualTypes::ELEDState led;
-    unsigned long hw, spare, sample, po, portDiff, resDiff, temp;
-    unsigned servo, balance;
+    char serial[8] = {};
+    CAMChain::EStatus st = CAMChain::eStatusNone;
+    CComManualTypes::ELEDState led = CComManualTypes::eLEDOff;
+    unsigned long hw = 0, spare = 0, sample = 0, po = 0, portDiff = 0, resDiff = 0, temp = 0;
+    unsigned servo = 0, balance = 0;
     // The twelve exchanges of a round, in their order; the first two decide whether the module
     // answers at all.
     const std::function<bool()> queries[] = {

@@ -581,6 +581,16 @@ const std::vector<uint8_t> kOpenVacuum = {50, 0, 0, 0, 0x20, 0, 0, 0};  // hardw
 const std::vector<std::string> kRound = {"0GSN;", "0GTS;", "0GTL;", "0GTH;", "0GSV;", "0GTP;",
                                          "0GTO;", "0GTD;", "0GRP;", "0GRT;", "0GTT;", "0GTB;"};
 
+// These modules answer every query: the one-second floor keeps a reply that a loaded machine
+// holds up from being taken for silence.
+class IpcCommandTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        CIOSerial::SetMinimumWaitUs(1000000);
+    }
+};
+
 std::vector<std::string> LinesSince(Rig& rig, size_t from) {
     std::vector<std::string> all = rig.Lines();
     return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
@@ -590,7 +600,7 @@ std::vector<std::string> LinesSince(Rig& rig, size_t from) {
 // round; the readings taken before it are dropped and the round is taken anew, so the one refresh
 // published holds only readings taken after the command (the valve's word and the pressure it
 // moved). A message that is no command changes nothing on the module: the round goes on.
-TEST_F(IpcTest, ACommandArrivingDuringARoundGoesOutAtOnceAndTheRoundIsTakenAnew) {
+TEST_F(IpcCommandTest, ACommandArrivingDuringARoundGoesOutAtOnceAndTheRoundIsTakenAnew) {
     struct Case {
         const char* at;
         std::vector<uint8_t> message;
@@ -635,7 +645,7 @@ TEST_F(IpcTest, ACommandArrivingDuringARoundGoesOutAtOnceAndTheRoundIsTakenAnew)
 // command written while the round's readings are all in but not yet published (the chain process
 // waiting for the segment) must go out before that refresh, which then holds readings taken
 // after it: otherwise the wait would end on the readings of before the command.
-TEST_F(IpcTest, ACommandWrittenJustBeforeARefreshIsPublishedGoesOutFirst) {
+TEST_F(IpcCommandTest, ACommandWrittenJustBeforeARefreshIsPublishedGoesOutFirst) {
     SValveModule module;
     Rig rig([&](const std::string& line) { return module.Reply(line); });
     SAMStatus status;
@@ -666,7 +676,7 @@ TEST_F(IpcTest, ACommandWrittenJustBeforeARefreshIsPublishedGoesOutFirst) {
 
 // A valve action comes as several messages: all that wait go out back to back, and one round of
 // readings follows the last.
-TEST_F(IpcTest, EveryWaitingCommandGoesOutBeforeTheRefresh) {
+TEST_F(IpcCommandTest, EveryWaitingCommandGoesOutBeforeTheRefresh) {
     SValveModule module;
     Rig rig([&](const std::string& line) { return module.Reply(line); });
     SAMStatus status;
