@@ -99,7 +99,9 @@ void CAMIPCInterface::UpdateSHM() {
     static_assert(std::size(queries) == eQueries);
     bool ok[eQueries];
 
+    int anewRounds = 0;
     while (true) {
+        const bool serving = anewRounds < kRoundsTakenAnew;
         std::fill(std::begin(ok), std::end(ok), false);
         std::memset(serial, 0, sizeof serial);
         bool taken = false;
@@ -121,17 +123,21 @@ void CAMIPCInterface::UpdateSHM() {
                 return;
             }
             // A command waits one exchange at most; what was read before it is out of date.
-            if (ServeWaitingCommands() && taken) anew = true;
+            if (serving && ServeWaitingCommands() && taken) anew = true;
         }
-        if (anew) continue;
+        if (anew) {
+            ++anewRounds;
+            continue;
+        }
 
         qvx::board::CHeldLock held(m_rStatus.cSemaphore, SegmentOpen());
         // Looked at under the lock: the module process writes its command before it reads the
         // refresh count under this lock, so a command that is not in the pipe now cannot be
         // waiting on this refresh. One that is goes out first, and the round is taken anew.
-        if (held.Held() && MessageWaiting()) {
+        if (serving && held.Held() && MessageWaiting()) {
             held.Unlock();
             ServeWaitingCommands();
+            ++anewRounds;
             continue;
         }
         const bool wasSilent = m_iSilentRounds >= kSilentRounds;

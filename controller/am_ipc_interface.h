@@ -37,8 +37,12 @@ public:
     // starts anew, so that every refresh published holds only readings taken after every command
     // sent before it (a wait in the module process that ends on a refresh judges what its
     // command did).
+    // Commands that keep coming faster than a round do not hold the refresh back for ever: after
+    // kRoundsTakenAnew rounds taken anew the round runs to its end, and the commands that came
+    // meanwhile are served after it (followed by their own refresh).
     void UpdateSHM();
     static constexpr int kSilentRounds = 3;
+    static constexpr int kRoundsTakenAnew = 2;
     void UpdateCalibrationSHM();
     void UpdateReferenceOffsetsSHM();
 

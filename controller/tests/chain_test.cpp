@@ -739,3 +739,35 @@ TEST_F(IpcTest, CommandsDuringSilentRoundsGoOutAndTheModuleIsStillMarkedSilent) 
 }
 
 }  // namespace
+
+namespace {
+
+// A module process that writes a command during every exchange (faster than a round) does not
+// hold the readings back for ever: after a bounded number of rounds taken anew, a round runs to
+// its end and is published; the commands left waiting go out after it.
+TEST_F(IpcCommandTest, CommandsFasterThanARoundDoNotHoldTheRefreshBack) {
+    std::atomic<int> written{0};
+    int pipe = m_pipe[1].get();
+    std::atomic<bool> flood{false};
+    SValveModule module;
+    Rig rig([&](const std::string& line) {
+        if (flood && line[1] == 'G' && written < 200) {
+            ++written;
+            EXPECT_EQ(write(pipe, kOpenVacuum.data(), kOpenVacuum.size()),
+                      static_cast<ssize_t>(kOpenVacuum.size()));
+        }
+        return module.Reply(line);
+    });
+    SAMStatus status;
+    status.cSemaphore.Obtain();
+    CAMIPCInterface ipc(0, m_pipe[0].get(), status, rig.chain);
+    const uint32_t refreshes = status.d.ulRefreshes;
+    flood = true;
+    ipc.UpdateSHM();
+    flood = false;
+    EXPECT_EQ(status.d.ulRefreshes, refreshes + 1);
+    // Each round taken anew cost one exchange and one command; then one whole round.
+    EXPECT_EQ(written, CAMIPCInterface::kRoundsTakenAnew + static_cast<int>(kRound.size()));
+}
+
+}  // namespace
