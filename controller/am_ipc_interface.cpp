@@ -1,9 +1,13 @@
 #include "controller/am_ipc_interface.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <iterator>
 
 #include "controller/am_chain.h"
 #include "controller/am_control.h"
@@ -61,61 +65,113 @@ void CAMIPCInterface::UpdateSHM() {
     CComManualTypes::ELEDState led = CComManualTypes::eLEDOff;
     unsigned long hw = 0, spare = 0, sample = 0, po = 0, portDiff = 0, resDiff = 0, temp = 0;
     unsigned servo = 0, balance = 0;
-    // All queries first: the segment is never held while the chain is waited on.
-    bool okSerial = m_rChain.GetSerialNumber(m_iSlot, serial, 6);
-    bool okStatus = m_rChain.GetStatus(m_iSlot, st);
-    if (!okSerial && !okStatus) {
-        // Ten more queries would each wait their whole time-out for nothing.
-        if (++m_iSilentRounds < kSilentRounds) return;
-        if (m_iSilentRounds == kSilentRounds) {
-            qvx::board::CHeldLock held(m_rStatus.cSemaphore, SegmentOpen());
-            m_rStatus.d.ulSilent = 1;
+    // The twelve exchanges of a round, in their order; the first two decide whether the module
+    // answers at all.
+    const std::function<bool()> queries[] = {
+        [&] { return m_rChain.GetSerialNumber(m_iSlot, serial, 6); },
+        [&] { return m_rChain.GetStatus(m_iSlot, st); },
+        [&] { return m_rChain.GetLED(m_iSlot, led); },
+        [&] { return m_rChain.GetHardwareState(m_iSlot, hw); },
+        [&] { return m_rChain.GetSpareValvesState(m_iSlot, spare); },
+        [&] { return m_rChain.GetSamplePortPressure(m_iSlot, sample); },
+        [&] { return m_rChain.GetPoPortPressure(m_iSlot, po); },
+        [&] { return m_rChain.GetDifferentialPressure(m_iSlot, portDiff); },
+        [&] { return m_rChain.GetResDiffPressure(m_iSlot, resDiff); },
+        [&] { return m_rChain.GetReservoirTemperature(m_iSlot, temp); },
+        [&] { return m_rChain.GetSampleServoTarget(m_iSlot, servo); },
+        [&] { return m_rChain.GetBalanceServoTarget(m_iSlot, balance); },
+    };
+    enum {
+        eSerial,
+        eStatus,
+        eLED,
+        eHW,
+        eSpare,
+        eSample,
+        ePo,
+        ePortDiff,
+        eResDiff,
+        eTemp,
+        eServo,
+        eBalance,
+        eQueries
+    };
+    static_assert(std::size(queries) == eQueries);
+    bool ok[eQueries];
+
+    int anewRounds = 0;
+    while (true) {
+        const bool serving = anewRounds < kRoundsTakenAnew;
+        std::fill(std::begin(ok), std::end(ok), false);
+        std::memset(serial, 0, sizeof serial);
+        bool taken = false;
+        bool anew = false;
+        // All queries first: the segment is never held while the chain is waited on.
+        for (int i = 0; i < eQueries && !anew; ++i) {
+            ok[i] = queries[i]();
+            taken = taken || ok[i];
+            if (i == eStatus && !ok[eSerial] && !ok[eStatus]) {
+                // Ten more queries would each wait their whole time-out for nothing. (A command
+                // sent after the serial number's query does not make this a round of readings:
+                // the module answered nothing either side of it.)
+                if (++m_iSilentRounds < kSilentRounds) return;
+                if (m_iSilentRounds == kSilentRounds) {
+                    qvx::board::CHeldLock held(m_rStatus.cSemaphore, SegmentOpen());
+                    m_rStatus.d.ulSilent = 1;
+                }
+                m_rChain.ReopenLine();
+                return;
+            }
+            // A command waits one exchange at most; what was read before it is out of date.
+            if (serving && ServeWaitingCommands() && taken) anew = true;
         }
-        m_rChain.ReopenLine();
+        if (anew) {
+            ++anewRounds;
+            continue;
+        }
+
+        qvx::board::CHeldLock held(m_rStatus.cSemaphore, SegmentOpen());
+        // Looked at under the lock: the module process writes its command before it reads the
+        // refresh count under this lock, so a command that is not in the pipe now cannot be
+        // waiting on this refresh. One that is goes out first, and the round is taken anew.
+        if (serving && held.Held() && MessageWaiting()) {
+            held.Unlock();
+            ServeWaitingCommands();
+            ++anewRounds;
+            continue;
+        }
+        const bool wasSilent = m_iSilentRounds >= kSilentRounds;
+        m_iSilentRounds = 0;
+        SAMStatusData& d = m_rStatus.d;
+        if (ok[eSerial]) {
+            std::memset(d.szSerial, 0, sizeof d.szSerial);
+            std::memcpy(d.szSerial, serial, strnlen(serial, 5));
+        }
+        if (ok[eStatus]) d.ulStatus = static_cast<uint32_t>(st);
+        if (ok[eLED]) d.ulLED = static_cast<uint32_t>(led);
+        if (ok[eHW]) d.ulHardware = static_cast<uint32_t>(hw);
+        if (ok[eSpare]) d.ulSpareValves = static_cast<uint32_t>(spare);
+        auto filtered = [](uint32_t& raw, uint32_t& filt, unsigned long v) {
+            raw = static_cast<uint32_t>(v);
+            filt = static_cast<uint32_t>(Filter(static_cast<long>(filt), static_cast<long>(v)));
+        };
+        if (ok[eSample]) filtered(d.ulSampleRaw, d.ulSampleFiltered, sample);
+        if (ok[ePo]) filtered(d.ulPoRaw, d.ulPoFiltered, po);
+        if (ok[ePortDiff]) d.ulPortDiffRaw = static_cast<uint32_t>(portDiff);
+        if (ok[eResDiff]) filtered(d.ulResDiffRaw, d.ulResDiffFiltered, resDiff);
+        if (ok[eTemp]) filtered(d.ulResTempRaw, d.ulResTempFiltered, temp);
+        if (ok[eServo]) d.ulSampleServoTarget = servo;
+        if (ok[eBalance]) d.ulBalanceServoTarget = balance;
+        d.ulSilent = 0;
+        ++d.ulRefreshes;
+        if (d.ulRefreshes == 0) d.ulRefreshes = 1;  // 0 stays "never"
+        if (!wasSilent) return;
+        // A module that answers again may have been started anew: its calibration is read again.
+        held.Unlock();
+        UpdateCalibrationSHM();
+        UpdateReferenceOffsetsSHM();
         return;
     }
-    const bool wasSilent = m_iSilentRounds >= kSilentRounds;
-    m_iSilentRounds = 0;
-    bool okLED = m_rChain.GetLED(m_iSlot, led);
-    bool okHW = m_rChain.GetHardwareState(m_iSlot, hw);
-    bool okSpare = m_rChain.GetSpareValvesState(m_iSlot, spare);
-    bool okSample = m_rChain.GetSamplePortPressure(m_iSlot, sample);
-    bool okPo = m_rChain.GetPoPortPressure(m_iSlot, po);
-    bool okPortDiff = m_rChain.GetDifferentialPressure(m_iSlot, portDiff);
-    bool okResDiff = m_rChain.GetResDiffPressure(m_iSlot, resDiff);
-    bool okTemp = m_rChain.GetReservoirTemperature(m_iSlot, temp);
-    bool okServo = m_rChain.GetSampleServoTarget(m_iSlot, servo);
-    bool okBalance = m_rChain.GetBalanceServoTarget(m_iSlot, balance);
-
-    qvx::board::CHeldLock held(m_rStatus.cSemaphore, SegmentOpen());
-    SAMStatusData& d = m_rStatus.d;
-    if (okSerial) {
-        std::memset(d.szSerial, 0, sizeof d.szSerial);
-        std::memcpy(d.szSerial, serial, strnlen(serial, 5));
-    }
-    if (okStatus) d.ulStatus = static_cast<uint32_t>(st);
-    if (okLED) d.ulLED = static_cast<uint32_t>(led);
-    if (okHW) d.ulHardware = static_cast<uint32_t>(hw);
-    if (okSpare) d.ulSpareValves = static_cast<uint32_t>(spare);
-    auto filtered = [](uint32_t& raw, uint32_t& filt, unsigned long v) {
-        raw = static_cast<uint32_t>(v);
-        filt = static_cast<uint32_t>(Filter(static_cast<long>(filt), static_cast<long>(v)));
-    };
-    if (okSample) filtered(d.ulSampleRaw, d.ulSampleFiltered, sample);
-    if (okPo) filtered(d.ulPoRaw, d.ulPoFiltered, po);
-    if (okPortDiff) d.ulPortDiffRaw = static_cast<uint32_t>(portDiff);
-    if (okResDiff) filtered(d.ulResDiffRaw, d.ulResDiffFiltered, resDiff);
-    if (okTemp) filtered(d.ulResTempRaw, d.ulResTempFiltered, temp);
-    if (okServo) d.ulSampleServoTarget = servo;
-    if (okBalance) d.ulBalanceServoTarget = balance;
-    d.ulSilent = 0;
-    ++d.ulRefreshes;
-    if (d.ulRefreshes == 0) d.ulRefreshes = 1;  // 0 stays "never"
-    if (!wasSilent) return;
-    // A module that answers again may have been started anew: its calibration is read again.
-    held.Unlock();
-    UpdateCalibrationSHM();
-    UpdateReferenceOffsetsSHM();
 }
 
 void CAMIPCInterface::UpdateCalibrationSHM() {
@@ -132,8 +188,17 @@ void CAMIPCInterface::UpdateReferenceOffsetsSHM() {
     m_rStatus.d.sReference = r;
 }
 
-bool CAMIPCInterface::CheckFDActivity(fd_set* read, fd_set*, fd_set*) {
-    if (m_iPipe < 0 || !FD_ISSET(m_iPipe, read)) return true;
+bool CAMIPCInterface::MessageWaiting() const {
+    if (m_iPipe < 0) return false;
+    pollfd p{m_iPipe, POLLIN, 0};
+    int rc;
+    do {
+        rc = ::poll(&p, 1, 0);
+    } while (rc < 0 && errno == EINTR);
+    return rc > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
+}
+
+CAMIPCInterface::EServed CAMIPCInterface::ServeOneMessage() {
     // One read takes one whole message (the command pipe keeps message boundaries); room for one
     // byte more than the largest message shows an oversized one.
     uint8_t buf[Command::kMaxMessage + 1];
@@ -144,11 +209,34 @@ bool CAMIPCInterface::CheckFDActivity(fd_set* read, fd_set*, fd_set*) {
     if (n == 0) {
         // The module process has gone: stop serving its pipe.
         m_iPipe = -1;
-        return false;
+        return eGone;
     }
-    if (n < 0) return true;
-    if (HandleMessage(buf, static_cast<size_t>(n))) UpdateSHM();
-    return true;
+    if (n < 0) return eNoMessage;
+    return HandleMessage(buf, static_cast<size_t>(n)) ? eSent : eDropped;
+}
+
+bool CAMIPCInterface::ServeWaitingCommands() {
+    bool sent = false;
+    while (SegmentOpen() && MessageWaiting()) {
+        const EServed served = ServeOneMessage();
+        if (served == eSent) {
+            sent = true;
+        } else if (served != eDropped) {
+            break;
+        }
+    }
+    return sent;
+}
+
+bool CAMIPCInterface::CheckFDActivity(fd_set* read, fd_set*, fd_set*) {
+    if (m_iPipe < 0 || !FD_ISSET(m_iPipe, read)) return true;
+    // A valve action comes as several messages: all of them go out before the refresh, which
+    // then holds readings taken after the last.
+    const EServed first = ServeOneMessage();
+    bool sent = first == eSent;
+    if (first != eGone && ServeWaitingCommands()) sent = true;
+    if (sent) UpdateSHM();
+    return m_iPipe >= 0;
 }
 
 bool CAMIPCInterface::HandleMessage(const uint8_t* message, size_t size) {

@@ -22,7 +22,8 @@ public:
     bool IsPresent() const { return m_rStatus.d.ulPresence == ePresent; }
     int MaxFD(int highest) const { return m_iPipe > highest ? m_iPipe : highest; }
     void InitFDSet(fd_set* read, fd_set* write, fd_set* except) const;
-    // Serves one command if the pipe is in the read set. False once the module process is gone.
+    // Serves every command waiting in the pipe if it is in the read set, then refreshes the
+    // readings. False once the module process is gone.
     bool CheckFDActivity(fd_set* read, fd_set* write, fd_set* except);
     // Handles one message as read from the pipe (code and payload). False when it was dropped.
     bool HandleMessage(const uint8_t* message, size_t size);
@@ -31,8 +32,17 @@ public:
     // not asked the rest; after kSilentRounds such rounds in a row it is marked as not answering
     // (and its line opened again, as a module started anew comes up on a new line), until it
     // answers again.
+    // A command that arrives meanwhile is sent between two exchanges, not after the round: it
+    // waits one exchange at most. The readings taken before it are then dropped and the round
+    // starts anew, so that every refresh published holds only readings taken after every command
+    // sent before it (a wait in the module process that ends on a refresh judges what its
+    // command did).
+    // Commands that keep coming faster than a round do not hold the refresh back for ever: after
+    // kRoundsTakenAnew rounds taken anew the round runs to its end, and the commands that came
+    // meanwhile are served after it (followed by their own refresh).
     void UpdateSHM();
     static constexpr int kSilentRounds = 3;
+    static constexpr int kRoundsTakenAnew = 2;
     void UpdateCalibrationSHM();
     void UpdateReferenceOffsetsSHM();
 
@@ -40,8 +50,16 @@ public:
     static void WaitForFlash();
 
 private:
+    enum EServed { eNoMessage, eDropped, eSent, eGone };
     // Whether the segment is open to the module process, so that a write must take its lock.
     bool SegmentOpen() const;
+    // Whether a message (or the end of the pipe) waits to be read, without waiting for one.
+    bool MessageWaiting() const;
+    // Reads one message (the pipe must be readable) and hands it on.
+    EServed ServeOneMessage();
+    // Serves every message waiting; true when one of them went out on the chain. Only once the
+    // segment is open: before, its lock is held here and the module process is not yet served.
+    bool ServeWaitingCommands();
 
     int m_iSlot;
     int m_iPipe;

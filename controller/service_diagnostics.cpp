@@ -248,22 +248,20 @@ int32_t CCondPressStable::Check() {
 }
 
 int32_t CCondSampleServo::Check() {
-    if (!m_pAnalyzer->GetServoOn()) m_pAnalyzer->ToggleServoValve();
     const double p = m_pAnalyzer->GetSamplePressure(false).Value();
-    double next = 0.0;
-    int direction = 0;
-    if (m_fUp) {
-        if (p > m_dEnd - m_dTolerance) return eMet;
-        next = std::min(p + m_dStep, m_dEnd);
-        direction = 0;
-    } else {
-        if (p < m_dEnd + m_dTolerance) return eMet;
-        next = std::max(p - m_dStep, m_dEnd);
-        direction = 1;
+    if (m_fUp ? p > m_dEnd - m_dTolerance : p < m_dEnd + m_dTolerance) {
+        // Met at once: the servo is left on all the same, as a ramp leaves it.
+        if (!m_pAnalyzer->GetServoOn()) m_pAnalyzer->ToggleServoValve();
+        return eMet;
     }
-    if (!m_pAnalyzer->GetServoOn()) m_pAnalyzer->ToggleServoValve();
+    const int direction = m_fUp ? 0 : 1;
+    const double next = m_fUp ? std::min(p + m_dStep, m_dEnd) : std::max(p - m_dStep, m_dEnd);
+    // The direction and the target go to the module before the servo is switched on: switched
+    // on first, it would drive towards the target it last had for as long as the next commands
+    // take to arrive, which on a busy machine is a good part of a pass.
     if (m_pAnalyzer->GetServoDirection() != direction) m_pAnalyzer->ToggleServoDirection();
     m_pAnalyzer->SetServoTarget(ServoPressure(next));
+    if (!m_pAnalyzer->GetServoOn()) m_pAnalyzer->ToggleServoValve();
     return eNotYet;
 }
 

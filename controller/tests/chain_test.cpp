@@ -540,3 +540,234 @@ TEST_F(IpcTest, AModuleStartedAnewOnANewLineIsTakenBack) {
 }
 
 }  // namespace
+
+#include <sys/sem.h>
+
+#include <cinttypes>
+#include <thread>
+
+namespace {
+
+// A module that reports the hardware word it was last set to, and whose sample pressure moves
+// once a valve is opened; `armed` lets the test's hook write to the command pipe when the line
+// `at` arrives, before it is answered, as a module process writes while the chain waits.
+struct SValveModule {
+    std::atomic<unsigned long> hardware{0x1F000};
+    std::atomic<bool> armed{false};
+    std::string at;
+    std::vector<uint8_t> message;
+    int pipe = -1;
+    std::string Reply(const std::string& line) {
+        if (armed && line == at) {
+            armed = false;
+            EXPECT_EQ(write(pipe, message.data(), message.size()),
+                      static_cast<ssize_t>(message.size()));
+        }
+        if (line.compare(0, 4, "0STH") == 0) {
+            hardware = std::stoul(line.substr(4, 5), nullptr, 16);
+            return "";
+        }
+        char text[16];
+        if (line == "0GTH;") {
+            std::snprintf(text, sizeof text, "0GTH%05lX;", hardware.load());
+            return text;
+        }
+        if (line == "0GTP;") return hardware == 0x1F000 ? "0GTP0F0F58;" : "0GTP0F1000;";
+        return HealthyModuleReply(line);
+    }
+};
+
+const std::vector<uint8_t> kOpenVacuum = {50, 0, 0, 0, 0x20, 0, 0, 0};  // hardware word 0x00020
+const std::vector<std::string> kRound = {"0GSN;", "0GTS;", "0GTL;", "0GTH;", "0GSV;", "0GTP;",
+                                         "0GTO;", "0GTD;", "0GRP;", "0GRT;", "0GTT;", "0GTB;"};
+
+// These modules answer every query: the one-second floor keeps a reply that a loaded machine
+// holds up from being taken for silence.
+class IpcCommandTest : public IpcTest {
+protected:
+    void SetUp() override {
+        IpcTest::SetUp();
+        CIOSerial::SetMinimumWaitUs(1000000);
+    }
+};
+
+std::vector<std::string> LinesSince(Rig& rig, size_t from) {
+    std::vector<std::string> all = rig.Lines();
+    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+}
+
+// A command that arrives during a round goes out after the exchange in progress, not after the
+// round; the readings taken before it are dropped and the round is taken anew, so the one refresh
+// published holds only readings taken after the command (the valve's word and the pressure it
+// moved). A message that is no command changes nothing on the module: the round goes on.
+TEST_F(IpcCommandTest, ACommandArrivingDuringARoundGoesOutAtOnceAndTheRoundIsTakenAnew) {
+    struct Case {
+        const char* at;
+        std::vector<uint8_t> message;
+        bool command;
+    } cases[] = {
+        {"0GSN;", kOpenVacuum, true},
+        {"0GTP;", kOpenVacuum, true},  // after the hardware word and the pressure were read
+        {"0GTB;", kOpenVacuum, true},  // during the last exchange
+        {"0GTP;", {47, 0, 0, 0, 1, 2, 3, 4}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        SValveModule module;
+        Rig rig([&](const std::string& line) { return module.Reply(line); });
+        SAMStatus status;
+        status.cSemaphore.Obtain();
+        CAMIPCInterface ipc(0, m_pipe[0].get(), status, rig.chain);
+        const uint32_t refreshes = status.d.ulRefreshes;
+        const size_t from = rig.Lines().size();
+        module.pipe = m_pipe[1].get();
+        module.message = c.message;
+        module.at = c.at;
+        module.armed = true;
+        ipc.UpdateSHM();
+
+        std::vector<std::string> expected = kRound;
+        if (c.command) {
+            const auto cut = std::find(kRound.begin(), kRound.end(), std::string(c.at)) + 1;
+            expected.assign(kRound.begin(), cut);
+            expected.push_back("0STH00020;");
+            expected.insert(expected.end(), kRound.begin(), kRound.end());
+        }
+        EXPECT_EQ(LinesSince(rig, from), expected);
+        EXPECT_EQ(status.d.ulRefreshes, refreshes + 1);
+        EXPECT_EQ(status.d.ulHardware, c.command ? 0x00020u : 0x1F000u);
+        EXPECT_EQ(status.d.ulSampleRaw, c.command ? 0x0F1000u : 0x0F0F58u);
+        EXPECT_EQ(status.cSemaphore.GetValue(), 1);
+    }
+}
+
+// The module process writes its command, then reads the refresh count its wait ends on. A
+// command written while the round's readings are all in but not yet published (the chain process
+// waiting for the segment) must go out before that refresh, which then holds readings taken
+// after it: otherwise the wait would end on the readings of before the command.
+TEST_F(IpcCommandTest, ACommandWrittenJustBeforeARefreshIsPublishedGoesOutFirst) {
+    SValveModule module;
+    Rig rig([&](const std::string& line) { return module.Reply(line); });
+    SAMStatus status;
+    status.cSemaphore.Obtain();
+    CAMIPCInterface ipc(0, m_pipe[0].get(), status, rig.chain);
+    const size_t from = rig.Lines().size();
+
+    status.cSemaphore.Obtain();  // the module process reads the segment
+    std::thread chain([&] { ipc.UpdateSHM(); });
+    // The round is in and the chain process waits for the segment.
+    ASSERT_TRUE(WaitUntil([&] { return semctl(status.cSemaphore.GetId(), 0, GETNCNT) == 1; }));
+    ASSERT_EQ(LinesSince(rig, from), kRound);
+    ASSERT_EQ(write(m_pipe[1].get(), kOpenVacuum.data(), kOpenVacuum.size()),
+              static_cast<ssize_t>(kOpenVacuum.size()));
+    const uint32_t before = status.d.ulRefreshes;  // what the module process's wait starts from
+    status.cSemaphore.Release();
+    chain.join();
+
+    std::vector<std::string> expected = kRound;
+    expected.push_back("0STH00020;");
+    expected.insert(expected.end(), kRound.begin(), kRound.end());
+    EXPECT_EQ(LinesSince(rig, from), expected);
+    EXPECT_EQ(status.d.ulRefreshes, before + 1);
+    EXPECT_EQ(status.d.ulHardware, 0x00020u);
+    EXPECT_EQ(status.d.ulSampleRaw, 0x0F1000u);
+    EXPECT_EQ(status.cSemaphore.GetValue(), 1);
+}
+
+// A valve action comes as several messages: all that wait go out back to back, and one round of
+// readings follows the last.
+TEST_F(IpcCommandTest, EveryWaitingCommandGoesOutBeforeTheRefresh) {
+    SValveModule module;
+    Rig rig([&](const std::string& line) { return module.Reply(line); });
+    SAMStatus status;
+    status.cSemaphore.Obtain();
+    CAMIPCInterface ipc(0, m_pipe[0].get(), status, rig.chain);
+    const uint32_t refreshes = status.d.ulRefreshes;
+    const size_t from = rig.Lines().size();
+    for (const std::vector<uint8_t>& m :
+         {kOpenVacuum, std::vector<uint8_t>{51, 0, 0, 0, 1, 0, 0, 0},
+          std::vector<uint8_t>{51, 0, 0, 0, 3, 0, 0, 0}}) {
+        ASSERT_EQ(write(m_pipe[1].get(), m.data(), m.size()), static_cast<ssize_t>(m.size()));
+    }
+    fd_set r, w, e;
+    FD_ZERO(&r);
+    FD_ZERO(&w);
+    FD_ZERO(&e);
+    ipc.InitFDSet(&r, &w, &e);
+    timeval tv{1, 0};
+    ASSERT_GT(select(m_pipe[0].get() + 1, &r, &w, &e, &tv), 0);
+    EXPECT_TRUE(ipc.CheckFDActivity(&r, &w, &e));
+
+    std::vector<std::string> expected = {"0STH00020;", "0SSV1;", "0SSV3;"};
+    expected.insert(expected.end(), kRound.begin(), kRound.end());
+    EXPECT_EQ(LinesSince(rig, from), expected);
+    EXPECT_EQ(status.d.ulRefreshes, refreshes + 1);
+    // The module process going away ends the serving of its pipe.
+    m_pipe[1].reset();
+    FD_ZERO(&r);
+    ipc.InitFDSet(&r, &w, &e);
+    EXPECT_FALSE(ipc.CheckFDActivity(&r, &w, &e));
+}
+
+// Commands sent while the module is silent go out, and do not keep a module that answers
+// nothing from being marked as not answering.
+TEST_F(IpcTest, CommandsDuringSilentRoundsGoOutAndTheModuleIsStillMarkedSilent) {
+    std::atomic<bool> silent{false};
+    SValveModule module;
+    Rig rig([&](const std::string& line) {
+        if (!silent) return module.Reply(line);
+        if (line == "0GSN;") {
+            EXPECT_EQ(write(m_pipe[1].get(), kOpenVacuum.data(), kOpenVacuum.size()),
+                      static_cast<ssize_t>(kOpenVacuum.size()));
+        }
+        return std::string();
+    });
+    SAMStatus status;
+    status.cSemaphore.Obtain();
+    CAMIPCInterface ipc(0, m_pipe[0].get(), status, rig.chain);
+    CAMStatus reader(status);
+    const size_t from = rig.Lines().size();
+    silent = true;
+    for (int round = 1; round <= CAMIPCInterface::kSilentRounds; ++round) ipc.UpdateSHM();
+    EXPECT_FALSE(reader.Answering());
+    std::vector<std::string> expected;
+    for (int round = 1; round <= CAMIPCInterface::kSilentRounds; ++round) {
+        expected.insert(expected.end(), {"0GSN;", "0STH00020;", "0GTS;"});
+    }
+    EXPECT_EQ(LinesSince(rig, from), expected);
+    EXPECT_EQ(status.cSemaphore.GetValue(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A module process that writes a command during every exchange (faster than a round) does not
+// hold the readings back for ever: after a bounded number of rounds taken anew, a round runs to
+// its end and is published; the commands left waiting go out after it.
+TEST_F(IpcCommandTest, CommandsFasterThanARoundDoNotHoldTheRefreshBack) {
+    std::atomic<int> written{0};
+    int pipe = m_pipe[1].get();
+    std::atomic<bool> flood{false};
+    SValveModule module;
+    Rig rig([&](const std::string& line) {
+        if (flood && line[1] == 'G' && written < 200) {
+            ++written;
+            EXPECT_EQ(write(pipe, kOpenVacuum.data(), kOpenVacuum.size()),
+                      static_cast<ssize_t>(kOpenVacuum.size()));
+        }
+        return module.Reply(line);
+    });
+    SAMStatus status;
+    status.cSemaphore.Obtain();
+    CAMIPCInterface ipc(0, m_pipe[0].get(), status, rig.chain);
+    const uint32_t refreshes = status.d.ulRefreshes;
+    flood = true;
+    ipc.UpdateSHM();
+    flood = false;
+    EXPECT_EQ(status.d.ulRefreshes, refreshes + 1);
+    // Each round taken anew cost one exchange and one command; then one whole round.
+    EXPECT_EQ(written, CAMIPCInterface::kRoundsTakenAnew + static_cast<int>(kRound.size()));
+}
+
+}  // namespace

@@ -396,6 +396,42 @@ TEST_F(Framework, RampMovesTheTargetOneStepFromThePressureReached) {
     EXPECT_EQ(module.target, 42.0);
 }
 
+// A servo switched on before its first target drives towards the target it last had (here the
+// atmosphere of an earlier fill) until that target comes: the ramp gives the module its direction
+// and first target before it switches the servo on.
+TEST_F(Framework, RampSwitchesTheServoOnOnlyOnceItsFirstTargetIsSet) {
+    auto a = Make();
+    const CDiagnosticStepFactory f(a.get());
+    struct Case {
+        bool up;
+        double from, end, firstTarget;
+        EServoDirection direction;
+    } cases[] = {{true, 0.0, 200.0, 10.0, eServoDirection0},
+                 {false, 300.0, 10.0, 290.0, eServoDirection1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.up);
+        module.servoOn = false;
+        module.target = 780.0;  // left from before
+        module.direction = c.up ? eServoDirection1 : eServoDirection0;
+        module.sample = c.from;
+        std::vector<std::pair<double, EServoDirection>> atSwitchOn;
+        module.onServoOn = [&] { atSwitchOn.push_back({module.target, module.direction}); };
+        // The pressure follows the target once a second while the servo is on.
+        module.onRead = [&] {
+            if (module.servoOn) module.sample = module.target;
+        };
+        std::unique_ptr<IDiagnosticOp> ramp(f.RampSampleServo(c.up, c.end, 10.0, 60, 1, 1.0));
+        EXPECT_TRUE(ramp->Execute());
+        ASSERT_EQ(atSwitchOn.size(), 1u);
+        EXPECT_EQ(atSwitchOn[0].first, c.firstTarget);
+        EXPECT_EQ(atSwitchOn[0].second, c.direction);
+        EXPECT_TRUE(module.servoOn);
+        EXPECT_EQ(module.target, c.end);
+    }
+    module.onServoOn = nullptr;
+    module.onRead = nullptr;
+}
+
 TEST_F(Framework, SeriesStatisticsAndNames) {
     CTransducerData s(STransducerId{0}, nullptr, nullptr);
     EXPECT_EQ(s.Slope(), 0.0);

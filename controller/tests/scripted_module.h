@@ -36,6 +36,7 @@ public:
     std::vector<std::vector<bool>> zeroed;
     std::function<void()> onRead;      // called on every sample reading (drives the scenario)
     std::function<void()> onQuantity;  // called on every quantity reading
+    std::function<void()> onServoOn;   // called as the sample servo is switched on
 
     std::string GetSerialNumber() const override { return serial; }
     std::string GetModelName() const override { return "p"; }
@@ -91,7 +92,10 @@ public:
     }
     void SetServoTarget(double t, bool) override { target = t; }
     void SetServoDirection(EServoDirection d) override { direction = d; }
-    void SetServoOn(bool on) override { servoOn = on; }
+    void SetServoOn(bool on) override {
+        if (on && !servoOn && onServoOn) onServoOn();
+        servoOn = on;
+    }
     void SetBalanceServoEnabled(bool e) override { balance = e; }
     void SetBalanceServoTarget(double, bool) override {}
     void SetPowerLEDState(CComManualTypes::ELEDState) override {}

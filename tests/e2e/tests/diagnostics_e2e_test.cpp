@@ -17,19 +17,14 @@ namespace e2e {
 namespace {
 
 // The system check is about nine minutes on the instrument's clock. Its rates are changes over
-// its waits, timed by the instrument's clock. The simulator takes each command within
-// milliseconds of the instrument's clock of its writing, even on a busy machine; the time goes in
-// the controller: a command waits in the module process's pipe until its chain poll (a dozen
-// exchanges with the module, each a round trip between two processes) ends, and every chain poll
-// costs real time that the sped-up clock multiplies. On a machine loaded on every core, at 80
-// (the demonstration's clock) that puts a few tenths of a second of the instrument's clock on
-// each step: the servo dose row's one-second inlet window charges the sample reservoir by a
-// third more or less, the servo switched on before its first ramp target runs to its previous
-// target meanwhile, and once the elevator's last raise (a toggle decided on its state as last
-// read, after a stop that came six seconds late) was never sent; one of those rows then fails in
-// about half the runs. At 20 the same real time is a quarter as long, and the check passes every
-// row on a loaded machine, also after restarts of the controller: it is tested at 20 only (about
-// half a minute each).
+// its waits, timed by the instrument's clock, while every command takes real time to reach the
+// module: the module process's write, the chain process (which sends it after the chain exchange
+// in progress) and the simulator, each woken in turn. On a machine loaded on every core the
+// wake-ups alone can take a few milliseconds, which the sped-up clock multiplies: at 80 (the
+// demonstration's clock) that still moves a one-second valve window enough for the servo dose
+// test's balance row to fail in about one run in five. At 20 the same real time is a quarter as
+// long, and the check passes every row on a loaded machine, also after restarts of the
+// controller: it is tested at 20 only (about half a minute each).
 const int kSystemCheckClockScales[] = {20};
 // The system leak test is eight hours of the instrument's clock: only the demonstration's clock
 // ends it within a test's bound (about seven minutes, eight on a machine loaded on every core).
