@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -336,6 +337,9 @@ bool CAnalyzer::WaitOnDiagnosticStep(const TFormattedValue<NNamedValues::EValue>
         // tests take over their waits.
         const uint32_t totalMs = static_cast<uint32_t>(remaining) * 1000u;
         const uint32_t limitMs = static_cast<uint32_t>(std::min(remaining, chunk)) * 1000u;
+        // Every refresh counted after this holds readings taken after the commands sent before
+        // the wait (the chain process publishes none while a command waits).
+        const uint32_t before = m_pControl ? m_pControl->StatusRefreshes() : 0;
         CTimeTimer waited;
         waited.Reset();
         uint32_t elapsed = 0;
@@ -364,6 +368,19 @@ bool CAnalyzer::WaitOnDiagnosticStep(const TFormattedValue<NNamedValues::EValue>
             if (elapsed >= limitMs) break;
             CTimer::SleepFor(std::min(0.2, static_cast<double>(limitMs - elapsed) / 1000.0));
             elapsed = waited.Elapsed().Msec();
+        }
+        // The step after a wait judges the module's readings after it: an elevator step that
+        // saw the movement it stopped before the wait still reported would take it as under way
+        // and leave the elevator standing, and a recording would take a pressure from before the
+        // wait. On a busy machine (or a fast clock) the chain can be a round behind the clock,
+        // so the wait ends once a refresh has come since it began. A module that does not answer
+        // is the chain's to report; a round is bounded in real time all the same.
+        if (m_pControl && before != 0) {
+            const auto since = std::chrono::steady_clock::now();
+            constexpr auto kLongestRound = std::chrono::seconds(5);
+            while (m_pControl->StatusRefreshes() == before && m_pControl->ModuleAnswers() &&
+                   std::chrono::steady_clock::now() - since < kLongestRound)
+                CTimer::SleepFor(0.05);
         }
     }
     // A chunk of 0 (or less) never uses time up.

@@ -11,11 +11,15 @@ constexpr double kStpK = 273.15;
 constexpr double kAtmosphere = 760.0;
 
 // Valve and servo conductances, as cm3 per second of room-temperature gas. The inlet, reservoir
-// and port valves are wide: with 4-b and 4-s open the two reservoirs even out within seconds and
+// and port valves are wide: with 4-b and 4-s open the two reservoirs even out within a second and
 // empty with the manifold, a second of open inlet charges the sample reservoir to several
 // hundred mmHg, and the open sample port fills manifold and Po tube to the room within its
-// ten seconds. The Po valve is narrow.
-constexpr double kValveCm3PerS[8] = {300.0, 200.0, 200.0, 100.0, 100.0, 300.0, 300.0, 20.0};
+// ten seconds. The reservoir valves are as wide as the port valves, so that an open reservoir
+// fills with the port beside it: an inlet closed once the port reads a pressure leaves the
+// reservoir not far below it, however long the window was (a window timed on a sped-up clock
+// is a few tenths of a second off whenever the commands reach the module late). The Po valve
+// is narrow.
+constexpr double kValveCm3PerS[8] = {300.0, 200.0, 200.0, 300.0, 300.0, 300.0, 300.0, 20.0};
 constexpr double kServoCm3PerS = 8.0;
 // A new target unseats the dosing servo's valve, which snaps open before it throttles: the snap
 // passes this much room-temperature gas (cm3) per mmHg across the valve. Holding a standing

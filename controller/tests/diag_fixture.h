@@ -92,8 +92,29 @@ public:
             if (valves[i] == eValveOpen) m |= 1 << i;
         return m;
     }
-    void Travel() {
+    // Readings that come in rounds of `refreshMs` on the clock, as a chain held up on a busy
+    // machine brings them: the elevator state reported is the one of the last round (0: every
+    // reading is live).
+    uint32_t refreshMs = 0;
+    uint32_t rounds = 1;
+    uint32_t lastRound = 0;
+    int reported = 0;
+    uint32_t StatusRefreshes() override {
+        if (refreshMs == 0) return 0;  // live readings: no rounds to count
+        CatchUp();
+        return rounds;
+    }
+    void CatchUp() {
+        if (refreshMs == 0) return;
         const uint32_t now = CTimeTimer::Unsafe_Now();
+        while (now - lastRound >= refreshMs) {
+            lastRound += refreshMs;
+            Travel(lastRound);
+            reported = LiveState();
+            ++rounds;
+        }
+    }
+    void Travel(uint32_t now = CTimeTimer::Unsafe_Now()) {
         position += moving * static_cast<double>(now - since) / 1000.0;
         since = now;
         if (position <= 0.0) {
@@ -106,6 +127,9 @@ public:
         }
     }
     void SetElevator(CComManualTypes::EElevatorActuation a) override {
+        CatchUp();
+        // The chain takes its round anew after a command: the next refresh is a round away.
+        if (refreshMs != 0) lastRound = CTimeTimer::Unsafe_Now();
         Travel();
         if (stuck) return;
         moving = a == CComManualTypes::eElevatorLower   ? -1
@@ -113,7 +137,14 @@ public:
                                                         : 0;
     }
     int GetElevatorState() override {
+        if (refreshMs != 0) {
+            CatchUp();
+            return reported;
+        }
         Travel();
+        return LiveState();
+    }
+    int LiveState() const {
         if (moving < 0) return 1;
         if (moving > 0) return 3;
         if (position <= 0.0) return 0;

@@ -217,6 +217,31 @@ TEST_F(DiagTest, SystemCheckJudgesTheElevatorByItsRecordedStates) {
     }
 }
 
+// The module's readings come in rounds that lag the clock (4 s here, longer than the check's 3-s
+// wait between stopping the elevator and raising it again; a few hundredths of a second of real
+// time at the demonstration's clock of 80). A step after a wait still sees the module as it is
+// after the wait: the raise after the stop is sent, and the elevator ends at the top.
+TEST_F(DiagTest, SystemCheckElevatorStepsSeeTheModuleAfterTheirWaitWhenReadingsLag) {
+    module.position = 0.0;
+    module.moving = 0;
+    module.since = clock.now;
+    module.refreshMs = 4000;
+    module.lastRound = clock.now;
+    module.reported = 0;
+    auto a = Make();
+    TimeTheClosingPrompt();
+    ASSERT_TRUE(a->StartDiagnosticSystemCheck());
+    const std::string page = NewestReport();
+    size_t at = page.find("Elevator Test");
+    ASSERT_NE(at, std::string::npos) << page;
+    for (int i = 0; i < 3; ++i) {
+        at = page.find("Elevator State:", at + 1);
+        ASSERT_NE(at, std::string::npos);
+        const std::string line = page.substr(at, page.find('\n', at) - at);
+        EXPECT_EQ(line.find("* Fail *"), std::string::npos) << "row " << i + 1 << "\n" << page;
+    }
+}
+
 // Every Quantity Adsorbed row of the System Check report is in the quantity unit of the setup, the
 // reading at rest as the two change rates beside it: an mmol report holds no cm3 row. The limits
 // of the reading at rest are -1.0 and 1.0 cm3 STP, and 1 mmol is 22.4141 cm3 STP, so in mmol they

@@ -45,9 +45,12 @@ public:
         s.v[2].push_back(b.Po());
         s.v[3].push_back(b.Quantity());
     }
-    void WaitForPressure(double p, int total) {
+    // `firstPass` is the first pass's length as the module sees it: the controller times its
+    // passes on the instrument's clock, while the valve commands before and after them reach the
+    // module a few milliseconds of real time late, which a sped-up clock multiplies.
+    void WaitForPressure(double p, int total, double firstPass = 1.0) {
         for (int i = 0; i < total; ++i) {
-            b.Wait(1.0);
+            b.Wait(i == 0 ? firstPass : 1.0);
             if (b.Sample() >= p) return;
         }
     }
@@ -88,8 +91,10 @@ struct SRow {
 };
 
 // Runs the check's steps on a module of the given scenario and judges its 18 rows with the
-// check's own limits.
-std::vector<SRow> RunSystemCheck(const std::string& scenarioText) {
+// check's own limits. `admission` is how long the module sees the first pass of the sample
+// pressure test's admission (steps 33-35), which charges the sample reservoir that the servo dose
+// test later shares with the balance reservoir.
+std::vector<SRow> RunSystemCheck(const std::string& scenarioText, double admission = 1.0) {
     SScenario s;
     std::string error;
     EXPECT_TRUE(ParseScenario(scenarioText, s, error)) << error;
@@ -131,7 +136,7 @@ std::vector<SRow> RunSystemCheck(const std::string& scenarioText) {
     b.Wait(3);
     c.Record(sc3);  // 32
     c.ValveMask(338);
-    c.WaitForPressure(760.0, 10);
+    c.WaitForPressure(760.0, 10, admission);
     c.ValveMask(0);
     b.Wait(3);
     c.Record(sc2);  // 37
@@ -219,6 +224,21 @@ TEST(SystemCheck, HealthyModulePassesEveryRow) {
     for (const auto& r : RunSystemCheck("")) {
         if (std::getenv("SIM_SHOW_ROWS")) std::printf("%-22s %10.3f\n", r.name, r.value);
         EXPECT_TRUE(r.Passes()) << r.name << ": " << r.value;
+    }
+}
+
+// The sample pressure test's admission is one pass of a second: the controller closes the inlet
+// at the first pass that finds 760 mmHg on the sample port. How much gas that leaves in the sample
+// reservoir decides whether the balance servo can later bring the balance port to the sample
+// port ("Balance Port Range" of the servo dose test). A pass the module sees a few tenths of a
+// second shorter or longer (a few milliseconds of real time at the demonstration's clock of 80)
+// still passes every row: the reservoir fills with the port, so a short pass that leaves the
+// port below 760 leaves the reservoir short too and the next pass fills both.
+TEST(SystemCheck, EveryRowPassesWhateverTheAdmissionPassTheModuleSees) {
+    for (double admission : {0.5, 0.65, 0.8, 0.9, 1.1, 1.4}) {
+        for (const auto& r : RunSystemCheck("", admission))
+            EXPECT_TRUE(r.Passes())
+                << "admission " << admission << " s: " << r.name << ": " << r.value;
     }
 }
 

@@ -20,12 +20,14 @@ namespace {
 // its waits, timed by the instrument's clock, while every command takes real time to reach the
 // module: the module process's write, the chain process (which sends it after the chain exchange
 // in progress) and the simulator, each woken in turn. On a machine loaded on every core the
-// wake-ups alone can take a few milliseconds, which the sped-up clock multiplies: at 80 (the
-// demonstration's clock) that still moves a one-second valve window enough for the servo dose
-// test's balance row to fail in about one run in five. At 20 the same real time is a quarter as
-// long, and the check passes every row on a loaded machine, also after restarts of the
-// controller: it is tested at 20 only (about half a minute each).
-const int kSystemCheckClockScales[] = {20};
+// wake-ups alone can take a few milliseconds, which the sped-up clock multiplies: at 80 a
+// one-second valve window is a few tenths of a second off. Every row still passes: the rows are
+// changes over long waits, and the one short window that sets a later row up (the sample pressure
+// test's admission, whose gas the servo dose test's balance servo uses) is closed on the pressure
+// it reaches, with the reservoir filling beside the port. The check runs at the README's clocks:
+// 20 (about half a minute) and 80, the demonstration's clock, each on a fresh controller and
+// after restarts of it.
+const int kSystemCheckClockScales[] = {20, 80};
 // The system leak test is eight hours of the instrument's clock: only the demonstration's clock
 // ends it within a test's bound (about seven minutes, eight on a machine loaded on every core).
 // It passes every row there on a loaded machine (its rows are pressures and changes over
