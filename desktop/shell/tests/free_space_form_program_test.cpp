@@ -40,15 +40,9 @@ TEST_F(FreeSpaceFormProgram, TheSecondMeasuredFormTakesThePreparationsEvacuation
     CGasAdsAnalysisCondEditor* conditions = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenSamplePage(path, sample, conditions));
 
-    auto* button = Control<QAbstractButton>(conditions->GetWnd(), kCtlFreeSpaceButton);
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isVisible() && button->isEnabled());
-    const int before = sample->ChildCount();
-    QTest::mouseClick(button, Qt::LeftButton);
-    Pump();
-    ASSERT_EQ(sample->ChildCount(), before + 1) << "Free space opens its page";
-    CContainer* page = sample->GetChild(before);
-    ASSERT_TRUE(page && page->Wnd());
+    CContainer* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        OpenChildByButton(sample, conditions->GetWnd(), kCtlFreeSpaceButton, page));
     QWidget* form = page->Wnd();
 
     // The family's form: no second set (evacuation time, ambient and analysis volumes).

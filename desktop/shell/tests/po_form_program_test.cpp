@@ -37,15 +37,8 @@ TEST_F(PoFormProgram, AChoiceWhosePoTheAnalyzerMeasuresOffersNoEnteredPoOrInterv
     CContainer* sample = nullptr;
     CGasAdsAnalysisCondEditor* conditions = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenSamplePage(path, sample, conditions));
-    auto* button = Control<QAbstractButton>(conditions->GetWnd(), kCtlPoTButton);
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isVisible() && button->isEnabled());
-    const int before = sample->ChildCount();
-    QTest::mouseClick(button, Qt::LeftButton);
-    Pump();
-    ASSERT_EQ(sample->ChildCount(), before + 1) << "Po and temperature opens its page";
-    CContainer* page = sample->GetChild(before);
-    ASSERT_TRUE(page && page->Wnd());
+    CContainer* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenChildByButton(sample, conditions->GetWnd(), kCtlPoTButton, page));
     QWidget* form = page->Wnd();
 
     const std::string notUsed = "not used: the analyzer measures Po with each point";

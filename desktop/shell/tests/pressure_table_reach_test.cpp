@@ -121,13 +121,10 @@ TEST_F(PressureTableReachTest, ClearLeavesNothingToCorrectAndTheSampleSaves) {
         CContainer* sample = nullptr;
         CGasAdsAnalysisCondEditor* conditions = nullptr;
         ASSERT_NO_FATAL_FAILURE(OpenSamplePage(path, sample, conditions));
-        auto* tableButton = Control<QAbstractButton>(conditions->GetWnd(), kCtlTableButton);
-        ASSERT_NE(tableButton, nullptr);
         const int before = sample->ChildCount();
-        QTest::mouseClick(tableButton, Qt::LeftButton);
-        Pump();
-        ASSERT_EQ(sample->ChildCount(), before + 1) << "the table page opens";
-        CContainer* window = sample->GetChild(before);
+        CContainer* window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(
+            OpenChildByButton(sample, conditions->GetWnd(), kCtlTableButton, window));
         auto* page =
             dynamic_cast<CGasAdsPressTableEditor*>(conditions->FindPage(kPressTableTemplate));
         ASSERT_TRUE(window && page);
@@ -197,25 +194,11 @@ TEST_F(PressureTableReachTest, ClearAnsweredInItsQuestionBoxLeavesNoCallToCorrec
         SCOPED_TRACE(c.why);
         CContainer* sample = NewSample();
         ASSERT_NE(sample, nullptr) << "File > New opens a sample";
-        auto* forms = Control<QComboBox>(sample->Wnd(), kFormSelectorId);
-        ASSERT_NE(forms, nullptr);
-        Choose(forms, forms->itemText(1));
-        auto* tabs = sample->Wnd()->findChild<QTabBar*>();
-        ASSERT_NE(tabs, nullptr);
         CGasAdsAnalysisCondEditor* conditions = nullptr;
-        for (int i = 0; i < tabs->count() && !conditions; ++i) {
-            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
-            Pump();
-            conditions = dynamic_cast<CGasAdsAnalysisCondEditor*>(sample->GetActiveView());
-        }
-        ASSERT_NE(conditions, nullptr) << "the full form has the analysis conditions page";
-        auto* tableButton = Control<QAbstractButton>(conditions->GetWnd(), kCtlTableButton);
-        ASSERT_NE(tableButton, nullptr);
-        const int before = sample->ChildCount();
-        QTest::mouseClick(tableButton, Qt::LeftButton);
-        Pump();
-        ASSERT_EQ(sample->ChildCount(), before + 1) << "the table page opens";
-        CContainer* window = sample->GetChild(before);
+        ASSERT_NO_FATAL_FAILURE(ShowFullFormPage(sample, conditions));
+        CContainer* window = nullptr;
+        ASSERT_NO_FATAL_FAILURE(
+            OpenChildByButton(sample, conditions->GetWnd(), kCtlTableButton, window));
         auto* page =
             dynamic_cast<CGasAdsPressTableEditor*>(conditions->FindPage(kPressTableTemplate));
         ASSERT_TRUE(window && page);

@@ -461,6 +461,13 @@ protected:
         Pump();
         ASSERT_EQ(frame->OpenContainers().size(), 1u);
         sample = frame->OpenContainers().front();
+        ASSERT_NO_FATAL_FAILURE(ShowFullFormPage(sample, page));
+    }
+    // As the user: picks the sample window's full form and goes through its pages to the first of
+    // kind V; hands back that page.
+    template <class V>
+    static void ShowFullFormPage(CContainer* sample, V*& page) {
+        page = nullptr;
         QWidget* window = sample->Wnd();
         auto* forms = Control<QComboBox>(window, kFormSelectorId);
         ASSERT_NE(forms, nullptr);
@@ -473,6 +480,21 @@ protected:
             page = dynamic_cast<V*>(sample->GetActiveView());
         }
         ASSERT_NE(page, nullptr) << "the full form has the page";
+    }
+    // As the user: clicks the button of a sample's page that opens a window of the sample (the
+    // pressure table, Free space..., Po and temperature...); hands back that window.
+    static void OpenChildByButton(CContainer* sample, QWidget* page, unsigned buttonId,
+                                  CContainer*& child) {
+        child = nullptr;
+        auto* button = Control<QAbstractButton>(page, buttonId);
+        ASSERT_NE(button, nullptr) << "control " << buttonId;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << "control " << buttonId;
+        const int before = sample->ChildCount();
+        QTest::mouseClick(button, Qt::LeftButton);
+        Pump();
+        ASSERT_EQ(sample->ChildCount(), before + 1) << "control " << buttonId << " opens a window";
+        child = sample->GetChild(before);
+        ASSERT_TRUE(child && child->Wnd());
     }
     // As the user: opens the sample, picks its full form, goes to its report options page and
     // selects the named report there; hands back the sample's window and the page's Edit button,
