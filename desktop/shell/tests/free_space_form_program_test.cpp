@@ -82,16 +82,7 @@ TEST_F(FreeSpaceFormProgram, TheSecondMeasuredFormTakesThePreparationsEvacuation
         EXPECT_FALSE(edit->isEnabled()) << edit->objectName().toStdString() << " is open";
     }
 
-    ASSERT_NE(page->SaveButton(), nullptr);
-    QTest::mouseClick(page->SaveButton()->GetControl(), Qt::LeftButton);
-    Pump();
-    if (sample->IsModified() && sample->SaveButton()) {
-        QTest::mouseClick(sample->SaveButton()->GetControl(), Qt::LeftButton);
-        Pump();
-    }
-    EXPECT_FALSE(sample->IsModified());
-    m_sink->Script({kAnsNo});
-    Menu(kCmdClose);
+    ASSERT_NO_FATAL_FAILURE(SavePageAndCloseSample(page, sample));
 
     CGasAdsSample saved(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
                         kAccessSharedRead);

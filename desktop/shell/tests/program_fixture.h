@@ -39,6 +39,7 @@
 #include "desktop/sample/sample.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
+#include "desktop/ui/button_fields.h"
 #include "desktop/ui/container.h"
 #include "desktop/viewer/report_frame.h"
 #include "desktop/viewer/report_item_win.h"
@@ -382,6 +383,20 @@ protected:
         QTest::mouseClick(save, Qt::LeftButton);
         Pump();
         EXPECT_FALSE(sample->IsModified());
+    }
+    // As the user: the Save of a sample's page window, then the sample window's Save where the
+    // page left changes in it, then File > Close; the sample's file holds what the page showed.
+    void SavePageAndCloseSample(CContainer* page, CContainer* sample) {
+        ASSERT_NE(page->SaveButton(), nullptr);
+        QTest::mouseClick(page->SaveButton()->GetControl(), Qt::LeftButton);
+        Pump();
+        if (sample->IsModified() && sample->SaveButton()) {
+            QTest::mouseClick(sample->SaveButton()->GetControl(), Qt::LeftButton);
+            Pump();
+        }
+        EXPECT_FALSE(sample->IsModified());
+        m_sink->Script({kAnsNo});
+        Menu(kCmdClose);
     }
     // File > Save As of the window, the name given chosen in its selector; the file is there
     // after.
