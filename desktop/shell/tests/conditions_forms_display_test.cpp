@@ -81,12 +81,7 @@ protected:
 };
 
 TEST_F(ConditionsFormsDisplayTest, EveryConditionsFormFitsTheDefaultWindowOnADisplay) {
-    const QString path = WriteNewSample(QStringLiteral("forms.SMP"), [](CGasAdsSample& sample) {
-        auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);
-        if (!cond) return false;
-        cond->PressureTable.AppendSegment(0.05, 0.3, 0.05);
-        return true;
-    });
+    const QString path = WriteNewSample(QStringLiteral("forms.SMP"), WithAPressureTable);
     ASSERT_FALSE(path.isEmpty());
     CContainer* sample = nullptr;
     CGasAdsAnalysisCondEditor* conditions = nullptr;
@@ -104,12 +99,8 @@ TEST_F(ConditionsFormsDisplayTest, EveryConditionsFormFitsTheDefaultWindowOnADis
         if (!button || !button->isVisible() || !button->isEnabled()) continue;
         const std::string what = button->text().remove(QLatin1Char('&')).toStdString();
         SCOPED_TRACE(what);
-        const int before = sample->ChildCount();
-        QTest::mouseClick(button, Qt::LeftButton);
-        Pump();
-        ASSERT_EQ(sample->ChildCount(), before + 1) << what << " opens its page";
-        CContainer* page = sample->GetChild(before);
-        ASSERT_TRUE(page && page->Wnd());
+        CContainer* page = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenChildByButton(sample, conditions->GetWnd(), id, page));
         ASSERT_NO_FATAL_FAILURE(ExpectSaveAndCloseReachable(*page, what));
         ++opened;
         page->SetModified(false);
@@ -128,12 +119,7 @@ TEST_F(ConditionsFormsDisplayTest, EveryConditionsFormFitsTheDefaultWindowOnADis
 // its text with the display's fonts, and the status line holds the hint of each value field
 // (its range and the field's name) whole, however narrow the form's controls leave its window.
 TEST_F(ConditionsFormsDisplayTest, EveryConditionsFormShowsItsTextsWholeOnADisplay) {
-    const QString path = WriteNewSample(QStringLiteral("texts.SMP"), [](CGasAdsSample& sample) {
-        auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);
-        if (!cond) return false;
-        cond->PressureTable.AppendSegment(0.05, 0.3, 0.05);
-        return true;
-    });
+    const QString path = WriteNewSample(QStringLiteral("texts.SMP"), WithAPressureTable);
     ASSERT_FALSE(path.isEmpty());
     CContainer* sample = nullptr;
     CGasAdsAnalysisCondEditor* conditions = nullptr;
@@ -150,12 +136,9 @@ TEST_F(ConditionsFormsDisplayTest, EveryConditionsFormShowsItsTextsWholeOnADispl
         if (!button || !button->isVisible() || !button->isEnabled()) continue;
         const std::string what = button->text().remove(QLatin1Char('&')).toStdString();
         SCOPED_TRACE(what);
-        const int before = sample->ChildCount();
-        QTest::mouseClick(button, Qt::LeftButton);
-        Pump();
-        ASSERT_EQ(sample->ChildCount(), before + 1) << what << " opens its page";
-        CContainer* page = sample->GetChild(before);
-        ASSERT_TRUE(page && page->Wnd() && page->GetActiveView());
+        CContainer* page = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenChildByButton(sample, conditions->GetWnd(), id, page));
+        ASSERT_TRUE(page->GetActiveView());
         QWidget* form = page->GetActiveView()->GetWnd();
         QWidget* outer = page->Wnd()->Outer();
         for (const char* when : {"as it opens", "maximised"}) {

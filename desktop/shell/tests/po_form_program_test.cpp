@@ -27,12 +27,7 @@ protected:
 };
 
 TEST_F(PoFormProgram, AChoiceWhosePoTheAnalyzerMeasuresOffersNoEnteredPoOrInterval) {
-    const QString path = WriteNewSample(QStringLiteral("po.SMP"), [](CGasAdsSample& sample) {
-        auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);
-        if (!cond) return false;
-        cond->PressureTable.AppendSegment(0.05, 0.3, 0.05);
-        return true;
-    });
+    const QString path = WriteNewSample(QStringLiteral("po.SMP"), WithAPressureTable);
     ASSERT_FALSE(path.isEmpty());
     CContainer* sample = nullptr;
     CGasAdsAnalysisCondEditor* conditions = nullptr;

@@ -141,6 +141,14 @@ protected:
         EXPECT_NE(type, nullptr) << "report type " << code;
         return type;
     }
+    // A sample whose conditions measure six points, p/p° 0.05 to 0.30; false (failing the test)
+    // when the sample has no analysis conditions.
+    static bool WithAPressureTable(CGasAdsSample& sample) {
+        auto* cond = PartOf<CGasAdsAnalysisCond>(sample, kSubsetAnalysisConditions);
+        if (!cond) return false;
+        cond->PressureTable.AppendSegment(0.05, 0.3, 0.05);
+        return true;
+    }
     // Nitrogen, with the liquid density factor given, as the sample's adsorptive; false (failing
     // the test) when the sample has no analysis conditions.
     static bool UseNitrogen(CGasAdsSample& sample, double densityFactor) {

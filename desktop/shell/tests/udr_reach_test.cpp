@@ -127,6 +127,26 @@ protected:
         return path;
     }
 
+    // As the user: the window's Options button opens the scripts editor, the script file is added
+    // there, its named script given to the first report, and OK closes the editor.
+    void AddScriptToTheFirstReport(QAbstractButton* options, const QString& file,
+                                   const QString& script) {
+        bool edited = false;
+        OnNextModal(
+            [&](QWidget* modal) {
+                auto* editor = dynamic_cast<CUDREditor*>(modal);
+                ASSERT_NE(editor, nullptr);
+                editor->SetFileChooser(
+                    [&](const CStr&, int) { return std::vector<CStr>{CStr::FromQString(file)}; });
+                editor->Button(kCtlUDRAdd)->click();
+                Choose(editor->ScriptCombo(0), script);
+                editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                edited = !editor->isVisible();
+            },
+            [&] { QTest::mouseClick(options, Qt::LeftButton); });
+        ASSERT_TRUE(edited);
+    }
+
     // Puts the BET isotherm's points from 0.05 to 0.30 into the sample.
     static bool PutBetIsotherm(CGasAdsSample& sample) {
         std::vector<double> xs, qs;
@@ -486,20 +506,7 @@ TEST_F(UDRReachTest, AUserReportFileShowsItsReportsHeadedByTheSettingsTheUserCho
     EXPECT_TRUE(container->Wnd()->grab().save(shots + "/udr_file_window.png"));
 
     // Its first report runs the script imported in its options; the file is saved with it.
-    bool edited = false;
-    OnNextModal(
-        [&](QWidget* modal) {
-            auto* editor = dynamic_cast<CUDREditor*>(modal);
-            ASSERT_NE(editor, nullptr);
-            editor->SetFileChooser(
-                [&](const CStr&, int) { return std::vector<CStr>{CStr::FromQString(script)}; });
-            editor->Button(kCtlUDRAdd)->click();
-            Choose(editor->ScriptCombo(0), QStringLiteral("header"));
-            editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-            edited = !editor->isVisible();
-        },
-        [&] { QTest::mouseClick(options, Qt::LeftButton); });
-    ASSERT_TRUE(edited);
+    ASSERT_NO_FATAL_FAILURE(AddScriptToTheFirstReport(options, script, QStringLiteral("header")));
     EXPECT_TRUE(container->IsModified());
     ASSERT_NO_FATAL_FAILURE(ClickSave(container));
     auto showReport = [&]() -> CReportFrame* {
@@ -591,20 +598,8 @@ TEST_F(UDRReachTest, AUserReportFileRunsItsScriptsOnTheSampleItsWindowNames) {
     ASSERT_TRUE(options && sampleButton && sampleName && reportButton);
     EXPECT_TRUE(sampleName->text().contains(QStringLiteral("No sample")))
         << sampleName->text().toStdString();
-    bool edited = false;
-    OnNextModal(
-        [&](QWidget* modal) {
-            auto* editor = dynamic_cast<CUDREditor*>(modal);
-            ASSERT_NE(editor, nullptr);
-            editor->SetFileChooser(
-                [&](const CStr&, int) { return std::vector<CStr>{CStr::FromQString(example)}; });
-            editor->Button(kCtlUDRAdd)->click();
-            Choose(editor->ScriptCombo(0), QStringLiteral("example_bet_report"));
-            editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-            edited = !editor->isVisible();
-        },
-        [&] { QTest::mouseClick(options, Qt::LeftButton); });
-    ASSERT_TRUE(edited);
+    ASSERT_NO_FATAL_FAILURE(
+        AddScriptToTheFirstReport(options, example, QStringLiteral("example_bet_report")));
     auto report = [&]() -> std::string {
         const size_t before = frame->ReportFrames().size();
         QTest::mouseClick(reportButton, Qt::LeftButton);

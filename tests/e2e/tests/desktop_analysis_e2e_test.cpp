@@ -350,6 +350,17 @@ protected:
                 2000);
         }
     }
+    // The operator starts an analysis at the panel, and the controller's status file names it.
+    void StartAnalysisAtThePanel(const std::string& mass = "") {
+        PressAnalyzeAtThePanel(mass);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return ReadFile(Path("/var/opt/lib/6573/status/M1")).find("\n3404\n") !=
+                       std::string::npos;
+            },
+            20000))
+            << ScreenText(ReadScreen());
+    }
     // The operator starts the System Check at the panel (Diagnostics, System Check, Enter), with
     // the dewar empty as the check wants it.
     void StartSystemCheckAtThePanel() {
@@ -1082,14 +1093,7 @@ INSTANTIATE_TEST_SUITE_P(
 // instead of being sent.
 TEST_F(DesktopAnalysis, AnAnalyzerAddedDuringAPanelRunShowsTheRunAndRefusesADesktopStart) {
     ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
-    PressAnalyzeAtThePanel();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return ReadFile(Path("/var/opt/lib/6573/status/M1")).find("\n3404\n") !=
-                   std::string::npos;
-        },
-        20000))
-        << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(StartAnalysisAtThePanel());
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     Desktop& d = *m_desktop;
     CStatusView view(d.status.get(), nullptr, Qt::black, Qt::white);
@@ -1170,14 +1174,7 @@ struct SPanelSide : NInstLog::CObserver {
 TEST_F(DesktopAnalysis, APanelRunWatchedFromTheDesktopShowsItsQuantityPerGramOfItsSample) {
     ASSERT_NO_FATAL_FAILURE(
         StartAnalyzer("serial M1\npo_tube yes\nsample_mass 0.2\nbet_area 100\nbet_c 100\n"));
-    PressAnalyzeAtThePanel("0.2");
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return ReadFile(Path("/var/opt/lib/6573/status/M1")).find("\n3404\n") !=
-                   std::string::npos;
-        },
-        20000))
-        << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(StartAnalysisAtThePanel("0.2"));
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     Desktop& d = *m_desktop;
     SQuantitySeen seen(d.status.get());
@@ -1198,14 +1195,7 @@ TEST_F(DesktopAnalysis, APanelRunWatchedFromTheDesktopShowsItsQuantityPerGramOfI
 // Idle without a word; the panel then goes over to the desktop.
 TEST_F(DesktopAnalysis, APanelAnalysisThatEndsWhileTheDesktopIsLinkedIsLoggedWithItsEnd) {
     ASSERT_NO_FATAL_FAILURE(StartAnalyzer("serial M1\npo_tube yes\nsample_mass 0.2\n"));
-    PressAnalyzeAtThePanel("0.2");
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return ReadFile(Path("/var/opt/lib/6573/status/M1")).find("\n3404\n") !=
-                   std::string::npos;
-        },
-        20000))
-        << ScreenText(ReadScreen());
+    ASSERT_NO_FATAL_FAILURE(StartAnalysisAtThePanel("0.2"));
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
     Desktop& d = *m_desktop;
     SPanelSide panel(d);
