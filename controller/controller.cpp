@@ -2,6 +2,7 @@
 // operator messages, analysis start, setup, manual mode, the restricted modes and diagnostics.
 #include "controller/controller.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -26,6 +27,21 @@ using NNamedValues::kCurrentLanguage;
 constexpr unsigned kSerialLength = 4;  // the chain's serial-number command carries four characters
 
 using NNamedValues::V;
+
+// The panel shows a mass with four decimals: a sample mass is taken when, so shown, it lies in
+// the range of a sample mass. A pair of weighings that gives nothing, or less than nothing, is no
+// sample, and a run on it would give every quantity per gram as nought or worse.
+bool IsSampleMass(double grams) {
+    if (!std::isfinite(grams)) return false;
+    DMass shown(std::round(grams * 1e4) / 1e4);
+    return shown.IsInRange();
+}
+
+// The smallest tube + sample mass that still holds a sample: the tube and the smallest sample
+// mass, on the four decimals the field is typed in.
+double SmallestTubeAndSample(double tubeG) {
+    return std::round((tubeG + DMass(0.0).Minimum()) * 1e4) / 1e4;
+}
 
 // Manual mode's reading sent over the serial transmission port: the value shown (converted or
 // raw counts, not averaged) and a line end. False when nothing could be sent.
@@ -375,7 +391,7 @@ void CController::Analyze(bool full) {
                     break;
                 case 1:
                     if (massRequest == 201) {
-                        key = EditParameter(V(3201), &mass, false);
+                        key = EditSampleMass(&mass);
                     } else {
                         key = EditTubeMasses(&tube, &tubeAndSample, direction == KEY_BACK);
                         mass.SetValue(tubeAndSample.Value() - tube.Value());
@@ -406,6 +422,11 @@ void CController::Analyze(bool full) {
         copy.dBathTemperatureK = bath.Value();
         copy.dEvacuationRateMmHgPerMin = rate.Value();
         if (key == KEY_ESCAPE) return;
+        // Neither kept nor run without a sample mass: [BACK] may have left one that the weighings
+        // no longer give, or the mass may not be asked at all.
+        if ((key == KEY_DONE || (key == KEY_ENTER && step == 5)) &&
+            !CheckSampleMass(copy, asked(1), &step, &direction))
+            continue;
         if (key == KEY_DONE) {
             m_pAnalyzer->SetSampleInformation(copy);
             return;
@@ -437,21 +458,60 @@ void CController::Analyze(bool full) {
 EKeyCode CController::EditTubeMasses(DMass* tube, DMass* tubeAndSample, bool fromEnd) {
     // The two masses are two steps: [BACK] on the tube + sample mass returns to the empty tube,
     // [BACK] on the empty tube leaves for the question before; coming back into the pair starts
-    // at its last field.
+    // at its last field. [DONE] on the empty tube still asks the tube + sample mass: a new tube
+    // is never kept beside a tube + sample mass that it outweighs.
     bool second = fromEnd;
     while (true) {
         if (!second) {
             const EKeyCode key = EditParameter(V(800), tube, false);
-            if (key != KEY_ENTER) return key;
-            // The tube and sample weigh at least the tube.
-            tubeAndSample->SetMinimum(tube->Value());
-            if (!tubeAndSample->IsInRange())
-                tubeAndSample->SetValue((tube->Value() + 1.0) / tubeAndSample->ConvertUnits(1.0));
+            if (key == KEY_ESCAPE || key == KEY_BACK) return key;
         }
+        // The tube with the sample weighs more than the tube: by the smallest sample mass at
+        // least. A mass that the new tube outweighs is offered as the tube and a gram.
+        tubeAndSample->SetMinimum(SmallestTubeAndSample(tube->Value()));
+        if (!tubeAndSample->IsInRange())
+            tubeAndSample->SetValue((tube->Value() + 1.0) / tubeAndSample->ConvertUnits(1.0));
         const EKeyCode key = EditParameter(V(203), tubeAndSample, false);
-        if (key != KEY_BACK) return key;
-        second = false;
+        if (key == KEY_BACK) {
+            second = false;
+            continue;
+        }
+        second = true;
+        if (key == KEY_ESCAPE || IsSampleMass(tubeAndSample->Value() - tube->Value())) return key;
+        // Kept as shown without typing, where no tube + sample mass fits (the tube at the top of
+        // its range): refused as a typed one would be.
+        m_pConsole->SetMessageForOperator(
+            CError(V(3800), V(3900), tubeAndSample->GetRangeString(), false), 5.0);
     }
+}
+
+EKeyCode CController::EditSampleMass(DMass* mass) {
+    while (true) {
+        const EKeyCode key = EditParameter(V(3201), mass, false);
+        if (key == KEY_ESCAPE || key == KEY_BACK || IsSampleMass(mass->Value())) return key;
+        // A mass out of range is shown as nought and can be kept without typing: it is refused
+        // as a typed one is.
+        m_pConsole->SetMessageForOperator(CError(V(3800), V(3900), mass->GetRangeString(), false),
+                                          5.0);
+    }
+}
+
+bool CController::CheckSampleMass(const SSampleInformation& copy, bool massAsked, int* step,
+                                  int* direction) {
+    if (IsSampleMass(copy.dMassG)) return true;
+    // The mass the operator would keep, as the panel shows masses; a language whose label leaves
+    // it no room shows the label alone, never a cut number.
+    std::string shown = DMass(copy.dMassG).GetValueString(false, false, 0);
+    shown.erase(0, std::min(shown.find_first_not_of(' '), shown.size()));
+    std::string line = Text(3201);
+    if (line.size() + 1 + shown.size() <= 20) line += " " + shown;
+    m_pConsole->SetMessageForOperator(CError(V(3800), V(3900), line, false), 5.0);
+    // Where the mass is asked, the operator is taken to it; elsewhere the step stands.
+    if (massAsked) {
+        *step = 1;
+        *direction = KEY_BACK;
+    }
+    return false;
 }
 
 void CController::Review() {
@@ -504,7 +564,7 @@ void CController::Review() {
                     break;
                 case 1:
                     if (massRequest == 201) {
-                        key = EditParameter(V(3201), &mass, false);
+                        key = EditSampleMass(&mass);
                     } else {
                         key = EditTubeMasses(&tube, &tubeAndSample, direction == KEY_BACK);
                         mass = DMass(tubeAndSample.Value() - tube.Value());
@@ -533,6 +593,9 @@ void CController::Review() {
         copy.dBathTemperatureK = bath.Value();
         if (key == KEY_ESCAPE) break;
         if (key == KEY_DONE || (key == KEY_ENTER && step == 4)) {
+            // A mass the operator answered is committed only when it is a sample mass; one the
+            // group does not ask for is the data's own and stays as it was.
+            if (asked(1) && !CheckSampleMass(copy, true, &step, &direction)) continue;
             commit = true;
             break;
         }

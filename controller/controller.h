@@ -88,6 +88,11 @@ public:
     // starts at the second (the operator came back with [BACK]). Returns the key that left the
     // pair: [BACK] only from the first field.
     EKeyCode EditTubeMasses(DMass* tube, DMass* tubeAndSample, bool fromEnd);
+    // "Sample mass:", asked again while it holds no sample mass.
+    EKeyCode EditSampleMass(DMass* mass);
+    // Whether the copy's sample mass may be kept or run; if not, says so and, where the mass is
+    // asked, moves the step sequence to it.
+    bool CheckSampleMass(const SSampleInformation& copy, bool massAsked, int* step, int* direction);
 
 private:
     std::string Text(int id) const;

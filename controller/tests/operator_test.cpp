@@ -396,6 +396,358 @@ TEST_F(Operator, BackStepsBackThroughTheTubeMasses) {
     EXPECT_EQ(analyzer->RunStatus().Operation(), Operation::kIdle);
 }
 
+// ---- Every key at every step of Analyze and Review ----
+
+// A text without its leading and trailing blanks.
+std::string Stripped(const std::string& s) {
+    const size_t first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// What the panel shows on its two lower lines (a prompt and its value, or a message).
+std::string Screen(const CFakeConsoleBase& b) {
+    return Stripped(Stripped(b.lines[1]) + " / " + Stripped(b.lines[2]));
+}
+
+// The sample as the analyzer keeps it, in the panel's decimals: ID, empty tube / tube + sample /
+// sample mass (g), Po (mmHg), bath (K), evacuation rate (mmHg/min).
+std::string Kept(const SSampleInformation& s) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s %.4f/%.4f/%.4f Po %.3f bath %.3f rate %.1f",
+                  Stripped(s.sSampleId).c_str(), s.dEmptyTubeMassG, s.dTubeAndSampleMassG, s.dMassG,
+                  s.dPoMmHg, s.dBathTemperatureK, s.dEvacuationRateMmHgPerMin);
+    return text;
+}
+
+// One row: the steps passed with [ENTER], the keys then pressed, what the panel showed as each of
+// the last keys was read, and what the analyzer keeps afterwards ("" when nothing was kept).
+struct SStepKeys {
+    const char* what;
+    int step;
+    std::vector<int> keys;
+    std::vector<std::string> screens;
+    std::string kept;
+};
+
+// Runs `rows` through `run` (Analyze or Review) on the sample `start`, with every key recorded
+// with the screen it was read at.
+class StepKeysRunner {
+public:
+    StepKeysRunner(CScriptedBase& base) : m_base(base) {
+        m_base.onKey = [this](int) { m_seen.push_back(Screen(m_base)); };
+    }
+    ~StepKeysRunner() { m_base.onKey = nullptr; }
+    StepKeysRunner(const StepKeysRunner&) = delete;
+    StepKeysRunner& operator=(const StepKeysRunner&) = delete;
+    void Check(const SStepKeys& row, const std::function<void()>& run) {
+        m_base.keys.assign(static_cast<size_t>(row.step), KEY_ENTER);
+        m_base.keys.insert(m_base.keys.end(), row.keys.begin(), row.keys.end());
+        const size_t count = m_base.keys.size();
+        m_seen.clear();
+        m_base.ranOut = false;
+        run();
+        EXPECT_FALSE(m_base.ranOut) << "the step wanted more keys";
+        ASSERT_EQ(m_seen.size(), count) << "a key was not read";
+        const std::vector<std::string> last(m_seen.end() - static_cast<long>(row.screens.size()),
+                                            m_seen.end());
+        EXPECT_EQ(last, row.screens);
+    }
+
+private:
+    CScriptedBase& m_base;
+    std::vector<std::string> m_seen;
+};
+
+// The group asks every question of QuickStart, the masses as tube and tube + sample; the sample
+// S1 weighs 1.2 g in a tube of 12.5 g (13.7 g with the sample).
+void AskEverything(int massRequest) {
+    SSetupOptions& setup = *SSetupOptions::Instance();
+    setup.SetDefaults();
+    SSystemOptions& sys = setup.Group(0u).cSystem;
+    sys.cRequestSampleID.SetValue(NNamedValues::V(101));
+    sys.cRequestMass.SetValue(NNamedValues::V(massRequest));
+    sys.eChosenPo = NNamedValues::V(Choice::kPoEntered);
+    sys.cRequestPo.SetValue(sys.eChosenPo);
+    sys.cRequestBath.SetValue(NNamedValues::V(101));
+    sys.cRequestEvacuationRate.SetValue(NNamedValues::V(101));
+}
+SSampleInformation SampleS1() {
+    SSampleInformation s;
+    s.sSampleId = "S1";
+    s.iSetupGroup = 0;
+    s.dEmptyTubeMassG = 12.5;
+    s.dTubeAndSampleMassG = 13.7;
+    s.dMassG = 1.2;
+    s.dPoMmHg = 760.0;
+    s.dBathTemperatureK = 77.35;
+    s.dEvacuationRateMmHgPerMin = 500.0;
+    s.ePoChoice = Choice::kPoEntered;
+    return s;
+}
+
+// QuickStart with tube and tube + sample asked: each step (sample ID, empty tube, tube + sample,
+// Po, bath, evacuation rate, the start's confirmation) under each key it takes. [DONE] keeps what
+// was entered so far and starts nothing; [ESCAPE] keeps nothing; [BACK] returns a step; [CLEAR]
+// empties the field, whose value then stays; a digit types. [DONE] on the empty tube still asks
+// the tube + sample mass, never below the new tube; a pair that gives no sample is refused with
+// the range of the tube + sample mass (at least the tube and 0.0001 g). Masses by hand: 13.7 -
+// 12.5 = 1.2; 21 - 20 = 1; 13.7 - 9 = 4.7; 14 - 12.5 = 1.5; 13 - 12.5 = 0.5.
+TEST_F(Operator, EveryKeyAtEveryStepOfQuickStartDoesWhatItsLabelSays) {
+    const std::string s1 = "S1 12.5000/13.7000/1.2000 Po 760.000 bath 77.350 rate 500.0";
+    const std::string id = "Sample ID: / S1", tube = "Empty tube mass: / 12.5000 g",
+                      full = "Tube+sample mass: / 13.7000 g",
+                      po = "Saturation pressure: / 760.000 mmHg",
+                      bath = "Bath temperature: / 77.350 K",
+                      rate = "Evacuation rate: / 500.0 mmHg/min",
+                      confirm = "[ENTER] to Start / [ESCAPE] to Cancel";
+    const std::string refusedPair = "USR_ERR:Out of range / 12.5001 -> 999.9999";
+    const SStepKeys rows[] = {
+        {"ID Enter", 0, {KEY_ENTER, KEY_ESCAPE}, {tube}, ""},
+        {"ID typed, Done",
+         0,
+         {'7', KEY_DONE},
+         {"Sample ID: / 7"},
+         "7 12.5000/13.7000/1.2000 Po 760.000 bath 77.350 rate 500.0"},
+        {"ID Back", 0, {KEY_BACK}, {id}, ""},
+        {"ID Escape", 0, {KEY_ESCAPE}, {id}, ""},
+        {"ID Clear", 0, {KEY_CLEAR, KEY_ESCAPE}, {"Sample ID: /"}, ""},
+        {"ID digit, Enter", 0, {'7', KEY_ENTER, KEY_ESCAPE}, {tube}, ""},
+
+        {"tube Enter", 1, {KEY_ENTER, KEY_ESCAPE}, {full}, ""},
+        {"tube Done", 1, {KEY_DONE, KEY_ESCAPE}, {full}, ""},
+        {"tube 20, Done, Done",
+         1,
+         {'2', '0', KEY_DONE, KEY_DONE},
+         {"Empty tube mass: / 20       g", "Tube+sample mass: / 21.0000 g"},
+         "S1 20.0000/21.0000/1.0000 Po 760.000 bath 77.350 rate 500.0"},
+        {"tube Back", 1, {KEY_BACK, KEY_ESCAPE}, {id}, ""},
+        {"tube Escape", 1, {KEY_ESCAPE}, {tube}, ""},
+        {"tube Clear, Enter, Done",
+         1,
+         {KEY_CLEAR, KEY_ENTER, KEY_DONE},
+         {"Empty tube mass: / g", full},
+         s1},
+        {"tube 9, Enter, Done",
+         1,
+         {'9', KEY_ENTER, KEY_DONE},
+         {full},
+         "S1 9.0000/13.7000/4.7000 Po 760.000 bath 77.350 rate 500.0"},
+        {"tube 19, tube + sample 19",
+         1,
+         {'1', '9', KEY_ENTER, '1', '9', KEY_ENTER, KEY_CLEAR, KEY_ESCAPE},
+         {"USR_ERR:Out of range / 19.0001 -> 999.9999", "Tube+sample mass: / 20.0000 g"},
+         ""},
+
+        {"tube + sample Enter", 2, {KEY_ENTER, KEY_ESCAPE}, {po}, ""},
+        {"tube + sample 14, Done",
+         2,
+         {'1', '4', KEY_DONE},
+         {"Tube+sample mass: / 14       g"},
+         "S1 12.5000/14.0000/1.5000 Po 760.000 bath 77.350 rate 500.0"},
+        {"tube + sample Back", 2, {KEY_BACK, KEY_ESCAPE}, {tube}, ""},
+        {"tube + sample Escape", 2, {KEY_ESCAPE}, {full}, ""},
+        {"tube + sample Clear, Done", 2, {KEY_CLEAR, KEY_DONE}, {"Tube+sample mass: / g"}, s1},
+        {"tube + sample = tube, Enter",
+         2,
+         {'1', '2', '.', '5', KEY_ENTER, KEY_CLEAR, KEY_ESCAPE},
+         {refusedPair, full},
+         ""},
+        {"tube + sample = tube, Done",
+         2,
+         {'1', '2', '.', '5', KEY_DONE, KEY_CLEAR, '1', '3', KEY_DONE},
+         {refusedPair, full, "Tube+sample mass: / 1        g", "Tube+sample mass: / 13       g"},
+         "S1 12.5000/13.0000/0.5000 Po 760.000 bath 77.350 rate 500.0"},
+        {"tube + sample below the tube",
+         2,
+         {'9', KEY_ENTER, KEY_CLEAR, KEY_ESCAPE},
+         {refusedPair, full},
+         ""},
+
+        {"Po Enter", 3, {KEY_ENTER, KEY_ESCAPE}, {bath}, ""},
+        {"Po Done", 3, {KEY_DONE}, {po}, s1},
+        {"Po Back", 3, {KEY_BACK, KEY_ESCAPE}, {full}, ""},
+        {"Po Escape", 3, {KEY_ESCAPE}, {po}, ""},
+        {"Po Clear, Enter",
+         3,
+         {KEY_CLEAR, KEY_ENTER, KEY_DONE},
+         {"Saturation pressure: / mmHg", bath},
+         s1},
+        {"Po 700, Done",
+         3,
+         {'7', '0', '0', KEY_DONE},
+         {"Saturation pressure: / 700        mmHg"},
+         "S1 12.5000/13.7000/1.2000 Po 700.000 bath 77.350 rate 500.0"},
+
+        {"bath Enter", 4, {KEY_ENTER, KEY_ESCAPE}, {rate}, ""},
+        {"bath Done", 4, {KEY_DONE}, {bath}, s1},
+        {"bath Back", 4, {KEY_BACK, KEY_ESCAPE}, {po}, ""},
+        {"bath Escape", 4, {KEY_ESCAPE}, {bath}, ""},
+        {"bath Clear, Enter",
+         4,
+         {KEY_CLEAR, KEY_ENTER, KEY_DONE},
+         {"Bath temperature: / K", rate},
+         s1},
+        {"bath 87, Done",
+         4,
+         {'8', '7', KEY_DONE},
+         {"Bath temperature: / 87      K"},
+         "S1 12.5000/13.7000/1.2000 Po 760.000 bath 87.000 rate 500.0"},
+
+        {"rate Enter", 5, {KEY_ENTER, KEY_ESCAPE}, {confirm}, ""},
+        {"rate Done", 5, {KEY_DONE}, {rate}, s1},
+        {"rate Back", 5, {KEY_BACK, KEY_ESCAPE}, {bath}, ""},
+        {"rate Escape", 5, {KEY_ESCAPE}, {rate}, ""},
+        {"rate Clear, Enter",
+         5,
+         {KEY_CLEAR, KEY_ENTER, KEY_DONE},
+         {"Evacuation rate: / mmHg/min", confirm},
+         s1},
+        {"rate 90, Done",
+         5,
+         {'9', '0', KEY_DONE},
+         {"Evacuation rate: / 90     mmHg/min"},
+         "S1 12.5000/13.7000/1.2000 Po 760.000 bath 77.350 rate 90.0"},
+
+        {"confirmation Done", 6, {KEY_DONE}, {confirm}, s1},
+        {"confirmation Back", 6, {KEY_BACK, KEY_ESCAPE}, {rate}, ""},
+        {"confirmation Escape", 6, {KEY_ESCAPE}, {confirm}, ""},
+        {"confirmation Clear and a digit",
+         6,
+         {KEY_CLEAR, '7', KEY_ESCAPE},
+         {confirm, confirm, confirm},
+         ""},
+    };
+    for (const SStepKeys& row : rows) {
+        SCOPED_TRACE(row.what);
+        SSetupOptions::ResetInstance();
+        AskEverything(202);
+        auto c = Make();
+        analyzer->SetSampleInformation(SampleS1());
+        const std::string before = Kept(analyzer->CollectedData().SampleInformation());
+        ASSERT_EQ(before, s1);
+        StepKeysRunner runner(base);
+        runner.Check(row, [&] { c->Analyze(false); });
+        const SSampleInformation& after = analyzer->CollectedData().SampleInformation();
+        // QuickStart names the group in what it keeps: the sign that anything was kept.
+        const bool kept = !after.sGroupId.empty();
+        EXPECT_EQ(kept ? Kept(after) : "", row.kept);
+        if (!kept) {
+            EXPECT_EQ(Kept(after), before);
+        }
+        EXPECT_EQ(analyzer->RunStatus().Operation(), Operation::kIdle) << "nothing is started";
+    }
+}
+
+// A sample mass of zero or below is never kept nor run, wherever it comes from: typed, given by
+// the weighings, left behind by [BACK], or already held (a record of an older run) where the
+// mass is not asked at all. The refusal names the range, or the mass where it is not on the
+// screen; where the mass is asked, the operator is taken to it.
+TEST_F(Operator, NoSampleMassOfZeroOrBelowIsKeptOrRun) {
+    struct SCase {
+        int request;        // "Request Sample Mass?": 200 no, 201 yes, 202 tube and tube+sample
+        double storedMass;  // g, in the tube of 12.5 g
+        SStepKeys row;
+    } cases[] = {
+        {201,
+         1.2,
+         {"typed 0",
+          1,
+          {'0', KEY_ENTER, KEY_CLEAR, KEY_ESCAPE},
+          {"USR_ERR:Out of range / 0.0001 -> 999.9999", "Sample mass: / 1.2000 g"},
+          ""}},
+        {201,
+         1.2,
+         {"typed 0.5, Done",
+          1,
+          {'0', '.', '5', KEY_DONE},
+          {"Sample mass: / 0.5      g"},
+          "S1 12.5000/13.0000/0.5000 Po 760.000 bath 77.350 rate 500.0"}},
+        {201,
+         1.2,
+         {"Enter", 1, {KEY_ENTER, KEY_ESCAPE}, {"Saturation pressure: / 760.000 mmHg"}, ""}},
+        {201, 1.2, {"Back", 1, {KEY_BACK, KEY_ESCAPE}, {"Sample ID: / S1"}, ""}},
+        {201,
+         1.2,
+         {"Clear, Done",
+          1,
+          {KEY_CLEAR, KEY_DONE},
+          {"Sample mass: / g"},
+          "S1 12.5000/13.7000/1.2000 Po 760.000 bath 77.350 rate 500.0"}},
+        {201,
+         0.0,
+         {"a stored 0 kept with Enter",
+          1,
+          {KEY_ENTER, KEY_CLEAR, '2', KEY_DONE},
+          {"Sample mass: / 0.0000 g", "USR_ERR:Out of range / 0.0001 -> 999.9999",
+           "Sample mass: / 0.0000 g", "Sample mass: / 2        g"},
+          "S1 12.5000/14.5000/2.0000 Po 760.000 bath 77.350 rate 500.0"}},
+        {201,
+         0.0,
+         {"a stored 0 left with Back, Done",
+          1,
+          {KEY_BACK, KEY_DONE, KEY_CLEAR, KEY_ESCAPE},
+          {"Sample ID: / S1", "USR_ERR:Out of range / Sample mass: 0.0000",
+           "Sample mass: / 0.0000 g"},
+          ""}},
+        {202,
+         -0.5,
+         {"a stored pair of -0.5, Done",
+          0,
+          {KEY_DONE, KEY_CLEAR, KEY_ESCAPE},
+          {"Sample ID: / S1", "USR_ERR:Out of range / Sample mass: -0.5000",
+           "Tube+sample mass: / 13.5000 g"},
+          ""}},
+        {202,
+         1.2,
+         {"a new tube left with Back, Done",
+          1,
+          {'2', '0', KEY_BACK, KEY_DONE, KEY_CLEAR, KEY_DONE},
+          {"Sample ID: / S1", "USR_ERR:Out of range / Sample mass: -6.3000",
+           "Tube+sample mass: / 21.0000 g"},
+          "S1 20.0000/21.0000/1.0000 Po 760.000 bath 77.350 rate 500.0"}},
+        {200,
+         0.0,
+         {"not asked, Done",
+          5,
+          {KEY_DONE, KEY_CLEAR, KEY_ESCAPE},
+          {"[ENTER] to Start / [ESCAPE] to Cancel", "USR_ERR:Out of range / Sample mass: 0.0000",
+           "[ENTER] to Start / [ESCAPE] to Cancel"},
+          ""}},
+        {200,
+         0.0,
+         {"not asked, Enter",
+          5,
+          {KEY_ENTER, KEY_CLEAR, KEY_ESCAPE},
+          {"[ENTER] to Start / [ESCAPE] to Cancel", "USR_ERR:Out of range / Sample mass: 0.0000",
+           "[ENTER] to Start / [ESCAPE] to Cancel"},
+          ""}},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(std::to_string(k.request) + " " + k.row.what);
+        SSetupOptions::ResetInstance();
+        AskEverything(k.request);
+        auto c = Make();
+        SSampleInformation s = SampleS1();
+        s.dMassG = k.storedMass;
+        s.dTubeAndSampleMassG = s.dEmptyTubeMassG + k.storedMass;
+        analyzer->SetSampleInformation(s);
+        const std::string before = Kept(analyzer->CollectedData().SampleInformation());
+        StepKeysRunner runner(base);
+        // With the mass not asked, the steps after the sample ID are one fewer.
+        SStepKeys row = k.row;
+        if (k.request == 200) row.step -= 1;
+        runner.Check(row, [&] { c->Analyze(false); });
+        const SSampleInformation& after = analyzer->CollectedData().SampleInformation();
+        const bool kept = !after.sGroupId.empty();
+        EXPECT_EQ(kept ? Kept(after) : "", row.kept);
+        if (!kept) {
+            EXPECT_EQ(Kept(after), before);
+        }
+        EXPECT_EQ(analyzer->RunStatus().Operation(), Operation::kIdle) << "nothing is started";
+    }
+}
+
 // The first line shown that starts with `prefix` ("" when none).
 std::string FirstShown(const std::vector<std::string>& shown, const std::string& prefix) {
     for (const std::string& l : shown)
