@@ -748,6 +748,164 @@ TEST_F(Operator, NoSampleMassOfZeroOrBelowIsKeptOrRun) {
     }
 }
 
+// What Review keeps: the sample, each point's calculation assignment, and the data file's sample
+// ID and masses as written (they must be the analyzer's).
+std::string ReviewKept(const CCollectedData& data) {
+    std::string kept = Kept(data.SampleInformation()) + " assignments";
+    for (const SDataPoint& p : data.Points()) kept += " " + std::to_string(p.ulAssignment);
+    std::ifstream file(data.FilePath());
+    std::vector<std::string> lines;
+    for (std::string line; lines.size() < 8 && std::getline(file, line);) lines.push_back(line);
+    if (lines.size() < 8) return kept + " (no data file)";
+    char text[96];
+    std::snprintf(text, sizeof text, " file %s %.4f/%.4f/%.4f", lines[4].c_str(),
+                  std::stod(lines[6]), std::stod(lines[7]), std::stod(lines[5]));
+    return kept + text;
+}
+
+// Review with tube and tube + sample asked: each step (sample ID, empty tube, tube + sample, Po,
+// bath, the points) under each key it takes. [DONE] commits what was entered so far, and so does
+// [ENTER] on the last point; [ESCAPE] and [BACK] on the sample ID commit nothing; the data file
+// always holds what the analyzer keeps. The masses follow the same rules as in QuickStart. By
+// hand: 1 cm3 STP on 1.2 g is 0.833 cm3/g; 21 - 20 = 1; 14 - 12.5 = 1.5.
+TEST_F(Operator, EveryKeyAtEveryStepOfReviewDoesWhatItsLabelSays) {
+    const std::string s1 = "S1 12.5000/13.7000/1.2000 Po 760.000 bath 77.350 rate 500.0",
+                      file = " file \"S1\" 12.5000/13.7000/1.2000",
+                      unchanged = s1 + " assignments 0 0 0" + file;
+    const std::string tube = "Empty tube mass: / 12.5000 g", full = "Tube+sample mass: / 13.7000 g",
+                      po = "Saturation pressure: / 760.000 mmHg",
+                      bath = "Bath temperature: / 77.350 K", point1 = "1) P=100.00 / Q=  0.833",
+                      point2 = "2) P=200.00 / Q=  0.833";
+    const SStepKeys rows[] = {
+        {"ID Enter", 0, {KEY_ENTER, KEY_ESCAPE}, {tube}, unchanged},
+        {"ID typed, Done",
+         0,
+         {'7', KEY_DONE},
+         {"Sample ID: / 7"},
+         "7 12.5000/13.7000/1.2000 Po 760.000 bath 77.350 rate 500.0 assignments 0 0 0 file \"7\" "
+         "12.5000/13.7000/1.2000"},
+        {"ID typed, Back", 0, {'7', KEY_BACK}, {"Sample ID: / 7"}, unchanged},
+        {"ID typed, Escape", 0, {'7', KEY_ESCAPE}, {"Sample ID: / 7"}, unchanged},
+        {"ID Clear", 0, {KEY_CLEAR, KEY_ESCAPE}, {"Sample ID: /"}, unchanged},
+
+        {"tube Enter", 1, {KEY_ENTER, KEY_ESCAPE}, {full}, unchanged},
+        {"tube Done", 1, {KEY_DONE, KEY_ESCAPE}, {full}, unchanged},
+        {"tube 20, Done, Done",
+         1,
+         {'2', '0', KEY_DONE, KEY_DONE},
+         {"Empty tube mass: / 20       g", "Tube+sample mass: / 21.0000 g"},
+         "S1 20.0000/21.0000/1.0000 Po 760.000 bath 77.350 rate 500.0 assignments 0 0 0 file "
+         "\"S1\" 20.0000/21.0000/1.0000"},
+        {"tube Back", 1, {KEY_BACK, KEY_ESCAPE}, {"Sample ID: / S1"}, unchanged},
+        {"tube 20, Escape",
+         1,
+         {'2', '0', KEY_ESCAPE},
+         {"Empty tube mass: / 20       g"},
+         unchanged},
+        {"tube Clear, Enter, Done",
+         1,
+         {KEY_CLEAR, KEY_ENTER, KEY_DONE},
+         {"Empty tube mass: / g", full},
+         unchanged},
+        {"tube 19, tube + sample 19",
+         1,
+         {'1', '9', KEY_ENTER, '1', '9', KEY_DONE, KEY_CLEAR, KEY_ESCAPE},
+         {"USR_ERR:Out of range / 19.0001 -> 999.9999", "Tube+sample mass: / 20.0000 g"},
+         unchanged},
+
+        {"tube + sample Enter", 2, {KEY_ENTER, KEY_ESCAPE}, {po}, unchanged},
+        {"tube + sample 14, Done",
+         2,
+         {'1', '4', KEY_DONE},
+         {"Tube+sample mass: / 14       g"},
+         "S1 12.5000/14.0000/1.5000 Po 760.000 bath 77.350 rate 500.0 assignments 0 0 0 file "
+         "\"S1\" 12.5000/14.0000/1.5000"},
+        {"tube + sample Back", 2, {KEY_BACK, KEY_ESCAPE}, {tube}, unchanged},
+        {"tube + sample Escape", 2, {KEY_ESCAPE}, {full}, unchanged},
+        {"tube + sample Clear, Done",
+         2,
+         {KEY_CLEAR, KEY_DONE},
+         {"Tube+sample mass: / g"},
+         unchanged},
+        {"tube + sample = tube",
+         2,
+         {'1', '2', '.', '5', KEY_ENTER, KEY_CLEAR, KEY_ESCAPE},
+         {"USR_ERR:Out of range / 12.5001 -> 999.9999", full},
+         unchanged},
+
+        {"Po Enter", 3, {KEY_ENTER, KEY_ESCAPE}, {bath}, unchanged},
+        {"Po Back", 3, {KEY_BACK, KEY_ESCAPE}, {full}, unchanged},
+        {"Po Escape", 3, {KEY_ESCAPE}, {po}, unchanged},
+        {"Po Clear, Enter",
+         3,
+         {KEY_CLEAR, KEY_ENTER, KEY_ESCAPE},
+         {"Saturation pressure: / mmHg", bath},
+         unchanged},
+        {"Po 700, Done",
+         3,
+         {'7', '0', '0', KEY_DONE},
+         {"Saturation pressure: / 700        mmHg"},
+         "S1 12.5000/13.7000/1.2000 Po 700.000 bath 77.350 rate 500.0 assignments 0 0 0" + file},
+
+        {"bath Enter", 4, {KEY_ENTER, KEY_ESCAPE}, {point1}, unchanged},
+        {"bath Back", 4, {KEY_BACK, KEY_ESCAPE}, {po}, unchanged},
+        {"bath Escape", 4, {KEY_ESCAPE}, {bath}, unchanged},
+        {"bath Clear, Enter",
+         4,
+         {KEY_CLEAR, KEY_ENTER, KEY_ESCAPE},
+         {"Bath temperature: / K", point1},
+         unchanged},
+        {"bath 87, Done",
+         4,
+         {'8', '7', KEY_DONE},
+         {"Bath temperature: / 87      K"},
+         "S1 12.5000/13.7000/1.2000 Po 760.000 bath 87.000 rate 500.0 assignments 0 0 0" + file},
+
+        {"point Enter", 5, {KEY_ENTER, KEY_ESCAPE}, {point2}, unchanged},
+        {"point Next, Done",
+         5,
+         {KEY_NEXT, KEY_DONE},
+         {"1) P=100.00 / s  Q=  0.833"},
+         s1 + " assignments 1 0 0" + file},
+        {"point Next, Back", 5, {KEY_NEXT, KEY_BACK, KEY_ESCAPE}, {bath}, unchanged},
+        {"point Next, Escape",
+         5,
+         {KEY_NEXT, KEY_ESCAPE},
+         {"1) P=100.00 / s  Q=  0.833"},
+         unchanged},
+        {"point Clear and a digit",
+         5,
+         {KEY_CLEAR, '7', KEY_ESCAPE},
+         {point1, point1, point1},
+         unchanged},
+        {"last point Enter", 7, {KEY_ENTER}, {"3) P=150.00 / Q=  0.833"}, unchanged},
+        {"points Next, Enter to the end",
+         5,
+         {KEY_NEXT, KEY_ENTER, KEY_NEXT, KEY_NEXT, KEY_ENTER, KEY_ENTER},
+         {"3) P=150.00 / Q=  0.833"},
+         s1 + " assignments 1 2 0" + file},
+    };
+    for (const SStepKeys& row : rows) {
+        SCOPED_TRACE(row.what);
+        SSetupOptions::ResetInstance();
+        AskEverything(202);
+        auto c = Make();
+        analyzer->SetSampleInformation(SampleS1());
+        CCollectedData& data = analyzer->CollectedData();
+        for (double p : {100.0, 200.0, 150.0}) {
+            SDataPoint d;
+            d.dPressureMmHg = p;
+            d.dQuantityCm3Stp = 1.0;
+            data.AddDataPoint(d);
+        }
+        ASSERT_TRUE(data.Save(true));
+        ASSERT_EQ(ReviewKept(data), unchanged);
+        StepKeysRunner runner(base);
+        runner.Check(row, [&] { c->Review(); });
+        EXPECT_EQ(ReviewKept(data), row.kept);
+    }
+}
+
 // The first line shown that starts with `prefix` ("" when none).
 std::string FirstShown(const std::vector<std::string>& shown, const std::string& prefix) {
     for (const std::string& l : shown)
