@@ -152,6 +152,8 @@ public:
     char GetSign(size_t* pos) const;
     bool ChangeSign();
     bool EntryIsEmpty() const;
+    // A field that shows its sign, holding nothing but that sign (what a clear leaves).
+    bool EntryHoldsOnlyItsSign() const;
     bool GetValue(int* value) const;
     bool GetValue(double* value) const;
     bool GetValue(std::string* value) const;

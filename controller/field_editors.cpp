@@ -169,6 +169,15 @@ bool CControllerConsole::EntryIsEmpty() const {
     return line.find_first_not_of(' ') >= width;
 }
 
+bool CControllerConsole::EntryHoldsOnlyItsSign() const {
+    if (!m_sEditFormat.fSign) return false;
+    size_t pos = 0;
+    if (GetSign(&pos) == 0) return false;
+    std::string field = m_asLines[LINE_ENTRY].substr(0, FieldWidth());
+    if (pos < field.size()) field[pos] = ' ';
+    return field.find_first_not_of(' ') == std::string::npos;
+}
+
 bool CControllerConsole::GetValue(int* value) const {
     if (EntryIsEmpty()) return false;
     const char* s = m_asLines[LINE_ENTRY].c_str();
@@ -270,8 +279,9 @@ EKeyCode CControllerConsole::AcceptNumber(V* value, EKeyCode key) {
     using T = decltype(value->Value());
     T entered{};
     // Nothing typed (or the entry cleared) leaves the value as it was, not as its rounded text
-    // reads back.
-    if (!m_fEntryChanged || EntryIsEmpty()) return key;
+    // reads back. A field that shows its sign keeps the sign through a clear: the sign alone is
+    // a cleared field, not a number.
+    if (!m_fEntryChanged || EntryIsEmpty() || EntryHoldsOnlyItsSign()) return key;
     // Something typed that reads as no number (a sign or a point alone) is refused with the
     // range, as a number out of it is: never taken as the old value without a word.
     if (!GetValue(&entered)) {

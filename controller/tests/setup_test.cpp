@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -528,6 +530,55 @@ TEST_F(Setup, ClearThenEnterKeepsTheValueAndEscapeNeverWrites) {
     base.keys = {'7', KEY_ESCAPE};
     EXPECT_EQ(console.Edit("Value:", &v, false), KEY_ESCAPE);
     EXPECT_DOUBLE_EQ(v.Value(), 5.0);
+}
+
+// The volume correction shows its sign, and a clear keeps that sign on the entry line: a field
+// holding only its sign is a cleared field, so the value stays whichever key leaves it, in either
+// unit, as an unsigned field's does. A sign and a number typed after the clear are taken. By hand:
+// 1 mmol is 22.4141 cm3 STP (1 / 0.0446148); +/-99.99 cm3 STP is +/-4.461 mmol.
+TEST_F(Setup, ClearingTheSignedVolumeCorrectionKeepsItWhicheverKeyLeaves) {
+    SSetupOptions::Instance()->SetDefaults();
+    SSystemOptions& sys = SSetupOptions::Instance()->Group().cSystem;
+    const COption option(V(2810), V(2800), V(2815));
+    struct SCase {
+        int unit;  // 3000 cm3 STP, 3001 mmol
+        std::vector<int> keys;
+        EKeyCode left;
+        double stored;        // cm3 STP
+        const char* refusal;  // the range said, or "" for none
+    } cases[] = {
+        {3000, {KEY_CLEAR, KEY_ENTER}, KEY_ENTER, 12.34, ""},
+        {3000, {KEY_CLEAR, KEY_BACK}, KEY_BACK, 12.34, ""},
+        {3000, {KEY_CLEAR, KEY_DONE}, KEY_DONE, 12.34, ""},
+        {3000, {KEY_CLEAR, KEY_ESCAPE}, KEY_ESCAPE, 12.34, ""},
+        {3000, {KEY_CLEAR, KEY_NEXT, KEY_ENTER}, KEY_ENTER, 12.34, ""},
+        {3000, {KEY_CLEAR, '5', KEY_ENTER}, KEY_ENTER, 5.0, ""},
+        {3000, {KEY_CLEAR, KEY_NEXT, '2', KEY_DONE}, KEY_DONE, -2.0, ""},
+        {3000, {'1', '0', '0', KEY_ENTER}, KEY_NONE, 12.34, "-99.99 -> +99.99"},
+        {3001, {KEY_CLEAR, KEY_ENTER}, KEY_ENTER, 12.34, ""},
+        {3001, {KEY_CLEAR, KEY_DONE}, KEY_DONE, 12.34, ""},
+        {3001, {KEY_CLEAR, KEY_NEXT, KEY_BACK}, KEY_BACK, 12.34, ""},
+        {3001, {KEY_CLEAR, KEY_NEXT, '1', KEY_ENTER}, KEY_ENTER, -22.4141, ""},
+        {3001, {KEY_CLEAR, '5', KEY_ENTER}, KEY_NONE, 12.34, "-4.461 -> +4.461"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.unit) + " " + std::to_string(c.keys.size()) + " keys, last " +
+                     std::to_string(c.keys.back()));
+        SUnits::Instance().eQuantity = V(c.unit);
+        SSystemOptions::s_sGlobals.cVolumeCorrection.SetValue(12.34);
+        base.keys = c.keys;
+        base.keys.push_back(KEY_CLEAR);  // acknowledges a refusal, or stays unread
+        base.shown.clear();
+        EXPECT_EQ(sys.EditOption(&console, option, KEY_ENTER), c.left);
+        SUnits::Instance().eQuantity = V(3000);
+        EXPECT_NEAR(SSystemOptions::s_sGlobals.cVolumeCorrection.Value(), c.stored, 1e-3);
+        const bool refused = std::find(base.shown.begin(), base.shown.end(),
+                                       "USR_ERR:Out of range") != base.shown.end();
+        EXPECT_EQ(refused, *c.refusal != 0);
+        if (refused) {
+            EXPECT_EQ(base.lines[2].substr(0, std::strlen(c.refusal)), c.refusal);
+        }
+    }
 }
 
 TEST_F(Setup, ATextFieldOfWidthTwentyIsStoredPadded) {
