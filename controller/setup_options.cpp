@@ -547,16 +547,15 @@ bool SSetupOptions::Edit(CControllerConsole* console) {
                 console->Beep(1);
                 continue;
             }
-            bool result;
-            if (a == 602) {
-                result = Group().Edit(console);
-            } else {
-                const EKeyCode c = CopyGroup(console);
-                // [BACK] on the source returns to the action, nothing copied.
-                if (c == KEY_BACK) continue;
-                result = c != KEY_ENTER ? true : Group().Edit(console);
-            }
-            return result;
+            if (a == 602) return Group().Edit(console);
+            const EKeyCode c = CopyGroup(console);
+            // [BACK] on the source returns to the action, nothing copied.
+            if (c == KEY_BACK) continue;
+            // A copy taken with [ENTER] has been made, as "Copying settings" said, and opens in the
+            // group's editor; leaving that with Escape gives up only what was changed in it, so
+            // the copy stands and is saved (in memory and on file alike), as a reset is.
+            if (c == KEY_ENTER) Group().Edit(console);
+            return true;
         }
         // The reset takes place at once, as the menu says; leaving the group editor that
         // follows with Escape gives up only what was changed in it, so the reset group is saved

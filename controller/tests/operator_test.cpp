@@ -913,6 +913,157 @@ std::string FirstShown(const std::vector<std::string>& shown, const std::string&
     return "";
 }
 
+// The setup menu's actions under each key they take, from the panel's Setup key: what the group
+// holds afterwards is what the setup file holds, so a restart of the module brings back what the
+// screen left. A copy taken with [ENTER] ("Copying settings") stands whatever the editor after it
+// is left with, as a reset does; an edit left with [ESCAPE] is given up in memory and on file.
+// Group 0 holds a density of 2.5 g/cm3, group 1 ("N300-700") 4.5 g/cm3; group 5 is unused.
+TEST_F(Operator, EverySetupActionUnderEachKeyIsKeptAsShownAfterARestart) {
+    struct SCase {
+        const char* what;
+        std::vector<int> keys;  // after [SETUP]
+        unsigned group;         // the group looked at afterwards
+        const char* id;         // its ID line
+        double density;         // g/cm3
+        const char* said;       // a message line shown on the way, or ""
+    } cases[] = {
+        {"copy, editor Escape",
+         {'0', KEY_ENTER, KEY_NEXT, KEY_ENTER, KEY_ENTER, KEY_CLEAR, KEY_ESCAPE},
+         0,
+         "N300-700",
+         4.5,
+         "Copying settings"},
+        {"copy, editor Done",
+         {'0', KEY_ENTER, KEY_NEXT, KEY_ENTER, KEY_ENTER, KEY_CLEAR, KEY_DONE},
+         0,
+         "N300-700",
+         4.5,
+         "Copying settings"},
+        {"copy, a density edited, editor Escape",
+         {'0', KEY_ENTER, KEY_NEXT, KEY_ENTER, KEY_ENTER, KEY_CLEAR, KEY_ENTER, KEY_ENTER,
+          KEY_ENTER, '3', '.', '2', '5', KEY_ENTER, KEY_ESCAPE},
+         0,
+         "N300-700",
+         4.5,
+         "Copying settings"},
+        {"copy, a density edited, Done",
+         {'0', KEY_ENTER, KEY_NEXT, KEY_ENTER, KEY_ENTER, KEY_CLEAR, KEY_ENTER, KEY_ENTER,
+          KEY_ENTER, '3', '.', '2', '5', KEY_ENTER, KEY_DONE},
+         0,
+         "N300-700",
+         3.25,
+         "Copying settings"},
+        {"copy, source taken with Done",
+         {'0', KEY_ENTER, KEY_NEXT, KEY_ENTER, KEY_DONE, KEY_CLEAR},
+         0,
+         "N300-700",
+         4.5,
+         "Copying settings"},
+        {"copy, Back on the source, Escape",
+         {'0', KEY_ENTER, KEY_NEXT, KEY_ENTER, KEY_BACK, KEY_ESCAPE},
+         0,
+         "(factory defaults)",
+         2.5,
+         ""},
+        {"copy, Escape on the source",
+         {'0', KEY_ENTER, KEY_NEXT, KEY_ENTER, KEY_ESCAPE},
+         0,
+         "(factory defaults)",
+         2.5,
+         ""},
+        {"copy, Done on the action",
+         {'0', KEY_ENTER, KEY_NEXT, KEY_DONE, KEY_ESCAPE},
+         0,
+         "(factory defaults)",
+         2.5,
+         ""},
+        {"copy from an unused group",
+         {'0', KEY_ENTER, KEY_NEXT, KEY_ENTER, '5', KEY_ENTER, KEY_ESCAPE},
+         0,
+         "(factory defaults)",
+         2.5,
+         ""},
+        {"reset, editor Escape",
+         {'1', KEY_ENTER, KEY_NEXT, KEY_NEXT, KEY_ENTER, KEY_CLEAR, KEY_ESCAPE},
+         1,
+         "(factory defaults)",
+         1.0,
+         "Resetting to"},
+        {"reset, Done",
+         {'1', KEY_ENTER, KEY_NEXT, KEY_NEXT, KEY_DONE, KEY_CLEAR},
+         1,
+         "(factory defaults)",
+         1.0,
+         "Resetting to"},
+        {"reset, Back on the action",
+         {'1', KEY_ENTER, KEY_NEXT, KEY_NEXT, KEY_BACK, KEY_ESCAPE},
+         1,
+         "N300-700",
+         4.5,
+         ""},
+        {"edit, a density, Escape",
+         {'1', KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, '3', '.', '2', '5', KEY_ENTER,
+          KEY_ESCAPE},
+         1,
+         "N300-700",
+         4.5,
+         ""},
+        {"edit, a density, Done",
+         {'1', KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, '3', '.', '2', '5', KEY_ENTER,
+          KEY_DONE},
+         1,
+         "N300-700",
+         3.25,
+         ""},
+        {"edit, a density cleared, Done",
+         {'1', KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_CLEAR, KEY_ENTER,
+          KEY_DONE},
+         1,
+         "N300-700",
+         4.5,
+         ""},
+        {"edit, Done on the action",
+         {'1', KEY_ENTER, KEY_DONE, KEY_ESCAPE},
+         1,
+         "N300-700",
+         4.5,
+         ""},
+        {"group taken with Done", {'1', KEY_DONE}, 1, "N300-700", 4.5, ""},
+        {"group Escape", {KEY_ESCAPE}, 0, "(factory defaults)", 2.5, ""},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        SSetupOptions::ResetInstance();
+        SSetupOptions& setup = *SSetupOptions::Instance();
+        setup.SetDefaults();
+        auto c = Make();
+        const std::string serial = analyzer->GetSerialNumber();
+        setup.Group(0u).cConditions.cDensity.SetValue(2.5);
+        setup.Group(1u).cConditions.cDensity.SetValue(4.5);
+        ASSERT_TRUE(setup.Save("6573", serial));
+        base.keys = {KEY_SETUP};
+        base.keys.insert(base.keys.end(), k.keys.begin(), k.keys.end());
+        base.shown.clear();
+        base.ranOut = false;
+        c->ProcessAKey();
+        EXPECT_FALSE(base.ranOut);
+        EXPECT_TRUE(base.keys.empty()) << "a key was not read";
+        if (*k.said) {
+            EXPECT_NE(FirstShown(base.shown, k.said), "") << "the screen said what was done";
+        }
+        const SSetupGroup& now = setup.Group(k.group);
+        EXPECT_EQ(now.cSystem.GetGroupID(), k.id) << "in memory";
+        EXPECT_DOUBLE_EQ(now.cConditions.cDensity.Value(), k.density) << "in memory";
+        EXPECT_EQ(now.eNumber, static_cast<int>(k.group));
+        // The module started again reads its setup from the file.
+        SSetupOptions::ResetInstance();
+        ASSERT_EQ(SSetupOptions::Instance()->Load("6573", serial), ESetupLoad::eLoaded);
+        const SSetupGroup& loaded = SSetupOptions::Instance()->Group(k.group);
+        EXPECT_EQ(loaded.cSystem.GetGroupID(), k.id) << "after a restart";
+        EXPECT_DOUBLE_EQ(loaded.cConditions.cDensity.Value(), k.density) << "after a restart";
+    }
+}
+
 // A data set of three points (the second the highest) whose Po was measured at each point.
 void AddReviewPoints(CCollectedData& data) {
     for (double p : {100.0, 200.0, 150.0}) {
