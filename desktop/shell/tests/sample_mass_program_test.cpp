@@ -108,6 +108,7 @@ TEST_F(SampleMassProgramTest, WeighingsGivingNoPositiveMassAreRefusedAndAGoodPai
     for (const Case& c :
          {Case{kCtlTubePlusSample, "9.5000", "-0.5000", "Tube with sample", "10.25"},
           Case{kCtlTubePlusSample, "10.0000", "0.0000", "Tube with sample", "10.25"},
+          Case{kCtlEmptyTube, "10.2500", "0.0000", "Empty tube", "10"},
           Case{kCtlEmptyTube, "10.3000", "-0.0500", "Empty tube", "10"}}) {
         SCOPED_TRACE(c.typed);
         ASSERT_NO_FATAL_FAILURE(TypeInto(page, c.field, c.typed));
