@@ -803,6 +803,10 @@ TEST_F(AnalyzerTest, RestartDuringAnAnalysisReportsItInterruptedAndKeepsItsData)
     a->SendReport(page, true);
     EXPECT_NE(page.str().find("Power fail:"), std::string::npos) << page.str();
     EXPECT_EQ(page.str().find("Completed:"), std::string::npos) << page.str();
+    const auto& results = CMessageQueue::Instance().Queue(CMessageQueue::eResults);
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.front().FirstLine() + "|" + results.front().SecondLine(),
+              "Run cut off:|Power Fail");
 }
 
 // The stage of an analysis reaches the run-status file as it changes, so that a restart knows

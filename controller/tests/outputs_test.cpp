@@ -403,18 +403,19 @@ TEST_F(Outputs, ACutOffRunsPageSaysSoAndDoesNotDenyItsPoints) {
         const char* name;
         std::function<void(CAnalyzer&)> cause;
         const char* ended;
-    } cases[] = {{"whole run", [](CAnalyzer&) {}, "Completed: "},
+        const char* review;  // the first result shown after the run and in Review
+    } cases[] = {{"whole run", [](CAnalyzer&) {}, "Completed: ", ""},
                  {"operator's cancel", [](CAnalyzer& a) { a.ShowError(eLogOperatorCancelled); },
-                  "Cancelled: "},
+                  "Cancelled: ", "Run cut off:|Operator cancelled"},
                  {"evacuation time-out", [](CAnalyzer& a) { a.ShowError(eLogEvacuationTimeout); },
-                  "Cut off:   "},
+                  "Cut off:   ", "Run cut off:|Evacuation timeout"},
                  {"module silent in a wait",
                   [&](CAnalyzer& a) {
                       module.answers = false;
                       EXPECT_FALSE(a.Wait(0.2));
                       module.answers = true;
                   },
-                  "Cut off:   "}};
+                  "Cut off:   ", "Run cut off:|Module not answering"}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::memset(shared.sInfo.abOperationState, 0, sizeof shared.sInfo.abOperationState);
@@ -433,6 +434,12 @@ TEST_F(Outputs, ACutOffRunsPageSaysSoAndDoesNotDenyItsPoints) {
         uint32_t status = 0;
         std::memcpy(&status, shared.sInfo.abOperationState + 8, 4);
         EXPECT_EQ(status == 3u, std::string(c.ended) != "Completed: ") << status;
+        const std::vector<std::string> results = Queued(CMessageQueue::eResults);
+        const bool said = !results.empty() && results.front().rfind("Run cut off:", 0) == 0;
+        EXPECT_EQ(said, *c.review != '\0') << ::testing::PrintToString(results);
+        if (said) {
+            EXPECT_EQ(results.front(), c.review);
+        }
         for (bool restarted : {false, true}) {
             CAnalyzer a(&console, &module, &shared.sInfo, &log);
             if (restarted) a.LoadDataSetsFromDisk();

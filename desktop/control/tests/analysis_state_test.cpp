@@ -603,7 +603,7 @@ TEST_F(RunTest, ARunTheAnalyzerEndsAsFailedIsCutOffUnlessTheAnalystCancelledIt) 
         const char* logged;
     } cases[] = {{"whole", false, 2, false, "finished"},
                  {"cancelled by the analyst", true, 3, false, "cancelled"},
-                 {"failed at the analyzer", false, 3, true, "cut the analysis of"}};
+                 {"failed at the analyzer", false, 3, true, "cut off by the analyzer"}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         auto run = MakeState();
