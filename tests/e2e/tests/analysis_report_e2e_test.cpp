@@ -231,6 +231,10 @@ struct SCutOffCase {
     int code;
 };
 
+void PrintTo(const SCutOffCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CutOffReport : public AnalysisReportRun, public ::testing::WithParamInterface<SCutOffCase> {};
 
 TEST_P(CutOffReport, ThePrintedReportAndThePageSayHowTheRunEnded) {
