@@ -271,9 +271,15 @@ void CAnalysisReport::PrintHeader(std::ostream& out) {
         f.fSign = true;
     }
     const std::string po = RptValue(DEnteredPo(s.dPoMmHg));
+    // A desktop run whose free space the analyzer was not given (the desktop calculates it, or
+    // takes it from its own data) is reduced by the desktop program: its zero here was nobody's
+    // choice and is not printed as if it were.
+    const std::string freeSpaceText =
+        DesktopReducesFreeSpace()
+            ? "reduced by desktop program"
+            : freeSpace.GetValueString(true, false, 0) + " (" + RptChoice(s.eFreeSpace) + ")";
     Write(out,
-          ReportTwoColumn(RptText(3702) + " " + freeSpace.GetValueString(true, false, 0) + " (" +
-                              RptChoice(s.eFreeSpace) + ")",
+          ReportTwoColumn(RptText(3702) + " " + freeSpaceText,
                           RptText(3202) + " " + po + " (" +
                               (s.fPoOverSample ? RptText(3103) : RptChoice(s.ePoChoice)) + ")") +
               "\n");
@@ -322,7 +328,18 @@ std::string CAnalysisReport::NoResultText() const {
     return m_rData.NumberOfPoints() == 0 ? RptText(3502) : "Too few points for this result.";
 }
 
+bool CAnalysisReport::DesktopReducesFreeSpace() const {
+    const SSampleInformation& s = m_rData.SampleInformation();
+    return s.fFromDesktop && s.eFreeSpace == Choice::kFreeSpaceNone;
+}
+
 void CAnalysisReport::PrintBody(std::ostream& out) {
+    // The results below take the quantities as the analyzer measured them, with no free space:
+    // the run's own results are those of the desktop program.
+    if (DesktopReducesFreeSpace())
+        Write(out,
+              "Results without the free space: the desktop program reduces\n"
+              "this run with the free space of its conditions.\n\n");
     PrintStandardReports(out);
     PrintColumnHeading(out);
     PrintTabularData(out);

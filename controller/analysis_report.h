@@ -35,6 +35,8 @@ public:
 private:
     // What stands in place of a result its method could not give.
     std::string NoResultText() const;
+    // A desktop run that gave the analyzer no free space: the desktop program reduces it.
+    bool DesktopReducesFreeSpace() const;
     int GetHeaderStyle() const;
     std::string ColumnHeading() const override;
     void PrintTitleBlock(std::ostream& out) override;

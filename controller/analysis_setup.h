@@ -319,6 +319,10 @@ private:
 // when the name is taken.
 std::string CollectedDataFilePath(const std::string& dir, const std::string& sampleId);
 
+// Whether the molecular area, density conversion and non-ideality that reduce a desktop run lie
+// within the ranges of their kinds (a value that is no number does not).
+bool RunConstantsInRange(const SSampleInformation& s);
+
 // The free space (cm3 STP per mmHg) of a sample tube whose empty volume beyond the balance tube's
 // is `volumeCorrection` (cm3 STP) holding `mass` grams of a sample of `density` g/cm3 in a bath
 // at `temperatureK`: the sample's own volume, brought to standard temperature, is left out.

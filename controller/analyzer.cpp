@@ -119,7 +119,7 @@ void CRunStatus::Load() {
     m_cSelections = sel;
     m_eTask = static_cast<EAnalysisTask>(task);
     m_lPoChargeTime = static_cast<int32_t>(charge);
-    SetAnalysisStage(static_cast<uint32_t>(stage));
+    PutAnalysisStage(static_cast<uint32_t>(stage));
 }
 
 void CRunStatus::Save() {
@@ -146,7 +146,7 @@ void CRunStatus::SetOperation(int op) {
         m_eTask = eNone;
         m_lPoChargeTime = 0;
         m_dOffset = 0.0;
-        SetAnalysisStage(0);
+        PutAnalysisStage(0);
         m_cSelections = CTransducerSelections();
     } else if (m_eOperation == Operation::kIdle) {
         CMessageQueue::Instance().Clear();
@@ -162,6 +162,14 @@ void CRunStatus::SetTask(EAnalysisTask t) {
 }
 
 void CRunStatus::SetAnalysisStage(uint32_t stage) {
+    const bool changed = stage != AnalysisStage();
+    PutAnalysisStage(stage);
+    // The stage tells a restarted controller whether an analysis had begun collecting, and so
+    // whether the run it ends was cut off: the file follows it as it follows the operation.
+    if (changed) Save();
+}
+
+void CRunStatus::PutAnalysisStage(uint32_t stage) {
     if (m_pShared) std::memcpy(m_pShared->abOperationState + kStateStage, &stage, 4);
 }
 
@@ -334,8 +342,12 @@ void CAnalyzer::HandleCommand(int key) {
 
 void CAnalyzer::ShowError(ELogMessage code) {
     if (m_pLog) m_pLog->SendLogMessage(code);
-    // Every code is a failure: one while an analysis collects cuts the run off, and its data set
-    // says so when it ends (the first cause counts).
+    NoteRunCutOff(code);
+}
+
+void CAnalyzer::NoteRunCutOff(int code) {
+    // Every cause is a failure: one while an analysis collects cuts the run off, and its data
+    // set says so when it ends (the first cause counts).
     const int op = m_cRunStatus.Operation();
     const uint32_t stage = m_cRunStatus.AnalysisStage();
     if ((op == Operation::kAnalyze || op == Operation::kQuickStart) && (stage == 1 || stage == 2) &&
@@ -652,6 +664,19 @@ bool SStartAnalysis::Parse(const uint8_t* data, size_t size, SStartAnalysis& out
     for (const auto& [name, value] : values) {
         if (!std::isfinite(value)) {
             error = std::string("start record with no number for the ") + name;
+            return false;
+        }
+    }
+    // The constants that reduce the run are kept with its data and read back after a restart:
+    // one outside its range would make a data file that no restart reads.
+    const std::pair<const char*, bool> constants[] = {
+        {"non-ideality", DNonideality(static_cast<double>(s.fNonideality)).IsInRange()},
+        {"density conversion",
+         DDensityConversion(static_cast<double>(s.fDensityConversion)).IsInRange()},
+        {"molecular area", DMolecularArea(static_cast<double>(s.fMolecularArea)).IsInRange()}};
+    for (const auto& [name, inRange] : constants) {
+        if (!inRange) {
+            error = std::string("start record with the ") + name + " out of range";
             return false;
         }
     }

@@ -46,6 +46,10 @@ enum ELogMessage : int {
     eLogQuantityCalFailed = 34
 };
 
+// What cut an analysis off when no log code names it: the module stopped answering, so the run
+// ended with the readings it had. Kept with the data set as the log codes are.
+inline constexpr int kRunCutOffModuleSilent = 100;
+
 class ILogHandler {
 public:
     virtual ~ILogHandler() = default;
@@ -132,6 +136,8 @@ public:
     const std::string& FilePath() const { return m_sFile; }
 
 private:
+    void PutAnalysisStage(uint32_t stage);  // the shared word only, the file as it is
+
     int m_eOperation = Operation::kIdle;
     double m_dOffset = 0.0;
     CTransducerSelections m_cSelections;
@@ -428,6 +434,8 @@ private:
     bool m_fSilenceShown = false;  // "not responding" has been said for this silence
     // The log code of the first failure of the analysis that runs (0: none so far).
     int m_iRunCutOff = 0;
+    // Keeps the first cause that cuts off an analysis while it collects (stage 1 or 2).
+    void NoteRunCutOff(int code);
 
     CControllerConsole* m_pConsole;
     CAMControlBase* m_pControl;

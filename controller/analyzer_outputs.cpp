@@ -225,6 +225,34 @@ void CAnalyzer::GetFormattedAnalysisResults(std::vector<CMessage>& out) {
     if (!summary.first.FirstLine().empty()) out.insert(out.begin(), summary.first);
 }
 
+namespace {
+// What cut a run off, in the twenty columns of a display line.
+std::string CutOffCause(int code) {
+    switch (code) {
+        case eLogEvacuationTimeout:
+            return "Evacuation timeout";
+        case eLogDosingTimeout:
+            return "Dosing timeout";
+        case eLogElevatorTimeout:
+            return "Elevator timeout";
+        case eLogLeakTestFailed:
+            return "Leak test failed";
+        case eLogPoFillTimeout:
+            return "Po fill timeout";
+        case eLogOperatorCancelled:
+            return "Operator cancelled";
+        case eLogPowerFailure:
+            return "Power Fail";
+        case eLogZeroFailed:
+            return "Zero cal. failed";
+        case kRunCutOffModuleSilent:
+            return "Module not answering";
+        default:
+            return code >= 12 && code <= 19 ? "Reading out of range" : "Error";
+    }
+}
+}  // namespace
+
 void CAnalyzer::QueueAnalysisResults() {
     CMessageQueue& q = CMessageQueue::Instance();
     q.Clear(CMessageQueue::eResults);
@@ -233,6 +261,10 @@ void CAnalyzer::QueueAnalysisResults() {
               CError(NNamedValues::EValue(3807), NNamedValues::EValue(3905), "", true));
         return;
     }
+    // A run that did not reach its end says so ahead of its results, wherever they are shown
+    // (the screen after the run, Review), as its page does.
+    if (m_cData.Ended() && m_cData.CutOff() != 0)
+        q.Add(CMessageQueue::eResults, CMessage("Run cut off:", CutOffCause(m_cData.CutOff())));
     std::vector<CMessage> msgs;
     GetFormattedAnalysisResults(msgs);
     for (const CMessage& m : msgs) q.Add(CMessageQueue::eResults, m);

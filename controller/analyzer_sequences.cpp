@@ -57,7 +57,12 @@ bool CAnalyzer::Wait(double seconds) {
         if (expired || timer.IsExpired()) {
             expired = true;
             if (ReadingsRefreshed(before, began)) return true;
-            if (!m_pControl->ModuleAnswers()) return false;
+            if (!m_pControl->ModuleAnswers()) {
+                // The sequence stops on readings it can no longer trust: a run that collects
+                // ends cut off, never as one that ran to its end.
+                NoteRunCutOff(kRunCutOffModuleSilent);
+                return false;
+            }
         }
         int key = m_pConsole ? m_pConsole->GetKey() : KEY_NONE;
         switch (key) {
@@ -164,6 +169,10 @@ void CAnalyzer::Terminate(bool normal) {
     CloseAllValves();
     ReturnToReload();
     const int op = m_cRunStatus.Operation();
+    // An analysis that a failure cut off ended abnormally, though its sequence ends it as it
+    // ends every run: a linked desktop program is told so by the status word, as after a cancel.
+    const bool cutOff =
+        (op == Operation::kAnalyze || op == Operation::kQuickStart) && m_iRunCutOff != 0;
     if (op == Operation::kAnalyze || op == Operation::kQuickStart) {
         m_cData.SetEndOfAnalysis(m_iRunCutOff);
         m_iRunCutOff = 0;
@@ -178,7 +187,7 @@ void CAnalyzer::Terminate(bool normal) {
         if (g.eReportTransmit == Choice::kYes) Transmit(false, nullptr);
         if (g.eReportMail == Choice::kYes) SendEMailReport();
     }
-    if (!normal) PutState<uint32_t>(8, 3);
+    if (!normal || cutOff) PutState<uint32_t>(8, 3);
     m_cRunStatus.SetOperation(Operation::kIdle);
     if (m_pConsole) m_pConsole->Beep(3);
 }

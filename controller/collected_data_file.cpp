@@ -196,6 +196,12 @@ void MakeNewest(int fd, const std::string& dir) {
 
 }  // namespace
 
+bool RunConstantsInRange(const SSampleInformation& s) {
+    return DMolecularArea(s.dMolecularAreaNm2).IsInRange() &&
+           DDensityConversion(s.dDensityConversion).IsInRange() &&
+           DNonideality(s.dNonidealityPctPerAtm).IsInRange();
+}
+
 std::string CollectedDataFilePath(const std::string& dir, const std::string& sampleId) {
     // The sample ID comes from the operator or the link: it names a file in this folder and no
     // other, is never hidden, and never takes a calibration file's name.
@@ -392,6 +398,10 @@ bool CCollectedData::ReadFile(std::istream& in, CCollectedData& read) {
              ReadStoredReal(in, info.dDensityConversion) &&
              ReadStoredReal(in, info.dNonidealityPctPerAtm) && static_cast<bool>(in >> cutOff) &&
              cutOff >= 0;
+        // The run's own constants reduce its data after a restart: one outside the range a
+        // start request may carry (no number, a negative or zero area) is damage, refused as
+        // every other value of the file that does not read.
+        ok = ok && RunConstantsInRange(info);
         info.fFromDesktop = ok && origin == "1";
         if (ok) read.m_iCutOff = cutOff;
     }

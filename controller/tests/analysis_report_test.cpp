@@ -247,24 +247,50 @@ TEST_F(AnalysisReport, TheHorvathKawazoeTableIsLabelledSmoothedOnlyWhenItIs) {
 }
 
 // The header's free space: the stored free space (per mmHg) as the gas it holds at 760 mmHg, in
-// the unit its label names (1 mmol = 22.4141 cm3 STP), signed.
+// the unit its label names (1 mmol = 22.4141 cm3 STP), signed. A desktop run that gave the
+// analyzer no free space (the desktop calculates it, or takes it from its own data) is reduced by
+// the desktop program: its page prints no zero nobody chose, and says that its results take
+// none.
 TEST_F(AnalysisReport, TheHeaderShowsTheFreeSpaceInTheUnitItsLabelNames) {
+    const std::string note = "Results without the free space: the desktop program reduces\n";
     const struct {
         int unit;
         double perMmHg;
+        int choice;
+        bool desktop;
         const char* text;
     } cases[] = {
-        {3000, 1.12 / 760.0, "Free Space: +1.12  cm3 STP (Measure)"},
-        {3001, 1.12 / 760.0, "Free Space: +0.050 mmol (Measure)"},  // 1.12 / 22.4141
-        {3000, -0.000929, "Free Space: -0.71  cm3 STP (Measure)"},  // -0.70604
-        {3000, 0.0, "Free Space: +0.00  cm3 STP (Measure)"},
+        {3000, 1.12 / 760.0, Choice::kFreeSpaceMeasure, false,
+         "Free Space: +1.12  cm3 STP (Measure)"},
+        {3001, 1.12 / 760.0, Choice::kFreeSpaceMeasure, false,
+         "Free Space: +0.050 mmol (Measure)"},  // 1.12 / 22.4141
+        {3000, -0.000929, Choice::kFreeSpaceMeasure, false,
+         "Free Space: -0.71  cm3 STP (Measure)"},  // -0.70604
+        {3000, 0.0, Choice::kFreeSpaceMeasure, false, "Free Space: +0.00  cm3 STP (Measure)"},
+        {3000, 0.0, Choice::kFreeSpaceNone, false, "Free Space: +0.00  cm3 STP (None)"},
+        {3001, 1.12 / 760.0, Choice::kFreeSpaceMeasure, true, "Free Space: +0.050 mmol (Measure)"},
+        {3000, 0.0, Choice::kFreeSpaceNone, true, "Free Space: reduced by desktop program"},
+        {3001, 0.0, Choice::kFreeSpaceNone, true, "Free Space: reduced by desktop program"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         SUnits::Instance().eQuantity = NNamedValues::EValue(c.unit);
+        SSampleInformation s = data.SampleInformation();
+        s.eFreeSpace = c.choice;
+        s.fFromDesktop = c.desktop;
+        data.SetSampleInformation(s);
         data.SetFreeSpace(c.perMmHg);
         const std::string text = Print(true);
-        EXPECT_NE(text.find(std::string("\n") + c.text), std::string::npos) << c.text << "\n"
-                                                                            << text;
+        const size_t line = text.find(std::string("\n") + c.text);
+        ASSERT_NE(line, std::string::npos) << text;
+        // The right column (the saturation pressure) still stands in its place.
+        EXPECT_EQ(text.substr(line + 1 + 40, 20), "Saturation pressure:") << text;
+        const bool reduced = c.desktop && c.choice == Choice::kFreeSpaceNone;
+        EXPECT_EQ(text.find(note) != std::string::npos, reduced) << text;
+        // Ahead of the results it speaks for.
+        if (reduced) {
+            EXPECT_LT(text.find(note), text.find("BET Multipoint")) << text;
+        }
     }
     SUnits::Instance().eQuantity = NNamedValues::EValue(3000);
 }

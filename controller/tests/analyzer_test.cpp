@@ -183,6 +183,17 @@ TEST_F(AnalyzerTest, StartRecordWithValuesThatAreNoNumbersIsRefused) {
         {"evacuation of 10000 hours", [](SStartAnalysis& r) { r.fEvacuationTimeMin = 600000.0f; },
          true},
         {"zero evacuation time", [](SStartAnalysis& r) { r.fEvacuationTimeMin = 0.0f; }, true},
+        // The constants kept with the run's data and read back after a restart: within the
+        // ranges of their kinds, or the run's file could never be read again.
+        {"NaN molecular area", [&](SStartAnalysis& r) { r.fMolecularArea = nan; }, false},
+        {"zero molecular area", [](SStartAnalysis& r) { r.fMolecularArea = 0.0f; }, false},
+        {"molecular area of 2 nm2", [](SStartAnalysis& r) { r.fMolecularArea = 2.0f; }, false},
+        {"negative density conversion", [](SStartAnalysis& r) { r.fDensityConversion = -0.0015f; },
+         false},
+        {"non-ideality of 100 %/atm", [](SStartAnalysis& r) { r.fNonideality = 100.0f; }, false},
+        {"negative non-ideality", [](SStartAnalysis& r) { r.fNonideality = -5.0f; }, false},
+        {"an ideal gas (helium)", [](SStartAnalysis& r) { r.fNonideality = 0.0f; }, true},
+        {"krypton's 0.202 nm2", [](SStartAnalysis& r) { r.fMolecularArea = 0.202f; }, true},
     };
     for (const SCase& c : cases) {
         SStartAnalysis r = SampleRecord();
@@ -750,6 +761,9 @@ TEST_F(AnalyzerTest, RestartDuringAnAnalysisReportsItInterruptedAndKeepsItsData)
     {
         auto a = Make();
         a->RunStatus().SetOperation(Operation::kAnalyze);
+        // The points are being collected when the power goes: the stage is on disk with the
+        // operation, not only in the shared block that the restart begins anew.
+        a->RunStatus().SetAnalysisStage(2);
         CCollectedData& d = a->CollectedData();
         d.SetStartOfAnalysis("T1");
         for (double p : {76.0, 152.0}) {
@@ -762,6 +776,7 @@ TEST_F(AnalyzerTest, RestartDuringAnAnalysisReportsItInterruptedAndKeepsItsData)
         ASSERT_TRUE(d.Save(true));
         file = d.FilePath();
     }
+    std::memset(shared.sInfo.abOperationState, 0, sizeof shared.sInfo.abOperationState);
     module.valves[0] = module.valves[3] = module.valves[4] = eValveOpen;
     module.qCounts = 3200000;
     auto a = Make();
@@ -782,6 +797,29 @@ TEST_F(AnalyzerTest, RestartDuringAnAnalysisReportsItInterruptedAndKeepsItsData)
     EXPECT_TRUE(reread.Ended());
     EXPECT_EQ(reread.NumberOfPoints(), 2u);
     EXPECT_EQ(DataFileListing(m_root.Dir() + "/var/opt/lib/6573/data/T1/", {}).size(), 1u);
+    // Cut off by the power failure, on disk and on its page: never "Completed".
+    EXPECT_EQ(reread.CutOff(), eLogPowerFailure);
+    std::ostringstream page;
+    a->SendReport(page, true);
+    EXPECT_NE(page.str().find("Power fail:"), std::string::npos) << page.str();
+    EXPECT_EQ(page.str().find("Completed:"), std::string::npos) << page.str();
+    const auto& results = CMessageQueue::Instance().Queue(CMessageQueue::eResults);
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.front().FirstLine() + "|" + results.front().SecondLine(),
+              "Run cut off:|Power Fail");
+}
+
+// The stage of an analysis reaches the run-status file as it changes, so that a restart knows
+// whether the run it ends had begun collecting.
+TEST_F(AnalyzerTest, TheAnalysisStageIsOnDiskAsSoonAsItChanges) {
+    auto a = Make();
+    a->RunStatus().SetOperation(Operation::kAnalyze);
+    for (uint32_t stage : {1u, 2u, 3u}) {
+        a->RunStatus().SetAnalysisStage(stage);
+        EXPECT_EQ(
+            ReadTextFile(a->RunStatus().FilePath()),
+            "Run Status Version 1\n\n3404\n0\n0 0 0 0 \n0\n0\n" + std::to_string(stage) + "\n");
+    }
 }
 
 // A restart during an operation that is no analysis (a Zero Test, a Po measurement) names the
@@ -1326,16 +1364,24 @@ TEST_F(AnalyzerTest, ADamagedDataFileIsReportedAndKeptAside) {
         return t;
     };
     const std::string damagedCases[] = {
-        "",
-        std::string("\0\xff\x01garbage", 10),
-        cut("# == Header"),                                           // cut short
-        cut("]\n\n# == Run Origin"),                                  // last list without its ']'
-        cut("0.0015468"),                                             // the origin cut short
-        replace("Origin ==\n\n0\n", "Origin ==\n\n2\n"),              // origin neither 0 nor 1
-        replace("1 [ 100 ]", "2 [ 100 ]"),                            // more than the brackets hold
-        replace("1 [ 100 ]", "1 [ none ]"),                           // no number
-        replace("1 [ 5 ]", "2 [ 5 6 ]"),                              // lists of different lengths
-        replace("T1\n1\n", "T1\n2\n"),                                // in progress neither 0 nor 1
+        "", std::string("\0\xff\x01garbage", 10),
+        cut("# == Header"),                               // cut short
+        cut("]\n\n# == Run Origin"),                      // last list without its ']'
+        cut("0.0015468"),                                 // the origin cut short
+        replace("Origin ==\n\n0\n", "Origin ==\n\n2\n"),  // origin neither 0 nor 1
+        replace("1 [ 100 ]", "2 [ 100 ]"),                // more than the brackets hold
+        replace("1 [ 100 ]", "1 [ none ]"),               // no number
+        replace("1 [ 5 ]", "2 [ 5 6 ]"),                  // lists of different lengths
+        replace("T1\n1\n", "T1\n2\n"),                    // in progress neither 0 nor 1
+        // A desktop run's constants out of the ranges of their kinds (each would print an area
+        // or a volume as valid: "nan m2/g", a negative area).
+        replace("Origin ==\n\n0\n0.162\n", "Origin ==\n\n1\nnan\n"),
+        replace("Origin ==\n\n0\n0.162\n", "Origin ==\n\n1\n-0.162\n"),
+        replace("Origin ==\n\n0\n0.162\n", "Origin ==\n\n1\n0\n"),
+        replace("0.162\n0.0015468\n", "0.162\n-0.0015468\n"),
+        replace("0.162\n0.0015468\n", "0.162\ninf\n"),
+        replace("0.0015468\n6.6\n", "0.0015468\n-6.6\n"),
+        replace("0.0015468\n6.6\n", "0.0015468\n100\n"),
         "Sample ID: x\nSerial: T1\nMass (g): 0.5\nPo (mmHg): 760\n",  // earlier form, cut short
     };
     for (const std::string& bytes : damagedCases) {

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -391,19 +393,32 @@ TEST_F(Outputs, ADesktopRunsResultsDoNotChangeWithARestart) {
 
 // A run cut off before its end says so on its page where a whole run says "Completed", by what
 // cut it off, also after a restart; a result its one point cannot give reads as too few points,
-// not as no data.
+// not as no data. A module that stops answering ends the wait it was in: the run is cut off by
+// that, not completed. The status word tells a linked desktop program of every cut-off.
 TEST_F(Outputs, ACutOffRunsPageSaysSoAndDoesNotDenyItsPoints) {
     SSetupOptions& setup = *SSetupOptions::Instance();
     setup.SetDefaults();
     setup.ApplyToRunSetup();
     struct SCase {
-        ELogMessage cause;  // 0: none
+        const char* name;
+        std::function<void(CAnalyzer&)> cause;
         const char* ended;
-    } cases[] = {{ELogMessage(0), "Completed: "},
-                 {eLogOperatorCancelled, "Cancelled: "},
-                 {eLogEvacuationTimeout, "Cut off:   "}};
+        const char* review;  // the first result shown after the run and in Review
+    } cases[] = {{"whole run", [](CAnalyzer&) {}, "Completed: ", ""},
+                 {"operator's cancel", [](CAnalyzer& a) { a.ShowError(eLogOperatorCancelled); },
+                  "Cancelled: ", "Run cut off:|Operator cancelled"},
+                 {"evacuation time-out", [](CAnalyzer& a) { a.ShowError(eLogEvacuationTimeout); },
+                  "Cut off:   ", "Run cut off:|Evacuation timeout"},
+                 {"module silent in a wait",
+                  [&](CAnalyzer& a) {
+                      module.answers = false;
+                      EXPECT_FALSE(a.Wait(0.2));
+                      module.answers = true;
+                  },
+                  "Cut off:   ", "Run cut off:|Module not answering"}};
     for (const SCase& c : cases) {
-        SCOPED_TRACE(c.ended);
+        SCOPED_TRACE(c.name);
+        std::memset(shared.sInfo.abOperationState, 0, sizeof shared.sInfo.abOperationState);
         analyzer->CollectedData().SetStartOfAnalysis("T1");
         ASSERT_TRUE(analyzer->SaveData(true));
         analyzer->RunStatus().SetOperation(Operation::kAnalyze);
@@ -414,8 +429,17 @@ TEST_F(Outputs, ACutOffRunsPageSaysSoAndDoesNotDenyItsPoints) {
         p.dQuantityCm3Stp = 5.0;
         p.ulAssignment = 1;
         analyzer->CollectedData().AddDataPoint(p);
-        if (c.cause != 0) analyzer->ShowError(c.cause);
+        c.cause(*analyzer);
         analyzer->Terminate(true);
+        uint32_t status = 0;
+        std::memcpy(&status, shared.sInfo.abOperationState + 8, 4);
+        EXPECT_EQ(status == 3u, std::string(c.ended) != "Completed: ") << status;
+        const std::vector<std::string> results = Queued(CMessageQueue::eResults);
+        const bool said = !results.empty() && results.front().rfind("Run cut off:", 0) == 0;
+        EXPECT_EQ(said, *c.review != '\0') << ::testing::PrintToString(results);
+        if (said) {
+            EXPECT_EQ(results.front(), c.review);
+        }
         for (bool restarted : {false, true}) {
             CAnalyzer a(&console, &module, &shared.sInfo, &log);
             if (restarted) a.LoadDataSetsFromDisk();

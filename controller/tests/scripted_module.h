@@ -37,6 +37,11 @@ public:
     std::function<void()> onRead;      // called on every sample reading (drives the scenario)
     std::function<void()> onQuantity;  // called on every quantity reading
     std::function<void()> onServoOn;   // called as the sample servo is switched on
+    // A module that stops answering: its readings stand where they were and come no more.
+    bool answers = true;
+
+    uint32_t StatusRefreshes() override { return answers ? 0u : 1u; }
+    bool ModuleAnswers() override { return answers; }
 
     std::string GetSerialNumber() const override { return serial; }
     std::string GetModelName() const override { return "p"; }

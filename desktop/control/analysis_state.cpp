@@ -248,6 +248,7 @@ void CAnlysisState::Enter() {
     m_fReloadGuard = false;
     m_fDoneSent = false;
     m_fRefused = false;
+    m_fCutOffByAnalyzer = false;
     m_fStartLost = false;
     m_fStageSeen = false;
 
@@ -355,6 +356,9 @@ void CAnlysisState::OnOperationState(uint32_t state) {
                 (port == kPortNoAnalysis || port == kPortRunning) && ReportedPointCount() == 0 &&
                 sample->GetCollectedData() && sample->GetCollectedData()->GetPointCount() == 0)
                 m_fRefused = true;
+            // Ended as failed while the analyst had not cancelled it: the analyzer cut it off.
+            if (state == 3 && !m_fRefused && sample && port == kPortRunning)
+                m_fCutOffByAnalyzer = true;
             if (sample && port != kPortDone)
                 SetPortState(0, state == 2 ? kPortFinished : kPortCancelled);
             OnDataAvailable();
@@ -571,14 +575,29 @@ void CAnlysisState::FinishSample() {
     CGasAdsCollectedData* cd = sample->GetCollectedData();
     if (cd && cd->GetPointCount() > 0) {
         sample->SetSampleState(kStateComplete);
-        cd->SetEndTime(CDateTime::Now());
+        // A run the analyzer cut off is kept as one: marked, with no completion time.
+        if (m_fCutOffByAnalyzer) {
+            cd->SetInterrupted(true);
+            cd->ClearEndTime();
+        } else {
+            cd->SetEndTime(CDateTime::Now());
+        }
     } else {
         sample->SetSampleState(m_uiPreviousState);
         if (cd) cd->SetDefaults();
     }
-    const unsigned id =
-        m_pSamples->GetPortState(0) == kPortCancelled ? kMsgCancelled : kMsgFinished;
-    Log(FormatMessageId(id, {Compact(sample->GetFileSpec()), CStr::FromUtf8("1")}), sample.get());
+    if (m_fCutOffByAnalyzer) {
+        const CStr line = FormatMessageId(
+            kMsgCutOffByAnalyzer, {Compact(sample->GetFileSpec()),
+                                   CStr::FromUtf8(std::to_string(cd ? cd->GetPointCount() : 0))});
+        Log(line, sample.get());
+        CLogMessage().PostNote(line);
+    } else {
+        const unsigned id =
+            m_pSamples->GetPortState(0) == kPortCancelled ? kMsgCancelled : kMsgFinished;
+        Log(FormatMessageId(id, {Compact(sample->GetFileSpec()), CStr::FromUtf8("1")}),
+            sample.get());
+    }
     if (m_fRefused) {
         const CStr why = FormatMessageId(kMsgNotTaken, {Compact(sample->GetFileSpec())});
         Log(why, sample.get());

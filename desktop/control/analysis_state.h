@@ -185,6 +185,7 @@ public:
     static constexpr unsigned kMsgAnalyzerBusy = 30125;
     static constexpr unsigned kMsgNotTaken = 30126;
     static constexpr unsigned kMsgInterrupted = 30127;
+    static constexpr unsigned kMsgCutOffByAnalyzer = 30192;
     static constexpr unsigned kMsgStoredFreeSpace = 30375;
 
     struct SLinks {
@@ -238,6 +239,9 @@ public:
     // The analyzer ended the run before it measured anything without the analyst's cancel: it
     // refused the start (another operation ran).
     bool WasRefused() const { return m_fRefused; }
+    // The analyzer ended the run as failed (a fault, a module that stopped answering, a restart)
+    // without the analyst's cancel: the sample is kept as cut off.
+    bool WasCutOffByAnalyzer() const { return m_fCutOffByAnalyzer; }
 
     void FinishSample();
 
@@ -271,6 +275,7 @@ private:
     bool m_fReloadGuard = false;
     bool m_fDoneSent = false;
     bool m_fRefused = false;
+    bool m_fCutOffByAnalyzer = false;
     bool m_fStartLost = false;  // the start went with a link reset: the run ends on the next tick
     bool m_fStageSeen = false;  // the analyzer has reported a stage of this run
     uint16_t m_uiPreviousState = 0;

@@ -590,6 +590,46 @@ TEST_F(RunTest, AnAnalyzerIdleInTheMiddleOfARunCutsItOff) {
     EXPECT_EQ(line.find("finished"), std::string::npos) << line;
 }
 
+// How the analyzer ended a run that had points: as whole (status 2), as failed after the
+// analyst's cancel, or as failed on its own (status 3: a fault, a module that stopped answering,
+// a restart) while the analyst had cancelled nothing. Only the last is cut off: the sample keeps
+// its points, marked, with no completion time, and its log says the analyzer cut it off.
+TEST_F(RunTest, ARunTheAnalyzerEndsAsFailedIsCutOffUnlessTheAnalystCancelledIt) {
+    struct SCase {
+        const char* what;
+        bool analystCancels;
+        uint32_t end;
+        bool cutOff;
+        const char* logged;
+    } cases[] = {{"whole", false, 2, false, "finished"},
+                 {"cancelled by the analyst", true, 3, false, "cancelled"},
+                 {"failed at the analyzer", false, 3, true, "cut off by the analyzer"}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto run = MakeState();
+        run->Enter();
+        CComOperTypes::SOperationState running = OperState(1, 2);
+        Put(running, 32, uint32_t{2});
+        status.Update(running);
+        run->RcvAnalysisData(AnalysisData(Points(2)));
+        if (c.analystCancels) run->Cancel();
+        CComOperTypes::SOperationState ended = OperState(c.end, 2);
+        Put(ended, 32, uint32_t{3});
+        status.Update(ended);
+        run->RcvAnalysisData(AnalysisData(Points(2)));
+        EXPECT_EQ(run->WasCutOffByAnalyzer(), c.cutOff);
+        auto back = ReadBack();
+        EXPECT_EQ(back->GetSampleState(), kStateComplete);
+        ASSERT_EQ(back->GetCollectedData()->GetPointCount(), 2);
+        EXPECT_EQ(back->GetCollectedData()->IsInterrupted(), c.cutOff);
+        EXPECT_EQ(back->GetCollectedData()->GetEndTime().IsEmpty(), c.cutOff);
+        const std::string line = LastLogLine(*back);
+        EXPECT_NE(line.find(c.logged), std::string::npos) << line;
+        status.Update(OperState(0, 0));
+        run.reset();
+    }
+}
+
 // An end the analyzer reports before it reported any stage of the run or any point, without the
 // analyst's cancel, is a start it refused: the sample's log and a note say so. An end after the
 // run had begun (a leak found at evacuation) is not called a refusal.

@@ -220,4 +220,63 @@ TEST_F(AnalysisReportRun, FinishedRunIsPrintedPublishedAndTransmitted) {
     EXPECT_NE(sent.find("\r\n0.5\r\n"), std::string::npos) << sent;
 }
 
+// A run cut off after its second point, by a module that stops answering or by a restart of
+// qvx_app (the power-failure path), says so on its printed report and its HTML page where a whole
+// run says "Completed:", and its data file keeps what cut it off (the log code of a power failure,
+// 28; 100 for the silent module).
+struct SCutOffCase {
+    const char* name;
+    bool restart;
+    const char* ended;
+    int code;
+};
+
+void PrintTo(const SCutOffCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CutOffReport : public AnalysisReportRun, public ::testing::WithParamInterface<SCutOffCase> {};
+
+TEST_P(CutOffReport, ThePrintedReportAndThePageSayHowTheRunEnded) {
+    const SCutOffCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartWithReports(
+        "serial M1\npo_tube yes\nsample_mass 0.5\nbet_area 100\nbet_c 100\nadsorption_tau 3\n"));
+    PressAnalyze();
+    const std::string data = Root() + "/var/opt/lib/6573/data/M1/";
+    auto read = [&](std::string& status, std::vector<e2e::SDataFilePoint>& points) {
+        ReadScreen();
+        return e2e::ParseDataFile(ReadFile(e2e::NewestDataFile(data)), status, points);
+    };
+    std::string status;
+    std::vector<e2e::SDataFilePoint> points;
+    ASSERT_TRUE(WaitFor([&] { return read(status, points) && points.size() >= 2; }, 200000))
+        << "two points: " << ReadFile(Root() + "/app.log");
+    if (c.restart) {
+        ASSERT_NE(TerminateController(), -1) << "the controller did not end";
+        ASSERT_NO_FATAL_FAILURE(StartController());
+    } else {
+        Control("silent_after 0");
+    }
+    ASSERT_TRUE(WaitFor([&] { return read(status, points) && status == "complete"; }, 120000))
+        << "the run's end: " << ReadFile(Root() + "/app.log");
+    EXPECT_LT(points.size(), 10u);
+    EXPECT_EQ(e2e::DataFileCutOff(ReadFile(e2e::NewestDataFile(data))), c.code)
+        << ReadFile(e2e::NewestDataFile(data));
+    ASSERT_TRUE(WaitFor([&] { return !SpooledJob("Print").empty(); }, 30000))
+        << ReadFile(Root() + "/var/log/qvx_commands.log");
+    const std::string printed = SpooledJob("Print");
+    EXPECT_NE(printed.find(c.ended), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Completed:"), std::string::npos) << printed;
+    ASSERT_TRUE(WaitFor([&] { return HtmlPage().find(c.ended) != std::string::npos; }, 10000))
+        << HtmlPage();
+    EXPECT_EQ(HtmlPage().find("Completed:"), std::string::npos) << HtmlPage();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, CutOffReport,
+                         ::testing::Values(SCutOffCase{"SilentModule", false, "Cut off:", 100},
+                                           SCutOffCase{"Restart", true, "Power fail:", 28}),
+                         [](const ::testing::TestParamInfo<SCutOffCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace

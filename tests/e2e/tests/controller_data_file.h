@@ -71,6 +71,19 @@ inline int DataFileVersion(const std::string& text) {
     return (in >> version) && version >= 0 ? version : -1;
 }
 
+// What cut the run of a data file's text off (its last line in version 4: 0 for a whole run,
+// else the log code of the cause, 100 for a module that stopped answering), -1 when the file has
+// no such line.
+inline int DataFileCutOff(const std::string& text) {
+    if (DataFileVersion(text) < 4) return -1;
+    size_t end = text.find_last_not_of('\n');
+    if (end == std::string::npos) return -1;
+    const size_t start = text.rfind('\n', end);
+    std::istringstream in(text.substr(start == std::string::npos ? 0 : start + 1));
+    int code = -1;
+    return (in >> code) && code >= 0 ? code : -1;
+}
+
 // "running" or "complete" and the points of a data file's text; false when it does not read.
 inline bool ParseDataFile(const std::string& text, std::string& status,
                           std::vector<SDataFilePoint>& points) {

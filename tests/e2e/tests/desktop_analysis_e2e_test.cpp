@@ -1440,6 +1440,33 @@ TEST_F(DesktopAnalysis, ARunCutOffByAControllerRestartSaysSo) {
     EXPECT_NE(noted.find("cut off"), std::string::npos) << noted;
 }
 
+// A run whose module stops answering after its second point: the analyzer ends it as failed, and
+// the desktop keeps it as cut off (its points, no completion date, the mark), its log saying that
+// the analyzer cut it off, never that it finished.
+TEST_F(DesktopAnalysis, ARunCutOffByAModuleThatStopsAnsweringSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    const CFileSpec fileSpec = MakeSample();
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
+    ASSERT_TRUE(Pump([&] { return SamplePoints() >= 2; }, 90000)) << LinkReport();
+    Control("silent_after 0");
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 90000)) << LinkReport() << "\n"
+                                                         << ReadFile(Path("/app.log"));
+
+    CGasAdsSample s(&m_manager, fileSpec, kAccessSharedRead);
+    EXPECT_NE(s.GetSampleState(), kStateRunning);
+    CGasAdsCollectedData& cd = *s.GetCollectedData();
+    EXPECT_GE(cd.GetPointCount(), 2);
+    EXPECT_LT(cd.GetPointCount(), 6) << "the run went on without its module";
+    EXPECT_TRUE(cd.IsInterrupted());
+    EXPECT_TRUE(cd.GetEndTime().IsEmpty());
+    std::string log;
+    if (auto* l = dynamic_cast<CSampleLog*>(s.GetPart(kSubsetSampleLog)))
+        for (const auto& e : l->Entries()) log += e.Text.ToUtf8() + "\n";
+    EXPECT_NE(log.find("cut off by the analyzer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("finished"), std::string::npos) << log;
+}
+
 // ---- scan and equilibrate: what the controller was sent and what the run took
 
 // The controller's record of a run, from its data file: the analysis mode and scan time of its

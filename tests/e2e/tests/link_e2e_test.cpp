@@ -156,35 +156,6 @@ TEST_F(LinkRun, EveryRequestIsAnsweredWithItsRecordSize) {
     })) << SimulatorLog();
 }
 
-TEST_F(LinkRun, AnalysisStartNeedsItsExactRecordAndThenReportsRunning) {
-    ASSERT_NO_FATAL_FAILURE(StartBoth());
-    ASSERT_NO_FATAL_FAILURE(ConnectAndWaitReady());
-    peer.Post(3, 5, Bytes(8127, 0));
-    peer.Post(3, 5, Bytes(8129, 0));
-    auto op = peer.Request(3, 0, {}, 100);
-    ASSERT_TRUE(op);
-    EXPECT_EQ(U32(*op, 8), 0u) << "a start record of the wrong size was taken";
-    // The module's process may not be up yet although the module is known: a start that cannot
-    // reach it reads as cancelled (never as running), is acknowledged and is sent again.
-    bool running = false;
-    for (int attempt = 0; attempt < 100 && !running; ++attempt) {
-        peer.Post(3, 5, Bytes(8128, 0));
-        op = peer.Request(3, 0, {}, 100);
-        ASSERT_TRUE(op);
-        running = U32(*op, 8) == 1u;
-        if (running) break;
-        EXPECT_EQ(U32(*op, 8), 3u) << "attempt " << attempt;
-        peer.Post(3, 4, {});
-        usleep(200000);
-    }
-    EXPECT_TRUE(running);
-    // Cancel, then acknowledged: back to 0.
-    peer.Post(3, 4, {});
-    op = peer.Request(3, 0, {}, 100);
-    ASSERT_TRUE(op);
-    EXPECT_EQ(U32(*op, 8), 0u);
-}
-
 // The start record as the desktop sends it: the sample's mass and ID, no free space, an entered
 // Po, one adsorption point at p/p° 0.1 (offsets of the record's layout).
 Bytes DesktopStartRecord(float mass, const std::string& id) {
@@ -210,6 +181,35 @@ Bytes DesktopStartRecord(float mass, const std::string& id) {
     f32(8116, 0.0015468f);  // density conversion
     f32(8120, 0.162f);      // molecular area, nm2
     return b;
+}
+
+TEST_F(LinkRun, AnalysisStartNeedsItsExactRecordAndThenReportsRunning) {
+    ASSERT_NO_FATAL_FAILURE(StartBoth());
+    ASSERT_NO_FATAL_FAILURE(ConnectAndWaitReady());
+    peer.Post(3, 5, Bytes(8127, 0));
+    peer.Post(3, 5, Bytes(8129, 0));
+    auto op = peer.Request(3, 0, {}, 100);
+    ASSERT_TRUE(op);
+    EXPECT_EQ(U32(*op, 8), 0u) << "a start record of the wrong size was taken";
+    // The module's process may not be up yet although the module is known: a start that cannot
+    // reach it reads as cancelled (never as running), is acknowledged and is sent again.
+    bool running = false;
+    for (int attempt = 0; attempt < 100 && !running; ++attempt) {
+        peer.Post(3, 5, DesktopStartRecord(1.0f, "S"));
+        op = peer.Request(3, 0, {}, 100);
+        ASSERT_TRUE(op);
+        running = U32(*op, 8) == 1u;
+        if (running) break;
+        EXPECT_EQ(U32(*op, 8), 3u) << "attempt " << attempt;
+        peer.Post(3, 4, {});
+        usleep(200000);
+    }
+    EXPECT_TRUE(running);
+    // Cancel, then acknowledged: back to 0.
+    peer.Post(3, 4, {});
+    op = peer.Request(3, 0, {}, 100);
+    ASSERT_TRUE(op);
+    EXPECT_EQ(U32(*op, 8), 0u);
 }
 
 // The lines of the sample information in the newest data file of the controller's module (the
