@@ -290,6 +290,22 @@ void CComOperBE::Started(bool forwarded) {
                         WireRecords::eStatusCancelled);
 }
 
+bool CComOperBE::ModuleAnswers() const {
+    return CAMStatus(m_cLink.Status(0)).Answering();
+}
+
+bool CComOperBE::RefusedForSilence() {
+    if (ModuleAnswers()) return false;
+    // An operation started on a module that does not answer would wait on readings that never
+    // come: it is refused at once, and the desktop program ends its run (the module state of
+    // the operation record says why).
+    SSharedAnalysisInfo& info = m_cLink.Shared(0).sInfo;
+    info.ulCurrentOperation = m_uiOperationBefore;
+    WireRecords::PutU32(info.abOperationState, WireRecords::OperationState::kStatus,
+                        WireRecords::eStatusCancelled);
+    return true;
+}
+
 void CComOperBE::OnRequest(unsigned char id, const uint8_t* data, unsigned long size) {
     using namespace WireRecords;
     if (!SizeOk(kOperSizes, kOperCount, id, data, size)) return;
@@ -298,6 +314,8 @@ void CComOperBE::OnRequest(unsigned char id, const uint8_t* data, unsigned long 
         case 0: {
             uint8_t record[kOperationStateSize];
             UpdateOperationState(record);
+            PutU16(record, OperationState::kModuleState,
+                   ModuleAnswers() ? 0 : OperationState::kModuleSilent);
             CScrLogMonitor* log = m_apLogMonitor[0];
             PutU32(record, OperationState::kOldestLog, log ? log->OldestLogNumber() : 0);
             PutU32(record, OperationState::kNextLog, log ? log->NextLogNumber() : 0);
@@ -326,19 +344,23 @@ void CComOperBE::OnRequest(unsigned char id, const uint8_t* data, unsigned long 
             break;
         case 5:
             Start(3404);
+            if (RefusedForSilence()) break;
             m_cStopwatch.Reset();
             Started(m_rKeyPad.StartFrontEndAnalysis(0, data, size));
             break;
         case 6:
             Start(3401);
+            if (RefusedForSilence()) break;
             Started(m_rKeyPad.StartFrontEndPo(0, data, size));
             break;
         case 7:
             Start(3411);
+            if (RefusedForSilence()) break;
             Started(m_rKeyPad.StartFrontEndScaleTransducersCal(0, data, size));
             break;
         case 8:
             Start(3410);
+            if (RefusedForSilence()) break;
             Started(m_rKeyPad.StartFrontEndZeroTransducer(0, data, size));
             break;
         case 10:
@@ -351,18 +373,22 @@ void CComOperBE::OnRequest(unsigned char id, const uint8_t* data, unsigned long 
             break;
         case 12:
             Start(3406);
+            if (RefusedForSilence()) break;
             Started(m_rKeyPad.StartFrontEndMatchTransducers(0));
             break;
         case 13:
             Start(3407);
+            if (RefusedForSilence()) break;
             Started(m_rKeyPad.StartFrontEndDosingServoCal(0));
             break;
         case 14:
             Start(3408);
+            if (RefusedForSilence()) break;
             Started(m_rKeyPad.StartFrontEndBalanceServoCal(0));
             break;
         case 15:
             Start(3409);
+            if (RefusedForSilence()) break;
             Started(m_rKeyPad.StartFrontEndVolumeAdsorbedCal(0, data, size));
             break;
         case 16:

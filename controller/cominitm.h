@@ -89,6 +89,10 @@ private:
     void Start(uint32_t operation);
     // After a start request has been passed on: whether the module's pipe took it.
     void Started(bool forwarded);
+    // Whether module 0 answers its chain; a start asked of a module that does not is refused
+    // (true: refused, the operation before it stays the current one).
+    bool ModuleAnswers() const;
+    bool RefusedForSilence();
 
     CPhysicalKeyPad& m_rKeyPad;
     SAMLink m_cLink;

@@ -97,6 +97,8 @@ uint16_t CCommPhysicalTCP::UdpPort() const {
 int CCommPhysicalTCP::MaxFD(int n) const {
     for (int fd : {m_udp.get(), m_listen.get(), m_client.get()})
         if (fd > n) n = fd;
+    for (const SLeaving& l : m_leaving)
+        if (l.fd.get() > n) n = l.fd.get();
     return n;
 }
 
@@ -105,18 +107,21 @@ void CCommPhysicalTCP::InitFDSet(fd_set* read, fd_set* write, fd_set*) const {
     if (m_client) {
         FD_SET(m_client.get(), read);
         if (BytesQueued() > 0) FD_SET(m_client.get(), write);
-    } else if (m_listen) {
-        // A second desktop program waits in the listen queue until this client has gone.
-        FD_SET(m_listen.get(), read);
     }
+    // Also while a client is held: a second desktop program is told at once that another one
+    // holds the analyzer, instead of waiting unanswered in the listen queue.
+    if (m_listen) FD_SET(m_listen.get(), read);
+    for (const SLeaving& l : m_leaving) FD_SET(l.fd.get(), read);
 }
 
 void CCommPhysicalTCP::CheckFDActivity(fd_set* read, fd_set* write, fd_set*) {
     if (m_udp && FD_ISSET(m_udp.get(), read)) ReadDatagrams();
+    ServeLeaving(read);
     if (!m_client) {
         if (m_listen && FD_ISSET(m_listen.get(), read)) Accept();
         return;
     }
+    if (m_listen && FD_ISSET(m_listen.get(), read)) TurnAway();
     if (FD_ISSET(m_client.get(), read)) {
         Receive();
         if (!m_client) return;
@@ -124,12 +129,64 @@ void CCommPhysicalTCP::CheckFDActivity(fd_set* read, fd_set* write, fd_set*) {
     if (m_client && FD_ISSET(m_client.get(), write)) Flush();
 }
 
+namespace {
+std::string PeerAddress(const sockaddr_in& a) {
+    char text[INET_ADDRSTRLEN] = {};
+    if (!inet_ntop(AF_INET, &a.sin_addr, text, sizeof text)) return {};
+    return text;
+}
+}  // namespace
+
+std::vector<char> CCommPhysicalTCP::HeldNotice(const std::string& holder) {
+    const size_t n = holder.size() < 255 ? holder.size() : 255;
+    std::vector<char> notice = {0, 0};
+    notice.insert(notice.end(), std::begin(kHeldMarker), std::end(kHeldMarker));
+    notice.push_back(static_cast<char>(n & 0xFF));
+    notice.push_back(static_cast<char>(n >> 8));
+    notice.insert(notice.end(), holder.begin(), holder.begin() + static_cast<std::ptrdiff_t>(n));
+    return notice;
+}
+
 void CCommPhysicalTCP::Accept() {
-    int fd = accept4(m_listen.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    int fd = accept4(m_listen.get(), reinterpret_cast<sockaddr*>(&peer), &len,
+                     SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
     m_client.reset(fd);
+    m_ClientAddress = PeerAddress(peer);
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+void CCommPhysicalTCP::TurnAway() {
+    qvx::board::CUniqueFd other(
+        accept4(m_listen.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!other) return;
+    ++m_ulTurnedAway;
+    // A few bytes into a fresh socket's empty buffer: one non-blocking send takes them whole.
+    const std::vector<char> notice = HeldNotice(m_ClientAddress);
+    (void)send(other.get(), notice.data(), notice.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    shutdown(other.get(), SHUT_WR);
+    // Closed once the far end has closed too, or after a few seconds: nothing of this connection
+    // stays with the analyzer.
+    constexpr size_t kMostLeaving = 8;
+    if (m_leaving.size() >= kMostLeaving) m_leaving.erase(m_leaving.begin());
+    m_leaving.push_back(
+        {std::move(other), std::chrono::steady_clock::now() + std::chrono::seconds(5)});
+}
+
+void CCommPhysicalTCP::ServeLeaving(fd_set* read) {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = m_leaving.begin(); it != m_leaving.end();) {
+        bool gone = now > it->until;
+        if (!gone && FD_ISSET(it->fd.get(), read)) {
+            char scratch[2048];
+            const ssize_t n = recv(it->fd.get(), scratch, sizeof scratch, 0);
+            gone = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        }
+        it = gone ? m_leaving.erase(it) : it + 1;
+    }
 }
 
 void CCommPhysicalTCP::AttachClient(int fd) {
@@ -294,6 +351,7 @@ void CCommPhysicalTCP::Flush() {
 void CCommPhysicalTCP::DropClient() {
     if (!m_client) return;
     m_client.reset();
+    m_ClientAddress.clear();
     ++m_ulClientsDropped;
     m_out.clear();
     m_outPos = 0;

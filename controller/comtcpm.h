@@ -9,6 +9,7 @@
 
 #include <sys/select.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -71,6 +72,16 @@ public:
     // Takes a connected socket as the client (the far end of a benchmark or test).
     void AttachClient(int fd);
 
+    // What a second desktop program that connects while a client is held gets before its
+    // connection is closed: a length word of 0, which no frame has (an older program drops the
+    // connection on it and tries again later), the marker, a u16 length and the holder's address
+    // text. The caller can then say who holds the analyzer instead of waiting unanswered.
+    static constexpr char kHeldMarker[8] = {'Q', 'V', 'X', 'H', 'E', 'L', 'D', '\0'};
+    static std::vector<char> HeldNotice(const std::string& holder);
+    // The address of the client held now ("" when none).
+    const std::string& ClientAddress() const { return m_ClientAddress; }
+    unsigned long ClientsTurnedAway() const { return m_ulTurnedAway; }
+
     bool IsFast() const override { return true; }
     bool IsReliable() const override { return true; }
     bool IsLocal() const override { return false; }
@@ -92,6 +103,8 @@ public:
 
 private:
     void Accept();
+    // A connection made while a client is held: told who holds the analyzer, then closed.
+    void TurnAway();
     void ReadDatagrams();
     void Receive();
     // Takes bytes of the stream into the frame being received; false when the client was dropped.
@@ -125,7 +138,18 @@ private:
     uint16_t m_usCount = 0;
     char* m_pRecv = nullptr;
 
+    std::string m_ClientAddress;
+    // Turned-away connections whose far end has not closed yet: what they send is read and
+    // dropped (a close with unread bytes would reset the connection and could lose the notice on
+    // its way), for a few seconds at most.
+    struct SLeaving {
+        qvx::board::CUniqueFd fd;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::vector<SLeaving> m_leaving;
+    void ServeLeaving(fd_set* read);
     unsigned long m_ulClientsDropped = 0;
+    unsigned long m_ulTurnedAway = 0;
     unsigned long m_ulBadLengths = 0;
     unsigned long m_ulDatagramsIgnored = 0;
 };

@@ -181,4 +181,8 @@ void PutU32(uint8_t* record, size_t offset, uint32_t value) {
     qvx::CByteWriter::Encode(value, record + offset);
 }
 
+void PutU16(uint8_t* record, size_t offset, uint16_t value) {
+    qvx::CByteWriter::Encode(value, record + offset);
+}
+
 }  // namespace WireRecords

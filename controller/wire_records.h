@@ -37,6 +37,11 @@ inline constexpr size_t kPanelOperation = 24;
 inline constexpr size_t kElapsedMinutes = 60;
 inline constexpr size_t kNewVolumeCalData = 68;
 inline constexpr size_t kPo = 92;
+// u16 of module flags, filled by the link process (a field the record keeps free; an older
+// desktop program never reads it): bit 0 set while the module does not answer its chain, so a
+// linked desktop says so at once (its readings are the module's last ones) and refuses commands.
+inline constexpr size_t kModuleState = 98;
+inline constexpr uint16_t kModuleSilent = 1;
 }  // namespace OperationState
 
 // The status word of the operation state.
@@ -93,5 +98,6 @@ uint32_t GetU32(const uint8_t* record, size_t offset);
 uint16_t GetU16(const uint8_t* record, size_t offset);
 float GetF32(const uint8_t* record, size_t offset);
 void PutU32(uint8_t* record, size_t offset, uint32_t value);
+void PutU16(uint8_t* record, size_t offset, uint16_t value);
 
 }  // namespace WireRecords

@@ -266,8 +266,45 @@ TEST_F(LinkChannels, AStartTheModuleNeverGetsEndsAsCancelled) {
     EXPECT_EQ(status(), 1u);
 }
 
+// A module that does not answer its chain: the operation state says so (byte 98, bit 0), every
+// start asked meanwhile is refused without reaching the module and reads as cancelled, and the
+// flag goes once the module answers again.
+TEST_F(LinkChannels, AModuleThatDoesNotAnswerIsSaidAndItsStartsAreRefused) {
+    auto state = [&] {
+        auto r = Ask(deskOper, 0);
+        EXPECT_EQ(r.size(), 1u);
+        return r.empty() ? Bytes(100, 0xFF) : r[0].second;
+    };
+    status[0]->d.ulSilent = 1;
+    EXPECT_EQ(WireRecords::GetU16(state().data(), 98), 1u);
+    struct {
+        uint8_t request;
+        Bytes body;
+    } const starts[] = {{5, Bytes(8128, 0)},
+                        {6, Bytes(4, 0)},
+                        {7, Bytes(12, 0)},
+                        {8, Bytes(16, 0)},
+                        {12, {}},
+                        {13, {}},
+                        {14, {}},
+                        {15, Bytes(8, 0)}};
+    for (const auto& start : starts) {
+        SCOPED_TRACE(static_cast<int>(start.request));
+        Ask(deskOper, start.request, start.body);
+        EXPECT_TRUE(PipeBytes().empty()) << "the request reached the module";
+        EXPECT_EQ(shared->sInfo.ulCurrentOperation, static_cast<uint32_t>(kOperationIdle));
+        EXPECT_EQ(WireRecords::GetU32(state().data(), 8), 3u);
+        Ask(deskOper, 4);  // acknowledged
+        EXPECT_EQ(WireRecords::GetU32(state().data(), 8), 0u);
+    }
+    status[0]->d.ulSilent = 0;
+    EXPECT_EQ(WireRecords::GetU16(state().data(), 98), 0u);
+    Ask(deskOper, 5, Bytes(8128, 0));
+    EXPECT_EQ(PipeBytes().size(), 8129u);
+}
+
 // The module's records go out as they lie in the module block; in the operation state the link
-// fills only the log numbers, the status and the elapsed minutes.
+// fills only the log numbers, the status, the elapsed minutes and the module flags.
 TEST_F(LinkChannels, ModuleRecordsGoOutByteForByte) {
     auto pattern = [](uint8_t* at, size_t n, uint8_t seed) {
         for (size_t i = 0; i < n; ++i) at[i] = static_cast<uint8_t>(seed + 7 * i);
@@ -292,10 +329,11 @@ TEST_F(LinkChannels, ModuleRecordsGoOutByteForByte) {
     EXPECT_EQ(Bytes(got.begin(), got.begin() + 8), Bytes({3, 0, 0, 0, 4, 0, 0, 0}));
     EXPECT_EQ(WireRecords::GetU32(got.data(), 8), 1u);  // running
     EXPECT_EQ(WireRecords::GetU32(got.data(), 60), 0u);
-    for (size_t i = 12; i < 100; ++i) {
+    for (size_t i = 12; i < 98; ++i) {
         if (i >= 60 && i < 64) continue;  // the elapsed minutes
         EXPECT_EQ(got[i], state[i]) << i;
     }
+    EXPECT_EQ(WireRecords::GetU16(got.data(), 98), 0u) << "the module answers";
     struct {
         uint8_t request, reply;
         const uint8_t* record;

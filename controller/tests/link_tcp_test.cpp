@@ -157,16 +157,34 @@ TEST_F(LinkTcp, AClientLostMidFrameLeavesNothingForTheNext) {
     EXPECT_EQ(sink.frames[0], Bytes({0xAB, 0xCD}));
 }
 
-TEST_F(LinkTcp, ASecondClientWaitsUntilTheFirstHasGone) {
+// A second desktop program is told at once who holds the analyzer (the held client's address)
+// and let go, its frames unread; the analyzer is its once the first program has gone.
+TEST_F(LinkTcp, ASecondClientIsToldWhoHoldsTheAnalyzerAndTakesItOnceTheFirstHasGone) {
     qvx::board::CUniqueFd first = Connect();
     ASSERT_TRUE(Pump([&] { return tcp.IsConnected(); }));
-    qvx::board::CUniqueFd second = Connect();  // taken into the listen queue by the kernel
-    Write(second.get(), Frame({2}));
-    Pump([&] { return false; }, 5);
-    EXPECT_TRUE(sink.frames.empty());
+    EXPECT_EQ(tcp.ClientAddress(), "127.0.0.1");
+    qvx::board::CUniqueFd second = Connect();
+    Write(second.get(), Frame({2}));  // its start-up, sent before it reads
+    ASSERT_TRUE(Pump([&] { return tcp.ClientsTurnedAway() == 1; }));
+    // Everything it gets up to the close: the notice whole, nothing of the first client's link.
+    Bytes got;
+    ASSERT_TRUE(Pump([&] {
+        uint8_t buf[256];
+        const ssize_t n = recv(second.get(), buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) got.insert(got.end(), buf, buf + n);
+        return n == 0;
+    })) << "the turned-away connection was not closed";
+    const Bytes expected = {0, 0,   'Q', 'V', 'X', 'H', 'E', 'L', 'D', 0,  9,
+                            0, '1', '2', '7', '.', '0', '.', '0', '.', '1'};
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(sink.frames.empty()) << "a turned-away client's frame reached the data link";
+    EXPECT_TRUE(tcp.IsConnected());
     first.reset();
+    ASSERT_TRUE(Pump([&] { return !tcp.IsConnected(); }));
+    qvx::board::CUniqueFd third = Connect();
+    Write(third.get(), Frame({3}));
     ASSERT_TRUE(Pump([&] { return sink.frames.size() == 1; }));
-    EXPECT_EQ(sink.frames[0], Bytes({2}));
+    EXPECT_EQ(sink.frames[0], Bytes({3}));
 }
 
 TEST_F(LinkTcp, QueuedFramesGoOutTogetherAtTheFlush) {

@@ -49,3 +49,22 @@ bool CPanelOperationWatch::Answer() {
     }
     return sent;
 }
+
+CModuleAnswerWatch::CModuleAnswerWatch(CStatusSource* source, CStr analyzerName, SHooks hooks)
+    : CStatusSnk(source), m_Name(std::move(analyzerName)), m_Hooks(std::move(hooks)) {
+    Connect();
+}
+
+CModuleAnswerWatch::~CModuleAnswerWatch() {
+    Disconnect();
+}
+
+void CModuleAnswerWatch::OnModuleAnswers(bool answers) {
+    // The first picture of an answering module says nothing: only a change, or a module that
+    // is silent when the desktop links, is told.
+    if (answers == m_fAnswers) return;
+    m_fAnswers = answers;
+    const CStr text(LoadFormat(answers ? kMsgAnswersAgain : kMsgSilent) % m_Name.ToWide());
+    if (m_Hooks.log) m_Hooks.log(text);
+    if (!answers && m_Hooks.note) m_Hooks.note(text);
+}

@@ -52,3 +52,28 @@ private:
     uint16_t m_uPrompt = 0;    // the number of the prompt shown, 0 for none
     uint16_t m_uAnswered = 0;  // the prompt answered from here: one Enter for one prompt
 };
+
+// Whether the analyzer's analysis module answers it. The analyzer says at once when its module
+// stops answering (the panel shows "not responding"); the desktop says it too, idle or during a
+// run: a line in the analyzer's log and a note when it stops, a line when it answers again.
+// A program started while the module is silent says so at its start.
+class CModuleAnswerWatch : public CStatusSnk {
+public:
+    struct SHooks {
+        std::function<void(const CStr& line)> log;   // a line of the analyzer's log
+        std::function<void(const CStr& text)> note;  // a note to the user
+    };
+    static constexpr unsigned kMsgSilent = 2554;
+    static constexpr unsigned kMsgAnswersAgain = 2555;
+
+    CModuleAnswerWatch(CStatusSource* source, CStr analyzerName, SHooks hooks);
+    ~CModuleAnswerWatch() override;
+
+    void OnModuleAnswers(bool answers) override;
+    bool Answers() const { return m_fAnswers; }
+
+private:
+    CStr m_Name;
+    SHooks m_Hooks;
+    bool m_fAnswers = true;
+};

@@ -75,9 +75,13 @@ void CInstInitInit6573::RcvCalibration(const CComInitTypes::SCalibration& cal) {
         // works with its own record, and the next start offers the newer one again.
         m_Init.ReqSendCalibration(merge.record);
     }
-    if (merge.updated)
-        NoteCalibration(merge.updatedNote ? merge.updatedNote : kMsgDesktopCalibrationUpdated,
-                        merge.file);
+    // A file that was missing or could not be read or written is always said; a record that
+    // took only newer dates of the values the file holds (the analyzer stamps a calibration it
+    // repeats) changes nothing the user relies on, and is not.
+    if (merge.updated && merge.updatedNote)
+        NoteCalibration(merge.updatedNote, merge.file);
+    else if (merge.updated && !merge.changed.empty())
+        NoteCalibration(kMsgDesktopCalibrationChanged, merge.changed);
     m_pScript->SetInitItem(this);
     if (!m_pScript->ReqUploadStatus()) {
         m_pScript->SetInitItem(nullptr);
@@ -201,8 +205,63 @@ bool CInstInit6573::AskYesNo(unsigned id) {
     return m_Hooks.askYesNo ? m_Hooks.askYesNo(id, GetInstName()) : false;
 }
 
+void CInstInit6573::ReconnectWatch::OnAnalyzerHeld(CCommPhysicalTCP*, const std::string& holder) {
+    if (self) self->OnHeld(holder);
+}
+
+void CInstInit6573::OnAnalyzerHeld(CCommPhysicalTCP*, const std::string& holder) {
+    OnHeld(holder);
+}
+
+void CInstInit6573::OnHeld(const std::string& holder) {
+    if (m_eState == eEnding) return;
+    const bool first = !m_fHeld;
+    m_fHeld = true;
+    if (m_fDone) {
+        // A running analyzer that another program took meanwhile (this one's connection was
+        // lost): it is taken again when that program lets it go, as after any loss. Its system
+        // goes first, while the link it uses is still there.
+        const bool told = m_fLost;
+        m_fLost = true;
+        m_fDone = false;
+        m_fRelinking = true;
+        if (!told && m_Hooks.lost) m_Hooks.lost(*this);
+    }
+    DropLinkObjects();
+    // Waiting for another program is no failed start: the user gives it up with Cancel.
+    m_LimitTimer.Stop();
+    m_Timer.Stop();
+    const bool here = holder.rfind("127.", 0) == 0;
+    CWideFormat format = LoadFormat(holder.empty() ? kMsgHeld : (here ? kMsgHeldHere : kMsgHeldAt));
+    format % CStr::FromUtf8(GetInstName()).ToWide();
+    if (!holder.empty() && !here) format % CStr::FromUtf8(holder).ToWide();
+    m_HeldText = CStr(format);
+    if (first) CInstLog(m_pConfig.get()).LogMessageEvent(CDateTime(), m_HeldText);
+    if (m_Hooks.progressText)
+        m_Hooks.progressText(*this, kMsgHeld, m_HeldText);
+    else
+        SetProgressStatus(kMsgHeld);
+}
+
+void CInstInit6573::ReleaseLayer() {
+    if (auto* tcp = dynamic_cast<CCommPhysicalTCP*>(m_pPhysical.get())) {
+        tcp->SetHandler(nullptr);
+        tcp->Close();
+    }
+}
+
 void CInstInit6573::ReconnectWatch::OnConnected(CCommPhysicalTCP* layer) {
     if (!self) return;
+    if (self->m_fHeld) {
+        // The other program let the analyzer go: this one starts on the new connection.
+        self->m_fHeld = false;
+        self->m_fLost = false;
+        self->m_eState = eRunning;
+        self->DropLinkObjects();
+        self->m_LimitTimer.Start(kStartLimitMs);
+        self->StartOnConnection(layer);
+        return;
+    }
     if (self->m_fLost) {
         self->Relink(layer);
         return;
@@ -251,7 +310,8 @@ void CInstInit6573::OnConnectFailed(CCommPhysicalTCP* layer, int) {
 
 void CInstInit6573::Abort() {
     if (m_eState == eEnding) return;
-    ShowMessage(kMsgAbort);
+    // Turned away by another program: the start was not given up for a dead analyzer.
+    ShowMessage(m_fHeld ? kMsgNotStartedHeld : kMsgAbort);
     m_eState = eEnding;
     m_LimitTimer.Stop();
     m_Timer.Start(kEndDelayMs);
@@ -309,16 +369,14 @@ void CInstInit6573::TimeExpired() {
     if (m_eState == eWaitConnect) {
         SetProgressStatus(kMsgConnectSlow);  // the layer keeps trying
     } else if (m_eState == eEnding) {
-        if (m_fRelinking) {
-            // A start after a loss that failed is given up as a start of the program is: the
-            // analyzer is no longer looked for until the program starts again.
-            m_fRelinking = false;
-            if (auto* tcp = dynamic_cast<CCommPhysicalTCP*>(m_pPhysical.get())) {
-                tcp->SetHandler(nullptr);
-                tcp->Close();
-            }
-            DropLinkObjects();
-        }
+        // A start given up lets go of the analyzer at once, whether it was the program's start
+        // or one after a loss: its connection is closed and no longer tried again, so that
+        // another program can have the analyzer. It is looked for again when the program
+        // starts again.
+        m_fRelinking = false;
+        m_fHeld = false;
+        ReleaseLayer();
+        DropLinkObjects();
         if (m_Hooks.ended) m_Hooks.ended(*this);
     }
 }

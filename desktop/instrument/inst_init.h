@@ -36,6 +36,9 @@ struct SCalibrationMerge {
     // was not found, could not be read or could not be written has a note of its own.
     unsigned updatedNote = 0;
     std::string file;
+    // The calibrations whose values changed, named and joined with ", " (empty when the record
+    // took only newer dates of the same values: then the user is told nothing).
+    std::string changed;
     CComInitTypes::SCalibration record;
 };
 
@@ -45,6 +48,9 @@ struct SInstInitHooks {
     std::function<bool(unsigned messageId, const std::string& name)> askYesNo;
     // The start's progress window: the step the start is at and the controller's versions.
     std::function<void(CInstInit6573&, unsigned textId)> progress;
+    // A step told in a text of its own (who holds the analyzer); without it, `progress` gets the
+    // step's text id.
+    std::function<void(CInstInit6573&, unsigned textId, const CStr& text)> progressText;
     std::function<void(CInstInit6573&, const std::string& boot, const std::string& app)> versions;
     // The init sequence is complete: the poller runs.
     std::function<void(CInstInit6573&)> started;
@@ -72,6 +78,8 @@ public:
     static constexpr int kMaxConfigRetries = 60;
     static constexpr unsigned kMsgInstrumentCalibrationOlder = 2705;
     static constexpr unsigned kMsgDesktopCalibrationUpdated = 2706;
+    // The same, naming the calibrations whose values changed.
+    static constexpr unsigned kMsgDesktopCalibrationChanged = 2558;
 
     CInstInitInit6573(CCommDataLink* link, CInstInit6573* owner, CInstConfigBase* config);
     ~CInstInitInit6573() override;
@@ -126,6 +134,12 @@ public:
     static constexpr unsigned kMsgStarting = 2370;
     static constexpr unsigned kMsgStarted = 2532;
     static constexpr unsigned kMsgLinkDown = 2377;
+    // Another program holds the analyzer: on another computer (its address), on this one, or
+    // where the analyzer did not say; and the note of a start given up while it held it.
+    static constexpr unsigned kMsgHeldAt = 2550;
+    static constexpr unsigned kMsgHeldHere = 2551;
+    static constexpr unsigned kMsgHeld = 2552;
+    static constexpr unsigned kMsgNotStartedHeld = 2553;
 
     // The link port of analyzers; tests choose their own.
     static void SetLinkPort(int port);
@@ -140,6 +154,10 @@ public:
     // Lost (no answer for kLostAfterSilences silences): the layer keeps looking for the analyzer
     // and the analyzer is started again when it answers.
     bool IsLost() const { return m_fLost; }
+    // Another program holds the analyzer: the layer tries again until it lets the analyzer go.
+    bool IsHeldElsewhere() const { return m_fHeld; }
+    // What the progress window says of the other program ("" until one held the analyzer).
+    const CStr& HeldText() const { return m_HeldText; }
     CInstConfigBase& Config() { return *m_pConfig; }
     CInstrument* GetInstrument() const { return m_pInstrument.get(); }
     CInstInitInit6573* GetInitSequence() const { return m_pInitSeq.get(); }
@@ -168,6 +186,7 @@ public:
 
     // CCommPhysicalTCPNotify
     void OnConnected(CCommPhysicalTCP* layer) override;
+    void OnAnalyzerHeld(CCommPhysicalTCP* layer, const std::string& holder) override;
     void OnConnectFailed(CCommPhysicalTCP* layer, int reason) override;
 
     void TimeExpired() override;
@@ -186,7 +205,13 @@ private:
     struct ReconnectWatch : CCommPhysicalTCPNotify {
         CInstInit6573* self = nullptr;
         void OnConnected(CCommPhysicalTCP* layer) override;
+        void OnAnalyzerHeld(CCommPhysicalTCP* layer, const std::string& holder) override;
     };
+    // The analyzer turned this program away: what was built on the connection goes, the user is
+    // told who holds it, and the start waits (without its time limit) for the next connection.
+    void OnHeld(const std::string& holder);
+    // Closes the layer's connection and stops its retries: nothing of the analyzer stays held.
+    void ReleaseLayer();
     void StartLink();
     // The start-up exchange and the init sequence on the layer's (new) connection.
     void StartOnConnection(CCommPhysicalTCP* layer);
@@ -203,6 +228,8 @@ private:
     bool m_fLost = false;
     // Started again after a loss (until it is up again, or given up).
     bool m_fRelinking = false;
+    bool m_fHeld = false;
+    CStr m_HeldText;
     CTimeOneShot m_Timer;
     LimitTimer m_LimitHandler;
     CTimeOneShot m_LimitTimer;

@@ -371,6 +371,8 @@ void CCommPhysicalTCP::DropConnection(const char* why) {
 }
 
 void CCommPhysicalTCP::Close() {
+    // Closed for good unless a caller starts over: no retry of an earlier state follows.
+    m_Timer.Stop();
     ResetSend();
     m_fClosing = true;
     CloseSocket();
@@ -485,6 +487,7 @@ void CCommPhysicalTCP::DeliverFrames() {
             m_abLength[m_uiCount++] = static_cast<unsigned char>(stage[m_StageBegin++]);
             if (m_uiCount < 2) continue;
             m_uiLength = m_abLength[0] | (m_abLength[1] << 8);
+            if (m_uiLength == 0 && TakeHeldNotice()) return;
             if (m_uiLength < kMinFrame || m_uiLength > kMaxFrame) {
                 // A byte stream cannot be resynchronised after a bad length: start over.
                 ++m_ulBadFrames;
@@ -525,6 +528,29 @@ void CCommPhysicalTCP::DeliverFrames() {
         if (m_eState == eConnected && m_iSocket >= 0 && !m_pReadable->isEnabled())
             m_pReadable->setEnabled(true);
     }
+}
+
+bool CCommPhysicalTCP::TakeHeldNotice() {
+    // The analyzer's notice: a marker, a u16 length and the holder's address text, after the
+    // length word of 0 that no frame has. It comes in one piece, right after the connection.
+    static constexpr char kMarker[8] = {'Q', 'V', 'X', 'H', 'E', 'L', 'D', '\0'};
+    const char* at = m_pStage.get() + m_StageBegin;
+    const size_t have = m_StageEnd - m_StageBegin;
+    if (have < sizeof kMarker + 2 || std::memcmp(at, kMarker, sizeof kMarker) != 0) return false;
+    const size_t n = static_cast<unsigned char>(at[8]) | (static_cast<unsigned char>(at[9]) << 8);
+    if (n > 255 || have < sizeof kMarker + 2 + n) return false;
+    m_HeldBy.assign(at + 10, n);
+    ++m_ulHeldNotices;
+    m_Timer.Stop();
+    std::shared_ptr<bool> alive = m_pAlive;
+    Close();
+    if (!*alive) return true;
+    if (m_pNotify) m_pNotify->OnAnalyzerHeld(this, m_HeldBy);
+    if (!*alive || m_eState != eIdle) return true;
+    // Tried again until the other program lets the analyzer go (or this one gives up the start).
+    m_eState = eDatagramFailed;
+    m_Timer.Start(kHeldRetryMs);
+    return true;
 }
 
 void CCommPhysicalTCP::Send(const char* part0, int size0, const char* part1, int size1,

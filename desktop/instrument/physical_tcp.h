@@ -42,6 +42,13 @@ public:
         (void)reason;
     }
     virtual void OnDisconnected(CCommPhysicalTCP* layer) { (void)layer; }
+    // The analyzer is held by another program (at `holder`, its address as the analyzer saw it,
+    // empty when it did not say): the connection is closed and tried again after kHeldRetryMs,
+    // so the analyzer is taken once the other program lets it go.
+    virtual void OnAnalyzerHeld(CCommPhysicalTCP* layer, const std::string& holder) {
+        (void)layer;
+        (void)holder;
+    }
 };
 
 class CCommPhysicalTCP : public CCommPhysical, public CTimeOneShotEvH {
@@ -61,6 +68,7 @@ public:
     static constexpr uint32_t kDiscoveryWaitMs = 3000;
     static constexpr uint32_t kConnectWaitMs = 10000;
     static constexpr uint32_t kPollMs = 4000;
+    static constexpr uint32_t kHeldRetryMs = 3000;
     static constexpr int kMaxDatagramFailures = 5;
     static constexpr unsigned kMinFrame = 2;
     static constexpr unsigned kMaxFrame = kRecieveBuffSize + 2;
@@ -108,6 +116,10 @@ public:
     const std::vector<char>& LastDatagram() const { return m_LastDatagram; }
     unsigned long WritesIssued() const { return m_ulWrites; }
     unsigned long FramesDropped() const { return m_ulBadFrames; }
+    // The holder named by the last notice that another program holds the analyzer, and how many
+    // such notices came.
+    const std::string& HeldBy() const { return m_HeldBy; }
+    unsigned long HeldNotices() const { return m_ulHeldNotices; }
 
 private:
     void Connect();
@@ -124,6 +136,9 @@ private:
     void OnSocketError(int error);
     void ReportFailed(int reason);
     void DropConnection(const char* why);
+    // The bytes after a length word of 0 at m_StageBegin: true when they are the analyzer's
+    // notice that another program holds it (then handled: closed, told, tried again later).
+    bool TakeHeldNotice();
 
     template <class F>
     void Guarded(F&& f);
@@ -177,4 +192,6 @@ private:
     std::vector<char> m_LastDatagram;
     unsigned long m_ulWrites = 0;
     unsigned long m_ulBadFrames = 0;
+    std::string m_HeldBy;
+    unsigned long m_ulHeldNotices = 0;
 };

@@ -179,6 +179,8 @@ void CStatusSource::Update(const SOperationState& s) {
     if (U32(s, kPanelOperation) != U32(l, kPanelOperation) ||
         U16(s, kOperatorPrompt) != U16(l, kOperatorPrompt))
         k[ePanelOperation] = true;
+    if ((U16(s, kModuleState) & kModuleSilent) != (U16(l, kModuleState) & kModuleSilent))
+        k[eModule] = true;
     if (Flag(s, kFreeSpaceAvailable) != Flag(l, kFreeSpaceAvailable) ||
         U16(s, kPointsAvailable) != U16(l, kPointsAvailable) ||
         U16(s, kCountA) != U16(l, kCountA) || U16(s, kCountB) != U16(l, kCountB))
@@ -197,6 +199,10 @@ void CStatusSource::SetSampleInfo(const CStr& name, const CStr& description, uin
     // Not `mass > 0 ? mass : 1`: a NaN mass must not reach the division either.
     m_dMass = mass > 0.0 ? mass : 1.0;
     NotifyAll(eSampleInfo);
+}
+
+bool CStatusSource::ModuleAnswers() const {
+    return (U16(m_Last, kModuleState) & kModuleSilent) == 0;
 }
 
 double CStatusSource::QuantityMass() const {
@@ -251,6 +257,9 @@ void CStatusSource::Dispatch(CStatusSnk* sink, int kind) {
             break;
         case ePanelOperation:
             sink->OnPanelOperation(U32(l, kPanelOperation), U16(l, kOperatorPrompt));
+            break;
+        case eModule:
+            sink->OnModuleAnswers(ModuleAnswers());
             break;
         case eLeadingValues:
             sink->OnLeadingValues(static_cast<uint16_t>(U32(l, kLeadingFirst)),

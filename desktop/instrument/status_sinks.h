@@ -89,6 +89,9 @@ public:
         (void)operation;
         (void)prompt;
     }
+    // Whether the analyzer's analysis module answers it (false while the analyzer says its module
+    // does not: the readings in the record are then the module's last ones).
+    virtual void OnModuleAnswers(bool answers) { (void)answers; }
 
 private:
     friend class CStatusSource;
@@ -132,6 +135,10 @@ public:
     static constexpr size_t kQuantity = 84;
     static constexpr size_t kPoValid = 88;
     static constexpr size_t kPo = 92;
+    // u16 of module flags (a field the record keeps free; an older analyzer leaves it 0): bit 0
+    // while the analysis module does not answer the analyzer.
+    static constexpr size_t kModuleState = 98;
+    static constexpr uint16_t kModuleSilent = 1;
 
     // Notification kinds, in the order a pass raises them.
     enum EKind {
@@ -149,6 +156,7 @@ public:
         eStatusText,
         eLeadingValues,
         ePanelOperation,
+        eModule,
         kKindCount
     };
 
@@ -168,6 +176,8 @@ public:
     void SetSampleInfo(const CStr& name, const CStr& description, uint8_t relHidden, double mass);
 
     const SOperationState& GetLastState() const { return m_Last; }
+    // False while the analyzer says that its analysis module does not answer.
+    bool ModuleAnswers() const;
     CComOperFE* GetOperFE() const { return m_pOper; }
     size_t GetSinkCount() const { return m_Sinks.size(); }
     double GetMass() const { return m_dMass; }

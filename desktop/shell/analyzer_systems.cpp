@@ -12,12 +12,14 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <cstring>
 
 #include "desktop/control/calibration/cal_front_ends.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/frames/simple_frame.h"
 #include "desktop/control/views/manual_control_view_6573.h"
 #include "desktop/control/views/status_view.h"
+#include "desktop/core/datetime.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/add_analyzer.h"
@@ -26,6 +28,7 @@
 #include "desktop/instrument/dialogs/inst_init_dlg.h"
 #include "desktop/instrument/dialogs/inst_log_view.h"
 #include "desktop/instrument/inst_config_6573.h"
+#include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/instrument/tcp_term.h"
 #include "desktop/scripts/service/service_controller.h"
@@ -371,6 +374,16 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
     m_pRequests = std::make_unique<COperFERequests>(inst->GetOperFE());
     m_pPanelOperation = std::make_unique<CPanelOperationPrompt>(m_pStatus.get(), inst->GetOperFE(),
                                                                 GetLog(), nullptr);
+    CModuleAnswerWatch::SHooks moduleHooks;
+    moduleHooks.log = [log = GetLog()](const CStr& line) {
+        if (!log) return;
+        CDateTime now;
+        now.SetTime(CDateTime::Now());
+        log->LogAnalysisEvent(now, line, false);
+    };
+    moduleHooks.note = [](const CStr& text) { CLogMessage().PostNote(text); };
+    m_pModuleWatch = std::make_unique<CModuleAnswerWatch>(
+        m_pStatus.get(), CStr::FromUtf8(init.Config().GetName()), std::move(moduleHooks));
     m_Profile.serialNumber = init.Config().GetSerialNumber();
     m_Profile.unitNumber = init.GetIndex();
     m_Profile.modelLetters = init.GetInitSequence()->ModelLetters();
@@ -532,8 +545,40 @@ CAnalysisControllerBase* C6573InstrumentSystem::Controller(int32_t mode) const {
     return nullptr;
 }
 
+bool C6573InstrumentSystem::OwnAnalysisRuns() const {
+    for (CAnalysisControllerBase* c : m_Analysis) {
+        const CAnalysisWizardNormal* w = c->Wizard();
+        if (w && w->GetStateId() == 2) return true;
+    }
+    return false;
+}
+
 void C6573InstrumentSystem::OnOperationState(const CComOperTypes::SOperationState& state) {
     m_pStatus->Update(state);
+    // An analysis the link started that none of this program's windows runs (the wizards have
+    // picked up their own runs when the system was built): another program started it, and that
+    // program keeps its data. Said in the sample field and once in the log, until it is over.
+    const uint32_t status = state.U32At(CStatusSource::kOperationState);
+    const bool analysis = state.U32At(CStatusSource::kRunning) != 0;
+    const bool panel = state.U32At(CStatusSource::kPanelOperation) != 0;
+    if (!m_fForeignRun && status == 1 && analysis && !panel && !OwnAnalysisRuns()) {
+        m_fForeignRun = true;
+        float mass = 0;
+        const uint32_t bits = state.U32At(CStatusSource::kSampleMass);
+        std::memcpy(&mass, &bits, sizeof mass);
+        m_pStatus->SetSampleInfo(CStr::CStrFromResource(kMsgForeignRunSample), CStr(), 0, mass);
+        if (const auto log = GetLog()) {
+            CDateTime now;
+            now.SetTime(CDateTime::Now());
+            log->LogAnalysisEvent(
+                now,
+                CStr(LoadFormat(kMsgForeignRun) % CStr::FromUtf8(m_init.GetInstName()).ToWide()),
+                false);
+        }
+    } else if (m_fForeignRun && (status == 0 || panel || OwnAnalysisRuns())) {
+        m_fForeignRun = false;
+        if (!OwnAnalysisRuns()) m_pStatus->SetSampleInfo(CStr(), CStr(), 0, 0);
+    }
 }
 
 SAnalysisFrameServices C6573InstrumentSystem::AnalysisServices(CAnalysisControllerBase& c) {
@@ -587,7 +632,7 @@ void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
         const int32_t command = c->GetCommandId();
         // The command opens the analysis window, which runs the controller's command.
         host->BindCommand(command, [this, c]() {
-            if (Init().CheckLinkUp()) OpenStartAnalysis(*c, AnalysisServices(*c));
+            if (CheckAnalyzerAnswers()) OpenStartAnalysis(*c, AnalysisServices(*c));
         });
         host->BindUpdate(command,
                          [c](SInstMenuState& state) { state.enabled = c->UpdateMenuItem(); });
@@ -599,7 +644,7 @@ void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
         const bool drives =
             c->GetCommandId() - GetConfig()->GetMenuIdBase() == kCmdInstrumentWindow;
         host->BindCommand(c->GetCommandId(), [this, c, drives]() {
-            if (!drives || Init().CheckLinkUp()) c->OnMenuCommand();
+            if (!drives || CheckAnalyzerAnswers()) c->OnMenuCommand();
         });
         m_BoundCommands.push_back(c->GetCommandId());
     }
@@ -607,8 +652,18 @@ void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
         BindServiceTestController(*host, *c);
     }
     if (m_pCalibrations) {
+        m_pCalibrations->SetCommandGate([this] { return CheckAnalyzerAnswers(); });
         m_pCalibrations->BindCommands(*host);
     }
+}
+
+bool C6573InstrumentSystem::CheckAnalyzerAnswers() {
+    if (!Init().CheckLinkUp()) return false;
+    if (!m_pStatus || m_pStatus->ModuleAnswers()) return true;
+    // Sent now, a command would wait on a module that does not answer: the analyzer refuses it.
+    CLogMessage().PostNote(
+        CStr(LoadFormat(kMsgModuleDoesNotAnswer) % CStr::FromUtf8(Init().GetInstName()).ToWide()));
+    return false;
 }
 
 void C6573InstrumentSystem::LoadCalibration(const std::string& file) {
@@ -747,6 +802,9 @@ CAnalyzerStartup::CAnalyzerStartup(CMainFrameBase& frame, CProfileFile& profile,
     };
     hooks.progress = [this](CInstInit6573& init, unsigned textId) {
         ShowProgress(init).SetStatus(textId);
+    };
+    hooks.progressText = [this](CInstInit6573& init, unsigned, const CStr& text) {
+        ShowProgress(init).SetStatusText(text.ToQString());
     };
     hooks.versions = [this](CInstInit6573& init, const std::string& boot, const std::string& app) {
         ShowProgress(init).SetVersions(boot, app);

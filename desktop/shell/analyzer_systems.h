@@ -17,6 +17,7 @@
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/frames/analyzer_calibrations.h"
 #include "desktop/control/frames/panel_prompt.h"
+#include "desktop/control/panel_operation.h"
 #include "desktop/control/run_reports.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_system.h"
@@ -115,6 +116,17 @@ public:
     CAnalyzerCalibrations* Calibrations() const { return m_pCalibrations.get(); }
     // What the analyzer's front panel runs: logged, and its operator prompts offered here.
     CPanelOperationPrompt* PanelOperation() const { return m_pPanelOperation.get(); }
+    // Whether the analyzer's module answers, as the analyzer last said.
+    const CModuleAnswerWatch* ModuleWatch() const { return m_pModuleWatch.get(); }
+    // For the commands that drive the analyzer: true when its link is up and its analysis module
+    // answers; otherwise a note says which does not, and the command should not go on.
+    bool CheckAnalyzerAnswers();
+    static constexpr unsigned kMsgModuleDoesNotAnswer = 2556;
+    // An analysis another program started: the log's line and the sample field.
+    static constexpr unsigned kMsgForeignRun = 2557;
+    static constexpr unsigned kMsgForeignRunSample = 30162;
+    // Whether the analysis the analyzer runs was started by another program (see OnOperationState).
+    bool ShowsForeignRun() const { return m_fForeignRun; }
     const SAnalyzerProfile& Profile() const { return m_Profile; }
     // What the analysis window of a controller gets: the analyzer's schematic source and Po
     // tube, and the opening of a port's sample (the header's port buttons) in a window of the
@@ -135,6 +147,8 @@ private:
     std::shared_ptr<void> InstrumentViews();
     std::shared_ptr<void> StatusViews();
     void OnOperationState(const CComOperTypes::SOperationState& state) override;
+    // One of this program's analysis windows runs an analysis.
+    bool OwnAnalysisRuns() const;
     // Opens the sample of one of the controller's ports in a window sharing it with the run;
     // false when no port holds the file.
     static bool OpenRunPortSample(CAnalysisControllerBase* controller, const CFileSpec& file);
@@ -151,6 +165,8 @@ private:
     std::vector<int32_t> m_BoundCommands;
     std::unique_ptr<CAnalyzerCalibrations> m_pCalibrations;
     std::unique_ptr<CPanelOperationPrompt> m_pPanelOperation;
+    std::unique_ptr<CModuleAnswerWatch> m_pModuleWatch;
+    bool m_fForeignRun = false;
     // Keeps the profile's analyzer settings (volume correction, Po tube, tall elevator) those of
     // the configuration, also after its dialog changed them.
     std::unique_ptr<CInstConfigData> m_pProfileSettings;

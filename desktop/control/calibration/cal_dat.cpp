@@ -14,26 +14,33 @@ namespace {
 struct SGroup {
     size_t date;
     std::vector<size_t> values;
+    // As the user is told of a change; none for the zero offsets that the analyzer takes again by
+    // itself in its runs (before a dose, after an evacuation, with each Po), which change with
+    // every operation and are no calibration of the user's: they are kept without a word.
+    const char* name;
 };
 
 const std::vector<SGroup>& Groups() {
     using R = CCalRecord;
     static const std::vector<SGroup> groups = {
-        {R::eSampleOffsetDate, {R::eSampleOffset}},
-        {R::eSampleScaleDate, {R::eSampleScale}},
-        {R::eQuantityOffsetDate, {R::eQuantityOffset}},
-        {R::eQuantityScaleDate, {R::eAdsorptionScale, R::eDesorptionScale}},
-        {R::eBalanceOffsetDate, {R::eBalanceOffset}},
+        {R::eSampleOffsetDate, {R::eSampleOffset}, nullptr},
+        {R::eSampleScaleDate, {R::eSampleScale}, "sample pressure scale"},
+        {R::eQuantityOffsetDate, {R::eQuantityOffset}, nullptr},
+        {R::eQuantityScaleDate,
+         {R::eAdsorptionScale, R::eDesorptionScale},
+         "quantity adsorbed scales"},
+        {R::eBalanceOffsetDate, {R::eBalanceOffset}, nullptr},
         {R::eServoDate,
          {R::eServoLowActual, R::eServoHighActual, R::eServoParam1, R::eServoParam2,
-          R::eServoParam3, R::eServoParam4}},
-        {R::eBalanceServoDate, {R::eBalanceServoOffset}},
-        {R::ePoOffsetDate, {R::ePoOffset}},
-        {R::ePoScaleDate, {R::ePoScale}},
-        {R::eQuantityReferenceDate, {R::eQuantityReference}},
-        {R::eSampleReferenceDate, {R::eSampleReference}},
-        {R::ePoReferenceDate, {R::ePoReference}},
-        {R::eBalanceReferenceDate, {R::eBalanceReference}},
+          R::eServoParam3, R::eServoParam4},
+         "dosing servo"},
+        {R::eBalanceServoDate, {R::eBalanceServoOffset}, "balance servo"},
+        {R::ePoOffsetDate, {R::ePoOffset}, nullptr},
+        {R::ePoScaleDate, {R::ePoScale}, "Po scale"},
+        {R::eQuantityReferenceDate, {R::eQuantityReference}, "quantity adsorbed reference"},
+        {R::eSampleReferenceDate, {R::eSampleReference}, "sample pressure reference"},
+        {R::ePoReferenceDate, {R::ePoReference}, "Po reference"},
+        {R::eBalanceReferenceDate, {R::eBalanceReference}, "balance reference"},
     };
     return groups;
 }
@@ -328,6 +335,7 @@ CCalDat::SMergeResult CCalDat::MergeFromInstrument(const CCalRecord& received) {
             m_record.SetU32(g.date, received.U32(g.date));
             for (size_t v : g.values) m_record.SetU32(v, received.U32(v));
             result.updated = true;
+            if (differs && g.name) result.changed.emplace_back(g.name);
         } else if (got < stored) {
             result.instrumentOlder = true;
         }

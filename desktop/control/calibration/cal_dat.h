@@ -140,7 +140,11 @@ public:
     void StoreFromInstrument(const CCalRecord& record);
     struct SMergeResult {
         bool instrumentOlder = false;
+        // The record took something of the analyzer's (and was saved).
         bool updated = false;
+        // The calibrations whose values it took differ from the file's (a newer date alone with
+        // the same values is taken without a word), named for the user, in record order.
+        std::vector<std::string> changed;
     };
     SMergeResult MergeFromInstrument(const CCalRecord& received);
     bool Save();

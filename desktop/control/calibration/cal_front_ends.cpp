@@ -51,6 +51,8 @@ SCalibrationMerge MergeInstrumentCalibration(CCalDat& data,
     SCalibrationMerge result;
     result.instrumentOlder = merged.instrumentOlder;
     result.updated = merged.updated;
+    for (const std::string& name : merged.changed)
+        result.changed += (result.changed.empty() ? "" : ", ") + name;
     std::memcpy(result.record.data(), data.Record().Bytes().data(), CCalRecord::kSize);
     return result;
 }

@@ -194,13 +194,17 @@ void CAnalyzerCalibrations::BindCommands(IInstrumentHost& host) {
         const auto which = static_cast<ECalibration>(n);
         CCalController* c = Controller(which);
         const int32_t command = c->GetCommandId();
-        host.BindCommand(command, [this, which] { Open(which); });
+        host.BindCommand(command, [this, which] {
+            if (!m_fnGate || m_fnGate()) Open(which);
+        });
         host.BindUpdate(command,
                         [c](SInstMenuState& state) { state.enabled = c->UpdateMenuItem(); });
         m_Bound.push_back(command);
     }
     const int32_t reset = m_Parts.config->GetMenuIdBase() + kResetPressureOffset;
-    host.BindCommand(reset, [this] { m_pSystem->OnResetPressureCal(); });
+    host.BindCommand(reset, [this] {
+        if (!m_fnGate || m_fnGate()) m_pSystem->OnResetPressureCal();
+    });
     host.BindUpdate(reset, [this](SInstMenuState& state) {
         state.enabled = m_pSystem->UpdateResetPressureCalMenu();
     });

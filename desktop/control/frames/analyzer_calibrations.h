@@ -76,6 +76,9 @@ public:
     // The menu commands (each calibration's, and the reset of the pressure calibration) bound on
     // the program's menu with their enable rules; unbound again before the analyzer goes.
     void BindCommands(IInstrumentHost& host);
+    // Asked before a bound command opens anything: false (the gate has said why) leaves it
+    // undone. None: every command goes on.
+    void SetCommandGate(std::function<bool()> gate) { m_fnGate = std::move(gate); }
     void UnbindCommands(IInstrumentHost& host);
 
 private:
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<CInstConfigData> m_pConfigRows;
     std::vector<int32_t> m_Bound;
     IInstrumentHost* m_pBoundHost = nullptr;
+    std::function<bool()> m_fnGate;
 };
 
 // The entries of the analyzer's menu for its calibrations, relative to its command base.

@@ -105,6 +105,12 @@ void CStatusView::OnPanelOperation(uint32_t operation, uint16_t prompt) {
     ShowMessage();
 }
 
+void CStatusView::OnModuleAnswers(bool answers) {
+    m_fModuleSilent = !answers;
+    ShowStep();
+    ShowMessage();
+}
+
 void CStatusView::ShowTitle() {
     // The desktop's own run is told by its named sample.
     if (m_uPanelOperation != 0 && m_SampleName.IsEmpty())
@@ -123,7 +129,9 @@ void CStatusView::ShowMessage() {
         else
             wnd->unsetCursor();
     }
-    if (m_fPanelPrompt)
+    if (m_fModuleSilent)
+        SetMessage(0, CStr::CStrFromResource(kMsgModuleSilent));
+    else if (m_fPanelPrompt)
         SetMessage(0, CStr::CStrFromResource(here ? kMsgPanelPromptHere : kMsgPanelPrompt));
     else if (m_uPanelOperation != 0 && !analysis && m_SampleName.IsEmpty())
         SetMessage(0, CStr::CStrFromResource(kMsgPanelRunning));
@@ -142,7 +150,9 @@ void CStatusView::ShowStep() {
     SetStep(0, PhaseOfStage(m_uStage), m_fStageError, m_uPercent);
     // A diagnostic (or a Po, a calibration) begun at the panel has no analysis stage: "Idle"
     // would say nothing runs.
-    if (m_uPanelOperation != 0 && m_uStage == 0 && !m_fStageError)
+    if (m_fModuleSilent)
+        SetStepText(0, CStr::CStrFromResource(kMsgNotResponding));
+    else if (m_uPanelOperation != 0 && m_uStage == 0 && !m_fStageError)
         SetStepText(0, CStatusSource::PanelOperationName(m_uPanelOperation));
 }
 

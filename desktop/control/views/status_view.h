@@ -30,6 +30,8 @@ public:
     // cell while it is in no analysis stage (a diagnostic, a Po, a calibration); its message row
     // says it runs there, or that its operator prompt waits (an analysis keeps its status).
     void OnPanelOperation(uint32_t operation, uint16_t prompt) override;
+    // A module that does not answer is said in the step cell and the message row, whatever runs.
+    void OnModuleAnswers(bool answers) override;
 
     // What brings an analyzer's standing operator prompt back into view in the desktop (its
     // prompt window, closed by the operator while the prompt still stands), given by its owner;
@@ -43,6 +45,8 @@ public:
     static constexpr unsigned kMsgPanelRunning = 30151;
     static constexpr unsigned kMsgPanelPrompt = 30152;
     static constexpr unsigned kMsgPanelPromptHere = 30153;
+    static constexpr unsigned kMsgNotResponding = 30160;
+    static constexpr unsigned kMsgModuleSilent = 30161;
 
     // The display phase of a controller stage: 1, 2 and 3 show as phases 1, 2 and 5.
     static int32_t PhaseOfStage(uint32_t stage);
@@ -58,6 +62,7 @@ private:
     CStr m_StatusText;
     uint32_t m_uPanelOperation = 0;
     bool m_fPanelPrompt = false;
+    bool m_fModuleSilent = false;
     uint32_t m_uStage = 0;
     uint16_t m_uPercent = 0;
     bool m_fStageError = false;

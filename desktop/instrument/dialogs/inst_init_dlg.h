@@ -26,6 +26,7 @@ public:
     void SetBootVersion(const std::string& text);
     void SetAppVersion(const std::string& text);
     void SetStatus(unsigned textId);
+    void SetStatusText(const QString& text) { SetField(kCtlInitStatus, text); }
     QString FieldText(unsigned controlId) const;
 
 protected:
@@ -50,6 +51,9 @@ public:
     CInstInitProgress& operator=(const CInstInitProgress&) = delete;
 
     void SetStatus(unsigned textId);
+    void SetStatusText(const QString& text) {
+        if (m_pDlg) m_pDlg->SetStatusText(text);
+    }
     void SetVersions(const std::string& boot, const std::string& app);
     // The window, null once it is closed.
     CCommInstInitDialog* Dialog() const { return m_pDlg; }

@@ -142,6 +142,28 @@ TEST_F(InstInitTest, TheDemoAnalyzerTakesTheImageStartsAndIsPolled) {
     unit.GetInstrument()->RemoveObserver(&record);
 }
 
+// A start whose merge took only newer dates of the values the file holds (nothing the user relies
+// on changed) says nothing and logs nothing about the calibrations.
+TEST_F(InstInitTest, AStartThatTookOnlyNewerDatesSaysNothingOfTheCalibrations) {
+    TestApp();
+    Unit(1, "DEMO01");
+    hooks.mergeCalibration = [&](CInstInit6573&, const CComInitTypes::SCalibration& cal) {
+        SCalibrationMerge merge;
+        merge.updated = true;
+        merge.record = cal;
+        return merge;
+    };
+    CAnalyzerStarter starter(Factory(), hooks);
+    starter.Start(1);
+    ASSERT_TRUE(RunUntil([&] { return !started.empty(); }, 30000));
+    CInstInit6573& unit = *starter.Running()[0];
+    EXPECT_TRUE(unit.Config().PendingCalibrationNotes().empty());
+    CInstLog log(&unit.Config());
+    NInstLog::SFilter f;
+    f.categories = {NInstLog::eCalibration};
+    EXPECT_TRUE(log.CreateIterator(f, 0)->AtEnd());
+}
+
 TEST_F(InstInitTest, AnOlderControllerCalibrationIsReplacedAndBothMergesAreNotedAndLogged) {
     TestApp();
     Unit(1, "DEMO01");
@@ -153,6 +175,7 @@ TEST_F(InstInitTest, AnOlderControllerCalibrationIsReplacedAndBothMergesAreNoted
         SCalibrationMerge merge;
         merge.instrumentOlder = true;
         merge.updated = true;
+        merge.changed = "sample pressure zero, Po scale";
         merge.record = desktop;
         return merge;
     };
@@ -171,7 +194,10 @@ TEST_F(InstInitTest, AnOlderControllerCalibrationIsReplacedAndBothMergesAreNoted
     const std::vector<CStr>& notes = unit.Config().PendingCalibrationNotes();
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_NE(notes[0].ToUtf8().find("held older calibrations"), std::string::npos);
-    EXPECT_NE(notes[1].ToUtf8().find("were taken into its calibration file"), std::string::npos);
+    EXPECT_NE(notes[1].ToUtf8().find("that changed were taken into its calibration file on "
+                                     "this computer: sample pressure zero, Po scale."),
+              std::string::npos)
+        << notes[1].ToUtf8();
 
     CInstLog log(&unit.Config());
     NInstLog::SFilter f;

@@ -96,6 +96,7 @@ struct RecordingSnk : CStatusSnk {
     void OnLeadingValues(uint16_t a, uint16_t b) override {
         Note("Leading(" + std::to_string(a) + "," + std::to_string(b) + ")");
     }
+    void OnModuleAnswers(bool answers) override { Note("Module(" + std::to_string(answers) + ")"); }
 };
 
 // Names of the lines only, for order checks.
@@ -108,7 +109,7 @@ Log Names(const Log& log) {
 const Log kPrimingOrder = {
     "SampleInfo", "OperationState", "DataAvailable", "Stage",    "PointCount",
     "Pressure",   "RelPressure",    "DataReady",     "Quantity", "Po",
-    "Elapsed",    "StatusText",     "Leading"};
+    "Elapsed",    "StatusText",     "Leading",       "Module"};
 
 struct ChangeCase {
     const char* what;
@@ -163,6 +164,13 @@ TEST_F(StatusSourceTest, EachChangeRaisesItsNotificationsInKindOrder) {
         {"free space available", [](Oper& s) { PutStateU32(s, 28, 1); }, {"DataAvailable"}},
         {"leading values", [](Oper& s) { PutStateU32(s, 4, 0x10005u); }, {"Leading(0,5)"}},
         {"status code", [](Oper& s) { PutStateU16(s, 38, 99); }, {"StatusText()"}},
+        // The analyzer's module flags (byte 98): bit 0, its module does not answer.
+        {"module silent", [](Oper& s) { PutStateU16(s, 98, 1); }, {"Module(0)"}},
+        {"module answers again",
+         [](Oper& s) { PutStateU16(s, 98, 0); },
+         {"Module(1)"},
+         [](Oper& s) { PutStateU16(s, 98, 1); }},
+        {"another module flag", [](Oper& s) { PutStateU16(s, 98, 2); }, {}},
         // A NaN never equals itself: it is raised again with every poll.
         {"pressure NaN", [&](Oper& s) { PutStateF32(s, 76, nan); }, {"Pressure(0,nan)"}},
         {"pressure still NaN",

@@ -1399,6 +1399,98 @@ TEST_F(DesktopAnalysis, ARunCutOffByALostConnectionSaysSoAndLeavesTheProgramIdle
     EXPECT_TRUE(cd.GetEndTime().IsEmpty());
 }
 
+// The module made silent while the desktop is linked and idle: the analyzer says so in its
+// operation state at once (the panel says "not responding"), a run started meanwhile is refused
+// and ends without waiting, and the module answering again is seen as well.
+TEST_F(DesktopAnalysis, AModuleSilencedWhileLinkedIsToldARunIsRefusedAndItIsTakenUpAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    CStatusSource& status = *m_desktop->status;
+    ASSERT_TRUE(status.ModuleAnswers());
+    Control("silent_after 0");
+    ASSERT_TRUE(Pump([&] { return !status.ModuleAnswers(); }, 30000))
+        << "the desktop never heard that the module does not answer; " << LinkReport();
+    EXPECT_TRUE(ScreenShows("not responding")) << ScreenText(ReadScreen());
+    // A run started now is refused by the analyzer: it ends at once, its sample not run.
+    const CFileSpec fileSpec = MakeSample();
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 30000))
+        << "the run waited on a module that does not answer; " << LinkReport();
+    EXPECT_EQ(SamplePoints(), 0);
+    Control("clear_faults");
+    ASSERT_TRUE(Pump([&] { return status.ModuleAnswers(); }, 30000))
+        << "the module answering again was not seen; " << LinkReport();
+}
+
+// The module made silent in the middle of a run: the desktop sees it during the run, and sees it
+// answer again.
+TEST_F(DesktopAnalysis, AModuleSilencedDuringARunIsToldAndTakenUpAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    CStatusSource& status = *m_desktop->status;
+    ASSERT_NO_FATAL_FAILURE(StartRun(MakeSample()));
+    ASSERT_TRUE(Pump([&] { return status.GetLastState().U32At(8) == 1; }, 30000)) << LinkReport();
+    Control("silent_after 0");
+    ASSERT_TRUE(Pump([&] { return !status.ModuleAnswers(); }, 30000))
+        << "the desktop never heard that the module does not answer; " << LinkReport();
+    Control("clear_faults");
+    ASSERT_TRUE(Pump([&] { return status.ModuleAnswers(); }, 30000))
+        << "the module answering again was not seen; " << LinkReport();
+}
+
+// Two desktop programs on one analyzer. The second is told at once that another program on this
+// computer holds it; its Cancel gives the start up with that word and lets go of everything, so
+// that the panel is free once the first quits; started again, it takes the analyzer over as soon
+// as the first lets it go.
+TEST_F(DesktopAnalysis, ASecondDesktopIsToldWhoHoldsTheAnalyzerLetsGoAndTakesItOver) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    CProfileFile profile(CStr::FromUtf8(m_desk + "/6573.ini"));
+    std::string held;
+    std::vector<unsigned> messages;
+    bool up = false, ended = false;
+    SInstInitHooks hooks;
+    hooks.progressText = [&](CInstInit6573&, unsigned, const CStr& text) { held = text.ToUtf8(); };
+    hooks.showMessage = [&](unsigned id, const std::string&) { messages.push_back(id); };
+    hooks.started = [&](CInstInit6573&) { up = true; };
+    hooks.ended = [&](CInstInit6573&) { ended = true; };
+    auto second = [&] {
+        return std::make_unique<CAnalyzerStarter>(
+            [&](uint16_t index) {
+                return std::make_unique<CInstConfigBase>(index, profile, m_desk, "6573");
+            },
+            hooks);
+    };
+
+    auto other = second();
+    other->Start(1);
+    ASSERT_TRUE(Pump([&] { return !held.empty(); }, 20000))
+        << "the second program was not told that the analyzer is held";
+    EXPECT_NE(held.find("in use by another program on this computer"), std::string::npos) << held;
+    EXPECT_FALSE(up);
+    // Cancel: the start is given up with the reason, and nothing of it stays connected.
+    other->Current()->Abort();
+    ASSERT_TRUE(Pump([&] { return ended; }, 5000));
+    EXPECT_EQ(messages, std::vector<unsigned>{CInstInit6573::kMsgNotStartedHeld});
+    m_desktop.reset();
+    EXPECT_TRUE(WaitFor([&] { return !ScreenShows("Remote Operation"); }, 30000))
+        << "the panel stayed locked after the first program quit: " << ScreenText(ReadScreen());
+    other.reset();
+
+    // Started again while the first holds the analyzer: it takes it once the first lets go.
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    held.clear();
+    ended = false;
+    other = second();
+    other->Start(1);
+    ASSERT_TRUE(Pump([&] { return !held.empty(); }, 20000));
+    m_desktop.reset();
+    ASSERT_TRUE(Pump([&] { return up; }, 40000))
+        << "the second program did not take the analyzer over; ended " << ended;
+    EXPECT_FALSE(ended);
+    other.reset();
+}
+
 // A run cut off by a restart of qvx_app while the desktop stays linked: the restarted controller
 // reports idle without the run's end. The run is not called finished: its sample keeps its
 // points, has no completion date and is marked cut off, its log says so, and its report's header

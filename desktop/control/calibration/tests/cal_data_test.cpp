@@ -153,6 +153,9 @@ TEST_F(CalDataTest, MergeTakesNewerGroupsAndReportsOlderOnes) {
         std::function<void(CCalRecord&)> change;
         bool older, updated;
         size_t checked;  // a value that must be the received one (0: none)
+        // What the user is told changed: a newer date of the same value, and the zero offsets the
+        // analyzer takes again in every run, are taken silently.
+        std::vector<std::string> changed;
     };
     const SCase cases[] = {
         {"newer sample offset",
@@ -160,17 +163,48 @@ TEST_F(CalDataTest, MergeTakesNewerGroupsAndReportsOlderOnes) {
              r.SetU32(CCalRecord::eSampleOffsetDate, 200);
              r.SetU32(CCalRecord::eSampleOffset, 887123);
          },
-         false, true, CCalRecord::eSampleOffset},
+         false,
+         true,
+         CCalRecord::eSampleOffset,
+         {}},
         {"older in one, newer in another",
          [](CCalRecord& r) {
              r.SetU32(CCalRecord::eServoDate, 50);
              r.SetU32(CCalRecord::ePoScaleDate, 300);
          },
-         true, true, CCalRecord::ePoScaleDate},
+         true,
+         true,
+         CCalRecord::ePoScaleDate,
+         {}},
         {"equal dates, other values",
-         [](CCalRecord& r) { r.SetU32(CCalRecord::eBalanceServoOffset, 33700); }, false, true,
-         CCalRecord::eBalanceServoOffset},
-        {"same record", [](CCalRecord&) {}, false, false, 0},
+         [](CCalRecord& r) { r.SetU32(CCalRecord::eBalanceServoOffset, 33700); },
+         false,
+         true,
+         CCalRecord::eBalanceServoOffset,
+         {"balance servo"}},
+        {"newer dates, same values",
+         [](CCalRecord& r) {
+             r.SetU32(CCalRecord::eQuantityReferenceDate, 200);
+             r.SetU32(CCalRecord::eSampleScaleDate, 200);
+         },
+         false,
+         true,
+         CCalRecord::eQuantityReferenceDate,
+         {}},
+        {"two calibrations changed, with the zeros the analyzer takes in its runs",
+         [](CCalRecord& r) {
+             r.SetU32(CCalRecord::ePoScaleDate, 200);
+             r.SetF32(CCalRecord::ePoScale, 1.3e-4f);
+             r.SetF32(CCalRecord::eSampleScale, 2.0e-4f);
+             r.SetU32(CCalRecord::eQuantityOffsetDate, 200);
+             r.SetU32(CCalRecord::eQuantityOffset, 3200417);
+             r.SetU32(CCalRecord::eBalanceOffset, 9469001);
+         },
+         false,
+         true,
+         CCalRecord::ePoScale,
+         {"sample pressure scale", "Po scale"}},
+        {"same record", [](CCalRecord&) {}, false, false, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +219,7 @@ TEST_F(CalDataTest, MergeTakesNewerGroupsAndReportsOlderOnes) {
         auto result = d->MergeFromInstrument(received);
         EXPECT_EQ(result.instrumentOlder, c.older);
         EXPECT_EQ(result.updated, c.updated);
+        EXPECT_EQ(result.changed, c.changed);
         if (c.checked) {
             EXPECT_EQ(d->Record().U32(c.checked), received.U32(c.checked));
         }
