@@ -26,8 +26,11 @@ void RegisterFreeSpaceTemplate(int templateId, bool type1, bool plain = false) {
     t.caption = "Free space";
     // Each button names the type it selects (the button's position is the type): type 3 is the
     // quasi-equilibrium free space, type 4 the free space calculated from the sample tube.
-    static const char* const kTypes[] = {"Measured", "Measured, type 1", "Entered",
-                                         "Quasi-equilibrium", "Calculated"};
+    // This analyzer measures no quasi-equilibrium reference data: its button says what a run of
+    // that type is reduced with, where the analyst chooses it.
+    static const char* const kTypes[] = {
+        "Measured", "Measured, type 1", "Entered",
+        "Quasi-equilibrium (no reference data here: the entered free space is used)", "Calculated"};
     for (int i = 0; i < 5; ++i)
         t.items.push_back(
             {static_cast<int>(kCtlFreeSpaceTypeFirst) + i, ECtlKind::Radio, 0, kTypes[i], i, 0, 2});

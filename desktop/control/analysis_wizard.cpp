@@ -27,6 +27,8 @@
 #include "desktop/records/subset_file.h"
 #include "desktop/sample/sample.h"
 #include "desktop/sample/sample_id_control.h"
+#include "desktop/sample/sample_tube.h"
+#include "desktop/sample/sample_tube_data.h"
 #include "desktop/sample/value_formats.h"
 
 namespace {
@@ -62,6 +64,12 @@ std::string FormatNumber(double value, int decimals) {
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
+}
+
+// A pressure as the analyst reads it: Po's format in the chosen unit, with the unit.
+CStr PoWithUnits(double mmHg) {
+    const TFormatter<double>& f = DPoPress::Formatter();
+    return f.FormatEditText(mmHg) + CStr(u" ") + f.GetUnitsText();
 }
 
 // Nitrogen's cross-section (nm2) and liquid density conversion (cm3 liquid per cm3 STP), for
@@ -137,16 +145,54 @@ CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {
     // An adsorptive with no saturation pressure at the bath temperature has no Po to measure or
     // to take from its saturation data: only an entered Po can serve.
     // The adsorptive is a subset of its own beside the conditions: the sample's record holds it.
-    const auto* condRecord =
-        dynamic_cast<const CGasAdsAnalysisCond*>(sample->GetPart(kSubsetAnalysisConditions));
+    auto* condRecord =
+        dynamic_cast<CGasAdsAnalysisCond*>(sample->GetPart(kSubsetAnalysisConditions));
     const bool nonCondensable =
         condRecord &&
         condRecord->AdsorptivePart(qvx::CAdsorptiveDataSubset::kSubsetId).IsNonCondensable();
+    // The temperature follows from Po through a saturation-pressure table: the Po it is taken
+    // from is the one the analyst gives for it (on this window, saved into the conditions).
+    const bool temperatureFromPo =
+        haveConditions && cond.PoAndT.temperatureOption == 1 &&
+        (poOption == CGasCollPoAndT::kEnter || cond.PoAndT.UsesComputedTemperaturePo());
     if (nonCondensable && poOption != CGasCollPoAndT::kEnter) {
         CStr unit;
         CBaseUnits::Instance().FormatUnitsText(
             unit, CUnitsTypeList::CUnitsTypeListOf(GasPressure_T::Instance()), true);
         add(FormatMessageId(kPoForAdsorptive, {unit}));
+    } else if (temperatureFromPo) {
+        const double po = in.keepSamplePo ? cond.PoAndT.GetPoValue().GetValue() : in.poMmHg;
+        // The saturation-pressure gas's table for Po from the saturation pressure, else the
+        // adsorptive's; a family that takes the temperature from its gas-property tables has
+        // no table here to be outside of.
+        const bool psatGasTable = poOption == CGasCollPoAndT::kCalculateFromPsat;
+        qvx::CPsatVsT table;
+        if (psatGasTable) {
+            for (const auto& point : cond.PoAndT.psatVsT.Points())
+                table.AddPoint(point.psat, point.temperatureK);
+        } else if (condRecord) {
+            for (const auto& point :
+                 condRecord->AdsorptivePart(qvx::CAdsorptiveDataSubset::kSubsetId)
+                     .GetPsatVsTTable()
+                     .Points())
+                table.AddPoint(point.psat, point.temperatureK);
+        }
+        double temperature = 0;
+        if (table.GetCount() > 0 && !(table.GetTemperature(po, temperature) && temperature > 0)) {
+            double low = table.GetPsatAt(0), high = low;
+            for (size_t i = 1; i < table.GetCount(); ++i) {
+                low = std::min(low, table.GetPsatAt(i));
+                high = std::max(high, table.GetPsatAt(i));
+            }
+            add(FormatMessageId(kPoOutsidePsatTable,
+                                {PoWithUnits(po), PoWithUnits(low), PoWithUnits(high)}));
+        } else if (psatGasTable && temperature > 0) {
+            // The adsorptive's own table must reach the temperature the gas's gives.
+            CGasAdsCollectedData* cd = sample->GetCollectedData();
+            if (!(cd && cd->GetPoAndT().PoAtTemperature(temperature) > 0))
+                add(FormatMessageId(kNoPoAtTemperature,
+                                    {CStr::FromUtf8(FormatNumber(temperature, 2) + " K")}));
+        }
     } else if (haveConditions && (poOption == CGasCollPoAndT::kCalculateFromT ||
                                   poOption == CGasCollPoAndT::kCalculateFromPsat)) {
         // Po from saturation data: the adsorptive's (and for the saturation-pressure gas, that
@@ -193,6 +239,40 @@ CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {
            errors;
 }
 
+bool AskStartQuestion(const SStartInputs& in, unsigned id, const CStr& text) {
+    if (in.askYesNoText) return in.askYesNoText(id, text);
+    return in.askYesNo && in.askYesNo(id);
+}
+
+namespace {
+
+// The sample's tube record when the free space is calculated from an empty tube's free space
+// and the record still holds the default it was made with (no analyzer's empty tube measures
+// it): nullptr otherwise.
+const CSampleTubeData* TubeAtDefault(const CGasAdsSample& sample, uint16_t freeSpaceType) {
+    if (freeSpaceType != CGasCollFreespace::kCalculated) return nullptr;
+    auto* tube = dynamic_cast<const CSampleTube*>(sample.GetPart(kSubsetSampleTube));
+    if (!tube) return nullptr;
+    const CSampleTubeData& data = tube->Data();
+    if (data.m_tubeType == CSampleTubeData::kFromGeometry) return nullptr;
+    return data.m_analysisFreeSpace == kTubeVolumeDefault ? &data : nullptr;
+}
+
+CStr FreeSpaceWithUnits(double cm3) {
+    const DFreespaceVolume v(cm3);
+    return v.FormatEdit() + CStr(u" ") + v.GetUnitsText();
+}
+
+// Nothing here measures the quasi-equilibrium reference: a sample without one from an earlier
+// run is reduced with the entered free space.
+bool QuasiWithoutReference(CGasAdsSample& sample, uint16_t freeSpaceType) {
+    if (freeSpaceType != CGasCollFreespace::kQuasi) return false;
+    CGasAdsCollectedData* cd = sample.GetCollectedData();
+    return !cd || cd->GetFreespace().m_reference.GetCount() == 0;
+}
+
+}  // namespace
+
 bool AskStartQuestions(const CGasAdsSample& sample, const SStartInputs& in) {
     CGasAdsAnalysisCond cond;
     if (!ReadSampleConditions(sample, cond)) return true;
@@ -201,9 +281,28 @@ bool AskStartQuestions(const CGasAdsSample& sample, const SStartInputs& in) {
     std::vector<double> targets;
     uint16_t adsorption = 0;
     cond.PressureTable.ExpandTargets(targets, adsorption);
-    // Without the tall elevator the analyzer leaves the desorption points out.
-    if (targets.size() > adsorption && !an.hasTallElevator)
-        return in.askYesNo && in.askYesNo(NStartCheck::kNoTallElevator);
+    // Without the tall elevator the analyzer leaves the desorption points out: the question
+    // says how many go and how many are measured.
+    if (targets.size() > adsorption && !an.hasTallElevator) {
+        const CStr text =
+            FormatMessageId(NStartCheck::kNoTallElevator,
+                            {CStr::FromUtf8(std::to_string(targets.size() - adsorption)),
+                             CStr::FromUtf8(std::to_string(adsorption))});
+        if (!AskStartQuestion(in, NStartCheck::kNoTallElevator, text)) return false;
+    }
+    // The free space the run will be reduced with, where it is not what the choice names.
+    const uint16_t fsType = cond.FreeSpace.Type;
+    if (QuasiWithoutReference(const_cast<CGasAdsSample&>(sample), fsType)) {
+        const CStr text = FormatMessageId(NStartCheck::kQuasiAsk,
+                                          {FreeSpaceWithUnits(cond.FreeSpace.EnteredAnalysis)});
+        if (!AskStartQuestion(in, NStartCheck::kQuasiAsk, text)) return false;
+    }
+    if (const CSampleTubeData* tube = TubeAtDefault(sample, fsType)) {
+        const CStr text = FormatMessageId(NStartCheck::kTubeDefaultAsk,
+                                          {FreeSpaceWithUnits(tube->m_analysisFreeSpace),
+                                           FreeSpaceWithUnits(an.volumeCorrection)});
+        if (!AskStartQuestion(in, NStartCheck::kTubeDefaultAsk, text)) return false;
+    }
     return true;
 }
 
@@ -268,14 +367,25 @@ bool FillStartRecord(CGasAdsSample& sample, const SStartInputs& in,
     // one an earlier run left in it. The quantities dosed it keeps are then the analyzer's, so a
     // free space chosen afterwards works from them too.
     if (fsMode == 2) fs.m_referenceAnalysis = an.volumeCorrection;
-    if (cond.FreeSpace.Type == CGasCollFreespace::kQuasi && fs.m_reference.GetCount() == 0) {
-        // Nothing here measures the quasi-equilibrium reference: the run is reduced with the
-        // entered free space, and its log says so.
-        const DFreespaceVolume v(enteredAnalysis);
-        CDateTime now;
-        now.SetTime(CDateTime::Now());
+    // What the run leaves out or takes in place of what the conditions name goes into the
+    // sample's log, which the report shows.
+    CDateTime now;
+    now.SetTime(CDateTime::Now());
+    if (QuasiWithoutReference(sample, cond.FreeSpace.Type))
         sample.AddLogEntry(now, FormatMessageId(NStartCheck::kQuasiUsesEntered,
-                                                {v.FormatEdit() + CStr(u" ") + v.GetUnitsText()}));
+                                                {FreeSpaceWithUnits(enteredAnalysis)}));
+    if (const CSampleTubeData* tube = TubeAtDefault(sample, cond.FreeSpace.Type))
+        sample.AddLogEntry(now, FormatMessageId(NStartCheck::kTubeDefaultUsed,
+                                                {FreeSpaceWithUnits(tube->m_analysisFreeSpace)}));
+    {
+        std::vector<double> targets;
+        uint16_t adsorption = 0;
+        cond.PressureTable.ExpandTargets(targets, adsorption);
+        if (targets.size() > adsorption && !an.hasTallElevator)
+            sample.AddLogEntry(
+                now, FormatMessageId(NStartCheck::kDesorptionLeftOut,
+                                     {CStr::FromUtf8(std::to_string(targets.size() - adsorption)),
+                                      CStr::FromUtf8(std::to_string(adsorption))}));
     }
 
     // Po and the bath temperature come from the conditions' Po and temperature group. The analyzer
@@ -644,6 +754,7 @@ SStartInputs CAnalysisWizardNormal::StartInputs() const {
     in.bathTemperatureK = m_dBathTemperature;
     in.analyzer = m_Ctx.links.analyzer;
     in.askYesNo = m_Ctx.askYesNo;
+    in.askYesNoText = m_Ctx.askYesNoText;
     in.keepSamplePo = !SameAdsorptive(*m_pSamples);
     return in;
 }

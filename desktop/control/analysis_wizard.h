@@ -57,7 +57,13 @@ struct SStartInputs {
     bool keepSamplePo = false;
     // Asks a Yes/No question by message id; no answerer means No.
     std::function<bool(unsigned)> askYesNo;
+    // Asks a Yes/No question whose text names the sample's own values (counts, volumes); when
+    // absent the question goes to `askYesNo` by its id.
+    std::function<bool(unsigned, const CStr&)> askYesNoText;
 };
+
+// Asks the question through whichever answerer the inputs carry; no answerer means No.
+bool AskStartQuestion(const SStartInputs& in, unsigned id, const CStr& text);
 
 namespace NStartCheck {
 constexpr unsigned kNoSample = 2632;
@@ -74,13 +80,20 @@ constexpr unsigned kNoPoAtTemperature = 30371;
 constexpr unsigned kAbsoluteNeedsKnownPo = 30372;
 constexpr unsigned kQuasiUsesEntered = 30373;
 constexpr unsigned kPsatGasNotAdsorptive = 30374;
+constexpr unsigned kPoOutsidePsatTable = 30391;
+constexpr unsigned kQuasiAsk = 30392;
+constexpr unsigned kTubeDefaultAsk = 30393;
+constexpr unsigned kTubeDefaultUsed = 30394;
+constexpr unsigned kDesorptionLeftOut = 30395;
 constexpr size_t kDescriptionWidth = 64;
 }  // namespace NStartCheck
 
 // The errors that keep a sample from being analysed (empty when it may start). Changes nothing.
 CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in);
 // Asks what the start of the sample needs the analyst to agree to (desorption points on an
-// analyzer without the tall elevator); false when the analyst said No. Changes nothing.
+// analyzer without the tall elevator, a quasi-equilibrium free space without reference data, a
+// free space calculated from a tube record that still holds its default); false when the analyst
+// said No. Changes nothing.
 bool AskStartQuestions(const CGasAdsSample& sample, const SStartInputs& in);
 // Fills the record from the sample: the wizard's Po and bath temperature become the sample's and
 // the sample is saved, prepared for the run. It asks nothing: the questions come before. False
@@ -117,6 +130,8 @@ public:
         CGasAnalysisState::PublishHook publish;
         SRunReports reports;
         std::function<bool(unsigned)> askYesNo;
+        // Asks a question whose text names the sample's values; none: `askYesNo` by its id.
+        std::function<bool(unsigned, const CStr&)> askYesNoText;
         // Shows the start check's errors (a modeless error dialog in the program).
         std::function<void(const CStr&)> showError;
         // Asks the editor window open on a sample file to close; false when it (its user)

@@ -59,6 +59,9 @@ enum EHeaderFillMessage : unsigned {
     kMsgFillTemperature = 6255,
     kMsgFillSmoothing = 6455,
     kMsgFillNoRelative = 6453,
+    kMsgPoMeasuredOutsideTable = 6975,
+    kMsgNoteQuasiEntered = 6976,
+    kMsgNoteDesorptionLeftOut = 6977,
 };
 constexpr uint16_t kStateIncomplete = 4;
 // Feature options of the sample file's family that change the header.
@@ -214,8 +217,14 @@ void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
         GenMsg(kMsgReportDate),
         CStr::FromQString(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)));
     if (operatorPairs) header.AddInfoPair(GenMsg(kMsgReportOperator), CurrentUserDisplayName());
-    if (cd && analyzerHeader)
-        header.AddInfoPair(GenMsg(kMsgPo), DPoPress(cd->GetPo()).FormatWithUnits(0));
+    if (cd && analyzerHeader) {
+        // A Po the saturation-pressure tables do not reach is the one measured: the header says
+        // so beside it.
+        CStr po = DPoPress(cd->GetPo()).FormatWithUnits(0);
+        if (cd->GetPoAndT().PsatReadingsOutsideTables())
+            po += CStr(u" ") + GenMsg(kMsgPoMeasuredOutsideTable);
+        header.AddInfoPair(GenMsg(kMsgPo), po);
+    }
     if (!analyzerHeader) {
         // Only the surface-area report options know the correction; others leave it off.
         const auto* link = dynamic_cast<const IReportOptionsLink*>(m_options);
@@ -228,8 +237,35 @@ void ReportHeaderFiller::FillHeader(CReportHeaderData& header) const {
     if (incomplete) header.AddNoteLine(GenMsg(kMsgNotePrefix) + GenMsg(kMsgNoteIncomplete));
     if (cd && cd->IsInterrupted())
         header.AddNoteLine(GenMsg(kMsgNotePrefix) + GenMsg(kMsgNoteInterrupted));
+    if (cd) AddRunNotes(header, *cd, conditions);
     for (const CStr& note : m_notes) header.AddNoteLine(GenMsg(kMsgNotePrefix) + note);
     if (info && info->ReservedWord != 0) AddDegasSteps(header);
+}
+
+void ReportHeaderFiller::AddRunNotes(CReportHeaderData& header, CGasAdsCollectedData& cd,
+                                     const CGasAdsAnalysisCond* conditions) const {
+    // What the run took in place of what its choices name, or left out of them.
+    const CGasCollFreespace& fs = cd.GetFreespace();
+    if (fs.m_type == CGasCollFreespace::kQuasi && fs.m_reference.GetCount() == 0) {
+        double warm = 0, cold = 0;
+        cd.GetFreeSpace(warm, cold, false);
+        const DFreespaceVolume v(cold);
+        CStr text = GenMsg(kMsgNoteQuasiEntered);
+        text.Replace(CStr(u"%s"), v.FormatEdit() + CStr(u" ") + v.GetUnitsText());
+        header.AddNoteLine(GenMsg(kMsgNotePrefix) + text);
+    }
+    // An analyzer without the tall elevator measures no desorption points.
+    if (conditions && m_sample->GetSampleState() == kStateComplete &&
+        cd.GetInstrumentLetter() != 't' && cd.GetPointCount() > 0) {
+        std::vector<double> targets;
+        uint16_t adsorption = 0;
+        conditions->PressureTable.ExpandTargets(targets, adsorption);
+        if (targets.size() > adsorption) {
+            CStr text = GenMsg(kMsgNoteDesorptionLeftOut);
+            text.Replace(CStr(u"%s"), CStr::FromUtf8(std::to_string(targets.size() - adsorption)));
+            header.AddNoteLine(GenMsg(kMsgNotePrefix) + text);
+        }
+    }
 }
 
 void ReportHeaderFiller::AddFreeSpacePairs(CReportHeaderData& header, CGasAdsCollectedData& cd,

@@ -43,6 +43,8 @@ private:
     void AddFreeSpacePairs(CReportHeaderData& header, CGasAdsCollectedData& cd,
                            const CSampleInformationBase* info,
                            const CGasAdsAnalysisCond* conditions, bool analyzerHeader) const;
+    void AddRunNotes(CReportHeaderData& header, CGasAdsCollectedData& cd,
+                     const CGasAdsAnalysisCond* conditions) const;
     void AddDegasSteps(CReportHeaderData& header) const;
 
     CGasAdsSample* m_sample = nullptr;

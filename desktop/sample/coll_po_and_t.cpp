@@ -261,9 +261,11 @@ std::shared_ptr<CPoAndT> CGasCollPoAndT::CreatePoSource() const {
                                                          psatGas, gas, ambient);
                 }
                 if (!m_analysisPsat) return nullptr;
-                m_ownPsatCurve.Clear();
-                for (const auto& point : m_ownPsat.Points())
-                    m_ownPsatCurve.AddPoint(point.psat, point.temperatureK);
+                // A reading the tables do not reach has no temperature or Po of theirs: the one
+                // measured is the Po, where a table's end would stand beside it unsaid.
+                if (PsatReadingsOutsideTables())
+                    return std::make_shared<CMeasuredPo>(values, times, m_enteredTemperature,
+                                                         ambient);
                 if (kind == 0)
                     return std::make_shared<CPoFromPsat>(values, times, m_enteredTemperature,
                                                          &m_ownPsatCurve, m_analysisPsat, ambient);
@@ -304,6 +306,24 @@ std::shared_ptr<CPoAndT> CGasCollPoAndT::CreatePoSource() const {
         default:
             return nullptr;
     }
+}
+
+bool CGasCollPoAndT::PsatReadingsOutsideTables() const {
+    if (GetEffectivePoOption() != kCalculateFromPsat) return false;
+    const int kind = GetTemperatureSourceKind();
+    if (kind == 1 || (kind == 0 && IsOption(kOptPsatFromGasTables)) || !m_analysisPsat)
+        return false;
+    m_ownPsatCurve.Clear();
+    for (const auto& point : m_ownPsat.Points())
+        m_ownPsatCurve.AddPoint(point.psat, point.temperatureK);
+    std::vector<double> values;
+    std::vector<uint32_t> times;
+    GetPoPoints(values, times);
+    for (double v : values) {
+        double t = 0, po = 0;
+        if (!m_ownPsatCurve.GetTemperature(v, t) || !m_analysisPsat->GetPsat(t, po)) return true;
+    }
+    return false;
 }
 
 size_t CGasCollPoAndT::GetSourcePoAtPoints(std::vector<double>& values,

@@ -115,6 +115,10 @@ public:
     // The adsorptive's saturation pressure at a bath temperature, as option 7 takes it from the
     // saturation data (gas tables or the adsorptive's Psat table); 0 when they give none.
     double PoAtTemperature(double temperatureK) const;
+    // Po from the saturation pressure whose readings lie outside the saturation-pressure tables
+    // (the gas's table gives no temperature for one, or the adsorptive's no Po at it): the run
+    // is then reduced with the Po the analyzer measured, never with a table's end value.
+    bool PsatReadingsOutsideTables() const;
     // Whether the analyzer measures Po for the option (in its Po tube, with every point).
     static bool IsMeasuredByAnalyzer(uint16_t option);
     // The table that keeps the Po readings of the option's measurements (null when the option

@@ -412,6 +412,7 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
         ctx.links.scriptLog = GetScriptLogMonitor();
         ctx.showError = context.showError;
         ctx.askYesNo = context.askYesNo;
+        ctx.askYesNoText = context.askYesNoText;
         ctx.config = &init.Config();
         ctx.reports = context.reports;
         ctx.closeSampleEditor = context.closeSampleEditor;

@@ -87,6 +87,8 @@ public:
         std::function<bool()> serviceMode;
         std::function<void(const CStr&)> showError;
         std::function<bool(unsigned)> askYesNo;
+        // A question whose text is already formatted with the sample's values.
+        std::function<bool(unsigned, const CStr&)> askYesNoText;
         // Where a finished run's reports go. A sample the run still holds opens in a window
         // sharing it with the run; any other through `reports.openSample`.
         SRunReports reports;

@@ -1006,6 +1006,11 @@ void C6573App::StartInstruments() {
         msg.AskYesNoId(id);
         return msg.IsYes();
     };
+    context.askYesNoText = [](unsigned, const CStr& text) {
+        CLogMessage msg;
+        msg.AskYesNo(text);
+        return msg.IsYes();
+    };
     if (m_reports) {
         context.reports = MakeRunReports(*m_reports, *MainFrame());
     }

@@ -46,7 +46,7 @@ TEST(FreeSpacePage, TheTypeEnablesOnlyTheSettingsOfItsKind) {
          {kCtlFreeSpaceEvacTime, kCtlOutgasSwitch, kCtlType1Analysis}},
         {kCtlFreeSpaceTypeFirst + 3,
          3,
-         "Quasi-equilibrium",
+         "Quasi-equilibrium (no reference data here: the entered free space is used)",
          {},
          {kCtlEnteredAmbient, kCtlMeasuredSwitch, kCtlType1Ambient}},
         // "Calculated" is the free space calculated from the sample tube, type 4 (type 3, the

@@ -459,8 +459,9 @@ QString CSelectSamplesPage::TakeSampleConditions(const CGasAdsSample& sample) {
     const bool poTyped = m_pPo && !m_pPo->isHidden() &&
                          m_pPo->text() != PoText(m_rWizard.m_dPoPressure) &&
                          ParsePo(m_pPo, typedPo);
-    const bool bathTyped = m_pBath && m_pBath->text() != Number(m_rWizard.m_dBathTemperature) &&
+    const bool bathTyped = BathTyped() && m_pBath->text() != Number(m_rWizard.m_dBathTemperature) &&
                            ParseNumber(m_pBath, 0.0, 1000.0, typedBath);
+    m_pTaken = &sample;
     m_rWizard.m_dPoPressure = cond.PoAndT.GetPoValue().GetValue();
     m_rWizard.m_dBathTemperature = cond.PoAndT.bathTemperature.GetValue();
     // The sample's own values take the place of typed ones, and the analyst is told so.
@@ -482,6 +483,9 @@ void CSelectSamplesPage::Refresh() {
         m_pRows->Rows().Refresh();
     }
     auto sample = samples.GetSample(0);
+    // However the port's sample came (chosen here, by the rows, made by the wizard or kept from
+    // before), the run starts from its Po and bath temperature, never from a default beside it.
+    if (sample && sample.get() != m_pTaken) TakeSampleConditions(*sample);
     if (m_pFile) m_pFile->setText(AnalysisQs(samples.GetFileSpec(0).GetFullPath()));
     if (m_pDescription)
         m_pDescription->setText(sample ? AnalysisQs(sample->GetSampleDescription()) : "");
@@ -498,6 +502,7 @@ void CSelectSamplesPage::Refresh() {
     for (int id :
          {9703, static_cast<int>(kPo), static_cast<int>(kPoUnit), static_cast<int>(kPoUnits)})
         if (QWidget* w = FindControl(this, id)) w->setVisible(samePo);
+    ShowValueSources(samePo ? sample.get() : nullptr);
     if (m_rWizard.GetMode() == kModeReference) {
         const int32_t kind = m_rWizard.m_iReferenceKind;
         for (int k = 0; k < 5; ++k)
@@ -512,10 +517,54 @@ void CSelectSamplesPage::Refresh() {
     UpdateButton1();
 }
 
+bool CSelectSamplesPage::PoTyped() const {
+    return m_pPo && !m_pPo->isHidden();
+}
+
+bool CSelectSamplesPage::BathTyped() const {
+    return m_pBath && !m_pBath->isHidden();
+}
+
+void CSelectSamplesPage::ShowValueSources(const CGasAdsSample* sample) {
+    unsigned poText = kTextPoEntered, bathText = kTextBathEntered;
+    bool poField = true, bathField = true;
+    CGasAdsAnalysisCond cond;
+    if (sample && ReadSampleConditions(*sample, cond)) {
+        const qvx::PoAndTDC& poT = cond.PoAndT;
+        const bool temperatureFromPo =
+            poT.temperatureOption == 1 &&
+            (poT.poOption == CGasCollPoAndT::kEnter || poT.UsesComputedTemperaturePo());
+        if (temperatureFromPo) {
+            // The Po typed gives the temperature (and, entered, is Po itself).
+            bathField = false;
+            bathText = kTextBathFromPo;
+            if (poT.poOption != CGasCollPoAndT::kEnter) poText = kTextPoForTemperature;
+        } else if (poT.poOption == CGasCollPoAndT::kCalculateFromT) {
+            poField = false;
+            poText = kTextPoFromBath;
+        } else if (CGasCollPoAndT::IsMeasuredByAnalyzer(poT.poOption)) {
+            poField = false;
+            poText = kTextPoMeasured;
+        }
+    }
+    if (auto* label = qobject_cast<QLabel*>(FindControl(this, 9703)))
+        label->setText(AnalysisQs(CStr::CStrFromResource(poText)));
+    if (auto* label = qobject_cast<QLabel*>(FindControl(this, kBathLabel)))
+        label->setText(AnalysisQs(CStr::CStrFromResource(bathText)));
+    // The Po row itself is hidden where the ports hold different gases.
+    const QWidget* poLabel = FindControl(this, 9703);
+    if (!poLabel || !poLabel->isHidden())
+        for (int id :
+             {static_cast<int>(kPo), static_cast<int>(kPoUnit), static_cast<int>(kPoUnits)})
+            if (QWidget* w = FindControl(this, id)) w->setVisible(poField);
+    for (int id : {static_cast<int>(kBath), static_cast<int>(kBathUnits)})
+        if (QWidget* w = FindControl(this, id)) w->setVisible(bathField);
+}
+
 bool CSelectSamplesPage::HasFieldError() const {
     double v = 0;
-    if (m_pPo && !m_pPo->isHidden() && !ParsePo(m_pPo, v)) return true;
-    if (m_pBath && !ParseNumber(m_pBath, 0.0, 1000.0, v)) return true;
+    if (PoTyped() && !ParsePo(m_pPo, v)) return true;
+    if (BathTyped() && !ParseNumber(m_pBath, 0.0, 1000.0, v)) return true;
     if (m_pVolume && m_pVolume->isEnabled() && !ParseNumber(m_pVolume, 1.0, 100.0, v)) return true;
     return false;
 }
@@ -608,9 +657,11 @@ bool CSelectSamplesPage::Apply() {
     }
     double v = 0;
     // Unchanged text keeps the exact value (the field shows it rounded).
-    if (m_pPo && m_pPo->text() != PoText(m_rWizard.m_dPoPressure) && ParsePo(m_pPo, v))
+    if (PoTyped() && m_pPo->text() != PoText(m_rWizard.m_dPoPressure) && ParsePo(m_pPo, v))
         m_rWizard.m_dPoPressure = v;
-    if (m_pBath && ParseNumber(m_pBath, 0.0, 1000.0, v)) m_rWizard.m_dBathTemperature = v;
+    if (BathTyped() && m_pBath->text() != Number(m_rWizard.m_dBathTemperature) &&
+        ParseNumber(m_pBath, 0.0, 1000.0, v))
+        m_rWizard.m_dBathTemperature = v;
     if (m_rWizard.GetMode() != kModeReference) return true;
     if (m_pSerial) m_rWizard.m_ReferenceSerial = Cs(m_pSerial->text());
     if (m_pVolume && ParseNumber(m_pVolume, 1.0, 100.0, v)) m_rWizard.m_dReferenceVolume = v;
@@ -659,8 +710,9 @@ bool CSelectSamplesPage::Commit() {
     }
     // What the analyst typed belongs to the samples' conditions, saved with them at the start;
     // a hidden Po field (the ports name different gases) leaves each sample's own Po.
-    ApplyPoAndBathTemperature(m_rWizard.Samples(), m_pPo ? &m_rWizard.m_dPoPressure : nullptr,
-                              m_pBath ? &m_rWizard.m_dBathTemperature : nullptr);
+    // A value the run measures or derives is not typed here: the sample keeps its own.
+    ApplyPoAndBathTemperature(m_rWizard.Samples(), PoTyped() ? &m_rWizard.m_dPoPressure : nullptr,
+                              BathTyped() ? &m_rWizard.m_dBathTemperature : nullptr);
     return true;
 }
 

@@ -134,6 +134,14 @@ public:
     QString TakeSampleConditions(const CGasAdsSample& sample);
     // Said when a chosen sample's Po and bath temperature replace those the analyst typed.
     static constexpr unsigned kMsgTypedReplaced = 30124;
+    // The captions of the Po and bath temperature rows: each says where its value comes from
+    // (typed here, or measured or derived in the run, when the row has no field).
+    static constexpr unsigned kTextPoEntered = 30396;
+    static constexpr unsigned kTextPoForTemperature = 30397;
+    static constexpr unsigned kTextPoMeasured = 30398;
+    static constexpr unsigned kTextPoFromBath = 30399;
+    static constexpr unsigned kTextBathEntered = 30400;
+    static constexpr unsigned kTextBathFromPo = 30401;
 
     // The port rows of the main window's sample files, when a host is registered.
     CAnalysisSamplesView* PortRows() const;
@@ -158,6 +166,11 @@ private:
     void OnRowsChanged();
     // The rows show the wizard's list.
     void FillRows();
+    // The Po and bath temperature rows as the sample's choices use them: a value the run takes
+    // as typed shows in its field, one the run measures or derives shows only its source.
+    void ShowValueSources(const CGasAdsSample* sample);
+    bool PoTyped() const;
+    bool BathTyped() const;
 
     CAnalysisWizardNormal& m_rWizard;
     CAnalysisSelectSamplesState& m_rState;
@@ -181,6 +194,9 @@ private:
     double m_dBathEntry = 0;
     double m_dVolumeEntry = 0;
     std::unique_ptr<CFieldView> m_pFields;
+    // The sample whose Po and bath temperature the wizard holds (to take a new one's when the
+    // port's sample changes by any way).
+    const CGasAdsSample* m_pTaken = nullptr;
 };
 
 // The page of states 2 and 3: the live graph of the analysis's samples.

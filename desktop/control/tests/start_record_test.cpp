@@ -7,9 +7,12 @@
 #include "control_test_support.h"
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/analysis_wizard.h"
+#include "desktop/core/base_units.h"
 #include "desktop/core/subset_options.h"
 #include "desktop/sample/sample_information.h"
+#include "desktop/sample/sample_log.h"
 #include "desktop/sample/sample_parts.h"
+#include "desktop/sample/sample_tube.h"
 
 using namespace ctest;
 
@@ -479,5 +482,165 @@ TEST_F(StartRecordTest, AnAdsorptiveWithoutSaturationPressureNeedsAnEnteredPo) {
         if (c.refused) {
             EXPECT_NE(errors.find("mmHg"), std::string::npos) << errors;
         }
+    }
+}
+
+// Where the bath temperature follows from Po, that Po must lie inside the saturation-pressure
+// table it is looked up in (the saturation-pressure gas's for Po from that gas, the adsorptive's
+// otherwise): outside it the table has no temperature, and a run would take its end in place of
+// one. Nitrogen's default table runs from 600.193 mmHg (76.0 K) to 903.122 mmHg (78.85 K), the
+// vapour-pressure data it was made from; 1072 mmHg is nitrogen's at 80.4 K. The refusal names
+// the Po and the range, in the analyst's pressure unit.
+TEST_F(StartRecordTest, APoForTheTemperatureOutsideTheSaturationTableIsRefusedWithItsRange) {
+    RegisterAnalysisCondSamplePart();
+    struct SUnregister {
+        ~SUnregister() {
+            CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), 34);  // mmHg
+            ClearSamplePartFactories();
+            RegisterSampleParts();
+        }
+    } unregister;
+    struct Case {
+        const char* name;
+        uint16_t poOption;
+        double poMmHg;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"Po from the saturation-pressure table, above it", CGasCollPoAndT::kCalculateFromPsat,
+         1072.0, true},
+        {"Po from the saturation-pressure table, inside it", CGasCollPoAndT::kCalculateFromPsat,
+         800.0, false},
+        {"Po entered, above the table", CGasCollPoAndT::kEnter, 1072.0, true},
+        {"Po entered, inside the table", CGasCollPoAndT::kEnter, 760.0, false},
+        {"Po at intervals, below the table", CGasCollPoAndT::kMeasureInterval, 500.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sample = MakeSample(
+            [&](CGasAdsAnalysisCond& cond) {
+                cond.PoAndT.temperatureOption = 1;
+                cond.PoAndT.poComputedT.SetValue(c.poMmHg);
+            },
+            c.poOption);
+        SStartInputs in = Inputs();
+        // The window's Po is the sample's (the Po for the temperature under a measured option).
+        in.poMmHg = c.poMmHg;
+        // A bath the table does not reach is not asked about: the temperature follows from Po.
+        in.bathTemperatureK = 80.4;
+        const std::string said = CheckStartSample(sample.get(), in).ToUtf8();
+        if (!c.refused) {
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_NE(said.find("600.193 mmHg"), std::string::npos) << said;
+        EXPECT_NE(said.find("903.122 mmHg"), std::string::npos) << said;
+    }
+    // In kilopascals: 600.193 mmHg is 80.019 kPa and 903.122 mmHg 120.406 kPa.
+    constexpr int16_t kKilopascal = 32;
+    CBaseUnits::Instance().SetUnit(GasPressure_T::Instance(), kKilopascal);
+    auto sample = MakeSample(
+        [](CGasAdsAnalysisCond& cond) {
+            cond.PoAndT.temperatureOption = 1;
+            cond.PoAndT.poComputedT.SetValue(1072.0);
+        },
+        CGasCollPoAndT::kCalculateFromPsat);
+    SStartInputs in = Inputs();
+    in.poMmHg = 1072.0;
+    const std::string said = CheckStartSample(sample.get(), in).ToUtf8();
+    EXPECT_NE(said.find("80.019"), std::string::npos) << said;
+    EXPECT_NE(said.find("120.40"), std::string::npos) << said;
+    EXPECT_NE(said.find("142.92"), std::string::npos) << "1072 mmHg in kPa: " << said;
+}
+
+// Each question before a run says what the run will leave out or take in place of what the
+// conditions name, with the sample's own numbers; No keeps the sample as it was, Yes starts and
+// the sample's log says what was done.
+TEST_F(StartRecordTest, TheQuestionsBeforeARunSayWhatItLeavesOutOrTakesInstead) {
+    analyzer.hasTallElevator = false;
+    analyzer.volumeCorrection = 0.25;
+    struct Case {
+        const char* name;
+        std::function<void(CGasAdsAnalysisCond&)> cond;
+        std::function<void(CGasAdsSample&)> sample;
+        unsigned question;                // 0: none is asked
+        std::vector<std::string> asked;   // what the question says
+        std::vector<std::string> logged;  // what the sample's log says after Yes
+    };
+    auto desorption = [](CGasAdsAnalysisCond& c) {
+        // 0.05 to 0.30 up (6 points), then down to 0.10 (2 more).
+        c.PressureTable.AppendSegment(0.30, 0.10, 0.10);
+    };
+    auto tube = [](double analysisFreeSpace) {
+        return [analysisFreeSpace](CGasAdsSample& s) {
+            auto* t = dynamic_cast<CSampleTube*>(s.GetPart(kSubsetSampleTube));
+            ASSERT_NE(t, nullptr);
+            t->Data().m_tubeType = CSampleTubeData::kBlankTube;
+            t->Data().m_analysisFreeSpace = analysisFreeSpace;
+        };
+    };
+    const Case cases[] = {
+        {"desorption without the tall elevator",
+         desorption,
+         nullptr,
+         NStartCheck::kNoTallElevator,
+         {"has 2 desorption points", "left out", "only the 6 adsorption points"},
+         {"2 desorption points", "left out", "6 adsorption points"}},
+        {"quasi-equilibrium without reference data",
+         [](CGasAdsAnalysisCond& c) {
+             c.FreeSpace.Type = CGasCollFreespace::kQuasi;
+             c.FreeSpace.EnteredAnalysis = 0.0;
+         },
+         nullptr,
+         NStartCheck::kQuasiAsk,
+         {"entered free space, 0.0000", "choose Measured"},
+         {"entered free space (0.0000"}},
+        {"calculated from a tube record at its default",
+         [](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = CGasCollFreespace::kCalculated; },
+         tube(1.0),
+         NStartCheck::kTubeDefaultAsk,
+         {"default empty-tube free space, 1.0000", "volume correction, 0.2500", "tube record"},
+         {"default empty-tube free space, 1.0000"}},
+        {"calculated from a tube record set for the analyzer",
+         [](CGasAdsAnalysisCond& c) { c.FreeSpace.Type = CGasCollFreespace::kCalculated; },
+         tube(0.25),
+         0,
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sample = MakeSample(c.cond);
+        if (c.sample) {
+            c.sample(*sample);
+            ASSERT_NE(sample->Create(CFileSpec()), 0);
+        }
+        std::vector<unsigned> ids;
+        std::string text;
+        bool answer = false;
+        SStartInputs in = Inputs();
+        in.askYesNoText = [&](unsigned id, const CStr& t) {
+            ids.push_back(id);
+            text = t.ToUtf8();
+            return answer;
+        };
+        if (c.question == 0) {
+            EXPECT_TRUE(AskStartQuestions(*sample, in));
+            EXPECT_TRUE(ids.empty());
+            continue;
+        }
+        EXPECT_FALSE(AskStartQuestions(*sample, in));
+        EXPECT_EQ(ids, std::vector<unsigned>{c.question});
+        for (const std::string& words : c.asked)
+            EXPECT_NE(text.find(words), std::string::npos) << words << " in: " << text;
+        answer = true;
+        EXPECT_TRUE(AskStartQuestions(*sample, in));
+        CAnalysisDataTypes::SStartAnalysis rec;
+        ASSERT_TRUE(FillStartRecord(*sample, in, rec));
+        std::string log;
+        if (auto* l = dynamic_cast<CSampleLog*>(sample->GetPart(kSubsetSampleLog)))
+            for (const auto& e : l->Entries()) log += e.Text.ToUtf8() + "\n";
+        for (const std::string& words : c.logged)
+            EXPECT_NE(log.find(words), std::string::npos) << words << " in: " << log;
     }
 }

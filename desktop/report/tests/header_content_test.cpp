@@ -410,3 +410,32 @@ TEST_F(HeaderPartsTest, TheMeasuredFreeSpaceReadsInTheUnitTheAnalyzerMeasuredItI
     sample->SetOptionFlags(Utf("HeaderFreeSpaceFamily"));
     EXPECT_EQ(ValueOf(*Fill(), 6940), expected);
 }
+
+// The header's notes say what a finished run left out of its conditions or took in place of
+// what they name: the conditions' desorption points on an analyzer without the tall elevator
+// ('p': Po tube only), and the entered free space of a quasi-equilibrium run without reference
+// data. An analyzer with the tall elevator ('t') measured its desorption points: no note.
+TEST_F(HeaderPartsTest, NotesSayWhatTheRunLeftOutOrTookInstead) {
+    StringTable::Set(6976, Utf("quasi entered %s"));
+    StringTable::Set(6977, Utf("%s desorption points left out"));
+    conditions->PressureTable.AppendSegment(0.05, 0.30, 0.05);
+    conditions->PressureTable.AppendSegment(0.30, 0.10, 0.10);
+    CGasAdsCollectedData& cd = *sample->GetCollectedData();
+    cd.AddPoint(0, 38.0, 10.0, 0, true);
+    sample->SetSampleState(kStateComplete);
+    auto notes = [this] {
+        CReportHeaderData* h = Fill();
+        const CDataSetColumn* column = h->GetHeaderColumn(CReportHeaderData::kNotesColumnId);
+        std::string all;
+        if (column)
+            for (const CStr& t : column->GetTexts()) all += t.ToUtf8() + "\n";
+        return all;
+    };
+    cd.SetInstrumentLetter('p');
+    EXPECT_NE(notes().find("2 desorption points left out"), std::string::npos) << notes();
+    cd.SetInstrumentLetter('t');
+    EXPECT_EQ(notes().find("desorption"), std::string::npos) << notes();
+    cd.GetFreespace().m_type = CGasCollFreespace::kQuasi;
+    cd.GetFreespace().m_enteredAnalysis = 0.0;
+    EXPECT_NE(notes().find("quasi entered 0.0000"), std::string::npos) << notes();
+}

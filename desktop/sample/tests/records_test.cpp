@@ -512,3 +512,40 @@ TEST(MMPoint, StreamFormAndAxes) {
     EXPECT_EQ(back.Coord(3), -2);
     EXPECT_EQ(&back.Coord(2), &back.m_x);
 }
+
+// Po from the saturation pressure turns each reading into a temperature through the gas's table
+// and that into the adsorptive's Po through its own. A reading the tables do not reach has no
+// temperature of theirs: the run is reduced with the Po measured, never with a table's end
+// value beside the reading. The tables: a vapour-pressure curve through 760 mmHg at 77.355 K and
+// 967 mmHg at 79.5 K (Clausius-Clapeyron, ln P linear in 1/T), sampled from 76.0 to 78.5 K, so
+// that its last point is 865.7 mmHg; the same gas in both tables gives Po = the reading inside it.
+TEST(CollPoAndT, AReadingOutsideTheSaturationTablesIsThePoMeasured) {
+    const double b = std::log(967.0 / 760.0) / (1 / 77.355 - 1 / 79.5);
+    auto psatAt = [b](double t) { return 760.0 * std::exp(b * (1 / 77.355 - 1 / t)); };
+    qvx::CPsatVsT adsorptive;
+    CGasCollPoAndT po;
+    for (int k = 0; k < 6; ++k) {
+        const double t = 76.0 + 0.5 * k;
+        adsorptive.AddPoint(psatAt(t), t);
+        po.m_ownPsat.AddPoint(psatAt(t), t);
+    }
+    ASSERT_NEAR(psatAt(78.5), 865.7, 0.1);
+    po.SetAnalysisPsatTable(&adsorptive);
+    po.m_poOption = CGasCollPoAndT::kCalculateFromPsat;
+    po.m_temperatureOption = 1;
+    for (double reading : {800.0, 1072.0}) {
+        SCOPED_TRACE(reading);
+        po.m_psat.Clear();
+        po.m_psat.SetAt(0, reading, 0);
+        po.m_psat.SetAt(1, reading, 10);
+        const bool outside = reading > psatAt(78.5);
+        EXPECT_EQ(po.PsatReadingsOutsideTables(), outside);
+        const auto source = po.CreatePoSource();
+        ASSERT_NE(source, nullptr);
+        EXPECT_NEAR(source->GetPo(5 * 60000), reading, 0.01);
+        EXPECT_NEAR(source->GetMeanPo(), reading, 0.01);
+    }
+    // Po entered has no readings to be outside of.
+    po.m_poOption = CGasCollPoAndT::kEnter;
+    EXPECT_FALSE(po.PsatReadingsOutsideTables());
+}

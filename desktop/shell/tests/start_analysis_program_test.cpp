@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +23,7 @@
 #include "desktop/instrument/physical_tcp.h"
 #include "desktop/sample/collected_data.h"
 #include "desktop/sample/editors/port_samples_editor.h"
+#include "desktop/sample/sample_log.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "linklib/tm1shot.h"
 #include "linklib/tmtimer.h"
@@ -210,18 +212,121 @@ TEST_F(StartAnalysisProgramTest, DesorptionWithoutTheTallElevatorStartsWhenTheAn
     });
     ASSERT_FALSE(path.isEmpty()) << "a sample with desorption points";
 
+    // The counts the question and the log name, from the conditions themselves.
+    size_t desorption = 0, adsorption = 0;
+    {
+        CGasAdsSample s(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                        kAccessSharedRead);
+        auto* cond = PartOf<CGasAdsAnalysisCond>(s, kSubsetAnalysisConditions);
+        ASSERT_NE(cond, nullptr);
+        std::vector<double> targets;
+        uint16_t count = 0;
+        cond->PressureTable.ExpandTargets(targets, count);
+        adsorption = count;
+        desorption = targets.size() - count;
+    }
+    const QString leftOut = QStringLiteral("has %1 desorption points").arg(desorption);
+    const QString measured = QStringLiteral("only the %1 adsorption points").arg(adsorption);
+
     for (const SAnswerCase& c : kAnswerCases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(PressStartAnswering(*controller, path, c.answer));
         EXPECT_TRUE(Told(QStringLiteral("no tall elevator"))) << AllTold().toStdString();
+        // The question says what goes: the desorption points, and what is measured.
+        EXPECT_TRUE(Told(leftOut) && Told(QStringLiteral("left out")) && Told(measured))
+            << AllTold().toStdString();
         EXPECT_FALSE(Told(QStringLiteral("is not there"))) << AllTold().toStdString();
         EXPECT_EQ(controller->Wizard()->GetStateId(), c.expectedState);
         auto sample = controller->Wizard()->Samples().GetSample(0);
         ASSERT_NE(sample, nullptr) << "the port keeps its sample";
         EXPECT_EQ(sample->GetFileSpec().GetFullPath().ToQString(), path);
+        std::string log;
+        if (auto* l = dynamic_cast<CSampleLog*>(sample->GetPart(kSubsetSampleLog)))
+            for (const auto& e : l->Entries()) log += e.Text.ToUtf8() + "\n";
+        const std::string said =
+            QStringLiteral("%1 desorption points of the conditions were left out")
+                .arg(desorption)
+                .toStdString();
         if (c.expectedState == 2) {
             EXPECT_EQ(sample->GetSampleState(), kStateRunning);
+            EXPECT_NE(log.find(said), std::string::npos) << "the sample's log: " << log;
+        } else {
+            EXPECT_EQ(log.find(said), std::string::npos) << "No starts nothing: " << log;
         }
+    }
+}
+
+// The window's Po and bath temperature rows follow the chosen sample's choices: a value the run
+// takes as typed shows there, the sample's own, in its field; one the analyzer measures or the
+// run derives shows no field, and its caption says where it comes from. The Po row of a choice
+// whose temperature follows from Po is the Po the temperature is taken from.
+TEST_F(StartAnalysisProgramTest, TheWindowShowsEachValueOnceWithWhereItComesFrom) {
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
+    struct Case {
+        const char* name;
+        uint16_t poOption, temperatureOption;
+        unsigned poCaption, bathCaption;
+        const char* poShown;    // nullptr: no field
+        const char* bathShown;  // nullptr: no field
+    };
+    using P = CSelectSamplesPage;
+    const Case cases[] = {
+        {"Po measured, bath entered", 5, 0, P::kTextPoMeasured, P::kTextBathEntered, nullptr,
+         "80.40"},
+        {"Po from the saturation-pressure table, temperature from Po", 2, 1,
+         P::kTextPoForTemperature, P::kTextBathFromPo, "800.000", nullptr},
+        {"Po entered, temperature from Po", 0, 1, P::kTextPoEntered, P::kTextBathFromPo, "755.000",
+         nullptr},
+        {"Po from the bath temperature", 7, 0, P::kTextPoFromBath, P::kTextBathEntered, nullptr,
+         "80.40"},
+        {"Po entered, bath entered", 0, 0, P::kTextPoEntered, P::kTextBathEntered, "755.000",
+         "80.40"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path =
+            WriteNewSample(QStringLiteral("SRC%1.SMP").arg(++n), [&c](CGasAdsSample& s) {
+                auto* cond = PartOf<CGasAdsAnalysisCond>(s, kSubsetAnalysisConditions);
+                if (!cond) return false;
+                cond->PoAndT.poOption = c.poOption;
+                cond->PoAndT.temperatureOption = c.temperatureOption;
+                cond->PoAndT.po.SetValue(755.0);
+                cond->PoAndT.poComputedT.SetValue(800.0);
+                cond->PoAndT.bathTemperature.SetValue(80.4);
+                return true;
+            });
+        ASSERT_FALSE(path.isEmpty());
+        CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+        CSelectSamplesPage* page = nullptr;
+        for (QWidget* w : window->Window()->Outer()->findChildren<QWidget*>())
+            if (auto* p = dynamic_cast<CSelectSamplesPage*>(w)) page = p;
+        ASSERT_NE(page, nullptr);
+        auto* poCaption = Control<QLabel>(page, 9703);
+        auto* bathCaption = Control<QLabel>(page, P::kBathLabel);
+        auto* po = Control<QLineEdit>(page, P::kPo);
+        auto* bath = Control<QLineEdit>(page, P::kBath);
+        ASSERT_TRUE(poCaption && bathCaption && po && bath);
+        EXPECT_EQ(poCaption->text(), CStr::CStrFromResource(c.poCaption).ToQString());
+        EXPECT_EQ(bathCaption->text(), CStr::CStrFromResource(c.bathCaption).ToQString());
+        EXPECT_EQ(po->isVisible(), c.poShown != nullptr);
+        EXPECT_EQ(bath->isVisible(), c.bathShown != nullptr);
+        if (c.poShown) {
+            EXPECT_EQ(po->text(), QString::fromUtf8(c.poShown));
+        }
+        if (c.bathShown) {
+            EXPECT_EQ(bath->text(), QString::fromUtf8(c.bathShown));
+        }
+        // The captions fit the window.
+        EXPECT_LE(poCaption->sizeHint().width(), poCaption->width() + 1)
+            << poCaption->text().toStdString();
+        EXPECT_TRUE(window->Bar()->Button(1)->isEnabled()) << "Start can be pressed";
+        // Cancel closes the window for the next sample.
+        QTest::mouseClick(window->Bar()->Button(3), Qt::LeftButton);
+        Pump();
     }
 }
 
