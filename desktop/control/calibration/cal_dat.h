@@ -148,6 +148,9 @@ public:
     };
     SMergeResult MergeFromInstrument(const CCalRecord& received);
     bool Save();
+    // The analyzer's own calibration file, which Save writes: the data may be on another file
+    // for a moment while a copy of it is written there.
+    const CFileSpec& GetOwnFileSpec() const { return m_spec; }
 
     std::vector<SCalFormField> ConfigFields();
 

@@ -238,12 +238,14 @@ void CCalSystem::OnResetPressureCal() {
 
 bool CCalSystem::SaveCalibrationFile(const CFileSpec& file) {
     CCalDat& d = *m_pData;
-    const CFileSpec own = d.GetFileSpec();
+    const CFileSpec own = d.GetOwnFileSpec();
     const bool saved = d.Create(file) != 0;
     // Creating the copy moved the data onto it: it goes back onto its own file, written again
     // with the same record.
-    if (!own.IsEqual(file) && d.Create(own) == 0)
+    if (!own.IsEqual(file) && d.Create(own) == 0) {
+        ReturnToOwnFile();
         m_rHost.PostNote(2276, {own.GetCompactPath(54).ToUtf8()});
+    }
     if (saved)
         m_rHost.PostNote(2597, {file.GetCompactPath(54).ToUtf8(), m_rHost.Title()});
     else
@@ -260,7 +262,7 @@ std::string CCalSystem::WriteSummary() {
 
 bool CCalSystem::RestoreCalibrationFile(const CFileSpec& file, const CFileSpec& backup) {
     CCalDat& d = *m_pData;
-    const CFileSpec own = d.GetFileSpec();
+    const CFileSpec own = d.GetOwnFileSpec();
     d.PushSnapshot();
     if (d.Open(file, kAccessNoCache) == 0) {
         d.RestoreSnapshot();
@@ -278,16 +280,46 @@ bool CCalSystem::RestoreCalibrationFile(const CFileSpec& file, const CFileSpec& 
     const bool kept = d.Create(backup) != 0;
     if (!kept) {
         // The data goes back onto its own file, unchanged; the restore does not happen.
-        (void)d.Create(own);
+        if (d.Create(own) == 0) ReturnToOwnFile();
         d.PopSnapshot();
-        (void)PutBackFile(backup, held);
+        (void)PutBackBackup(file, backup, held, chosen);
         m_rHost.PostNote(2276, {backup.GetCompactPath(54).ToUtf8()});
         return false;
     }
     d.Record() = chosen;
     if (KeepLoadedCalibration(file, own, &backup)) return true;
-    if (!PutBackFile(backup, held)) m_rHost.PostNote(2276, {backup.GetCompactPath(54).ToUtf8()});
+    // The analyzer's own file refused the calibration: the data, still on the backup, leaves it
+    // before the backup gets back what it held, or the next save or restore would write the
+    // backup in the own file's place.
+    if (!PutBackBackup(file, backup, held, chosen))
+        m_rHost.PostNote(2276, {backup.GetCompactPath(54).ToUtf8()});
     return false;
+}
+
+void CCalSystem::ReturnToOwnFile() {
+    CCalDat& d = *m_pData;
+    const CFileSpec& own = d.GetOwnFileSpec();
+    // Taken up without writing: the record in memory is the calibration in use, and the file
+    // that refused it keeps what it held.
+    if (!d.GetFileSpec().IsEqual(own)) (void)d.SaveAs(own, kAccessExclusive);
+}
+
+bool CCalSystem::PutBackBackup(const CFileSpec& file, const CFileSpec& backup,
+                               const std::optional<std::string>& held, const CCalRecord& chosen) {
+    CCalDat& d = *m_pData;
+    ReturnToOwnFile();
+    // Where the own file cannot even be opened, the file restored from takes the data: it was
+    // only read. Bytes put back under a file the data still holds open would not be what the
+    // data reads from it next.
+    if (d.GetFileSpec().IsEqual(backup) && !file.IsEqual(backup))
+        (void)d.SaveAs(file, kAccessExclusive);
+    if (!d.GetFileSpec().IsEqual(backup)) return PutBackFile(backup, held);
+    // Restored from the backup itself: the calibration it held goes back through the data.
+    const CCalRecord inUse = d.Record();
+    d.Record() = chosen;
+    const bool written = d.Create(backup) != 0;
+    d.Record() = inUse;
+    return written;
 }
 
 bool CCalSystem::KeepLoadedCalibration(const CFileSpec& file, const CFileSpec& own,
@@ -311,7 +343,7 @@ bool CCalSystem::KeepLoadedCalibration(const CFileSpec& file, const CFileSpec& o
 
 bool CCalSystem::LoadCalibrationFile(const CFileSpec& file) {
     CCalDat& d = *m_pData;
-    const CFileSpec own = d.GetFileSpec();
+    const CFileSpec own = d.GetOwnFileSpec();
     d.PushSnapshot();
     if (d.Open(file, kAccessNoCache) != 0) return KeepLoadedCalibration(file, own);
     d.RestoreSnapshot();

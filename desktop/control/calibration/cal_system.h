@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,13 @@ private:
     // one before comes back. A restore names the backup that keeps the calibration used before.
     bool KeepLoadedCalibration(const CFileSpec& file, const CFileSpec& own,
                                const CFileSpec* backup = nullptr);
+    // Puts the data back on the analyzer's own file after a copy was written elsewhere and the
+    // own file refused to be written again.
+    void ReturnToOwnFile();
+    // After a refused restore the backup gets back what it held before (`held`; restoring from
+    // the backup itself, that is `chosen`); false when it could not.
+    bool PutBackBackup(const CFileSpec& file, const CFileSpec& backup,
+                       const std::optional<std::string>& held, const CCalRecord& chosen);
     ICalHost& m_rHost;
     ICalLink& m_rLink;
     std::unique_ptr<CCalDat> m_pData;

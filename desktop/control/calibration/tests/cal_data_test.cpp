@@ -15,6 +15,7 @@
 #include "desktop/core/units.h"
 #include "desktop/records/subset_file.h"
 #include "linklib/tmtimer.h"
+#include "refusing_file_layer.h"
 
 using namespace caltest;
 
@@ -506,9 +507,18 @@ protected:
         stored.insert(stored.end(), r.Bytes().begin(), r.Bytes().end());
         return std::search(file.begin(), file.end(), stored.begin(), stored.end()) != file.end();
     }
+    // The calibration a file holds, read from a copy of it (the data may hold the file itself
+    // open); the defaults when it holds none.
+    CCalRecord RecordIn(const CFileSpec& file) {
+        const std::string copy = dir.File("copy-" + std::to_string(++m_copies));
+        std::filesystem::copy_file(file.Native(), copy);
+        CCalDat read(&manager, CFileSpec(S(copy)), true, true);
+        return read.Record();
+    }
     ManualClock clock;
     CTimeScopedClock scoped{clock};
     CFakeLink link;
+    int m_copies = 0;
 };
 
 // The result is dated before it is saved, so the file holds the date. An analyzer that dates
@@ -728,9 +738,113 @@ TEST_F(CalSystemTest, ARestoreThatCannotWriteItsOwnFileLeavesTheBackupAsItWas) {
     link.Take();
     EXPECT_FALSE(s->RestoreCalibrationFile(backup, backup));
     EXPECT_EQ(s->Data().Record(), before) << "the calibration in use stays";
-    EXPECT_EQ(ReadAll(backup.Native()), held) << "the backup holds what it held";
+    EXPECT_EQ(RecordIn(backup), ours) << "the backup holds what it held";
     EXPECT_TRUE(link.Take().empty()) << "nothing was sent";
     EXPECT_EQ(host.notes.back().first, 2275);
+}
+
+// A restore that the analyzer's own file refuses (its writes fail, the file is there) leaves the
+// data on that file again, not on the backup it wrote first: the next Save Calibration leaves
+// the backup as the refused restore put it back and writes the own file, and the next restore
+// writes the own file and says where the calibration before it went.
+TEST_F(CalSystemTest, AfterARefusedRestoreSavesAndRestoresWriteTheAnalyzersOwnFile) {
+    const CCalRecord ours = Sample();
+    CCalRecord before = Sample();
+    before.SetU32(CCalRecord::eSampleOffset, 424242);
+    const CFileSpec backup(S(dir.File("S1LAST")));
+    {
+        CCalDat b(&manager, backup, true, true);
+        b.StoreFromInstrument(before);
+    }
+    const std::vector<uint8_t> held = ReadAll(backup.Native());
+    CRefusingFileLayer disk("calS1.dat");
+    auto s = System();
+    s->Data().StoreFromInstrument(ours);
+    const CFileSpec own = s->Data().GetFileSpec();
+
+    disk.refusing = true;
+    EXPECT_FALSE(s->RestoreCalibrationFile(backup, backup));
+    EXPECT_GT(disk.refused, 0) << "the own file was asked to take the calibration";
+    EXPECT_EQ(host.notes.back().first, 2275);
+    EXPECT_EQ(s->Data().Record(), ours);
+    EXPECT_EQ(ReadAll(backup.Native()), held) << "the backup is put back";
+    EXPECT_TRUE(s->Data().GetFileSpec().IsEqual(own)) << "the data is on its own file again";
+
+    // The disk takes writes again.
+    disk.refusing = false;
+    const CFileSpec saved(S(dir.File("S1-saved.CAL")));
+    host.notes.clear();
+    ASSERT_TRUE(s->SaveCalibrationFile(saved));
+    ASSERT_EQ(host.notes.size(), 1u);
+    EXPECT_EQ(host.notes.back().first, 2597);
+    EXPECT_NE(host.notes.back().second.at(0).find("S1-saved.CAL"), std::string::npos);
+    EXPECT_EQ(ReadAll(backup.Native()), held) << "the save left the backup alone";
+    EXPECT_TRUE(FileHolds(ours));
+    {
+        CCalDat copy(&manager, saved, true, true);
+        EXPECT_EQ(copy.Record(), ours);
+    }
+
+    host.notes.clear();
+    link.Take();
+    ASSERT_TRUE(s->RestoreCalibrationFile(backup, backup));
+    EXPECT_EQ(s->Data().Record(), before);
+    EXPECT_TRUE(FileHolds(before)) << "the restore wrote the analyzer's own file";
+    {
+        CCalDat kept(&manager, backup, true, true);
+        EXPECT_EQ(kept.Record(), ours) << "the backup holds the calibration used before";
+    }
+    ASSERT_EQ(host.notes.size(), 1u);
+    EXPECT_EQ(host.notes.back().first, CCalSystem::kMsgRestoredWithBackup);
+    EXPECT_EQ(link.Take(), std::vector<std::string>({"sendcal"}));
+}
+
+// The same when the own file cannot even be opened (a folder stands where it was): while it
+// cannot, a save says that it could not write it and a restore is refused again, the backup
+// keeping what it held; once the file can be written, the restore writes it.
+TEST_F(CalSystemTest, WhileTheOwnFileCannotBeOpenedSavesAndRestoresSaySoAndSpareTheBackup) {
+    namespace fs = std::filesystem;
+    const CCalRecord ours = Sample();
+    CCalRecord before = Sample();
+    before.SetU32(CCalRecord::eSampleOffset, 424242);
+    const CFileSpec backup(S(dir.File("S1LAST")));
+    {
+        CCalDat b(&manager, backup, true, true);
+        b.StoreFromInstrument(before);
+    }
+    auto s = System();
+    s->Data().StoreFromInstrument(ours);
+    const std::string own = s->Data().GetFileSpec().Native();
+    fs::remove(own);
+    fs::create_directories(fs::path(own) / "in the way");
+
+    EXPECT_FALSE(s->RestoreCalibrationFile(backup, backup));
+    EXPECT_EQ(RecordIn(backup), before);
+    // Again at once, and after a save in between.
+    EXPECT_FALSE(s->RestoreCalibrationFile(backup, backup));
+    EXPECT_EQ(host.notes.back().first, 2275);
+    EXPECT_EQ(s->Data().Record(), ours);
+    EXPECT_EQ(RecordIn(backup), before);
+    const CFileSpec saved(S(dir.File("S1-saved.CAL")));
+    host.notes.clear();
+    EXPECT_TRUE(s->SaveCalibrationFile(saved));
+    ASSERT_EQ(host.notes.size(), 2u);
+    EXPECT_EQ(host.notes[0].first, 2276) << "the own file was not written";
+    EXPECT_NE(host.notes[0].second.at(0).find("calS1.dat"), std::string::npos);
+    EXPECT_EQ(host.notes[1].first, 2597);
+    EXPECT_EQ(RecordIn(backup), before) << "the save left the backup alone";
+    EXPECT_FALSE(s->RestoreCalibrationFile(backup, backup));
+    EXPECT_EQ(s->Data().Record(), ours);
+    EXPECT_EQ(RecordIn(backup), before);
+
+    // The folder is gone: the restore goes through and writes the own file.
+    fs::remove_all(own);
+    host.notes.clear();
+    ASSERT_TRUE(s->RestoreCalibrationFile(backup, backup));
+    EXPECT_EQ(s->Data().Record(), before);
+    EXPECT_TRUE(FileHolds(before));
+    EXPECT_EQ(RecordIn(backup), ours) << "the backup keeps the calibration used before";
+    EXPECT_EQ(host.notes.back().first, CCalSystem::kMsgRestoredWithBackup);
 }
 
 // The information file's summary: the six parts in their order.
