@@ -105,7 +105,9 @@ CGasCollFreespaceEditor::CGasCollFreespaceEditor(CContainer* container, CGasAdsC
       m_data(data),
       m_fs(data.GetFreespace()),
       m_single(GetDialogId() == kFreespaceTemplateSingle),
-      m_bothMeasured(m_fs.m_haveMeasuredAnalysis && m_fs.m_haveMeasuredAmbient) {
+      m_bothMeasured(m_fs.m_haveMeasuredAnalysis && m_fs.m_haveMeasuredAmbient),
+      m_secondForm(m_fs.m_conditionsChoseType1 ||
+                   m_fs.m_type == CGasCollFreespace::kMeasuredSecond) {
     PushSnapshot();
     const CSubsetOptions& options = m_data.GetPartOptions();
     QWidget* wnd = GetWnd();
@@ -121,7 +123,7 @@ CGasCollFreespaceEditor::CGasCollFreespaceEditor(CContainer* container, CGasAdsC
     m_type->Subscribe(kEvClicked, this, &CGasCollFreespaceEditor::OnTypeChanged);
     // The second measured form shows as its own button (a reopened sample knows it by its
     // type), and a quasi-equilibrium free space by its button, checked but not to be chosen.
-    hide({SecondFormChosen() ? kCtlFsType0 : kCtlFsType0 + 1});
+    hide({m_secondForm ? kCtlFsType0 : kCtlFsType0 + 1});
     if (m_fs.m_type != CGasCollFreespace::kQuasi) hide({kCtlFsType0 + 3});
 
     if (m_single) {
@@ -202,15 +204,11 @@ CGasCollFreespaceEditor::~CGasCollFreespaceEditor() {
     DestroyParts();
 }
 
-bool CGasCollFreespaceEditor::SecondFormChosen() const {
-    return m_fs.m_conditionsChoseType1 || m_fs.m_type == CGasCollFreespace::kMeasuredSecond;
-}
-
 void CGasCollFreespaceEditor::UpdateEnables() {
     const uint16_t type = m_fs.m_type;
     const bool measuredShown = m_bothMeasured && (type == 0 || (type == 1 && !m_single));
-    m_type->EnableButton(kCtlFsType0, m_bothMeasured && !SecondFormChosen());
-    m_type->EnableButton(kCtlFsType0 + 1, m_bothMeasured && SecondFormChosen());
+    m_type->EnableButton(kCtlFsType0, m_bothMeasured && !m_secondForm);
+    m_type->EnableButton(kCtlFsType0 + 1, m_bothMeasured && m_secondForm);
     m_type->EnableButton(kCtlFsType0 + 3, false);
     EnableField(kCtlFsMeasuredAnalysis, measuredShown);
     EnableField(kCtlFsMeasuredAmbient, measuredShown);

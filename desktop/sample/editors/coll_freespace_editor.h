@@ -76,8 +76,6 @@ private:
     int OnCorrectionChanged(zEvent*);
     int OnLoadFpi(zEvent*);
     int OnSaveFpi(zEvent*);
-    // The conditions chose the second measured form (known by the stored type once reopened).
-    bool SecondFormChosen() const;
     void UpdateEnables();
     void Changed();
 
@@ -85,6 +83,10 @@ private:
     CGasCollFreespace& m_fs;
     bool m_single;
     bool m_bothMeasured;
+    // The conditions chose the second measured form (known by the stored type once reopened).
+    // Taken when the form is built: the measured button it names stays the one offered while
+    // another type is tried, so that the run's measured free space can be chosen again.
+    bool m_secondForm;
     CRecordRadio* m_type = nullptr;
     CRecordRadio* m_nonIdealityChoice = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "desktop/core/log.h"
+#include "desktop/core/subset_options.h"
 #include "desktop/records/tests/test_support.h"
 #include "desktop/sample/editors/coll_freespace_editor.h"
 #include "desktop/sample/editors/tests/editor_test_support.h"
@@ -178,5 +179,78 @@ TEST_F(FreespaceEditorTest, AReopenedSampleShowsTheChoiceItsRunUsed) {
             EXPECT_FALSE(Control<QAbstractButton>(ed, kCtlFsType0)->isVisible());
         else
             EXPECT_FALSE(button->isEnabled());
+    }
+}
+
+// A run's measured free space stays to be chosen again after another type was tried, on every
+// form and whichever measured form the run used: its own button (the first measured form's, or
+// the second's once the conditions chose it or the sample is reopened on it) stays shown and
+// enabled, and choosing it stores that form's type again with the measured values shown.
+TEST_F(FreespaceEditorTest, TheMeasuredFreeSpaceIsChosenAgainAfterEveryOtherType) {
+    auto single = std::make_shared<CSubsetOptions>();
+    single->SetFlag(1031, true);
+    RegisterSubsetOptions(S("fs-single"), single);
+    auto optionRow = std::make_shared<CSubsetOptions>();
+    optionRow->SetFlag(7182, true);
+    RegisterSubsetOptions(S("fs-option-row"), optionRow);
+    RegisterSubsetOptions(S("fs-plain"), std::make_shared<CSubsetOptions>());
+    struct SRun {
+        const char* what;
+        uint16_t type;
+        bool conditionsChoseSecond;
+        unsigned measured;
+    };
+    const SRun runs[] = {
+        {"the first measured form", CGasCollFreespace::kMeasured, false, kCtlFsType0},
+        {"the second, reopened", CGasCollFreespace::kMeasuredSecond, false, kCtlFsType0 + 1},
+        {"the second, as the conditions chose it", CGasCollFreespace::kMeasuredSecond, true,
+         kCtlFsType0 + 1},
+    };
+    for (const char* family : {"fs-plain", "fs-option-row", "fs-single"}) {
+        for (const SRun& run : runs) {
+            CGasAdsCollectedData data(nullptr, nullptr);
+            data.SetOptionFlags(S(family));
+            CGasCollFreespace& fs = data.GetFreespace();
+            fs.m_type = run.type;
+            fs.m_conditionsChoseType1 = run.conditionsChoseSecond ? 1 : 0;
+            fs.m_haveMeasuredAnalysis = fs.m_haveMeasuredAmbient = 1;
+            fs.m_measuredAnalysis = -0.781;
+            CGasCollFreespaceEditor ed(nullptr, data);
+            ed.GetWnd()->show();
+            Pump();
+            const unsigned last =
+                kCtlFsType0 + (ed.GetDialogId() == kFreespaceTemplateSingle ? 7 : 4);
+            int tried = 0;
+            for (unsigned other = kCtlFsType0 + 2; other <= last; ++other) {
+                auto* button = Control<QAbstractButton>(ed, other);
+                if (!button || !button->isVisible() || !button->isEnabled()) continue;
+                SCOPED_TRACE(::testing::Message() << family << ", " << run.what << ", tried "
+                                                  << button->text().toStdString());
+                ++tried;
+                QTest::mouseClick(button, Qt::LeftButton, {},
+                                  QPoint(button->height() / 2, button->height() / 2));
+                Pump();
+                ASSERT_EQ(fs.m_type, other - kCtlFsType0);
+                auto* measured = Control<QAbstractButton>(ed, run.measured);
+                ASSERT_TRUE(measured->isVisible()) << "the run's measured button is still offered";
+                ASSERT_TRUE(measured->isEnabled());
+                EXPECT_FALSE(Control<QAbstractButton>(
+                                 ed, run.measured == kCtlFsType0 ? kCtlFsType0 + 1 : kCtlFsType0)
+                                 ->isVisible())
+                    << "only the run's own measured form is offered";
+                QTest::mouseClick(measured, Qt::LeftButton, {},
+                                  QPoint(measured->height() / 2, measured->height() / 2));
+                Pump();
+                EXPECT_EQ(fs.m_type, run.type) << "the run's measured form is chosen again";
+                EXPECT_TRUE(measured->isChecked());
+                auto* text = Control<QLabel>(ed, kCtlFsMeasuredAnalysis);
+                // The single-value form greys the second form's value, which it does not use.
+                const bool singleSecond = ed.GetDialogId() == kFreespaceTemplateSingle &&
+                                          run.type == CGasCollFreespace::kMeasuredSecond;
+                EXPECT_EQ(text->isEnabled(), !singleSecond);
+                EXPECT_TRUE(text->text().contains("-0.7810")) << text->text().toStdString();
+            }
+            EXPECT_GE(tried, 1) << family << ", " << run.what << ": the form offers another type";
+        }
     }
 }
