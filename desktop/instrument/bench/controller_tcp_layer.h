@@ -5,6 +5,7 @@
 
 #include <sys/select.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
