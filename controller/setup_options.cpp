@@ -577,7 +577,9 @@ EKeyCode SSetupOptions::CopyGroup(CControllerConsole* console) {
             console->Beep(1);
             continue;
         }
-        console->SetMessageAndWait(
+        // Said in the operator's time, as a refusal is: on a clock run faster than real time
+        // the copy would otherwise be made unseen.
+        console->SetMessageForOperator(
             CMessage(NamedText(611), NamedText(612) + NamedText(source.Value()) + " -> " +
                                          NamedText(612) + NamedText(static_cast<int>(current))),
             2.0);
@@ -595,7 +597,7 @@ void SSetupOptions::ResetGroup(CControllerConsole* console, NNamedValues::EValue
                : action == 606 ? SetupType::kN100
                : action == 607 ? SetupType::kOver130
                                : SetupType::kFactoryDefaults;
-    console->SetMessageAndWait(
+    console->SetMessageForOperator(
         CMessage(NamedText(608), NamedText(type == SetupType::kFactoryDefaults ? 619 : type)), 2.0);
     const unsigned current = static_cast<unsigned>(m_cCurrent.Value());
     m_apGroups[current] = std::make_unique<SSetupGroup>(V(type), current);
