@@ -14,6 +14,7 @@
 #include "controller/message.h"
 #include "controller/option_text.h"
 #include "controller/timer.h"
+#include "controller/units.h"
 #include "platform/board/unique_fd.h"
 
 namespace {
@@ -95,6 +96,11 @@ bool SSetupGroup::Edit(CControllerConsole* console) {
     const SAnalysisConditions conditions = cConditions;
     const SReportOptions report = cReport;
     const SSystemOptions system = cSystem;
+    // The system options also edit what every group shares (language, instrument ID, volume
+    // correction, units): abandoned with the group, or a run would use, and the next save would
+    // write, a value the operator gave up.
+    const SSystemOptions::SGlobalOptions globals = SSystemOptions::s_sGlobals;
+    const SUnits units = SUnits::Instance();
     COption kind(V(700), V(700), V(703));
     ShowSetupType(console, kind);
     bool accept = false;
@@ -128,6 +134,8 @@ bool SSetupGroup::Edit(CControllerConsole* console) {
     cConditions = conditions;
     cReport = report;
     cSystem = system;
+    SSystemOptions::s_sGlobals = globals;
+    SUnits::Instance() = units;
     return false;
 }
 
