@@ -1079,7 +1079,6 @@ TEST_F(Operator, EverySetupActionUnderEachKeyIsKeptAsShownAfterARestart) {
             << "in memory";
         // The module started again reads its setup from the file.
         SSetupOptions::ResetInstance();
-        SSystemOptions::s_sGlobals = SSystemOptions::SGlobalOptions();
         ASSERT_EQ(SSetupOptions::Instance()->Load("6573", serial), ESetupLoad::eLoaded);
         const SSetupGroup& loaded = SSetupOptions::Instance()->Group(k.group);
         EXPECT_EQ(Stripped(loaded.cSystem.GetGroupID()), k.id) << "after a restart";
