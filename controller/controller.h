@@ -84,9 +84,9 @@ public:
 
     template <class T>
     EKeyCode EditParameter(NNamedValues::EValue label, T* value, bool readOnly);
-    // "Empty tube mass:" then "Tube+sample mass:", the second never below the first; from the end
-    // starts at the second (the operator came back with [BACK]). Returns the key that left the
-    // pair: [BACK] only from the first field.
+    // "Empty tube mass:" then "Tube+sample mass:", the second heavier than the first by a sample
+    // mass; from the end starts at the second (the operator came back with [BACK]). Returns the
+    // key that left the pair: [BACK] only from the first field, [ESCAPE] from either.
     EKeyCode EditTubeMasses(DMass* tube, DMass* tubeAndSample, bool fromEnd);
     // "Sample mass:", asked again while it holds no sample mass.
     EKeyCode EditSampleMass(DMass* mass);

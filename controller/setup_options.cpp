@@ -14,6 +14,7 @@
 #include "controller/message.h"
 #include "controller/option_text.h"
 #include "controller/timer.h"
+#include "controller/units.h"
 #include "platform/board/unique_fd.h"
 
 namespace {
@@ -95,6 +96,11 @@ bool SSetupGroup::Edit(CControllerConsole* console) {
     const SAnalysisConditions conditions = cConditions;
     const SReportOptions report = cReport;
     const SSystemOptions system = cSystem;
+    // The system options also edit what every group shares (language, instrument ID, volume
+    // correction, units): abandoned with the group, or a run would use, and the next save would
+    // write, a value the operator gave up.
+    const SSystemOptions::SGlobalOptions globals = SSystemOptions::s_sGlobals;
+    const SUnits units = SUnits::Instance();
     COption kind(V(700), V(700), V(703));
     ShowSetupType(console, kind);
     bool accept = false;
@@ -128,6 +134,8 @@ bool SSetupGroup::Edit(CControllerConsole* console) {
     cConditions = conditions;
     cReport = report;
     cSystem = system;
+    SSystemOptions::s_sGlobals = globals;
+    SUnits::Instance() = units;
     return false;
 }
 
@@ -577,7 +585,9 @@ EKeyCode SSetupOptions::CopyGroup(CControllerConsole* console) {
             console->Beep(1);
             continue;
         }
-        console->SetMessageAndWait(
+        // Said in the operator's time, as a refusal is: on a clock run faster than real time
+        // the copy would otherwise be made unseen.
+        console->SetMessageForOperator(
             CMessage(NamedText(611), NamedText(612) + NamedText(source.Value()) + " -> " +
                                          NamedText(612) + NamedText(static_cast<int>(current))),
             2.0);
@@ -595,7 +605,7 @@ void SSetupOptions::ResetGroup(CControllerConsole* console, NNamedValues::EValue
                : action == 606 ? SetupType::kN100
                : action == 607 ? SetupType::kOver130
                                : SetupType::kFactoryDefaults;
-    console->SetMessageAndWait(
+    console->SetMessageForOperator(
         CMessage(NamedText(608), NamedText(type == SetupType::kFactoryDefaults ? 619 : type)), 2.0);
     const unsigned current = static_cast<unsigned>(m_cCurrent.Value());
     m_apGroups[current] = std::make_unique<SSetupGroup>(V(type), current);

@@ -921,11 +921,12 @@ std::string FirstShown(const std::vector<std::string>& shown, const std::string&
 TEST_F(Operator, EverySetupActionUnderEachKeyIsKeptAsShownAfterARestart) {
     struct SCase {
         const char* what;
-        std::vector<int> keys;  // after [SETUP]
-        unsigned group;         // the group looked at afterwards
-        const char* id;         // its ID line
-        double density;         // g/cm3
-        const char* said;       // a message line shown on the way, or ""
+        std::vector<int> keys;    // after [SETUP]
+        unsigned group;           // the group looked at afterwards
+        const char* id;           // its ID line
+        double density;           // g/cm3
+        const char* said;         // a message line shown on the way, or ""
+        double correction = 0.0;  // the volume correction every group shares, cm3 STP
     } cases[] = {
         {"copy, editor Escape",
          {'0', KEY_ENTER, KEY_NEXT, KEY_ENTER, KEY_ENTER, KEY_CLEAR, KEY_ESCAPE},
@@ -1030,6 +1031,24 @@ TEST_F(Operator, EverySetupActionUnderEachKeyIsKeptAsShownAfterARestart) {
          ""},
         {"group taken with Done", {'1', KEY_DONE}, 1, "N300-700", 4.5, ""},
         {"group Escape", {KEY_ESCAPE}, 0, "(factory defaults)", 2.5, ""},
+        {"edit, the volume correction, Escape",
+         {'1',       KEY_ENTER, KEY_ENTER, KEY_NEXT,  KEY_NEXT,  KEY_NEXT,  KEY_ENTER,
+          KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER,
+          KEY_ENTER, KEY_ENTER, KEY_ENTER, '5',       KEY_ENTER, KEY_ESCAPE},
+         1,
+         "N300-700",
+         4.5,
+         "Volume Correction:",
+         0.0},
+        {"edit, the volume correction, Done",
+         {'1',       KEY_ENTER, KEY_ENTER, KEY_NEXT,  KEY_NEXT,  KEY_NEXT,  KEY_ENTER,
+          KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER,
+          KEY_ENTER, KEY_ENTER, KEY_ENTER, '5',       KEY_ENTER, KEY_DONE},
+         1,
+         "N300-700",
+         4.5,
+         "Volume Correction:",
+         5.0},
     };
     for (const SCase& k : cases) {
         SCOPED_TRACE(k.what);
@@ -1052,15 +1071,20 @@ TEST_F(Operator, EverySetupActionUnderEachKeyIsKeptAsShownAfterARestart) {
             EXPECT_NE(FirstShown(base.shown, k.said), "") << "the screen said what was done";
         }
         const SSetupGroup& now = setup.Group(k.group);
-        EXPECT_EQ(now.cSystem.GetGroupID(), k.id) << "in memory";
+        // (An ID walked over with [ENTER] is kept as the 20 characters its field shows.)
+        EXPECT_EQ(Stripped(now.cSystem.GetGroupID()), k.id) << "in memory";
         EXPECT_DOUBLE_EQ(now.cConditions.cDensity.Value(), k.density) << "in memory";
         EXPECT_EQ(now.eNumber, static_cast<int>(k.group));
+        EXPECT_DOUBLE_EQ(SSystemOptions::s_sGlobals.cVolumeCorrection.Value(), k.correction)
+            << "in memory";
         // The module started again reads its setup from the file.
         SSetupOptions::ResetInstance();
         ASSERT_EQ(SSetupOptions::Instance()->Load("6573", serial), ESetupLoad::eLoaded);
         const SSetupGroup& loaded = SSetupOptions::Instance()->Group(k.group);
-        EXPECT_EQ(loaded.cSystem.GetGroupID(), k.id) << "after a restart";
+        EXPECT_EQ(Stripped(loaded.cSystem.GetGroupID()), k.id) << "after a restart";
         EXPECT_DOUBLE_EQ(loaded.cConditions.cDensity.Value(), k.density) << "after a restart";
+        EXPECT_DOUBLE_EQ(SSystemOptions::s_sGlobals.cVolumeCorrection.Value(), k.correction)
+            << "after a restart";
     }
 }
 

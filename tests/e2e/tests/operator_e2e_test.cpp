@@ -86,6 +86,106 @@ TEST_F(Operator, ASetupGroupEditedOnThePanelIsKeptAcrossARestart) {
     EXPECT_NE(ReadFile(SetupFile()).find("\"N100-200\"\n"), std::string::npos);
 }
 
+// A group copied over another with [ENTER] stands once "Copying settings" has been shown, also
+// when the group editor that follows is left with [ESCAPE]: the setup file holds the copy and a
+// restarted qvx_app offers it. Group 1 ("N300-700") over group 0 ("(factory defaults)"), whose
+// analysis conditions differ.
+TEST_F(Operator, ACopiedSetupIsKeptAcrossARestartWhenItsEditorIsLeftWithEscape) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(SetupFile()).empty(); }));
+    const std::vector<std::string> source = ConditionsOfGroup(ReadFile(SetupFile()), 1);
+    ASSERT_NE(ConditionsOfGroup(ReadFile(SetupFile()), 0), source);
+
+    Keys("A2");  // Setup, group 0
+    ASSERT_TRUE(Shows(2, "Select Setup: 0 ?")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Edit Setup")) << ScreenText(ReadScreen());
+    Keys("C");
+    ASSERT_TRUE(Shows(3, "Copy another setup")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Setup: 1")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Copying settings")) << ScreenText(ReadScreen());
+    ASSERT_TRUE(Shows(3, "Analysis Conditions")) << ScreenText(ReadScreen());
+    Keys("AX");  // Escape from the group editor
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+    ASSERT_TRUE(WaitFor([&] { return ConditionsOfGroup(ReadFile(SetupFile()), 0) == source; }))
+        << ReadFile(SetupFile());
+
+    ASSERT_EQ(TerminateController(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartController());
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen, 30000)) << ScreenText(ReadScreen());
+    // The module takes keys once its start-up is through: the key is pressed again until the
+    // menu comes, as the operator would.
+    for (int i = 0; i < 10 && !Shows(2, "Select Setup: 0 ?", 3000); ++i) Keys("A2");
+    ASSERT_TRUE(Shows(2, "Select Setup: 0 ?")) << ScreenText(ReadScreen());
+    EXPECT_TRUE(Shows(3, "N300-700")) << ScreenText(ReadScreen());
+    Keys("AX");
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+    EXPECT_EQ(ConditionsOfGroup(ReadFile(SetupFile()), 0), source);
+}
+
+// With the tube and the tube + sample asked: [DONE] on a new empty tube of 20 g asks the tube +
+// sample mass, offered as 21.0000 g (the old 13.7 g is below the tube), and keeps 1 g of sample;
+// a tube + sample mass equal to the tube (19 g and 19 g) is refused with its range, whose least is
+// the tube and 0.0001 g.
+TEST_F(Operator, TheTubeAndSampleMassIsAskedAfterANewTubeAndMustHoldASample) {
+    ASSERT_NO_FATAL_FAILURE(Boot());
+    // Setup, group 0, Edit Setup, System Options: "Request Sample Mass?" on to "Tube and
+    // tube+sample", Done.
+    Keys("A2");
+    ASSERT_TRUE(Shows(2, "Select Setup: 0 ?")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Edit Setup")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, "Analysis Conditions")) << ScreenText(ReadScreen());
+    Keys("CCC");
+    ASSERT_TRUE(Shows(3, "System Options")) << ScreenText(ReadScreen());
+    Keys("E");
+    for (int i = 0; i < 10 && !Shows(2, "Request Sample Mass?", 1500); ++i) Keys("E");
+    ASSERT_TRUE(Shows(2, "Request Sample Mass?")) << ScreenText(ReadScreen());
+    Keys("C");
+    ASSERT_TRUE(Shows(3, "Tube and tube+sample")) << ScreenText(ReadScreen());
+    Keys("S");
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+
+    // QuickStart: 12.5 g and 13.7 g kept with Done.
+    Keys("A9");
+    ASSERT_TRUE(Shows(2, "Sample ID:")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(2, "Empty tube mass:")) << ScreenText(ReadScreen());
+    Keys("12.5E");
+    ASSERT_TRUE(Shows(2, "Tube+sample mass:")) << ScreenText(ReadScreen());
+    Keys("13.7S");
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+    // QuickStart again: a new tube of 20 g, Done.
+    Keys("A9");
+    ASSERT_TRUE(Shows(2, "Sample ID:")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, " 12.5000 g")) << ScreenText(ReadScreen());
+    Keys("20S");
+    ASSERT_TRUE(Shows(2, "Tube+sample mass:")) << ScreenText(ReadScreen());
+    EXPECT_TRUE(Shows(3, " 21.0000 g")) << ScreenText(ReadScreen());
+    Keys("S");
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+    // What was kept, as the next QuickStart offers it.
+    Keys("A9");
+    ASSERT_TRUE(Shows(2, "Sample ID:")) << ScreenText(ReadScreen());
+    Keys("E");
+    ASSERT_TRUE(Shows(3, " 20.0000 g")) << ScreenText(ReadScreen());
+    Keys("19E");
+    ASSERT_TRUE(Shows(2, "Tube+sample mass:")) << ScreenText(ReadScreen());
+    EXPECT_TRUE(Shows(3, " 21.0000 g")) << ScreenText(ReadScreen());
+    Keys("19E");
+    EXPECT_TRUE(WaitForScreen([](const Screen& s) {
+        return s[2].rfind("USR_ERR:Out of range", 0) == 0 &&
+               s[3].find(" 19.0001 -> 999.9999") != std::string::npos;
+    })) << ScreenText(ReadScreen());
+    ASSERT_TRUE(Shows(2, "Tube+sample mass:")) << ScreenText(ReadScreen());
+    Keys("AX");
+    ASSERT_TRUE(WaitForScreen(ShowsOperatorScreen)) << ScreenText(ReadScreen());
+}
+
 // What the panel refuses it says, also to an operator who types on at once: an evacuation time of
 // 1000 minutes and a density of 999, each followed at once by a second key, show the refusal with
 // the range before the field is asked again with the value it kept. Transmit at the operator
