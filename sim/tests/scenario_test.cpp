@@ -113,7 +113,7 @@ namespace {
 // The example scenarios that come with the simulator stay loadable.
 TEST(Scenario, ShippedExamplesLoad) {
     for (const char* name :
-         {"healthy", "mesoporous", "old_firmware", "faults", "tall_no_po_tube"}) {
+         {"healthy", "mesoporous", "old_firmware", "faults", "tall_no_po_tube", "bath_80_4"}) {
         SScenario s;
         std::string error;
         EXPECT_TRUE(LoadScenarioFile(

@@ -252,6 +252,7 @@ protected:
         ctx.links.analyzer = &d.analyzer;
         ctx.showError = [&d](const CStr& text) { d.errors.push_back(text.ToUtf8()); };
         ctx.askYesNo = [](unsigned) { return true; };
+        if (m_askText) ctx.askYesNoText = m_askText;
         d.wizard = std::make_unique<CAnalysisWizardNormal>(kModeNormal, std::move(ctx));
     }
 
@@ -414,6 +415,9 @@ protected:
     }
 
     std::string m_root, m_desk;
+    // Answers the questions before a run whose texts name the sample's values (none: each is
+    // answered Yes by its id).
+    std::function<bool(unsigned, const CStr&)> m_askText;
     int m_tcp = 0, m_udp = 0;
     CFileManager m_manager{CStr::FromUtf8("6573")};
     std::unique_ptr<Desktop> m_desktop;
@@ -1087,6 +1091,268 @@ INSTANTIATE_TEST_SUITE_P(
         SWarmCase{
             "AbsolutePressuresPoFromTheBath", {0, 7, 0, true}, SWarmCase::kFromTemperature, 0}),
     [](const testing::TestParamInfo<SWarmCase>& info) { return std::string(info.param.name); });
+
+// ---- the choices at the edge of their data, on a bath of 80.4 K whose Po, 1072 mmHg, lies
+// beyond nitrogen's default saturation-pressure table (600.193 to 903.122 mmHg, 76.0 to 78.85 K),
+// on an analyzer without the tall elevator (sim/scenarios/bath_80_4.txt). Each row says what is
+// said before the run (a refusal naming the table's range, or a question naming what the run
+// leaves out or takes instead), and for a run that goes ahead its BET area against the simulated
+// sample and what the sample's log and report name.
+struct SEdgeCase {
+    const char* name = "";
+    SChoice choice{0, 0};
+    // The Po the analyst gives (the Po for the temperature where the temperature follows from
+    // it); 0: the scenario's.
+    double poMmHg = 0;
+    // The conditions' entered free space: the simulator's (true) or a new sample's 0 (false).
+    bool enteredFreeSpaceKnown = true;
+    // The tube record as a new home leaves it (its default 1.0 cm3 empty-tube free space).
+    bool defaultTube = false;
+    // Absolute targets 50 to 300 mmHg in steps of 50, then back to 100 in steps of 100.
+    bool desorption = false;
+    bool answer = true;  // to the question, when one is asked
+    unsigned refusal = 0;
+    std::vector<std::string> refusalSays;
+    unsigned question = 0;
+    std::vector<std::string> questionSays;
+    size_t points = 0;  // a run that goes ahead: the points it measures
+    std::vector<std::string> logSays, reportSays;
+};
+
+class EdgeChoices : public FreeSpaceAndPo, public testing::WithParamInterface<SEdgeCase> {
+protected:
+    void SetUp() override {
+        SetupModelOptions();
+        ASSERT_NO_FATAL_FAILURE(FreeSpaceAndPo::SetUp());
+        m_clockScale = 100;
+    }
+    void TearDown() override {
+        FreeSpaceAndPo::TearDown();
+        ResetSubsetOptions();
+    }
+    std::string Scenario() const override {
+        return "serial M1\n" +
+               ReadFile(std::string(QVX_SOURCE_DIR) + "/sim/scenarios/bath_80_4.txt");
+    }
+};
+
+TEST_P(EdgeChoices, WhatIsSaidBeforeTheRunAndWhatTheRunNames) {
+    const SEdgeCase& c = GetParam();
+    ASSERT_EQ(m_scenario.bathPoMmHg, 1072.0);
+    ASSERT_EQ(m_scenario.bathTemperatureK, 80.4);
+    ASSERT_FALSE(m_scenario.tallElevator);
+    const reportwin::SRegisteredParts registered;
+    std::vector<unsigned> asked;
+    std::string questionText;
+    m_askText = [&](unsigned id, const CStr& text) {
+        asked.push_back(id);
+        questionText += text.ToUtf8() + "\n";
+        return c.answer;
+    };
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer(Scenario()));
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    const double po = c.poMmHg > 0 ? c.poMmHg : m_scenario.bathPoMmHg;
+    const CFileSpec fileSpec(CStr::FromUtf8(m_desk + "/data/edge.smp"));
+    {
+        CGasAdsSample s(&m_manager, fileSpec, kAccessExclusive);
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(s.GetPart(kSubsetSampleInformation));
+        auto* cond = dynamic_cast<CGasAdsAnalysisCond*>(s.GetPart(kSubsetAnalysisConditions));
+        auto* tube = dynamic_cast<CSampleTube*>(s.GetPart(kSubsetSampleTube));
+        ASSERT_TRUE(info && cond && tube);
+        info->Mass.SampleMass = m_scenario.sampleMassG;
+        info->Mass.Density = m_scenario.sampleDensityGPerCm3;
+        if (!c.defaultTube) {
+            tube->Data().m_tubeType = CSampleTubeData::kBlankTube;
+            tube->Data().m_ambientFreeSpace = qvx::sim::VolumeCorrection(m_scenario);
+            tube->Data().m_analysisFreeSpace = qvx::sim::VolumeCorrection(m_scenario);
+        }
+        if (c.desorption) {
+            cond->AbsolutePressure = 1;
+            cond->PressureTable.AppendSegment(0.05, 0.30, 0.05);
+            cond->PressureTable.AppendSegment(0.30, 0.10, 0.10);
+        } else {
+            cond->AbsolutePressure = c.choice.absolute ? 1 : 0;
+            cond->PressureTable.AppendSegment(0.05, 0.25, 0.05);
+        }
+        cond->FreeSpace.Type = c.choice.freeSpaceType;
+        cond->FreeSpace.EnteredAnalysis = c.enteredFreeSpaceKnown ? ExpectedColdFreeSpace() : 0.0;
+        cond->FreeSpace.EnteredAmbient = 0;
+        cond->PoAndT.poOption = c.choice.poOption;
+        cond->PoAndT.temperatureOption = c.choice.temperatureOption;
+        cond->PoAndT.bathTemperature.SetValue(m_scenario.bathTemperatureK);
+        cond->PoAndT.SetPoValue(po);
+        // The saturation-pressure tables are nitrogen's defaults: they end at 78.85 K.
+        ASSERT_NE(s.Create(CFileSpec()), 0);
+    }
+    m_desktop->analyzer.volumeCorrection = qvx::sim::VolumeCorrection(m_scenario);
+    // The Po tube and the tall elevator as the program reads them from the model letters the
+    // analyzer reported ("p": a Po tube, no tall elevator).
+    const std::string& letters = m_desktop->analyzer.modelLetters;
+    ASSERT_FALSE(letters.empty());
+    m_desktop->analyzer.hasTallElevator = letters[0] == 't';
+    m_desktop->analyzer.hasPoTube = letters[0] == 'p' || letters[0] == 't';
+    ASSERT_FALSE(m_desktop->analyzer.hasTallElevator) << letters;
+    m_desktop->wizard->m_dPoPressure = po;
+    m_desktop->wizard->m_dBathTemperature = m_scenario.bathTemperatureK;
+    CAnalysisWizardNormal& w = *m_desktop->wizard;
+    w.Enter();
+    ASSERT_EQ(w.GetStateId(), 1);
+    w.Samples().SetFileSpec(0, fileSpec);
+    ASSERT_TRUE(w.Samples().ReloadSample(0, kAccessExclusive));
+    w.OnButton(1);
+    const std::string errors = Joined(m_desktop->errors);
+    if (c.refusal) {
+        EXPECT_EQ(w.GetStateId(), 1) << "refused before the run";
+        for (const std::string& words : c.refusalSays)
+            EXPECT_NE(errors.find(words), std::string::npos) << words << " in: " << errors;
+        EXPECT_TRUE(asked.empty()) << questionText;
+        return;
+    }
+    EXPECT_EQ(errors, "");
+    if (c.question) {
+        EXPECT_EQ(asked, std::vector<unsigned>{c.question});
+        for (const std::string& words : c.questionSays)
+            EXPECT_NE(questionText.find(words), std::string::npos)
+                << words << " in: " << questionText;
+    } else {
+        EXPECT_TRUE(asked.empty()) << questionText;
+    }
+    if (!c.answer) {
+        EXPECT_EQ(w.GetStateId(), 1) << "No starts nothing";
+        CGasAdsSample s(&m_manager, fileSpec, kAccessSharedRead);
+        EXPECT_EQ(s.GetCollectedData()->GetPointCount(), 0u);
+        return;
+    }
+    ASSERT_EQ(w.GetStateId(), 2) << errors;
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, kWholeRunMs))
+        << "points in the sample: " << SamplePoints() << "\n"
+        << RunRecord(fileSpec);
+    CGasAdsSample s(&m_manager, fileSpec, kAccessExclusive);
+    ASSERT_TRUE(s.IsComplete()) << RunRecord(fileSpec);
+    CGasAdsCollectedData& cd = *s.GetCollectedData();
+    ASSERT_EQ(cd.GetPointCount(), c.points) << RunRecord(fileSpec);
+    const double area = SampleBetArea(cd);
+    std::fprintf(stderr, "%s: BET %.2f m2/g, Po %.3f\n", c.name, area, cd.GetPo());
+    EXPECT_NEAR(area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
+    // Reduced with the Po the analyzer measured (the bath's), never a table's end.
+    EXPECT_NEAR(cd.GetPo(), m_scenario.bathPoMmHg, 0.01 * m_scenario.bathPoMmHg);
+    std::string log;
+    if (auto* l = dynamic_cast<CSampleLog*>(s.GetPart(kSubsetSampleLog)))
+        for (const auto& e : l->Entries()) log += e.Text.ToUtf8() + "\n";
+    for (const std::string& words : c.logSays)
+        EXPECT_NE(log.find(words), std::string::npos) << words << " in: " << log;
+    // The report's header: its pairs and notes as the report page prints them.
+    CReportOptionsBase options;
+    ReportHeaderFiller filler;
+    filler.SetSample(&s, &options);
+    CReportModel model;
+    CReportHeaderData* header = model.AddReportType(CStr(u"s"))->AddHeader();
+    filler.FillHeader(*header);
+    std::string report;
+    for (uint32_t id = CReportHeaderData::kFirstColumnId; id <= CReportHeaderData::kNotesColumnId;
+         ++id)
+        if (const CDataSetColumn* column = header->GetHeaderColumn(id))
+            for (const CStr& t : column->GetTexts()) report += t.ToUtf8() + "\n";
+    for (const std::string& words : c.reportSays)
+        EXPECT_NE(report.find(words), std::string::npos) << words << " in: " << report;
+}
+
+// A row refused before the run, saying what `says` holds.
+SEdgeCase Refused(const char* name, SChoice choice, double poMmHg, unsigned refusal,
+                  std::vector<std::string> says) {
+    SEdgeCase c;
+    c.name = name;
+    c.choice = choice;
+    c.poMmHg = poMmHg;
+    c.refusal = refusal;
+    c.refusalSays = std::move(says);
+    return c;
+}
+// A row whose run goes ahead (after the question, answered Yes, when one is asked), measuring
+// `points`.
+SEdgeCase Runs(const char* name, SChoice choice, size_t points,
+               std::vector<std::string> reportSays) {
+    SEdgeCase c;
+    c.name = name;
+    c.choice = choice;
+    c.points = points;
+    c.reportSays = std::move(reportSays);
+    return c;
+}
+SEdgeCase Asking(SEdgeCase c, unsigned question, std::vector<std::string> says, bool answer) {
+    c.question = question;
+    c.questionSays = std::move(says);
+    c.answer = answer;
+    return c;
+}
+
+SEdgeCase QuasiOnANewSample() {
+    SEdgeCase c =
+        Asking(Runs("QuasiEquilibriumOnANewSampleAsked", {CGasCollFreespace::kQuasi, 0}, 0, {}),
+               NStartCheck::kQuasiAsk, {"entered free space, 0.0000", "choose Measured"}, false);
+    c.enteredFreeSpaceKnown = false;
+    return c;
+}
+SEdgeCase QuasiWithTheFreeSpaceEntered() {
+    SEdgeCase c =
+        Asking(Runs("QuasiEquilibriumWithTheFreeSpaceEntered", {CGasCollFreespace::kQuasi, 0}, 5,
+                    {"reduced with the entered free space"}),
+               NStartCheck::kQuasiAsk, {"entered free space"}, true);
+    c.logSays = {"reduced with the entered free space"};
+    return c;
+}
+SEdgeCase CalculatedOnANewHome() {
+    SEdgeCase c =
+        Asking(Runs("CalculatedOnANewHomeAsked", {CGasCollFreespace::kCalculated, 0}, 0, {}),
+               NStartCheck::kTubeDefaultAsk,
+               {"default empty-tube free space, 1.0000", "tube record"}, false);
+    c.defaultTube = true;
+    return c;
+}
+SEdgeCase AbsoluteWithDesorption() {
+    SEdgeCase c =
+        Asking(Runs("AbsoluteWithDesorptionWithoutTheTallElevator", {0, 0, 0, true}, 6,
+                    {"2 desorption points were left out"}),
+               NStartCheck::kNoTallElevator,
+               {"has 2 desorption points", "left out", "only the 6 adsorption points"}, true);
+    c.desorption = true;
+    c.logSays = {"2 desorption points of the conditions were left out"};
+    return c;
+}
+SEdgeCase MeasuredPoAboveTheTable() {
+    // The Po for the temperature inside the table, while the analyzer measures one beyond it.
+    SEdgeCase c =
+        Runs("PsatTableMeasuredPoAboveTheTable", {0, CGasCollPoAndT::kCalculateFromPsat, 1}, 5,
+             {"outside the saturation-pressure table"});
+    c.poMmHg = 800.0;
+    return c;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , EdgeChoices,
+    testing::Values(
+        // The temperature from a Po beyond the table it is looked up in.
+        Refused("PsatTableTemperatureFromPoAboveTheTable",
+                {0, CGasCollPoAndT::kCalculateFromPsat, 1}, 0, NStartCheck::kPoOutsidePsatTable,
+                {"1,072.000 mmHg", "600.193 mmHg", "903.122 mmHg"}),
+        Refused("EnteredTemperatureFromPoAboveTheTable", {0, CGasCollPoAndT::kEnter, 1}, 0,
+                NStartCheck::kPoOutsidePsatTable, {"1,072.000 mmHg", "903.122 mmHg"}),
+        Refused("AtIntervalsTemperatureFromPoBelowTheTable",
+                {0, CGasCollPoAndT::kMeasureInterval, 1}, 500.0, NStartCheck::kPoOutsidePsatTable,
+                {"500.000 mmHg", "600.193 mmHg"}),
+        // Po from a bath beyond the tables.
+        Refused("PoFromTheBathAboveTheTable", {0, CGasCollPoAndT::kCalculateFromT, 0}, 0,
+                NStartCheck::kNoPoAtTemperature, {"80.40 K"}),
+        Refused("PsatTableBathAboveTheTable", {0, CGasCollPoAndT::kCalculateFromPsat, 0}, 0,
+                NStartCheck::kNoPoAtTemperature, {"80.40 K"}),
+        // Reduced with the Po measured, which the report says beside it.
+        MeasuredPoAboveTheTable(),
+        // The free space of a new sample and of a new home.
+        QuasiOnANewSample(), QuasiWithTheFreeSpaceEntered(), CalculatedOnANewHome(),
+        // Absolute targets with desorption on an analyzer without the tall elevator.
+        AbsoluteWithDesorption()),
+    [](const testing::TestParamInfo<SEdgeCase>& info) { return std::string(info.param.name); });
 
 // An analyzer added while an analysis started at its front panel runs shows that run in its
 // status window (not "Idle"), and a start from the desktop on it is refused with a message
