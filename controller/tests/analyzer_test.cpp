@@ -801,7 +801,7 @@ TEST_F(AnalyzerTest, RestartDuringAnAnalysisReportsItInterruptedAndKeepsItsData)
     EXPECT_EQ(reread.CutOff(), eLogPowerFailure);
     std::ostringstream page;
     a->SendReport(page, true);
-    EXPECT_NE(page.str().find("Power fail:"), std::string::npos) << page.str();
+    EXPECT_NE(page.str().find("Power fail: "), std::string::npos) << page.str();
     EXPECT_EQ(page.str().find("Completed:"), std::string::npos) << page.str();
     const auto& results = CMessageQueue::Instance().Queue(CMessageQueue::eResults);
     ASSERT_FALSE(results.empty());
