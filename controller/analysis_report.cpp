@@ -253,7 +253,7 @@ void CAnalysisReport::PrintHeader(std::ostream& out) {
     // A run that was cut off says so where a whole one says "Completed".
     const int cutOff = m_rData.Ended() ? m_rData.CutOff() : 0;
     const std::string ended = cutOff == eLogOperatorCancelled ? "Cancelled: "
-                              : cutOff == eLogPowerFailure    ? "Power fail:"
+                              : cutOff == eLogPowerFailure    ? "Power fail: "
                               : cutOff != 0                   ? "Cut off:   "
                                                               : RptText(3701);
     Write(out, ReportTwoColumn(RptText(3201) + " " + RptValue(DMass(s.dMassG)),

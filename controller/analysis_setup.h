@@ -309,6 +309,9 @@ private:
     int m_iCutOff = 0;
     std::string m_sFile;
     std::string m_sLastSaveError;
+    // The newest file did not read and was kept aside: until a new file is begun, a rewrite has
+    // no file of its own and must not land on an older data set.
+    bool m_fFileRefused = false;
 
     static bool ReadFile(std::istream& in, CCollectedData& read);
     static bool ReadLabelledFile(std::istream& in, CCollectedData& read);

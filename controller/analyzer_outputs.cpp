@@ -265,6 +265,11 @@ void CAnalyzer::QueueAnalysisResults() {
     // (the screen after the run, Review), as its page does.
     if (m_cData.Ended() && m_cData.CutOff() != 0)
         q.Add(CMessageQueue::eResults, CMessage("Run cut off:", CutOffCause(m_cData.CutOff())));
+    // A desktop run that gave the analyzer no free space: the results here take none, the
+    // desktop program's are the run's (as its page says).
+    const SSampleInformation& s = m_cData.SampleInformation();
+    if (s.fFromDesktop && s.eFreeSpace == Choice::kFreeSpaceNone)
+        q.Add(CMessageQueue::eResults, CMessage("No free space here:", "desktop reduces run"));
     std::vector<CMessage> msgs;
     GetFormattedAnalysisResults(msgs);
     for (const CMessage& m : msgs) q.Add(CMessageQueue::eResults, m);

@@ -324,7 +324,10 @@ bool CCollectedData::Save(bool newFile) {
         path = newFile ? CollectedDataFilePath(dir, m_sSample.sSampleId)
                        : (files.empty() ? std::string() : dir + files.front());
     }
-    // Rewriting in a folder without data files writes nothing (and is no failure to report).
+    // Rewriting in a folder without data files writes nothing (and is no failure to report);
+    // nor does a rewrite after the newest file was refused: the file that is newest now is an
+    // older run's.
+    if (!newFile && m_sFile.empty() && m_fFileRefused) path.clear();
     if (path.empty()) return false;
     const size_t slash = path.rfind('/');
     const std::string tmp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".tmp";
@@ -353,6 +356,7 @@ bool CCollectedData::Save(bool newFile) {
         if (folder.get() >= 0) ::fsync(folder.get());
     }
     m_sFile = path;
+    m_fFileRefused = false;
     if (newFile) {
         // The five newest data sets stay; the calibration files and files kept aside are spared.
         const std::vector<std::string> files = DataFiles(dir);
@@ -517,6 +521,7 @@ bool CCollectedData::Load() {
         std::rename(path.c_str(), aside.c_str());
         m_aPoints.clear();
         m_sFile.clear();
+        m_fFileRefused = true;
         m_fEnded = false;
         m_dFreeSpace = 0.0;
         return false;

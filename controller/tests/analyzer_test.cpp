@@ -801,7 +801,7 @@ TEST_F(AnalyzerTest, RestartDuringAnAnalysisReportsItInterruptedAndKeepsItsData)
     EXPECT_EQ(reread.CutOff(), eLogPowerFailure);
     std::ostringstream page;
     a->SendReport(page, true);
-    EXPECT_NE(page.str().find("Power fail:"), std::string::npos) << page.str();
+    EXPECT_NE(page.str().find("Power fail: "), std::string::npos) << page.str();
     EXPECT_EQ(page.str().find("Completed:"), std::string::npos) << page.str();
     const auto& results = CMessageQueue::Instance().Queue(CMessageQueue::eResults);
     ASSERT_FALSE(results.empty());
@@ -1405,7 +1405,12 @@ TEST_F(AnalyzerTest, ADamagedDataFileIsReportedAndKeptAside) {
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors.front().FirstLine().find("Data file"), std::string::npos);
         EXPECT_EQ(ReadTextFile(dir + ".bad.damaged"), bytes);
-        EXPECT_FALSE(ReadTextFile(dir + "untitled").empty());
+        const std::string older = ReadTextFile(dir + "untitled");
+        EXPECT_FALSE(older.empty());
+        // A rewrite of the data set (as the end of a run cut off by a power failure makes) has
+        // no file of its own: it never lands on the older data set that is newest now.
+        EXPECT_FALSE(a->SaveData(false));
+        EXPECT_EQ(ReadTextFile(dir + "untitled"), older);
         // The next data set cannot land on the damaged one.
         ASSERT_TRUE(a->CollectedData().Save(true));
         EXPECT_EQ(ReadTextFile(dir + ".bad.damaged"), bytes);

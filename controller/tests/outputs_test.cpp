@@ -361,6 +361,11 @@ TEST_F(Outputs, ADesktopRunsResultsDoNotChangeWithARestart) {
     };
     const double before = bet(*analyzer);
     EXPECT_NEAR(before, 87.75, 0.05);
+    // The analyzer was given no free space (mode 4): the results it shows take none, and say
+    // ahead of them that the desktop program reduces the run.
+    analyzer->QueueAnalysisResults();
+    ASSERT_FALSE(Queued(CMessageQueue::eResults).empty());
+    EXPECT_EQ(Queued(CMessageQueue::eResults).front(), "No free space here:|desktop reduces run");
     // Headed as the desktop's run, not as one of the panel's group.
     std::ostringstream page;
     analyzer->SendReport(page, true);

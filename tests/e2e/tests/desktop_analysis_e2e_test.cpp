@@ -702,6 +702,7 @@ struct SRunResult {
     std::vector<SControllerPoint> controller;  // the points as the controller saved them
     std::string log;                           // the sample's log
     bool measuredFreeSpace = false;            // the analyzer's free space arrived
+    std::string controllerPage;                // the controller's own page of the run
 };
 
 double SampleBetArea(CGasAdsCollectedData& cd) {
@@ -829,6 +830,18 @@ protected:
             r.pointMs = times;
             cd.GetPoAndT().GetPoPoints(r.readings, r.readingMs);
             r.controller = ControllerPoints();
+            // The newest report page the controller keeps (its own pages and the calibration
+            // pages named apart).
+            auto newest = std::filesystem::file_time_type::min();
+            for (const auto& e : std::filesystem::recursive_directory_iterator(m_root + "/var")) {
+                const std::string name = e.path().filename().string();
+                if (!e.is_regular_file() || e.path().extension() != ".html" ||
+                    name == "recent.html" || name == "about.html" ||
+                    name.find("-calibration.") != std::string::npos || e.last_write_time() < newest)
+                    continue;
+                newest = e.last_write_time();
+                r.controllerPage = ReadFile(e.path().string());
+            }
             r.measuredFreeSpace = cd.IsAnalysisFreeSpaceMeasured();
             if (auto* log = dynamic_cast<CSampleLog*>(s.GetPart(kSubsetSampleLog)))
                 for (const auto& e : log->Entries()) r.log += e.Text.ToUtf8() + "\n";
@@ -895,20 +908,33 @@ TEST_F(FreeSpaceAndPo, TheFreeSpaceMeasuredGivesTheSamplesAreaAndTheCalculatedOn
     EXPECT_NEAR(r.calculatedArea, r.area, 0.01 * r.area);
 }
 
+// The controller's own page of the run prints the free space it was sent (cm3 STP at 760 mmHg)
+// with its mode.
 TEST_F(FreeSpaceAndPo, TheFreeSpaceEnteredGivesTheSamplesArea) {
     const SRunResult r = Run({2, 0});
     if (HasFatalFailure()) return;
     EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 1e-4);
     EXPECT_NEAR(r.area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
+    char entered[32];
+    std::snprintf(entered, sizeof entered, "Free Space: %+.2f", r.cold);
+    EXPECT_NE(r.controllerPage.find(entered), std::string::npos) << entered << r.controllerPage;
+    EXPECT_NE(r.controllerPage.find("(Previous)"), std::string::npos) << r.controllerPage;
 }
 
 // "Calculated" in the conditions: the run keeps its isotherm, reduced with the free space
-// calculated from the tube and the sample's density.
+// calculated from the tube and the sample's density. The analyzer was given no free space: its
+// own page says that the desktop program reduces the run, never a zero free space of "None"
+// beside an area reduced with it.
 TEST_F(FreeSpaceAndPo, TheFreeSpaceCalculatedGivesTheSamplesArea) {
     const SRunResult r = Run({4, 0});
     if (HasFatalFailure()) return;
     EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 0.01 * std::fabs(ExpectedColdFreeSpace()));
     EXPECT_NEAR(r.area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
+    EXPECT_NE(r.controllerPage.find("Free Space: reduced by desktop program"), std::string::npos)
+        << r.controllerPage;
+    EXPECT_NE(r.controllerPage.find("the desktop program reduces"), std::string::npos)
+        << r.controllerPage;
+    EXPECT_EQ(r.controllerPage.find("(None)"), std::string::npos) << r.controllerPage;
 }
 
 // Po measured for the sample and for each point: every point's Po is the simulator's, and the
