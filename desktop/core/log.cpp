@@ -3,11 +3,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+
+#include <QCryptographicHash>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/datetime.h"
@@ -445,6 +449,10 @@ std::vector<std::string>& RunOnceArguments() {
     static std::vector<std::string> arguments;
     return arguments;
 }
+std::string& RunOnceEntryKey() {
+    static std::string key;
+    return key;
+}
 
 // Quoting of one argument of the Exec key of a desktop entry: in double quotes with '"', '`',
 // '$' and the backslash escaped by a backslash, every backslash then doubled for the string value
@@ -462,15 +470,65 @@ std::string QuoteExec(const std::string& path) {
 
 }  // namespace
 
-CStr GetRunOnceEntryPath() {
-    std::string base;
+namespace {
+
+std::string AutostartFolder() {
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else
-        return CStr();
-    return CStr::FromUtf8(base + "/autostart/" + GetProgramName().ToUtf8() + ".desktop");
+        return std::string(xdg) + "/autostart";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.config/autostart";
+    return {};
+}
+
+// Earlier versions kept one entry for every home under the program's plain name. Such an entry
+// that names this program's home is this program's registration: it goes with this program's own,
+// or it would start the program at every login from now on.
+void DeleteSharedEntryOfThisHome() {
+    const std::vector<std::string>& arguments = RunOnceArguments();
+    const auto home = std::find(arguments.begin(), arguments.end(), "--home");
+    if (RunOnceEntryKey().empty() || home == arguments.end() || home + 1 == arguments.end()) return;
+    const std::string folder = AutostartFolder();
+    if (folder.empty()) return;
+    const std::string entry = folder + "/" + GetProgramName().ToUtf8() + ".desktop";
+    std::ifstream in(entry);
+    const std::string named = ' ' + QuoteExec("--home") + ' ' + QuoteExec(*(home + 1));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Exec=", 0) != 0) continue;
+        const size_t at = line.find(named);
+        if (at == std::string::npos) return;
+        const size_t end = at + named.size();
+        if (end != line.size() && line[end] != ' ') return;
+        in.close();
+        std::error_code ec;
+        fs::remove(entry, ec);
+        return;
+    }
+}
+
+}  // namespace
+
+CStr GetRunOnceEntryPath() {
+    const std::string base = AutostartFolder();
+    if (base.empty()) return CStr();
+    std::string name = GetProgramName().ToUtf8();
+    if (!RunOnceEntryKey().empty()) {
+        // A digest keeps the name short and free of the path's slashes whatever the home.
+        name += '-' + QCryptographicHash::hash(QByteArray::fromStdString(RunOnceEntryKey()),
+                                               QCryptographicHash::Sha256)
+                          .toHex()
+                          .left(16)
+                          .toStdString();
+    }
+    return CStr::FromUtf8(base + "/" + name + ".desktop");
+}
+
+void SetRunOnceEntryKey(const std::string& key) {
+    std::lock_guard lock(RunOnceMutex());
+    if (key == RunOnceEntryKey()) return;
+    const bool held = RunOnceCount() > 0;
+    if (held) DeleteRunOnceValue();
+    RunOnceEntryKey() = key;
+    if (held) SetRunOnceValue();
 }
 
 std::string GetRunOnceProgram() {
@@ -505,6 +563,7 @@ void DeleteRunOnceValue() {
     if (entry.empty()) return;
     std::error_code ec;
     fs::remove(entry, ec);
+    DeleteSharedEntryOfThisHome();
 }
 
 void AcquireRunOnce() {
@@ -522,6 +581,11 @@ void ReleaseRunOnce() {
 bool IsRunOnceHeld() {
     std::lock_guard lock(RunOnceMutex());
     return RunOnceCount() > 0;
+}
+
+int32_t GetRunOnceHolds() {
+    std::lock_guard lock(RunOnceMutex());
+    return RunOnceCount();
 }
 
 void FreeRunOnceState() {

@@ -193,6 +193,8 @@ CStr GetSocketErrorText(int32_t code);
 void AcquireRunOnce();
 void ReleaseRunOnce();
 bool IsRunOnceHeld();
+// How many holders the registration has now.
+int32_t GetRunOnceHolds();
 // Holds the restart registration for as long as it lives: every acquire has its release, on
 // every way out of the operation that wants the restart.
 class CRunOnceHold {

@@ -9,6 +9,10 @@
 // resumes in the home that held the run); none until the program sets them. An entry written
 // already is rewritten with them.
 void SetRunOnceArguments(std::vector<std::string> arguments);
+// Which program the registration stands for: one user may run the program in several homes, each
+// with its own runs, and each home's registration must outlive the others' starts and ends. A
+// non-empty key (the home) gives the entry a name of its own; an entry held already moves to it.
+void SetRunOnceEntryKey(const std::string& key);
 // The program the restart starts: the file of the running process itself, not the name the
 // program goes by in its home.
 std::string GetRunOnceProgram();

@@ -774,12 +774,20 @@ bool CInitStartupType::CanClose(unsigned messageId, bool& asked) const {
     if (IsEmpty()) {
         return true;
     }
-    if (IsRunOnceHeld()) {
+    if (IsOperationHoldingRestart()) {
         asked = true;
         IInstrumentHost* host = GetInstrumentHost();
         return host && host->AskYesNo(messageId != 0 ? messageId : kMsgCloseQuestion);
     }
     return true;
+}
+
+bool CInitStartupType::IsOperationHoldingRestart() {
+    int32_t waiting = 0;
+    for (int kind : {0, 1})
+        for (const auto& slot : Get(kind).m_Systems)
+            if (slot) waiting += slot->CountWaitingRestartHolds();
+    return GetRunOnceHolds() > waiting;
 }
 
 void CInitStartupType::Shutdown() {

@@ -140,6 +140,10 @@ public:
     virtual void WriteCalibrationSummary(std::u16string& out) { (void)out; }
     // Enables and checks the instrument's items (the manual-control and calibration commands).
     virtual void UpdateMenu(int32_t command, SInstMenuState& state);
+    // How many of the restart registration's holds this system's windows keep while they only
+    // wait on the analyst (a service test at its choice of file, or after its run ended): nothing
+    // runs for them, so they do not make the program ask before it closes.
+    virtual int32_t CountWaitingRestartHolds() const { return 0; }
 
     // Keeps the configuration, makes its log and idle notifier and enters it in the map of kinds.
     void SetConfig(std::shared_ptr<CInstConfigBase> config, int kind);
@@ -327,6 +331,9 @@ public:
     uint16_t GetMaxUnits() const { return m_uiMaxUnits; }
     uint16_t GetConfiguredUnits() const { return m_uiConfiguredUnits; }
     bool CanClose(unsigned messageId, bool& asked) const;
+    // Whether an instrument operation of either kind holds the restart registration: a hold
+    // beyond those that only wait on the analyst.
+    static bool IsOperationHoldingRestart();
     // Logs the last entry of every system and deletes them.
     void Shutdown();
     bool IsEmpty() const;

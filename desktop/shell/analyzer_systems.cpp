@@ -32,6 +32,7 @@
 #include "desktop/instrument/scr_log_monitor.h"
 #include "desktop/instrument/tcp_term.h"
 #include "desktop/scripts/service/service_controller.h"
+#include "desktop/scripts/service/service_restart_hold.h"
 #include "desktop/shell/account_info.h"
 #include "desktop/shell/main_frame.h"
 #include "desktop/shell/option_keys.h"
@@ -684,6 +685,10 @@ void C6573InstrumentSystem::RestoreCalibration(const std::string& file, const st
         m_pCalibrations->System().RestoreCalibrationFile(CFileSpec(CStr::FromUtf8(file)),
                                                          CFileSpec(CStr::FromUtf8(backup)));
     }
+}
+
+int32_t C6573InstrumentSystem::CountWaitingRestartHolds() const {
+    return ::CountWaitingRestartHolds(m_Service);
 }
 
 void C6573InstrumentSystem::WriteCalibrationSummary(std::u16string& out) {

@@ -109,6 +109,7 @@ public:
     void SaveCalibration(const std::string& file) override;
     void RestoreCalibration(const std::string& file, const std::string& backup) override;
     void WriteCalibrationSummary(std::u16string& out) override;
+    int32_t CountWaitingRestartHolds() const override;
 
     CInstInit6573& Init() const { return m_init; }
     CStatusSource* Status() const { return m_pStatus.get(); }

@@ -283,7 +283,9 @@ void CBaseApp::PrepareHome() {
     const QString programPath = m_options.home + '/' + (exe.isEmpty() ? "6573" : exe);
     SetProgramFilePath(CStr::FromQString(programPath));
     // A restart after a run that was still open comes back in this home, and looks for its
-    // analyzers where this start was told to look.
+    // analyzers where this start was told to look. The registration is this home's own: a
+    // program in another home of the same user neither replaces it nor takes it away.
+    SetRunOnceEntryKey(CSingleInstance::HomeKey(m_options.home).toStdString());
     SetRunOnceArguments(RunOnceArgumentsOf(m_options));
     const QString ini = QFileInfo(programPath).path() + '/' +
                         QFileInfo(programPath).completeBaseName() + QStringLiteral(".INI");

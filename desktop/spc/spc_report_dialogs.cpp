@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "desktop/core/log.h"
+#include "desktop/records/file_subsystem.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reportdialogs/report_dest_dialog.h"
 #include "desktop/spc/spc_var_list.h"
@@ -75,10 +76,20 @@ void SpcWarn(unsigned textId, QWidget* parent) {
 // offers none but the no-variable entry says where to choose them.
 constexpr const char* kNoVariablesHint =
     "No SPC variables are chosen yet: choose them under Options > SPC Options.";
+// A restricted user finds that command greyed: the variables are chosen by a user with full
+// rights.
+constexpr const char* kNoVariablesHintRestricted =
+    "No SPC variables are chosen yet: a user with full rights chooses them under Options > SPC "
+    "Options.";
 
 void ShowNoVariablesHint(QWidget* wnd, const CBaseSPCVarList* list) {
-    if (QWidget* hint = FindControl(wnd, kCtlSPCNoVariables))
-        hint->setVisible(!list || list->GetCount() <= 1);
+    QWidget* hint = FindControl(wnd, kCtlSPCNoVariables);
+    if (!hint) return;
+    const CFileSubsystem* files = GetFileSubsystem();
+    const bool restricted = files && files->m_restricted != 0;
+    SetWindowText(hint,
+                  QString::fromLatin1(restricted ? kNoVariablesHintRestricted : kNoVariablesHint));
+    hint->setVisible(!list || list->GetCount() <= 1);
 }
 
 // The variable list's title, then the dialog's own caption ("Variables - Graph 1").

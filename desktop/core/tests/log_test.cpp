@@ -304,6 +304,52 @@ TEST_F(LogFixture, RunOnceReferenceCount) {
     RestoreEnv(savedXdg);
 }
 
+// Each home's registration has an entry of its own, so that two homes of one user never replace
+// or remove each other's: the home's key names the entry, and an entry held while the key is set
+// moves to the new name. An entry that earlier versions shared among all homes goes with this
+// home's own when it starts this home, and stays when it starts another.
+TEST_F(LogFixture, EachHomeHasARunOnceEntryOfItsOwn) {
+    namespace fs = std::filesystem;
+    const SSavedEnv savedXdg = SetEnvSaved("XDG_CONFIG_HOME", dir.File("config"));
+    const std::string shared = GetRunOnceEntryPath().ToUtf8();
+    SetRunOnceArguments({"--home", "/homes/a"});
+    SetRunOnceEntryKey("/homes/a");
+    const std::string a = GetRunOnceEntryPath().ToUtf8();
+    SetRunOnceEntryKey("/homes/b");
+    const std::string b = GetRunOnceEntryPath().ToUtf8();
+    EXPECT_NE(a, shared);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(fs::path(a).parent_path(), fs::path(shared).parent_path());
+    SetRunOnceEntryKey("/homes/a");
+    {
+        CRunOnceHold hold;
+        EXPECT_TRUE(fs::exists(a));
+        SetRunOnceEntryKey("/homes/b");
+        EXPECT_FALSE(fs::exists(a)) << "the held entry moved";
+        EXPECT_TRUE(fs::exists(b));
+        SetRunOnceEntryKey("/homes/a");
+    }
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(b));
+
+    const std::string self = "\"" + fs::canonical("/proc/self/exe").string() + "\"";
+    const struct {
+        const char* home;
+        bool goes;
+    } cases[] = {{"/homes/a", true}, {"/homes/ab", false}, {"/homes/b", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        coretest::WriteText(shared, "[Desktop Entry]\nType=Application\nName=6573\nExec=" + self +
+                                        " \"--home\" \"" + c.home + "\"\n");
+        { CRunOnceHold hold; }
+        EXPECT_EQ(fs::exists(shared), !c.goes);
+    }
+    fs::remove(shared);
+    SetRunOnceEntryKey("");
+    SetRunOnceArguments({});
+    RestoreEnv(savedXdg);
+}
+
 // The restart passes the program its arguments (its home), each quoted as a desktop entry's Exec
 // key wants it; arguments set while the registration is held rewrite the entry at once.
 TEST_F(LogFixture, RunOnceEntryPassesTheArgumentsQuoted) {

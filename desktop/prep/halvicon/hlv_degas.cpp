@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -70,6 +71,7 @@ std::vector<std::string> CInstConfig941::OwnFileNames() const {
             serial + ".cfg",
             "scheddiagtests" + serial + ".dat",
             "probdiag" + serial + ".dat",
+            "info" + serial + ".dat",
             serial + ".log",
             serial + "-records.sst"};
 }
@@ -81,10 +83,27 @@ int CInstConfig941::TakeFilesFromFolder(const std::string& folder) const {
     const fs::path to(GetHardwareDir());
     if (!fs::is_directory(from, ec) || fs::equivalent(from, to, ec)) return 0;
     fs::create_directories(to, ec);
+    std::vector<std::string> names = OwnFileNames();
+    // The calibrations the unit saved (Save Calibration proposes "<serial>-<date>.CAL") and the
+    // backup its last restore left go along: Restore Calibration lists the unit's own folder.
+    const std::string serial = GetSerialNumber();
+    const auto isSavedCalibration = [&serial](const std::string& name) {
+        const std::string prefix = serial + "-";
+        if (name.size() < prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0)
+            return false;
+        std::string extension = name.substr(name.size() - 4);
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        return extension == ".CAL";
+    };
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name == serial + "LAST" || isSavedCalibration(name)) names.push_back(name);
+    }
     int moved = 0;
-    for (const std::string& name : OwnFileNames()) {
+    for (const std::string& name : names) {
         // A file the unit's folder holds already is the one in use: the old one stays.
-        if (!fs::exists(from / name, ec) || fs::exists(to / name, ec)) continue;
+        if (!fs::is_regular_file(from / name, ec) || fs::exists(to / name, ec)) continue;
         fs::rename(from / name, to / name, ec);
         if (!ec) ++moved;
     }

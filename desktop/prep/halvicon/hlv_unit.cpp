@@ -28,6 +28,7 @@
 #include "desktop/sample/degas_cond.h"
 #include "desktop/sample/editors/degas_cond_editor.h"
 #include "desktop/scripts/service/service_controller.h"
+#include "desktop/scripts/service/service_restart_hold.h"
 #include "linklib/comdtlnk.h"
 #include "platform/desktop/windows.h"
 
@@ -439,6 +440,10 @@ std::string CInstrumentSystem941::WriteStatusReport() const {
         dashes + "\n" + CStr::CStrFromResource(kMsgStartupRecord).ToUtf8() + "\n" + dashes + "\n";
     if (auto init = m_pInit.lock()) report += init->WriteStartupReport();
     return report;
+}
+
+int32_t CInstrumentSystem941::CountWaitingRestartHolds() const {
+    return ::CountWaitingRestartHolds(m_Service);
 }
 
 void CInstrumentSystem941::WriteCalibrationSummary(std::u16string& out) {

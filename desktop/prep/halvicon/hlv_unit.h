@@ -152,6 +152,7 @@ public:
     std::string WriteStatusReport() const;
     // The unit's information file carries the status report after its header.
     void WriteCalibrationSummary(std::u16string& out) override;
+    int32_t CountWaitingRestartHolds() const override;
     QMenu* Menu() const { return m_pMenu.data(); }
 
     void OpenStatusWindow();

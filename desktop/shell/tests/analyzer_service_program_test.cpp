@@ -16,6 +16,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "desktop/control/analysis_controller.h"
 #include "desktop/control/calibration/cal_dat.h"
@@ -421,6 +424,76 @@ TEST_F(AnalyzerServiceProgramTest, EachRestoreOfTheBackupKeepsTheCalibrationInUs
     }
 }
 
+// Restore Calibration... that the analyzer's own calibration file refuses (a folder stands where
+// it was): the calibration in use stays and the backup keeps what it held. Save Calibration...
+// then writes the chosen file, leaves the backup alone and says that the own file could not be
+// written; once the own file can be written again, the next restore writes it, not the backup
+// alone, and says where the calibration used before went.
+TEST_F(AnalyzerServiceProgramTest, AfterARestoreTheOwnFileRefusedSaveAndRestoreSayWhatTheyWrote) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    const QString hardware = home.File(QStringLiteral("Hardware"));
+    const QString backup = hardware + QStringLiteral("/DEMO1LAST");
+    const QString saved = hardware + QStringLiteral("/SAVED.CAL");
+    const QString own = QString::fromStdString(CalData().GetOwnFileSpec().Native());
+    const QString ownName = QFileInfo(own).fileName();
+    CFrameInstrumentHost& host = App().Analyzers()->Host();
+    QString chosen;
+    host.chooseFile = [&chosen](int, const std::string&, const std::string&) {
+        return chosen.toStdString();
+    };
+    // The sample transducer's offset a calibration file holds, read from a copy of it as the
+    // program reads a calibration file (the program may hold the file itself open).
+    int copies = 0;
+    const auto offsetIn = [&](const QString& path) {
+        const QString copy = home.File(QStringLiteral("copy%1.CAL").arg(++copies));
+        if (!QFile::copy(path, copy)) return 0u;
+        CCalDat other(CalData().GetHub(), CFileSpec(CStr::FromQString(copy)), true, true);
+        return other.IsOpen() ? other.Record().U32(CCalRecord::eSampleOffset) : 0u;
+    };
+    CalData().Record().SetU32(CCalRecord::eSampleOffset, 111111);
+    ASSERT_TRUE(CalData().Save());
+    {
+        CCalDat before(CalData().GetHub(), CFileSpec(CStr::FromQString(backup)), true, true);
+        before.Record() = CalData().Record();
+        before.Record().SetU32(CCalRecord::eSampleOffset, 222222);
+        ASSERT_TRUE(before.Save());
+    }
+    ASSERT_TRUE(QFile::remove(own));
+    ASSERT_TRUE(QDir().mkpath(own + QStringLiteral("/in the way")));
+
+    chosen = backup;
+    sink->m_asked.clear();
+    sink->Script({kAnsYes});
+    ASSERT_TRUE(Choose(QStringLiteral("Restore Calibration...")));
+    EXPECT_EQ(CalData().Record().U32(CCalRecord::eSampleOffset), 111111u)
+        << AllTold().toStdString();
+    EXPECT_EQ(offsetIn(backup), 222222u) << "the backup holds what it held";
+    EXPECT_TRUE(Told(ownName)) << "the note names the file that refused: "
+                               << AllTold().toStdString();
+    EXPECT_FALSE(Told(QStringLiteral("was loaded"))) << AllTold().toStdString();
+
+    chosen = saved;
+    sink->m_asked.clear();
+    ASSERT_TRUE(Choose(QStringLiteral("Save Calibration...")));
+    EXPECT_EQ(offsetIn(saved), 111111u);
+    EXPECT_EQ(offsetIn(backup), 222222u) << "the save left the backup alone";
+    EXPECT_TRUE(Told(QStringLiteral("SAVED.CAL"))) << AllTold().toStdString();
+    EXPECT_TRUE(Told(ownName + QStringLiteral(" cannot be written"))) << AllTold().toStdString();
+
+    // The own file can be written again.
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    chosen = backup;
+    sink->m_asked.clear();
+    sink->Script({kAnsYes});
+    ASSERT_TRUE(Choose(QStringLiteral("Restore Calibration...")));
+    EXPECT_EQ(CalData().Record().U32(CCalRecord::eSampleOffset), 222222u)
+        << AllTold().toStdString();
+    EXPECT_EQ(offsetIn(own), 222222u) << "the restore wrote the analyzer's own file";
+    EXPECT_EQ(offsetIn(backup), 111111u) << "the backup keeps the calibration used before";
+    EXPECT_TRUE(Told(QStringLiteral("kept in"))) << AllTold().toStdString();
+    EXPECT_FALSE(Told(QStringLiteral("cannot be written"))) << AllTold().toStdString();
+}
+
 // In service mode the analyzer's menu reaches its service work, as the degas unit's does: its
 // two service-test windows and each service command of its service menu. Outside service mode
 // the service-test files and the service test are greyed.
@@ -493,6 +566,50 @@ TEST_F(AnalyzerServiceProgramTest, EachServiceCommandIsReachedFromTheAnalyzersMe
         Pump();
         ASSERT_EQ(controller->GetFrame(), nullptr);
         ASSERT_FALSE(system->GetConfig()->IsBusy());
+    }
+}
+
+// The Service Test window left open at its choice of file keeps the restart registration (a
+// restart of the computer brings it back) but runs nothing: File > Exit and the main window's
+// own close end the program without asking whether to close while an analysis runs. While an
+// operation does hold the registration beside it, each way asks, and No keeps the program open.
+TEST_F(AnalyzerServiceProgramTest, AnIdleServiceTestWindowLetsTheProgramCloseWithoutTheQuestion) {
+    const QString question = QStringLiteral("An analysis is running");
+    const struct {
+        const char* way;
+        std::function<void(CMainFrameBase&)> leave;
+    } ways[] = {
+        {"File > Exit", [](CMainFrameBase& f) { f.OnCommand(kCmdAppExit); }},
+        {"the main window's close", [](CMainFrameBase& f) { f.close(); }},
+    };
+    for (const bool running : {false, true}) {
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(w.way) + (running ? ", an operation running" : ", idle"));
+            // A hold an earlier test of this process left would stand for a run here.
+            FreeRunOnceState();
+            ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+            SetOptionKey(kOptionServiceMode);
+            ASSERT_TRUE(Choose(QStringLiteral("Service Test...")));
+            CServiceTestController* test = nullptr;
+            for (CServiceTestController* c : system->ServiceControllers())
+                if (c->GetMode() == 0) test = c;
+            ASSERT_NE(test, nullptr);
+            ASSERT_NE(test->GetFrame(), nullptr) << "the window opens";
+            ASSERT_EQ(test->GetServiceWizard()->GetStateId(), 1) << "at its choice of file";
+            ASSERT_TRUE(IsRunOnceHeld()) << "the window holds the restart registration";
+            std::optional<CRunOnceHold> operation;
+            if (running) operation.emplace();
+            sink->m_asked.clear();
+            sink->Script({kAnsNo});
+            w.leave(*frame);
+            Pump();
+            EXPECT_EQ(Told(question), running) << AllTold().toStdString();
+            EXPECT_EQ(frame->isVisible(), running) << "No keeps the program open, else it ends";
+            operation.reset();
+            ClearOptionKey(kOptionServiceMode);
+            ProgramTest::TearDown();
+            EXPECT_FALSE(IsRunOnceHeld()) << "every hold went with the program";
+        }
     }
 }
 

@@ -537,3 +537,56 @@ TEST_F(ProgramSpcTest, UseAllSamplesTickedInTheChooserChartsEveryCompleteSample)
 }
 
 }  // namespace
+
+namespace {
+
+// With no SPC variable chosen yet, each chart's dialog says where they are chosen, as the menu
+// offers it to this user: Options > SPC Options for a user with full rights, a user with full
+// rights for one the administrator restricted (whose SPC Options is greyed). The hint is drawn
+// whole.
+TEST_F(ProgramSpcTest, TheNoVariablesHintOfEachChartPointsWhereThisUserCanChooseThem) {
+    for (const bool restricted : {false, true}) {
+        SCOPED_TRACE(restricted ? "restricted" : "full rights");
+        if (restricted)
+            CProfileFile(SystemSettings())
+                .WriteString(CStr(u"private"), CStr(u"RestrictUser"), CStr(u"1"));
+        StartProgram();
+        ASSERT_EQ(Restricted(), restricted);
+        GetSPCManager()->GetList()->ResetToNone();
+        QAction* options = MenuItem(QStringLiteral("Options"), QStringLiteral("SPC Options..."));
+        ASSERT_NE(options, nullptr);
+        EXPECT_EQ(options->isEnabled(), !restricted);
+        for (const int command : {kCmdSPCControlChart, kCmdSPCRegressionChart}) {
+            SCOPED_TRACE(command);
+            QString text;
+            bool shown = false;
+            bool whole = false;
+            OnNextWindow([](QWidget* w) { return IsFormOf(w, kCtlSPCNoVariables); },
+                         [&](QWidget* dialog) {
+                             auto* hint =
+                                 qobject_cast<QLabel*>(Control(dialog, kCtlSPCNoVariables));
+                             shown = hint && hint->isVisible();
+                             if (hint) text = hint->text();
+                             // Drawn whole: as wide as its text, or as tall as its wrapped text,
+                             // and inside the dialog.
+                             whole = hint &&
+                                     (hint->wordWrap()
+                                          ? hint->height() >= hint->heightForWidth(hint->width())
+                                          : hint->width() >= hint->sizeHint().width()) &&
+                                     dialog->rect().contains(
+                                         QRect(hint->mapTo(dialog, QPoint(0, 0)), hint->size()));
+                             if (auto* d = qobject_cast<QDialog*>(dialog)) d->reject();
+                         },
+                         [&] { frame->OnCommand(command); });
+            EXPECT_TRUE(shown);
+            EXPECT_TRUE(text.contains(QStringLiteral("Options > SPC Options")))
+                << text.toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral("a user with full rights")), restricted)
+                << text.toStdString();
+            EXPECT_TRUE(whole) << "the hint is drawn whole";
+        }
+        TearDown();
+    }
+}
+
+}  // namespace

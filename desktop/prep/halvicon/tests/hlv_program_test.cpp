@@ -685,6 +685,41 @@ TEST_F(HalviconProgramTest, AUnitsFilesLieInItsOwnFolderAndItsOldFilesMoveThere)
         QDir(home.filePath(QStringLiteral("Hardware"))).exists(QStringLiteral("DEMO-9.log")));
 }
 
+// The calibrations a unit saved in the old folder ("<serial>-<date>.CAL", as Save Calibration
+// proposes) and the backup its last restore left ("<serial>LAST") move with its other files, so
+// that Restore Calibration, which lists the unit's own folder, still offers them; another unit's
+// stay.
+TEST_F(HalviconProgramTest, AUnitsSavedCalibrationsAndItsRestoreBackupMoveWithItsFiles) {
+    QDir old(home.filePath(QStringLiteral("hardware")));
+    ASSERT_TRUE(old.mkpath(QStringLiteral(".")));
+    const struct {
+        const char* name;
+        bool moves;
+    } cases[] = {{"DEMO-9-2026-12-01.CAL", true},
+                 {"DEMO-9-before.cal", true},
+                 {"DEMO-9LAST", true},
+                 {"DEMO-99-2026-12-01.CAL", false},
+                 {"DEMO-99LAST", false},
+                 {"DEMO-9-notes.txt", false}};
+    for (const auto& c : cases) {
+        QFile f(old.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(c.name) > 0) << c.name;
+    }
+    AddUnit(QStringLiteral("DEMO-9"));
+    ASSERT_TRUE(AdvanceUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000));
+    const QDir own(
+        QString::fromStdString(FindHalviconSystem(0)->GetInstConfig()->GetHardwareDir()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_EQ(own.exists(name), c.moves);
+        EXPECT_EQ(old.exists(name), !c.moves);
+        QFile f((c.moves ? own : old).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray(c.name)) << "the file itself, whole";
+    }
+}
+
 TEST_F(HalviconProgramTest, AUnitWhoseImageCannotBeReadIsNotBroughtUp) {
     // A folder stands where the unit's image belongs: the shipped image cannot be copied over
     // it and the start-up exchange cannot read it, so the unit is given up before its link
