@@ -226,11 +226,15 @@ void CProblemDiagnosticDlg::BuildArchive(const std::string& path) {
 
 void CProblemDiagnosticDlg::OnBuildArchive() {
     TakeFields();
+    // A name to save under, proposed from the unit and the day: an archive of that name already
+    // there (an earlier one of the same day) is replaced only when the user says so.
     SServiceFileSelection s;
-    s.preset = 16;
+    s.selectorKind = 16;
+    s.title = kMsgArchiveTitle;
     s.category = 17;
     s.pattern = DefaultArchiveName() + u".zip";
     s.several = false;
+    s.save = true;
     s.fileType = 34;
     const std::vector<CStr> chosen = SelectServiceFiles(s);
     if (chosen.empty()) return;

@@ -38,6 +38,7 @@ public:
     static constexpr unsigned kMsgReplaceUserInfo = 2915;
     static constexpr unsigned kMsgArchiveName = 2916;
     static constexpr unsigned kMsgAddFilesTitle = 1613;
+    static constexpr unsigned kMsgArchiveTitle = 39475;
 
     CProblemDiagnosticDlg(CProblemDiagnosticData& record, CInstrumentSystemBase& system,
                           QWidget* parent = nullptr);

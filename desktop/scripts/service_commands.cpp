@@ -64,7 +64,6 @@ void ReportServiceTestFiles(uint32_t kind, bool reportFiles) {
     if (!reportFiles) return;
     (void)kind;
     SServiceFileSelection s;
-    s.preset = 1;
     s.title = kMsgOpenReportFiles;
     s.category = 4;
     s.pattern = CStr(u"*.REP");

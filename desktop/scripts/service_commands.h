@@ -12,16 +12,18 @@
 
 // What one command asks of the file selector.
 struct SServiceFileSelection {
-    int32_t preset = 3;    // the selector settings' preset
-    unsigned title = 0;    // text id
-    int32_t category = 3;  // directory category of the folder
-    CStr folder;           // that category's folder
-    CStr pattern;          // also the proposed file name
-    int32_t selectorKind = 11;
+    unsigned title = 0;         // text id; 0: the preset's own title
+    int32_t category = 3;       // directory category of the folder
+    CStr folder;                // that category's folder
+    CStr pattern;               // also the proposed file name
+    int32_t selectorKind = 11;  // the selector settings' preset
     bool several = true;
     bool mustExist = false;
+    bool save = false;  // a name to write under: a file that exists is replaced only when asked
     bool patternIsDefaultFilter = false;
-    int32_t fileType = -1;            // -1: the type whose pattern matches the extension
+    // The filter of a proposed name (a pattern without wildcards); -1: the type whose pattern
+    // matches the extension
+    int32_t fileType = -1;
     bool allRegisteredTypes = false;  // offer every type the program registers, and all files
     unsigned button = 0;              // text id of the accept button; 0: the selector's own
     std::vector<CStr> morePatterns;   // further filters offered after the pattern, in order

@@ -110,12 +110,16 @@ void CMainFrameBase::AddFileTypesTo(CFileSelector& selector) const {
 
 std::vector<CStr> CMainFrameBase::SelectServiceFiles(const SServiceFileSelection& selection) {
     SFileSelectorSettings settings(selection.selectorKind);
-    settings.title = UiText(selection.title);
+    if (selection.title) settings.title = UiText(selection.title);
     if (selection.button) settings.buttonText = UiText(selection.button);
     settings.filter = selection.pattern;
     settings.multipleSelection = selection.several;
     settings.mustExist = selection.mustExist;
+    settings.save = selection.save;
     const QString pattern = selection.pattern.ToQString();
+    // A proposed name is no filter: its file type is.
+    const bool proposedName = !pattern.contains(QLatin1Char('*')) &&
+                              !pattern.contains(QLatin1Char('?')) && selection.fileType > 0;
     const QString proposed =
         selection.folder.IsEmpty() ? pattern : QDir(selection.folder.ToQString()).filePath(pattern);
     if (selection.allRegisteredTypes) {
@@ -128,7 +132,10 @@ std::vector<CStr> CMainFrameBase::SelectServiceFiles(const SServiceFileSelection
         // The selection's pattern first, then the further patterns and file types it names.
         CFileFilterList list(settings);
         list.Clear();
-        list.AddFilter(pattern, pattern);
+        if (proposedName)
+            list.AddFileType(selection.fileType);
+        else
+            list.AddFilter(pattern, pattern);
         for (const CStr& more : selection.morePatterns) {
             list.AddFilter(more.ToQString(), more.ToQString());
         }

@@ -368,12 +368,15 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
     if (host && wizard.GetMode() == kModeNormal) {
         RegisterPortSamplesTemplate();
         m_pRowsHost = std::make_unique<CRowsHost>(*host, *this);
-        // Sample files (subset 300), chosen in selector mode 72: any sample but one that is
-        // being analysed (complete, entered or without data).
-        constexpr uint32_t kAnalysableStates = kStateComplete | kStateEntered | kStateNoData;
+        // Sample files (subset 300) in the sample selector: any sample but one that is being
+        // analysed or is still on a degas unit. A degassed sample is the everyday one (degas,
+        // then analyse); an analysed or entered one may be run again, after a question.
+        constexpr uint32_t kAnalysableStates =
+            kStateComplete | kStateEntered | kStateNoData | kStatePrepDone;
+        constexpr int32_t kSampleSelector = 5;
         m_pRowsList = std::make_shared<CAnalysisSamplesData>(
             CGasAnalysisSamplesData::kSubsetId, wizard.Samples().GetPortCount(), kAnalysableStates,
-            72, wizard.Samples().GetHub());
+            kSampleSelector, wizard.Samples().GetHub());
         FillRows();
         m_pRows = std::make_unique<CAnalysisSamplesView>(m_pRowsList, m_pRowsHost.get());
         for (int id : {static_cast<int>(kFile), static_cast<int>(kBrowse),

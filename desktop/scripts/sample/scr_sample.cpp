@@ -17,6 +17,7 @@ namespace {
 
 constexpr unsigned kMsgScrOpenFailed = 2061;
 constexpr unsigned kMsgScrInUse = 2060;
+constexpr unsigned kMsgScrNewNotSaved = 2062;
 constexpr unsigned kMsgScrSequenceWrapped = 2392;
 // Directory categories of the file subsystem: the service-test files and the user diagnostics.
 constexpr int32_t kScrServiceFolder = 3;
@@ -351,12 +352,22 @@ void OpenScriptSamples(uint32_t kind) {
     selection.patternIsDefaultFilter = true;
     selection.selectorKind = 3;
     selection.several = true;
-    selection.mustExist = true;
+    // A name typed that is not there yet is a new service test of the user's own: the selector
+    // asks whether to create it, and it is made here.
+    selection.mustExist = false;
     for (const CStr& path : SelectServiceFiles(selection)) {
-        auto sample = std::make_unique<CScrSample>(k, GetProgramFileManager(), CFileSpec(path),
-                                                   kAccessExclusive, 1);
+        const CFileSpec file(path);
+        const bool isNew = !file.FileExists();
+        auto sample =
+            std::make_unique<CScrSample>(k, GetProgramFileManager(), file, kAccessExclusive, 1);
         // One that did not open has been reported.
         if (!sample->IsOpen()) continue;
+        // The new file is written at once, with the defaults of a new service test: it is
+        // there to be chosen even when its window is closed without a change.
+        if (isNew && (!sample->IsComplete() || sample->Create(CFileSpec()) == 0)) {
+            CLogMessage().ShowWarning(CStr::CStrFromResource(kMsgScrNewNotSaved));
+            continue;
+        }
         if (k == 1 && sample->GetRootFile())
             sample->GetRootFile()->SetAttribute(kAttrFamily, CStr(u"Halvicon"));
         // The editor window takes the document; without one it goes.

@@ -110,8 +110,8 @@ public:
         } else {
             m_pRunFile = Named(new QLabel(this), kRunFile);
             form->addRow(m_pRunFile);
-            auto* choose =
-                Named(new QPushButton(SvcQs(CStr::CStrFromResource(2080)), this), kChoose);
+            // The port row's own button: the file chosen, or a new one named, goes to the port.
+            auto* choose = Named(new QPushButton(QStringLiteral("Browse..."), this), kChoose);
             form->addRow(choose);
             QObject::connect(choose, &QPushButton::clicked, this, [this] {
                 if (m_rState.Samples().ChooseSample(0))

@@ -56,6 +56,8 @@ bool CServiceTestSamplesData::ChooseSample(uint16_t port) {
     if (port != 0) return false;
     SServiceFileSelection s;
     s.title = kMsgChooseTitle;
+    // The file dialog with its name field: a service test may be named here to be made.
+    s.selectorKind = 3;
     s.pattern = CStr(GetScriptLibrary(m_uiKind).GetScriptFileMask());
     s.patternIsDefaultFilter = true;
     s.several = false;

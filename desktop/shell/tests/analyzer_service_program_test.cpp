@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,11 +30,24 @@
 #include "desktop/control/frames/wizard_frame.h"
 #include "desktop/core/profile.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/records/file_attr.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/report/report_options.h"
 #include "desktop/reporttypes/surface_area/acceptance_band_report.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_log.h"
+// The service-test documents name parameters after a word Qt defines as a macro.
+#pragma push_macro("signals")
+#undef signals
+#include "desktop/scripts/sample/scr_analysis_cond.h"
+#include "desktop/scripts/sample/scr_sample.h"
+#include "desktop/scripts/sample/scr_sample_editors.h"
+#pragma pop_macro("signals")
+#include "desktop/scripts/scr_anl_script.h"
 #include "desktop/scripts/service/service_controller.h"
+#include "desktop/scripts/service/service_wizard.h"
 #include "desktop/scripts/service_commands.h"
+#include "desktop/scripts/steps/scr_anl_script_subedit.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/option_keys.h"
 #include "linklib/tm1shot.h"
@@ -370,12 +385,101 @@ TEST_F(AnalyzerServiceProgramTest, TheProblemDiagnosticDialogLabelsItsFieldsAndB
                  [&] { ASSERT_TRUE(Choose(QStringLiteral("Problem Diagnostic..."))); });
     EXPECT_TRUE(unlabelled.isEmpty()) << unlabelled.join(QLatin1Char(' ')).toStdString();
     for (const char* label :
-         {"Name:", "Problem:", "Company:", "Phone:", "E-mail:", "Notes:", "Files to include:"})
+         {"Name:", "Address:", "Company:", "Phone:", "E-mail:", "Problem:", "Files to include:"})
         EXPECT_TRUE(labels.contains(QString::fromUtf8(label)))
             << label << " in " << labels.join(QLatin1Char('|')).toStdString();
     for (const char* button : {"Add Files...", "Remove", "Remove All", "Build Archive..."})
         EXPECT_TRUE(buttons.contains(QString::fromUtf8(button)))
             << button << " in " << buttons.join(QLatin1Char('|')).toStdString();
+}
+
+// Unit 1 > Problem Diagnostic..., Build Archive... twice on one day: the save dialog names its
+// purpose, proposes "Diagnostics-<serial>-<date>.zip" in its file-name field and writes the
+// archive under the name typed there; the same name again asks before the first archive is
+// replaced (No keeps it and leaves the dialog open for another name). The user's details are
+// kept for the next time, the problem typed for this occasion is not.
+TEST_F(AnalyzerServiceProgramTest, TwoArchivesOfOneDayAreBothKeptUnlessTheUserReplacesTheFirst) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    CModalBound bound;
+    const QString serial = QString::fromStdString(system->GetConfig()->GetSerialNumber());
+    const auto isProblemDialog = [](QWidget* w) {
+        return w->objectName() == QStringLiteral("dlg1340") && w->isVisible();
+    };
+    const auto isFileDialog = [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; };
+    const auto field = [](QWidget* dialog, int id) {
+        return dialog->findChild<QWidget*>(QStringLiteral("ctl%1").arg(id));
+    };
+    QString title, proposed, folder, question;
+    bool firstTyped = false, secondTyped = false, stayedOpen = false;
+    QByteArray firstBytes;
+    OnNextWindow(
+        isProblemDialog,
+        [&](QWidget* dialog) {
+            QTest::keyClicks(field(dialog, 2500), QStringLiteral("Ann Analyst"));
+            QTest::keyClicks(field(dialog, 2503), QStringLiteral("1 Lab Way"));
+            QTest::keyClicks(field(dialog, 2508), QStringLiteral("Leak at the sample port"));
+            auto* build = qobject_cast<QPushButton*>(field(dialog, 2504));
+            ASSERT_NE(build, nullptr);
+            // The first archive, under the proposed name.
+            OnNextWindow(
+                isFileDialog,
+                [&](QWidget* w) {
+                    auto* files = qobject_cast<QFileDialog*>(w);
+                    title = files->windowTitle();
+                    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    proposed = name ? name->text() : QString();
+                    folder = files->directory().absolutePath();
+                    firstTyped = TypeInFileDialog(files, proposed);
+                },
+                [&] { QTest::mouseClick(build, Qt::LeftButton); });
+            firstBytes = Bytes(folder + QLatin1Char('/') + proposed);
+            // The same name again: No keeps the first; a second name writes the second.
+            sink->Script({kAnsNo});
+            OnNextWindow(
+                isFileDialog,
+                [&](QWidget* w) {
+                    auto* files = qobject_cast<QFileDialog*>(w);
+                    const size_t asked = sink->m_asked.size();
+                    TypeInFileDialog(files, proposed);
+                    if (sink->m_asked.size() > asked)
+                        question = sink->m_asked.back().text.ToQString();
+                    stayedOpen = files->isVisible();
+                    secondTyped = TypeInFileDialog(files, QStringLiteral("second"));
+                },
+                [&] { QTest::mouseClick(build, Qt::LeftButton); });
+            qobject_cast<QDialog*>(dialog)->accept();
+        },
+        [&] { ASSERT_TRUE(Choose(QStringLiteral("Problem Diagnostic..."))); });
+    EXPECT_EQ(title, QStringLiteral("Save Problem Diagnostic Archive As"));
+    const QRegularExpression named(QStringLiteral("^Diagnostics-%1-\\d{4}-\\d{2}-\\d{2}\\.zip$")
+                                       .arg(QRegularExpression::escape(serial)));
+    EXPECT_TRUE(named.match(proposed).hasMatch()) << proposed.toStdString();
+    ASSERT_TRUE(firstTyped);
+    ASSERT_FALSE(firstBytes.isEmpty()) << "the first archive is written where the name says";
+    EXPECT_TRUE(firstBytes.startsWith("PK\x03\x04"));
+    EXPECT_TRUE(question.contains(proposed)) << question.toStdString();
+    EXPECT_TRUE(stayedOpen) << "No leaves the dialog open for another name";
+    ASSERT_TRUE(secondTyped);
+    EXPECT_TRUE(Bytes(folder + QLatin1Char('/') + proposed) == firstBytes)
+        << "the first archive is kept";
+    EXPECT_TRUE(Bytes(folder + QStringLiteral("/second.zip")).startsWith("PK\x03\x04"))
+        << "the second archive takes the extension of its type";
+
+    // The details come back the next time; the problem of this occasion does not.
+    QString name, address, problem;
+    OnNextWindow(
+        isProblemDialog,
+        [&](QWidget* dialog) {
+            name = qobject_cast<QLineEdit*>(field(dialog, 2500))->text();
+            address = qobject_cast<QPlainTextEdit*>(field(dialog, 2503))->toPlainText();
+            problem = qobject_cast<QPlainTextEdit*>(field(dialog, 2508))->toPlainText();
+            qobject_cast<QDialog*>(dialog)->reject();
+        },
+        [&] { ASSERT_TRUE(Choose(QStringLiteral("Problem Diagnostic..."))); });
+    EXPECT_EQ(name, QStringLiteral("Ann Analyst"));
+    EXPECT_EQ(address, QStringLiteral("1 Lab Way"));
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    EXPECT_TRUE(bound.stray.isEmpty()) << bound.stray.join(QLatin1Char(',')).toStdString();
 }
 
 // Restore Calibration... of "<serial>LAST", the backup a restore leaves, twice: the question
@@ -611,6 +715,127 @@ TEST_F(AnalyzerServiceProgramTest, AnIdleServiceTestWindowLetsTheProgramCloseWit
             EXPECT_FALSE(IsRunOnceHeld()) << "every hold went with the program";
         }
     }
+}
+
+// A service test of one's own, in service mode, as the Parts have it made and run: Unit 1 > Edit
+// Service-Test Files... with a new name typed (MYTEST.SVT), the program asks whether to create it
+// and, answered OK, makes it and opens its window; a Comment step is inserted in its script on the
+// full form and the window saved; Unit 1 > Service Test... takes the file with its Browse button,
+// and Start runs it on the analyzer to its end, which the file's state and log then say. Before,
+// the new name ended in "File not found" and no file.
+TEST_F(AnalyzerServiceProgramTest, AServiceTestOfOnesOwnIsMadeEditedSavedAndRun) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    CModalBound bound;
+    SetOptionKey(kOptionServiceMode);
+    const auto isFileDialog = [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; };
+
+    // Made: the name typed, the question answered OK.
+    QString folder;
+    bool typed = false;
+    sink->m_asked.clear();
+    sink->Script({kAnsOk});
+    OnNextWindow(
+        isFileDialog,
+        [&](QWidget* w) {
+            auto* files = qobject_cast<QFileDialog*>(w);
+            folder = files->directory().absolutePath();
+            typed = TypeInFileDialog(files, QStringLiteral("MYTEST.SVT"));
+        },
+        [&] { ASSERT_TRUE(Choose(QStringLiteral("Edit Service-Test Files..."))); });
+    ASSERT_TRUE(typed);
+    Pump();
+    const QString path = folder + QStringLiteral("/MYTEST.SVT");
+    EXPECT_TRUE(Told(QStringLiteral("MYTEST.SVT does not exist. Create it?")))
+        << AllTold().toStdString();
+    ASSERT_TRUE(QFile::exists(path)) << "the new service test is made: " << AllTold().toStdString();
+    CContainer* window = nullptr;
+    for (CContainer* c : frame->OpenContainers())
+        if (c->GetRecord() && c->GetRecord()->GetFilePath() == path) window = c;
+    ASSERT_NE(window, nullptr) << "its window opens";
+
+    // Edited: a Comment step inserted in the script of its full form, then saved.
+    CScrAnalysisCondEditor* conditions = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowFullFormPage(window, conditions));
+    auto* insert = Control<QPushButton>(conditions->GetWnd(), CScrAnlScriptSubedit::kInsert);
+    ASSERT_NE(insert, nullptr);
+    ASSERT_TRUE(insert->isEnabled());
+    bool stepChosen = false, stepEdited = false;
+    const SWatch stepEditor = WatchFor(
+        [](QWidget* w) {
+            return qobject_cast<QDialog*>(w) && !dynamic_cast<CScrAnlSelStep*>(w) && w->isVisible();
+        },
+        [&](QWidget* w) {
+            if (auto* text = w->findChild<QLineEdit*>()) QTest::keyClicks(text, "My own test");
+            stepEdited = true;
+            qobject_cast<QDialog*>(w)->accept();
+        });
+    OnNextWindow([](QWidget* w) { return dynamic_cast<CScrAnlSelStep*>(w) && w->isVisible(); },
+                 [&](QWidget* w) {
+                     auto* chooser = dynamic_cast<CScrAnlSelStep*>(w);
+                     const auto rows =
+                         chooser->List()->findItems(QStringLiteral("Comment"), Qt::MatchExactly);
+                     ASSERT_EQ(rows.size(), 1) << "the step kinds offer Comment";
+                     chooser->List()->setCurrentItem(rows.front());
+                     stepChosen = true;
+                     chooser->accept();
+                 },
+                 [&] { QTest::mouseClick(insert, Qt::LeftButton); });
+    Pump();
+    stepEditor.Stop();
+    ASSERT_TRUE(stepChosen);
+    EXPECT_TRUE(stepEdited) << "the new step's own dialog";
+    ASSERT_TRUE(window->IsModified());
+    ASSERT_NO_FATAL_FAILURE(ClickSave(window));
+    window->Close(true);
+    Pump();
+
+    // Run: Service Test..., Browse to the file, Start.
+    CServiceTestController* controller = nullptr;
+    for (CServiceTestController* c : system->ServiceControllers())
+        if (c->GetMode() == 0) controller = c;
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(Choose(QStringLiteral("Service Test...")));
+    CScrWindowFrame* testWindow = controller->GetScriptFrame();
+    ASSERT_NE(testWindow, nullptr) << "the Service Test window opens";
+    QWidget* outer = testWindow->Window()->Outer();
+    auto* browse = outer->findChild<QPushButton*>(QStringLiteral("1460"));
+    ASSERT_NE(browse, nullptr);
+    EXPECT_EQ(browse->text(), QStringLiteral("Browse..."));
+    QPushButton* start = testWindow->Bar()->Button(1);
+    EXPECT_FALSE(start->isEnabled()) << "Start waits for a service test";
+    typed = false;
+    OnNextWindow(
+        isFileDialog,
+        [&](QWidget* w) { typed = TypeInFileDialog(qobject_cast<QFileDialog*>(w), path); },
+        [&] { QTest::mouseClick(browse, Qt::LeftButton); });
+    ASSERT_TRUE(typed);
+    Pump();
+    ASSERT_TRUE(start->isEnabled())
+        << "the chosen test can be started: " << AllTold().toStdString();
+    sink->m_asked.clear();
+    QTest::mouseClick(start, Qt::LeftButton);
+    Pump();
+    CServiceTestWizard* wizard = controller->GetServiceWizard();
+    ASSERT_EQ(wizard->GetStateId(), 2) << "the test runs: " << AllTold().toStdString();
+    const auto storedState = [&] {
+        return SSubsetFileAttributes(CFileSpec(CStr::FromQString(path)))
+            .m_group.GetAttribute(kAttrState)
+            .ToQString()
+            .trimmed();
+    };
+    ASSERT_TRUE(RunOnClock(
+        clock, [&] { return storedState() == QStringLiteral("1"); }, 600))
+        << "the run ends with the test done, state " << storedState().toStdString() << ": "
+        << AllTold().toStdString();
+    testWindow->Window()->Outer()->close();
+    Pump();
+    CScrSample done(0, GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                    kAccessSharedRead, 0);
+    ASSERT_TRUE(done.IsOpen());
+    EXPECT_EQ(done.GetAnalysisConditions()->GetScript().GetStepCount(), 1);
+    ASSERT_NE(done.GetSampleLog(), nullptr);
+    EXPECT_GE(done.GetSampleLog()->Entries().size(), 2u) << "the run's start and end are logged";
+    EXPECT_TRUE(bound.stray.isEmpty()) << bound.stray.join(QLatin1Char(',')).toStdString();
 }
 
 // Unit 1 > Reference Analysis... in service mode, the volume reference chosen (kind 3) with its

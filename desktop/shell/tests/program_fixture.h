@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -431,6 +432,45 @@ protected:
         void Stop() const {
             if (timer) timer->deleteLater();
         }
+    };
+    // For its life, a modal dialog that stays open longer than `limitMs` of real time (one that
+    // a step waited for and never saw come, or one no step expected) is closed and named in
+    // `stray`: a step whose window never comes fails the test instead of holding it for ever.
+    class CModalBound {
+    public:
+        explicit CModalBound(int limitMs = 15000) : m_timer(new QTimer) {
+            QObject::connect(m_timer, &QTimer::timeout, [this, limitMs] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (modal != m_modal) {
+                    m_modal = modal;
+                    m_since.start();
+                    return;
+                }
+                if (!modal || m_since.elapsed() < limitMs) return;
+                stray << QStringLiteral("%1 \"%2\"")
+                             .arg(QString::fromLatin1(modal->metaObject()->className()),
+                                  modal->windowTitle());
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+                m_modal = nullptr;
+            });
+            m_timer->start(50);
+        }
+        ~CModalBound() {
+            m_timer->stop();
+            QObject::disconnect(m_timer, nullptr, nullptr, nullptr);
+            m_timer->deleteLater();
+        }
+        CModalBound(const CModalBound&) = delete;
+        CModalBound& operator=(const CModalBound&) = delete;
+        QStringList stray;
+
+    private:
+        QTimer* m_timer;
+        QPointer<QWidget> m_modal;
+        QElapsedTimer m_since;
     };
     // Whether `window` holds `other` below it, across window boundaries (a dialog's parent is
     // the window it opens over).

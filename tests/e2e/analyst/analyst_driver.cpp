@@ -50,11 +50,19 @@
 #include "desktop/instrument/dialogs/inst_init_dlg.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_log.h"
+#include "desktop/prep/halvicon/hlv_degas.h"
+#include "desktop/prep/halvicon/hlv_instrument.h"
+#include "desktop/prep/halvicon/hlv_quickstart_wizard.h"
+#include "desktop/prep/halvicon/hlv_unit.h"
+#include "desktop/prep/halvicon/hlv_views.h"
+#include "desktop/records/file_attr.h"
 #include "desktop/records/file_manager.h"
+#include "desktop/records/subset_file.h"
 #include "desktop/reportdialogs/report_options_editor.h"
 #include "desktop/sample/editors/port_samples_editor.h"
 #include "desktop/sample/editors/sample_info_editors.h"
 #include "desktop/sample/sample.h"
+#include "desktop/sample/sample_log.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/file_selector.h"
@@ -763,6 +771,101 @@ bool CAnalystDriver::StartAnalysis() {
         WaitUntil([&] { return c && c->Wizard() && c->Wizard()->GetStateId() == 2; }, 10000);
     if (!running) return Fail(QStringLiteral("the analysis did not start"));
     return true;
+}
+
+bool CAnalystDriver::AddDemoDegasUnit(const QString& serial) {
+    Step(QStringLiteral("Halvicon > Add...: serial %1").arg(serial));
+    CMainFrameBase* frame = Frame();
+    auto* popup =
+        frame ? frame->menuBar()->findChild<QMenu*>(QStringLiteral("HalviconPopup")) : nullptr;
+    if (!popup) return Fail(QStringLiteral("the menu bar has no Halvicon menu"));
+    emit popup->aboutToShow();
+    QAction* add = popup->findChild<QAction*>(QStringLiteral("HalviconAdd"));
+    if (!add || !add->isEnabled()) return Fail(QStringLiteral("Halvicon > Add... is not usable"));
+    add->trigger();
+    CHLVAddDialog* dialog = nullptr;
+    WaitUntil(
+        [&] {
+            dialog = FindWidget<CHLVAddDialog>();
+            return dialog && dialog->isVisible();
+        },
+        5000);
+    if (!dialog) return Fail(QStringLiteral("the Halvicon Add dialog did not open"));
+    QTest::keyClicks(dialog->SerialEdit(), serial);
+    Pause();
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    if (!buttons || !buttons->button(QDialogButtonBox::Ok))
+        return Fail(QStringLiteral("the Halvicon Add dialog has no OK"));
+    buttons->button(QDialogButtonBox::Ok)->click();
+    if (!WaitUntil([] { return FindHalviconSystem(0) != nullptr; }, 20000))
+        return Fail(QStringLiteral("the degas unit %1 did not come up").arg(serial));
+    Pause();
+    return true;
+}
+
+bool CAnalystDriver::DegasSample(int ms) {
+    CInstrumentSystem941* unit = FindHalviconSystem(0);
+    if (!unit) return Fail(QStringLiteral("no degas unit to degas on"));
+    Step(QStringLiteral("the degas unit's Degas..."));
+    emit unit->Menu()->aboutToShow();
+    QAction* command = unit->Menu()->findChild<QAction*>(QStringLiteral("HalviconDegas"));
+    if (!command || !command->isEnabled()) return Fail(QStringLiteral("Degas... is not usable"));
+    command->trigger();
+    CWizTypeSelect::CView* page = nullptr;
+    CDegasWizardFrame* window = nullptr;
+    WaitUntil(
+        [&] {
+            CWizConfMon* degas = unit->DegasWizard();
+            window = degas ? dynamic_cast<CDegasWizardFrame*>(degas->GetFrame()) : nullptr;
+            page = window && window->View()
+                       ? dynamic_cast<CWizTypeSelect::CView*>(window->View()->Content())
+                       : nullptr;
+            return page != nullptr;
+        },
+        5000);
+    if (!page) return Fail(QStringLiteral("the Degas window did not open on its ports"));
+    bool chosen = false;
+    OnNextModal([&chosen, this](QWidget* dialog) { chosen = ChooseFileIn(dialog, m_sample); });
+    QTest::mouseClick(page->Button(1), Qt::LeftButton);
+    if (!chosen)
+        return Fail(QStringLiteral("the port's file selector did not take %1").arg(m_sample));
+    Pause();
+    QPushButton* start = window->Bar()->Button(0);
+    if (!start || !start->isEnabled())
+        return Fail(QStringLiteral("Start of the Degas window is not usable"));
+    Step(QStringLiteral("Start the degas"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    const auto state = [this] {
+        return SSubsetFileAttributes(CFileSpec(CStr::FromQString(m_sample)))
+            .m_group.GetAttribute(kAttrState)
+            .ToQString()
+            .trimmed();
+    };
+    QString seen;
+    const bool done = WaitUntil(
+        [&] {
+            if (state() != seen) {
+                seen = state();
+                Step(QStringLiteral("sample state: %1").arg(seen));
+            }
+            return seen == QStringLiteral("64") && !unit->GetInstConfig()->IsPortInUse(1);
+        },
+        ms);
+    if (!done)
+        return Fail(QStringLiteral("the degas did not end within %1 s (state %2)")
+                        .arg(ms / 1000)
+                        .arg(seen));
+    Pause();
+    return true;
+}
+
+QStringList CAnalystDriver::SampleLog() const {
+    CGasAdsSample sample(GetProgramFileManager(), CFileSpec(CStr::FromQString(m_sample)),
+                         kAccessSharedRead);
+    QStringList texts;
+    if (auto* log = dynamic_cast<CSampleLog*>(sample.GetPart(kSubsetSampleLog)))
+        for (const auto& e : log->Entries()) texts << e.Text.ToQString();
+    return texts;
 }
 
 int CAnalystDriver::RunPoints() const {

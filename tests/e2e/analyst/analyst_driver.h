@@ -85,6 +85,14 @@ public:
     bool CreateSample(const QString& name, double massGrams);
     bool AddAnalyzer();
     bool StartAnalysis();
+    // Halvicon > Add... with the serial of a demonstration degas unit; answers once it is up.
+    bool AddDemoDegasUnit(const QString& serial);
+    // The degas unit's Degas...: the sample chosen on the second port with its row's button (in
+    // the file selector), Start; answers once the unit has degassed it to its end and the file
+    // says so (state 64), within `ms`.
+    bool DegasSample(int ms);
+    // The sample file's log entries, oldest first (as any reader of the file would see them).
+    QStringList SampleLog() const;
     // Until the sample file holds `points` points and the analysis has ended.
     bool WaitForAnalysis(int points, int ms);
     bool OpenReport();

@@ -252,6 +252,51 @@ TEST_F(AnalystFirstHour, FromAFreshHomeToAnAnalysisAndItsReportThroughTheProgram
     EXPECT_EQ(code, 0);
 }
 
+// Degas, then analyse, through the program's windows: a new sample degassed to its end on a
+// demonstration degas unit added from the Halvicon menu is chosen with Browse in Unit 1 > Start
+// Analysis... and its analysis runs on qvx_app and the simulated analyzer to its end; the sample's
+// log keeps the degas beside the run. Before, the port refused a degassed sample.
+TEST_F(AnalystFirstHour, ADegassedSampleIsAnalysedAndItsDegasStaysInItsLog) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(
+        analyzer.Start("serial M1\npo_tube yes\nsample_mass 1.0\nbet_area 100\nbet_c 100\n"))
+        << analyzer.Failure().toStdString();
+    SAnalystOptions options;
+    options.home = m_scratch.path() + "/home";
+    options.linkPort = analyzer.TcpPort();
+    options.discovery = QStringLiteral("127.0.0.1:%1").arg(analyzer.UdpPort());
+    options.say = [](const QString& line) {
+        std::fprintf(stderr, "analyst: %s\n", qPrintable(line));
+    };
+    CAnalystDriver analyst(options);
+    const auto failure = [&] {
+        analyzer.Keep();
+        return analyst.Failure().toStdString() + "\n" + analyzer.Logs().right(3000).toStdString();
+    };
+
+    ASSERT_TRUE(analyst.StartProgram()) << failure();
+    ASSERT_TRUE(analyst.CreateSample("degassed", 1.0)) << failure();
+    ASSERT_TRUE(analyst.AddAnalyzer()) << failure();
+    ASSERT_TRUE(analyst.AddDemoDegasUnit(QStringLiteral("DEMO-2"))) << failure();
+    ASSERT_TRUE(analyst.DegasSample(120000)) << failure();
+    const QStringList degasLog = analyst.SampleLog();
+    ASSERT_TRUE(degasLog.filter(QStringLiteral("Degas complete.")).size() == 1)
+        << degasLog.join('|').toStdString();
+
+    ASSERT_TRUE(analyst.StartAnalysis()) << failure();
+    ASSERT_TRUE(analyst.WaitForAnalysis(1, 240000)) << failure();
+    EXPECT_GT(analyst.AnalyzerPoints(), 0);
+    EXPECT_EQ(analyst.SamplePoints(), analyst.AnalyzerPoints());
+    const QStringList runLog = analyst.SampleLog();
+    for (const QString& entry : degasLog)
+        EXPECT_TRUE(runLog.contains(entry)) << "the degas entry stays: " << entry.toStdString();
+    EXPECT_GT(runLog.size(), degasLog.size()) << runLog.join('|').toStdString();
+
+    int code = -1;
+    ASSERT_TRUE(analyst.Quit(code)) << failure();
+    EXPECT_EQ(code, 0);
+}
+
 // The calibration notes an analyst meets, from a fresh home and at the next start, through the
 // program's own windows against the simulated analyzer, whose module has never been calibrated:
 // the missing file, that it now holds the analyzer's calibrations, and that the analyzer is not
