@@ -241,12 +241,21 @@ void CCollectedData::SetStartOfAnalysis(const std::string& serial) {
     m_iCutOff = 0;
     m_lStart = static_cast<int64_t>(std::time(nullptr));
     m_lEnd = m_lStart;
+    m_cRunClock.Reset();
+    m_fRunClock = true;
+    m_lRunClockStart = m_lStart;
+}
+
+int64_t CCollectedData::RunNow() const {
+    if (!m_fRunClock || m_lStart != m_lRunClockStart)
+        return static_cast<int64_t>(std::time(nullptr));
+    return m_lStart + static_cast<int64_t>(m_cRunClock.Elapsed().Msec() / 1000u);
 }
 
 void CCollectedData::SetEndOfAnalysis(int cutOff) {
     m_fEnded = true;
     m_iCutOff = cutOff;
-    m_lEnd = static_cast<int64_t>(std::time(nullptr));
+    m_lEnd = RunNow();
 }
 
 std::string ModuleFolder(const std::string& model, const std::string& serial,

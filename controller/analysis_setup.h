@@ -206,7 +206,7 @@ public:
     size_t NumberOfPoints() const { return m_aPoints.size(); }
     void AddDataPoint(const SDataPoint& p) {
         m_aPoints.push_back(p);
-        m_lEnd = static_cast<int64_t>(std::time(nullptr));
+        m_lEnd = RunNow();
     }
     // The calculation-assignment bits of each point, in point order (extra entries are ignored).
     void SetCalculationAssignments(const std::vector<unsigned>& bits) {
@@ -305,6 +305,10 @@ private:
     double m_dFreeSpace = 0.0;
     int64_t m_lStart = 0;
     int64_t m_lEnd = 0;
+    // The instrument's clock since this process started the run, which times the points too.
+    CTimeTimer m_cRunClock;
+    bool m_fRunClock = false;
+    int64_t m_lRunClockStart = 0;  // the start it belongs to (a data set read later has another)
     bool m_fEnded = false;
     int m_iCutOff = 0;
     std::string m_sFile;
@@ -313,6 +317,10 @@ private:
     // no file of its own and must not land on an older data set.
     bool m_fFileRefused = false;
 
+    // Now, for the end and the last point of the run: its start plus the instrument's clock
+    // since, so that the times agree with the points' elapsed times (a simulated analyzer's clock
+    // runs faster than the wall's); the wall clock for a data set this process did not start.
+    int64_t RunNow() const;
     static bool ReadFile(std::istream& in, CCollectedData& read);
     static bool ReadLabelledFile(std::istream& in, CCollectedData& read);
 };

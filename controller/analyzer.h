@@ -423,6 +423,8 @@ private:
     // The settling of the quantity reading before a measurement: after the eleventh sample,
     // whether the spread of the last eleven is small enough (each sample traced).
     static bool SettlingEnds(double q, const TCircularBuffer<double, 11>& ring, int added);
+    // The pressure over the sample tube settled with the servo off (mmHg), for the Po search.
+    bool SettleSampleTubePo(double& settled);
     // In diagnostic mode, one printf-formatted trace line straight to the printer.
     static void DiagnosticPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // Whether the loop timed by `since` ran past the limit (then shown as a dosing timeout).

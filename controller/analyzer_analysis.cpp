@@ -328,10 +328,15 @@ bool CAnalyzer::CollectAdsorptionData() {
         const double poReading = HasPoTube() ? GetPoPressure(true).Value() : 0.0;
         p.dPressureMmHg = GetSamplePressure(true).Value();
         p.dQuantityCm3Stp = GetAdjustedQuantityAdsorbed(p.dPressureMmHg);
-        const double rel = poTarget != 0.0 ? p.dPressureMmHg / poTarget : 0.0;
+        p.dPoMmHg = poDuring ? poReading : m_cData.SampleInformation().dPoMmHg;
+        // The ranges are tested on the point's own P/Po, the one every report and the desktop
+        // compute: with Po measured for each point, the Po the target was dosed with is the
+        // previous point's, and a point a few tenths of a mmHg of Po apart would be counted in a
+        // range that its printed P/Po lies outside.
+        const double poOfPoint = p.dPoMmHg != 0.0 ? p.dPoMmHg : poTarget;
+        const double rel = poOfPoint != 0.0 ? p.dPressureMmHg / poOfPoint : 0.0;
         if (rel >= g.dSurfaceAreaLow && rel <= g.dSurfaceAreaHigh) p.ulAssignment |= 1;
         if (rel >= g.dTMethodLow && rel <= g.dTMethodHigh) p.ulAssignment |= 2;
-        p.dPoMmHg = poDuring ? poReading : m_cData.SampleInformation().dPoMmHg;
         p.dPortDifferential = GetPortDifferentialPressure().Value();
         p.ulElapsedMs = m_cStopwatch.Elapsed().Msec();
         m_cData.AddDataPoint(p);
@@ -347,13 +352,20 @@ bool CAnalyzer::CollectAdsorptionData() {
 
 bool CAnalyzer::Scan(const DPressure& target, double step) {
     CTimeTimer limitWatch;  // each settling loop below is limited from its own start
-    double S = GetSamplePressure(false).Value();
+    const double start = GetSamplePressure(false).Value();
+    double S = start;
     m_pControl->SetServo(true, eServoDirection0, S, false);
     CNumSmoothSG smoother(11);
+    // `step` is the rise per second of the scan time. The set point follows the clock, one step
+    // ahead as the first pass sets it, not the count of passes: a pass lasts a second only while
+    // every wait ends on time, and on a busy module or machine the waits stretch, which would
+    // stretch the scan with them.
+    const CTimeTimer rampWatch;
     int ticks = 0;
     while (S < target.Value()) {
         smoother.AddPoint(GetSamplePressure(false).Value());
-        S = std::min(S + step, target.Value());
+        const double seconds = rampWatch.Elapsed().Msec() / 1000.0;
+        S = std::min(std::max(S, start + step * (1.0 + seconds)), target.Value());
         m_pControl->SetServo(true, eServoDirection0, S, false);
         for (int k = 0; k < 4; ++k) {
             ShowEquilibration(smoother, "", true, true);

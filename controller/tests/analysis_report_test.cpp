@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <sstream>
 
 #include "controller/setup_options.h"
 #include "controller/units.h"
 #include "fakes.h"
+#include "scripted_module.h"
 
 namespace {
 
@@ -38,6 +41,34 @@ TEST(ReportLayout, UnitsGoIntoTheHeadingAndValuesLineUpAfterTheColon) {
     EXPECT_EQ(ReportTwoColumn("Sample ID: x", "Started:"),
               "Sample ID: x" + std::string(28, ' ') + "Started:");
     EXPECT_EQ(ReportCenter("Title"), std::string(35, ' ') + "Title");
+}
+
+// The start, the last point and the end of a run stand on the instrument's clock that times its
+// points: on a simulated analyzer whose clock runs faster than the wall's, a run of 40 minutes of
+// points ends 40 minutes after it started, not the few seconds of the wall clock. A data set read
+// from a file keeps the times written in it.
+TEST(CollectedData, ARunEndsWhereItsClockSays) {
+    CTempRoot root;
+    CManualClock clock;  // the wall clock stands still meanwhile
+    CTimeScopedClock scoped{clock};
+    CCollectedData data{"6573", "T1"};
+    data.SetStartOfAnalysis("T1");
+    clock.now += 25u * 60000u;
+    SDataPoint p;
+    p.ulElapsedMs = 25u * 60000u;
+    data.AddDataPoint(p);
+    EXPECT_NEAR(static_cast<double>(data.EndTime() - data.StartTime()), 1500.0, 1.0);
+    clock.now += 15u * 60000u;
+    data.SetEndOfAnalysis();
+    EXPECT_NEAR(static_cast<double>(data.EndTime() - data.StartTime()), 2400.0, 1.0);
+    ASSERT_TRUE(data.Save(true)) << data.LastSaveError();
+    CCollectedData read{"6573", "T1"};
+    ASSERT_TRUE(read.Load());
+    // The file keeps its times to the minute at least.
+    EXPECT_NEAR(static_cast<double>(read.EndTime() - read.StartTime()), 2400.0, 60.0);
+    read.SetEndOfAnalysis();
+    EXPECT_LE(std::llabs(read.EndTime() - static_cast<int64_t>(std::time(nullptr))), 5)
+        << "a data set this process did not start ends on the wall clock";
 }
 
 // The data set's point accessors: -1 the last point, any other index outside the points 0; the

@@ -754,6 +754,93 @@ TEST_F(AnalyzerTest, ZeroScanTimeBudgetKeepsTheRampFinite) {
     EXPECT_NEAR(a->CollectedData().Points()[0].dPressureMmHg, 76.0, 0.01);
 }
 
+// A scan of ten minutes to one target of 0.3 x 760 mmHg ramps over the budget of scan time x 60
+// less 0.8 s per target, 599.2 s of the clock, however long each pass of the ramp takes: on an idle
+// module a pass is about a second; on a busy one every reading costs time (here 1.5 s), and a
+// ramp counted in passes would take several times as long.
+TEST_F(AnalyzerTest, AScanRampsOverTheScanTimeHoweverLongItsPassesTake) {
+    for (const uint32_t readingMs : {0u, 1500u}) {
+        SCOPED_TRACE(testing::Message() << readingMs << " ms per reading");
+        SRunSetup& g = SRunSetup::Current();
+        g.adAdsorption = {0.3};
+        g.adDesorption.clear();
+        g.eFreeSpace = Choice::kFreeSpaceNone;
+        auto a = Make();
+        SSampleInformation s = a->CollectedData().SampleInformation();
+        s.eAnalysisMode = Choice::kModeScan;
+        s.iScanTimeMin = 10;
+        s.ePoChoice = Choice::kPoEntered;
+        s.dPoMmHg = 760.0;
+        a->SetSampleInformation(s);
+        a->RunStatus().SetOperation(Operation::kAnalyze);
+        const double last = 0.3 * 760.0;
+        uint32_t rampStart = 0, rampEnd = 0;
+        module.sample = 0.0;
+        module.servoOn = false;
+        module.target = 0.0;
+        module.onRead = [&] {
+            clock.now += readingMs;
+            if (!module.servoOn) return;
+            module.sample = module.target;
+            if (rampStart == 0) rampStart = clock.now;
+            if (rampEnd == 0 && module.target >= last - 1e-9) rampEnd = clock.now;
+        };
+        module.qads = 5.0;
+        ASSERT_TRUE(a->CollectAdsorptionData());
+        ASSERT_NE(rampEnd, 0u);
+        EXPECT_NEAR((rampEnd - rampStart) / 1000.0, 599.2, 15.0);
+        ASSERT_EQ(a->CollectedData().NumberOfPoints(), 1u);
+        EXPECT_NEAR(a->CollectedData().Points()[0].dPressureMmHg, last, 0.01);
+        module.onRead = nullptr;
+    }
+}
+
+// With Po measured for each point, the target 0.05 is dosed with the previous point's Po (1000.0
+// mmHg, to 50.0 mmHg) while the point keeps its own reading, 1000.3: its P/Po is 50.0 / 1000.3 =
+// 0.049985 (by hand), below the surface-area range 0.05-0.30, and it is not assigned to it; the
+// next point, 0.1 of 1000.3 over 1000.3, is.
+TEST_F(AnalyzerTest, APointIsAssignedToARangeByItsOwnRelativePressure) {
+    SRunSetup& g = SRunSetup::Current();
+    g.adAdsorption = {0.04, 0.05, 0.1};
+    g.adDesorption.clear();
+    g.eFreeSpace = Choice::kFreeSpaceNone;
+    auto a = Make();
+    SSampleInformation s = a->CollectedData().SampleInformation();
+    s.eAnalysisMode = Choice::kModeScan;
+    s.iScanTimeMin = 10;
+    s.ePoChoice = Choice::kPoDuringAnalysis;
+    s.dPoMmHg = 1000.0;
+    a->SetSampleInformation(s);
+    // The range of the sample's setup group, which every page printed during the run follows.
+    SSetupOptions::ResetInstance();
+    struct SSetupBack {
+        ~SSetupBack() { SSetupOptions::ResetInstance(); }
+    } back;
+    SReportOptions& o =
+        SSetupOptions::Instance()->Group(static_cast<unsigned>(s.iSetupGroup)).cReport;
+    o.cAreaFrom.SetValue(0.05);
+    o.cAreaTo.SetValue(0.30);
+    g.dSurfaceAreaLow = 0.05;
+    g.dSurfaceAreaHigh = 0.30;
+    a->RunStatus().SetOperation(Operation::kAnalyze);
+    module.sample = 0.0;
+    module.po = 1000.0;
+    module.onRead = [&] {
+        if (module.servoOn) module.sample = module.target;
+        // The Po tube reads a little higher from the second point on.
+        if (module.target > 45.0) module.po = 1000.3;
+    };
+    module.qads = 5.0;
+    ASSERT_TRUE(a->CollectAdsorptionData());
+    const auto& p = a->CollectedData().Points();
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_NEAR(p[1].dPressureMmHg, 50.0, 1e-6);
+    EXPECT_NEAR(p[1].dPoMmHg, 1000.3, 1e-6);
+    EXPECT_EQ(p[1].ulAssignment & 1u, 0u) << "P/Po 0.049985 lies below 0.05";
+    EXPECT_EQ(p[2].ulAssignment & 1u, 1u);
+    EXPECT_EQ(p[0].ulAssignment & 1u, 0u);
+}
+
 // ---- start-up ------------------------------------------------------------------------------
 
 TEST_F(AnalyzerTest, RestartDuringAnAnalysisReportsItInterruptedAndKeepsItsData) {
@@ -1841,6 +1928,69 @@ TEST_F(AnalyzerTest, PoInTheSampleTubeIsThePressureOverTheCondensingAdsorptive) 
     EXPECT_EQ(StateAt<uint32_t>(88), 1u);
     EXPECT_NEAR(StateAt<float>(92), 757.0f, 1e-3f);
     EXPECT_EQ(a->RunStatus().Operation(), Operation::kIdle);
+}
+
+// The search for Po in the sample tube, wherever the bath's Po lies beside the one known: a sample
+// that still takes up gas jumps in quantity at every dose and its pressure then falls `uptakeMmHg`
+// below the target, so a single jump proves nothing; only the condensing adsorptive holds its
+// pressure at `psat` however far the servo pushed. The Po stored is `psat`; with a Po above the
+// transducer's 1,000 mmHg none is stored and the operator is told.
+struct SPoSearchCase {
+    const char* name;
+    double knownPo, psat, uptakeMmHg;
+};
+
+TEST_F(AnalyzerTest, PoInTheSampleTubeIsFoundWhereverItLiesInTheRange) {
+    const SPoSearchCase cases[] = {
+        {"FarAboveTheKnownPo", 760.0, 860.0, 4.0},  // a warm bath: 13 % above
+        {"BelowTheKnownPo", 800.0, 757.0, 4.0},
+        {"AtTheKnownPo", 760.0, 757.0, 0.0},
+        {"AboveTheRange", 760.0, 1100.0, 0.0},
+    };
+    for (const SPoSearchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.codes.clear();
+        auto a = Make();
+        SSampleInformation s = a->CollectedData().SampleInformation();
+        s.dPoMmHg = c.knownPo;
+        a->SetSampleInformation(s);
+        double lastOnTarget = 0.0;
+        bool wasOn = false;
+        module.onRead = [&] {
+            if (module.valves[CComManualTypes::eVacuum] == eValveOpen) {
+                module.sample = 0.0;
+            } else if (module.servoOn) {
+                module.sample = module.target;
+                lastOnTarget = module.target;
+            } else if (wasOn) {
+                module.sample = std::min(lastOnTarget - c.uptakeMmHg, c.psat);
+            }
+            wasOn = module.servoOn;
+        };
+        module.onQuantity = [&] {
+            const bool condensing = module.target > c.psat;
+            if (module.servoOn && (condensing || c.uptakeMmHg > 0.0)) module.qads += 0.2;
+        };
+        module.qads = 5.0;
+        CComOperTypes::SPoOptions sampleTube;
+        a->StartFrontEndPoMeasurement(sampleTube);
+        const bool inRange = c.psat <= 1000.0;
+        const double stored = a->CollectedData().SampleInformation().dPoMmHg;
+        if (inRange) {
+            EXPECT_NEAR(stored, c.psat, 1e-6);
+            EXPECT_EQ(StateAt<uint32_t>(88), 1u);
+            EXPECT_TRUE(std::find(log.codes.begin(), log.codes.end(), eLogPoFillTimeout) ==
+                        log.codes.end());
+        } else {
+            EXPECT_EQ(stored, c.knownPo) << "no Po is stored";
+            EXPECT_TRUE(std::find(log.codes.begin(), log.codes.end(), eLogPoFillTimeout) !=
+                        log.codes.end())
+                << "the operator is told";
+        }
+        EXPECT_EQ(a->RunStatus().Operation(), Operation::kIdle);
+        module.onRead = nullptr;
+        module.onQuantity = nullptr;
+    }
 }
 
 // ---- results -------------------------------------------------------------------------------

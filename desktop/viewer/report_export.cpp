@@ -340,6 +340,38 @@ public:
     void SetCellNumber(int, int, double) override {}
     bool ComputesWithCells() const override { return true; }
 };
+
+// Every section's header keeps "Page 1" in its number cell, the number a page shows until it is
+// printed. In a spreadsheet each section is one block: while a block is written its header is
+// numbered with the block's place in the file, as the text export heads its pages, and the report
+// keeps the number it was made with. A header whose report put no number in the cell gets none.
+class CExportedPageNumber {
+public:
+    CExportedPageNumber(const CReportTypeData& section, int page)
+        : m_cell(section.GetHeader() ? section.GetHeader()->GetHeaderColumn(kNumberCellId)
+                                     : nullptr) {
+        if (!m_cell || m_cell->GetKind() != CDataSetColumn::kText || m_cell->GetTexts().empty() ||
+            m_cell->GetTexts()[0].IsEmpty()) {
+            m_cell = nullptr;
+            return;
+        }
+        m_kept = m_cell->GetTexts()[0];
+        CWideFormat f = LoadFormat(kMsgPageNumber);
+        f % page;
+        m_cell->Texts()[0] = CStr(f);
+    }
+    ~CExportedPageNumber() {
+        if (m_cell) m_cell->Texts()[0] = m_kept;
+    }
+    CExportedPageNumber(const CExportedPageNumber&) = delete;
+    CExportedPageNumber& operator=(const CExportedPageNumber&) = delete;
+
+private:
+    static constexpr uint32_t kNumberCellId = 0xFF0003;
+    static constexpr unsigned kMsgPageNumber = 2545;
+    CDataSetColumn* m_cell;
+    CStr m_kept;
+};
 }  // namespace
 
 void CRSysView::WriteSpreadsheet(CSpreadsheetWriter& writer, const std::vector<CStr>& names) {
@@ -351,7 +383,10 @@ void CRSysView::WriteSpreadsheet(CSpreadsheetWriter& writer, const std::vector<C
     int d = 0;
     int previous = 0;
     writer.SetOrigin(0, 0);
-    for (CReportTypeData* s : SectionsByName(names)) {
+    const std::vector<CReportTypeData*> sections = SectionsByName(names);
+    int page = 0;
+    for (CReportTypeData* s : sections) {
+        const CExportedPageNumber numbered(*s, ++page);
         CMeasuringSheet measure;
         int rows = 0, columns = 0;
         s->ExportCells(measure, rows, columns);

@@ -588,6 +588,11 @@ TEST_F(RunTest, AnAnalyzerIdleInTheMiddleOfARunCutsItOff) {
     const std::string line = LastLogLine(*back);
     EXPECT_TRUE(line.find("cut off") != std::string::npos || line.rfind("30127", 0) == 0) << line;
     EXPECT_EQ(line.find("finished"), std::string::npos) << line;
+    // One point is no plural: the count stands on its own after the words.
+    EXPECT_EQ(line.find("1 points"), std::string::npos) << line;
+    if (line.rfind("30127", 0) != 0) {
+        EXPECT_NE(line.find("kept in the sample: 1."), std::string::npos) << line;
+    }
 }
 
 // How the analyzer ended a run that had points: as whole (status 2), as failed after the

@@ -158,6 +158,9 @@ void CAlphaSReportType::Calculate(const GAD& d) {
     const auto* own = dynamic_cast<const CAlphaSReportType*>(d.FindReportType(kCode));
     if (!own) own = this;
     if (own->reference.empty()) return;
+    // A new report type's table is a single placeholder point: the page says what is missing,
+    // not only that too few points were fitted.
+    if (own->reference.size() < 2) AddErrorRes(kTxtAlphaSNoReference);
     const double low = own->fitLow, high = own->fitHigh;
     const double lowest = own->reference.front().m_x, highest = own->reference.back().m_x;
     CReferenceCurve curve(own->reference);

@@ -42,6 +42,8 @@ enum EAlphaSText : unsigned {
     kTxtAlphaSNoLine = 7319,
     // The line's intercept is negative: the line and the area stand, the micropore volume not.
     kTxtAlphaSNegativeIntercept = 9547,
+    // The reference table holds fewer than two points: no alpha-s follows from it.
+    kTxtAlphaSNoReference = 9594,
     kTxtPageErrors = 3070,
     kTxtPageTables = 3071,
     kTxtPageGraph = 3072,

@@ -445,7 +445,8 @@ bool CMPMethodReportType::PrepareDataSets(GADList& dataSets, int count) {
                                GAD::kAdsorption);
         }
         if (set.Valid()) {
-            NoteOnce(kTxtMPOverlayDone, m_lastDoneNote);
+            // The note says an overlay was calculated: the sample's own data set is not one.
+            if (a > 0) NoteOnce(kTxtMPOverlayDone, m_lastDoneNote);
             tables[a].reset();
             continue;
         }

@@ -228,6 +228,13 @@ TEST_F(PressureTableReachTest, ClearAnsweredInItsQuestionBoxLeavesNoCallToCorrec
         QTest::keyClick(edit, Qt::Key_Return);
         Pump();
         ASSERT_TRUE(grid->GridField()->HasError()) << "the entry is marked red";
+        // Why it was refused stands whole in the window's status line, not cut at its edge
+        // (the line keeps room for its size grip).
+        const QString said = status->currentMessage();
+        EXPECT_FALSE(said.isEmpty()) << "the refusal is said";
+        EXPECT_LE(QFontMetrics(status->font()).horizontalAdvance(said),
+                  status->contentsRect().width() - 24)
+            << said.toStdString() << " in a line " << status->width() << " wide";
 
         auto* clear = Control<QAbstractButton>(page->GetWnd(), 2163);
         ASSERT_NE(clear, nullptr);

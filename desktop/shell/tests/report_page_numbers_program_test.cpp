@@ -23,6 +23,7 @@
 #include "desktop/viewer/report_item_win.h"
 #include "desktop/viewer/report_print_dlg.h"
 #include "desktop/viewer/report_type_win.h"
+#include "desktop/viewer/tests/xls_readback.h"
 #include "program_fixture.h"
 
 namespace {
@@ -176,6 +177,37 @@ TEST_F(ReportPageNumbersTest, EachPageOfTheReportWindowIsHeadedWithItsOwnNumber)
     for (int i = at.back() + 1; i < lines.size(); ++i)
         EXPECT_FALSE(!lines[i].trimmed().isEmpty() && lines[i] == lines[i - 1])
             << "the last page writes \"" << lines[i].toStdString() << "\" twice";
+}
+
+// The report window's own Save As to a spreadsheet: each page is a block of the sheet, side by
+// side, headed with its own place in the file as the text file heads it; the report keeps its
+// "Page 1" in every header.
+TEST_F(ReportPageNumbersTest, EachPageBlockOfTheSpreadsheetIsHeadedWithItsOwnNumber) {
+    StartProgram();
+    const QString path = WriteSample();
+    ASSERT_FALSE(path.isEmpty());
+    CReportFrame* report = OpenReportFromMenu(path);
+    ASSERT_NE(report, nullptr);
+    const int pages = static_cast<int>(report->GetModel()->GetSectionCount());
+    ASSERT_GE(pages, 3) << PageTitles(*report).join(" | ").toStdString();
+    const QString xls = home.File(QStringLiteral("pages.XLS"));
+    report->View()->chooseFile = [xls](const QString&, const QStringList&) { return xls; };
+    QTest::mouseClick(report->Selector()->Button(kCtlSelectorSaveAs), Qt::LeftButton);
+    Pump();
+    const SXlsReadBack back = ReadXlsBack(xls);
+    ASSERT_TRUE(back.error.isEmpty()) << back.error.toStdString();
+    // The page cells from left to right (the blocks stand side by side, each from row 0).
+    std::map<std::pair<int, int>, QString> found;
+    const QRegularExpression page(QStringLiteral("^Page \\d+$"));
+    for (const auto& [cell, value] : back.cells)
+        if (const auto* t = std::get_if<QString>(&value); t && page.match(*t).hasMatch())
+            found[{cell.second, cell.first}] = *t;
+    QStringList numbers, expected;
+    for (const auto& [at, text] : found) numbers << text;
+    for (int n = 1; n <= pages; ++n) expected << QStringLiteral("Page %1").arg(n);
+    EXPECT_EQ(numbers.join(" | ").toStdString(), expected.join(" | ").toStdString());
+    EXPECT_EQ(StoredNumbers(*report), QStringList(pages, QStringLiteral("Page 1")))
+        << "the report keeps the text it was made with";
 }
 
 }  // namespace

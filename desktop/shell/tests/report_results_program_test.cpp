@@ -138,6 +138,28 @@ TEST_F(ReportResultsProgram, AnAlphaSLineKeepsItsResultsWhateverTheSignOfItsInte
     }
 }
 
+// A new alpha-S report type holds no reference isotherm yet: its failure page names the empty
+// reference table, not only the too few points fitted.
+TEST_F(ReportResultsProgram, AnAlphaSPageWithoutAReferenceSaysSo) {
+    std::vector<double> xs, qs;
+    for (double x : {0.05, 0.1, 0.2, 0.3, 0.4}) {
+        xs.push_back(x);
+        qs.push_back(5 + 25 * x / 0.4);
+    }
+    const QString path = WriteSample(QStringLiteral("noref.SMP"), {CAlphaSReportType::kCode}, xs,
+                                     qs, [](CReportOptionsBase&, CGasAdsAnalysisCond&) {});
+    ASSERT_FALSE(path.isEmpty());
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    // The alpha-S report's one page, its failure page.
+    const QStringList pages = PageTitles(*report);
+    const int at = PageWith(pages, Text(kTxtAlphaSName));
+    ASSERT_GE(at, 0) << pages.join('|').toStdString();
+    const QStringList page = PageTexts(*report, pages[at]);
+    EXPECT_TRUE(page.contains(Text(kTxtAlphaSNoReference))) << page.join('|').toStdString();
+    EXPECT_TRUE(page.contains(Text(kTxtAlphaSTooFewPoints))) << page.join('|').toStdString();
+}
+
 TEST_F(ReportResultsProgram, NothingIsJudgedOrComputedFromABetAreaItsPageRefuses) {
     // A BET transform x / (q (1 - x)) = -0.0001 + 0.0095 x: a negative intercept, so a negative
     // BET constant. The line would give 0.162e-18 x 6.02214e23 / (0.0094 x 22414) = 463.04

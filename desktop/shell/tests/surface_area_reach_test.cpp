@@ -133,6 +133,32 @@ TEST_F(SurfaceAreaReachTest, TheMpOptionsFormAddsAPlotToTheReportWindow) {
     Pump();
 }
 
+// The MP page of a sample without overlays, where the method does not apply (its thickness plot
+// steps up at 9.5 A, as condensation in mesopores makes it): the page lists the notes of the
+// calculation, and none of them says an overlay was calculated.
+TEST_F(SurfaceAreaReachTest, TheMpPageNotesNoOverlayWhereThereIsNone) {
+    const QString path = WriteNewSample("step.SMP", [](CGasAdsSample& sample) {
+        auto* options = PartOf<CReportOptionsBase>(sample, kSubsetReportOptions);
+        if (!options) return false;
+        options->SelectReport(CMPMethodReportType::kCode);
+        std::vector<double> xs, qs;
+        for (double t = 3.0; t <= 15.0; t += 0.5) {
+            xs.push_back(std::pow(10.0, 0.034 - 13.99 / (t * t)));
+            qs.push_back((0.05 + 330e-4 * t + (t >= 9.5 ? 0.6 : 0)) / 0.0015468);
+        }
+        return sample.GetCollectedData()->ReplaceIsotherm(true, xs, qs);
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    QStringList drawn;
+    for (const QString& title : PageTitles(*report)) drawn += PageTexts(*report, title);
+    const auto text = [](unsigned id) { return CStr::CStrFromResource(id).ToQString(); };
+    EXPECT_TRUE(drawn.contains(text(kTxtMPNotApplicable))) << drawn.join('|').toStdString();
+    EXPECT_TRUE(drawn.contains(text(kTxtMPPrimaryNote))) << drawn.join('|').toStdString();
+    EXPECT_FALSE(drawn.contains(text(kTxtMPOverlayDone))) << drawn.join('|').toStdString();
+}
+
 TEST_F(SurfaceAreaReachTest, TheSummaryPageShowsTheMpAndDubininResults) {
     // The bent thickness plot of the MP fixture above 0.1 P/Po, and below 0.05 a
     // Dubinin-Radushkevich isotherm, log10 q = log10 10 - 0.15 log10^2(Po/P). By hand: the MP

@@ -29,6 +29,7 @@
 #include "analyzer_run.h"
 #include "controller_data_file.h"
 #include "platform/board/unique_fd.h"
+#include "qvx_source_dir.h"
 
 extern char** environ;
 
@@ -463,6 +464,72 @@ TEST_F(AnalysisRun, PoMeasuredInThePoTubeFromThePanelIsTheBathsPo) {
     ASSERT_TRUE(shown) << SeenText();
     EXPECT_NEAR(po, 765.0, 0.005 * 765.0) << SeenText();
 }
+
+// Po measured from the panel in the sample tube, on a bath whose Po (967 mmHg,
+// sim/scenarios/warm_bath.txt) lies far above the 760 mmHg the setup group holds: the value
+// stored is the bath's, not the pressure where the search started; also over a sample that is
+// still taking up gas when the search begins (a slow one, whose uptake jumps at the first dose
+// as condensing gas would). A bath whose Po lies above the sample transducer's 1,000 mmHg has
+// none to find: the operator is told, and the Po known before stays.
+struct SPoSampleTubeCase {
+    const char* name;
+    const char* scenario;  // lines added to the warm bath
+    double po;             // the bath's Po, 0 when none is found
+};
+
+class PoInTheSampleTube : public AnalysisRun,
+                          public ::testing::WithParamInterface<SPoSampleTubeCase> {};
+
+TEST_P(PoInTheSampleTube, IsTheBathsPoWhereverItLies) {
+    m_scale = IsothermClockScale();
+    ASSERT_NO_FATAL_FAILURE(Start(
+        "serial M1\n" + ReadFile(std::string(QVX_SOURCE_DIR) + "/sim/scenarios/warm_bath.txt") +
+        GetParam().scenario));
+    Control("key A");
+    Control("key .");
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[2].rfind("Measure Po in?", 0) == 0; }, 10000))
+        << ScreenText();
+    ASSERT_EQ(ReadScreen()[3].rfind("Sample Tube", 0), 0u) << ScreenText();
+    Control("key E");
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[2].rfind("[ENTER] to Start", 0) == 0; }, 10000))
+        << ScreenText();
+    Control("key E");
+    ASSERT_TRUE(WaitFor([&] { return ReadScreen()[2].rfind("Evacuate", 0) == 0; }, 20000))
+        << SeenText();
+    if (GetParam().po == 0.0) {
+        // The error stays under the pressure line, marked, once the panel is ready again.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                Screen s = ReadScreen();
+                return s[1].rfind("Ready", 0) == 0 && s[1].back() == '*' &&
+                       (s[2] + "\n" + s[3]).find("fill timeout") != std::string::npos;
+            },
+            300000))
+            << SeenText();
+        EXPECT_FALSE(Seen("Po=")) << SeenText();
+        return;
+    }
+    double po = 0.0;
+    const bool shown = WaitFor(
+        [&] {
+            Screen s = ReadScreen();
+            if (s[1].rfind("Ready", 0) != 0 || s[2].rfind("Po=", 0) != 0) return false;
+            po = std::atof(s[2].c_str() + 3);
+            return true;
+        },
+        300000);
+    ASSERT_TRUE(shown) << SeenText();
+    EXPECT_NEAR(po, GetParam().po, 0.005 * GetParam().po) << SeenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PoInTheSampleTube,
+    ::testing::Values(SPoSampleTubeCase{"WarmBath", "", 967.0},
+                      SPoSampleTubeCase{"SlowSample", "adsorption_tau 90\n", 967.0},
+                      SPoSampleTubeCase{"AboveTheRange", "bath_po 1100\n", 0.0}),
+    [](const ::testing::TestParamInfo<SPoSampleTubeCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // Faults switched on while the analysis runs: the run ends with the operator's error and the
 // points measured so far stay in the data set.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -199,6 +200,22 @@ TEST_F(AnalysisReportRun, FinishedRunIsPrintedPublishedAndTransmitted) {
     EXPECT_NEAR(std::stod(printed.substr(printed.find_first_not_of(' ', area + 13))), 100.0, 3.0);
     EXPECT_NE(printed.find("BJH Pore Volume:"), std::string::npos);
     EXPECT_NE(printed.find("Slit Pore Geometry (Original H-K)"), std::string::npos);
+    // Started and Completed on the instrument's clock, the one that times the points: the run
+    // spans its evacuation, free space and ten points, well over ten minutes of that clock,
+    // while the wall clock moved a few minutes at most.
+    const auto stamp = [&](const std::string& label) -> long {
+        const size_t at = printed.find(label);
+        if (at == std::string::npos) return -1;
+        int d = 0, mo = 0, y = 0, h = 0, mi = 0, sec = 0;
+        if (std::sscanf(printed.c_str() + at + label.size(), " %d/%d/%d %d:%d:%d", &d, &mo, &y, &h,
+                        &mi, &sec) != 6)
+            return -1;
+        return ((static_cast<long>(d) * 24 + h) * 60 + mi) * 60 + sec;
+    };
+    const long started = stamp("Started:"), completed = stamp("Completed:");
+    ASSERT_GE(started, 0) << printed;
+    ASSERT_GE(completed, 0) << printed;
+    EXPECT_GE(completed - started, 10 * 60) << printed.substr(0, 1200);
 
     // The HTML page: the same report, continuous (no page numbers, no form feeds), as text.
     const std::string html = HtmlPage();

@@ -1935,8 +1935,9 @@ protected:
 // whole analysis, and ramps the pressure from vacuum to the last target over that time: the six
 // points of 0.05 to 0.30 are passed through the last five sixths of it, 33 minutes of 40 on the
 // controller's clock (the same points settled one by one take about 15; a time taken as seconds
-// would pass them in well under one). A busy machine only makes the scaled run take longer, never
-// shorter, so only the least it takes is checked. The isotherm gives the sample's area.
+// would pass them in well under one). The ramp follows the controller's clock, so a busy machine,
+// whose waits end late, does not stretch it either: only the points' own readings and saves take
+// a little longer. The isotherm gives the sample's area.
 TEST_F(ScanAndEquilibrate, AScanRunTakesTheScanTimeInMinutes) {
     constexpr uint16_t kMinutes = 40;
     const SControllerRun run = Run(true, kMinutes, "scan");
@@ -1946,6 +1947,7 @@ TEST_F(ScanAndEquilibrate, AScanRunTakesTheScanTimeInMinutes) {
     ASSERT_EQ(run.elapsed.size(), 6u);
     const double span = run.elapsed.back() - run.elapsed.front();
     EXPECT_GT(span, 0.85 * kMinutes * 5.0 / 6.0) << "minutes from the first point to the last";
+    EXPECT_LT(span, 1.2 * kMinutes * 5.0 / 6.0) << "minutes from the first point to the last";
 }
 
 // An equilibrate analysis: the controller is sent the equilibration mode (the scan time it is

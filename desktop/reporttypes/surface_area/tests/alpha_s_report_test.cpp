@@ -121,6 +121,8 @@ TEST_F(AlphaSReport, TooFewFitPointsOrAFallingLineFailWithTheirCause) {
         // The failure page comes first; the results show the cause, never a volume.
         ASSERT_EQ(alphaS->GetSelectedOutputCount(), 3);
         EXPECT_EQ(alphaS->GetDefaultTitle(0), T(kTxtAlphaSAxis) + T(kTxtPageErrors));
+        // A reference table without a curve is named as the cause, on the failure page.
+        EXPECT_EQ(Page(0).Has(T(kTxtAlphaSNoReference)), c.defaults) << CStr(Page(0).all).ToUtf8();
         SCells results = Page(1);
         EXPECT_FALSE(results.Has(T(kTxtAlphaSMicroporeVolume))) << CStr(results.all).ToUtf8();
         EXPECT_TRUE(

@@ -290,6 +290,9 @@ TEST_F(MPReport, ASampleWithACondensationStepGetsTheMethodsRefusalNotATable) {
 
 TEST_F(MPReport, AnOverlayWithOnePointFailsAloneAndIsNotedOnce) {
     SetThicknessPlot({4.1, 5.0, 6.0}, {41, 43, 46.7});
+    // The sample alone: its page notes no calculated overlay.
+    ASSERT_TRUE(mp->DoPlotReport(list, 1));
+    EXPECT_EQ(std::count(mp->errors.begin(), mp->errors.end(), T(kTxtMPOverlayDone)), 0);
     auto overlay = std::make_unique<GAD>(nullptr, &options);
     CPressureData row;
     row.ValueAt(GAD::kRelative) = 0.1;
@@ -314,6 +317,7 @@ TEST_F(MPReport, AnOverlayWithOnePointFailsAloneAndIsNotedOnce) {
     EXPECT_EQ(count(T(kTxtMPOverlayNote)), 1) << "the overlay's label is recorded once";
     EXPECT_EQ(count(T(kTxtMPPrimaryNote)), 1);
     EXPECT_EQ(count(T(kTxtMPTooFewIntervals)), 2) << "each run records the failure";
+    EXPECT_EQ(count(T(kTxtMPOverlayDone)), 0) << "the one overlay failed";
 
     // The plot: the analysed sample's curve and the failed overlay's, empty and marked.
     CReportModel model;
