@@ -52,6 +52,7 @@ public:
             QPalette pal = ed->palette();
             pal.setColor(QPalette::Base, cl->error ? QColor(255, 0, 0) : QColor(255, 255, 255));
             ed->setPalette(pal);
+            if (grid->onEditChanged) grid->onEditChanged(row, col, t);
         });
         return ed;
     }
@@ -289,6 +290,12 @@ void CGridCtrl::EndInPlaceEdit(int row, int col, const QString& text) {
     if (onValidateEdit) onValidateEdit(row, col, text);
     SyncItem(row, col);
     if (onEndEdit) onEndEdit(row, col, text);
+}
+
+void CGridCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // An editor closed is gone from the edit, though it is deleted only later.
+    if (editor == m_openEditor.data()) m_openEditor = nullptr;
+    QTableWidget::closeEditor(editor, hint);
 }
 
 void CGridCtrl::focusInEvent(QFocusEvent* e) {
