@@ -57,7 +57,7 @@ QString MatchingStyle(const QString& family, const QFont& font) {
     QFont asked(family);
     asked.setWeight(font.weight());
     asked.setItalic(font.italic());
-    const QString matched = QFontInfo(asked).styleName();
+    QString matched = QFontInfo(asked).styleName();
     if (styles.contains(matched) && IsSlanted(family, matched) == font.italic() &&
         (QFontDatabase::weight(family, matched) >= QFont::Bold) == font.bold())
         return matched;

@@ -119,6 +119,7 @@ void CGridCtrl::SetRowCount(int n) {
     while (GetRowCount() > n) m_cells.pop_back();
     while (GetRowCount() < n) {
         std::vector<std::unique_ptr<CGridCell>> row;
+        row.reserve(static_cast<size_t>(m_cols));
         for (int c = 0; c < m_cols; ++c) row.push_back(NewCell());
         m_cells.push_back(std::move(row));
     }
@@ -150,6 +151,7 @@ void CGridCtrl::SetFixedColumnCount(int n) {
 int CGridCtrl::InsertRow(const QString& heading, int row) {
     if (row >= 0 && (row < m_fixedRows || row > GetRowCount())) return -1;
     std::vector<std::unique_ptr<CGridCell>> cells;
+    cells.reserve(static_cast<size_t>(m_cols));
     for (int c = 0; c < m_cols; ++c) cells.push_back(NewCell());
     if (!cells.empty()) cells[0]->text = heading;
     int at = row < 0 ? GetRowCount() : row;
@@ -317,6 +319,7 @@ void CGridCtrl::mousePressEvent(QMouseEvent* e) {
 }
 
 bool CGridCtrl::focusNextPrevChild(bool next) {
-    // Tab and Shift+Tab leave the grid for the next or previous control of the dialog.
-    return QWidget::focusNextPrevChild(next);
+    // Tab and Shift+Tab leave the grid for the next or previous control of the dialog: past the
+    // item view's own Tab handling, which would move between cells.
+    return QWidget::focusNextPrevChild(next);  // NOLINT(bugprone-parent-virtual-call)
 }
