@@ -523,9 +523,10 @@ void CMainFrameBase::OnMenuAboutToShow(QMenu* menu) {
         for (CContainer* c : m_boxes) {
             if (c->Wnd() && c->Wnd()->isAncestorOf(focus)) {
                 // Only a field with an edit of its own (an unchanged one would mark the document
-                // changed although nothing was typed), checked as leaving it checks it.
-                if (Editor* view = c->GetActiveView(); view && view->m_current) {
-                    view->m_current->TakeTypedText();
+                // changed although nothing was typed), checked as leaving it checks it; a grid's
+                // cell typed in ends its edit.
+                if (Editor* view = c->GetActiveView()) {
+                    view->TakeTypedText();
                 }
                 break;
             }

@@ -90,6 +90,15 @@ void CMMBaseView::FocusCurrentField() {
         w->setFocus();
 }
 
+void CMMBaseView::TakeTypedText() {
+    // A field's check may add or remove fields: the list is walked as it was.
+    std::vector<CMMField*> fields;
+    for (const SEntry& e : m_fields) fields.push_back(e.field);
+    for (CMMField* f : fields)
+        if (f != m_current) f->EndInPlaceEdit();
+    if (m_current) m_current->TakeTypedText();
+}
+
 void CMMBaseView::SetFocusToCurrentField() {
     if (!HasFields()) return;
     if (!m_current) m_current = PreferredFirstField();

@@ -36,6 +36,9 @@ public:
     virtual void RegisterLockField(CMMField*, unsigned short) {}
     virtual bool HandleMnemonic(QChar c);
     virtual void FocusCurrentField();
+    // What is being typed in the view is kept as leaving its field would keep it: the current
+    // field's text, and a grid cell's edit, which runs in an editor of its own.
+    void TakeTypedText();
 
     // Answers false when a field with the same control id is listed (the caller keeps it).
     bool AddField(CMMField* field);

@@ -874,8 +874,7 @@ void CContainer::Discard() {
 }
 
 void CContainer::TakeTypedText() {
-    for (Editor* v : std::vector<Editor*>(m_viewList))
-        if (v->m_current) v->m_current->TakeTypedText();
+    for (Editor* v : std::vector<Editor*>(m_viewList)) v->TakeTypedText();
     for (auto& c : std::vector<SChild>(m_children)) c.child->TakeTypedText();
 }
 
@@ -997,6 +996,9 @@ bool CContainer::IsUntouchedNewRecord() {
 }
 
 int CContainer::QueryClose() {
+    // A value still being typed is part of what the question is about: closing from the menu or
+    // the keyboard moves no focus that would keep it.
+    TakeTypedText();
     IContainerRecord* r = GetRecord();
     if (r) ContainerHost()->ForgetNewFileAttributes(r->GetFilePath());
     // A new document the analyst only looked at holds nothing of the analyst's: it goes with its

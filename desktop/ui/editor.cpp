@@ -3,6 +3,7 @@
 #include <QScrollArea>
 
 #include "desktop/records/data_container.h"
+#include "desktop/ui/button_fields.h"
 #include "desktop/ui/container.h"
 #include "desktop/ui/ui_env.h"
 #include "desktop/ui/ui_number.h"
@@ -97,6 +98,21 @@ int CMMIEditor::LockFields(unsigned short state, bool keep) {
             field->Disable();
         else if (!keep)
             field->Enable(true);
+    }
+    if (!keep) {
+        // A field the lock leaves open follows the page's own rule again (a value used only by
+        // one method is open only while that method is chosen), not merely the lock: the page
+        // opens, and takes a lock notice, as a click on its choices would leave it. A rule may
+        // open a field whose choice the lock left open although the field itself is locked:
+        // the lock has the last word.
+        for (int i = 0; i < FieldCount(); ++i) {
+            if (auto* radio = dynamic_cast<CMMRadioField*>(FieldAt(i)))
+                radio->ApplyRules();
+            else if (auto* check = dynamic_cast<CMMCheckField*>(FieldAt(i)))
+                check->ApplyRules();
+        }
+        for (auto& [field, mask] : m_locks)
+            if (state & mask) field->Disable();
     }
     return static_cast<int>(m_locks.size());
 }

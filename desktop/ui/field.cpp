@@ -145,7 +145,7 @@ void CMMField::OnFocusLost(QWidget*) {
 }
 
 void CMMField::TakeTypedText() {
-    if (!IsModified() || !m_view) return;
+    if (EndInPlaceEdit() || !IsModified() || !m_view) return;
     CMMBaseView* view = m_view;
     const bool current = view->m_current == this;
     if (m_hook && m_hook->onFocusOut)

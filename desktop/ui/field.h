@@ -58,6 +58,10 @@ public:
     // in error), for a field the analyst leaves without a focus change: a menu command, a save,
     // the window closing. Nothing happens for a field nobody typed into.
     void TakeTypedText();
+    // Ends an edit the field runs in an editor of its own over its control (a grid's cell being
+    // typed in) as Return would, so that the field holds what was typed. True for a field that
+    // is typed into only that way (it holds no text of its own to take); most fields have none.
+    virtual bool EndInPlaceEdit() { return false; }
     virtual void LoadErrorText(int code);
     virtual void ShowHelpText();
     virtual void NotifyChanged();

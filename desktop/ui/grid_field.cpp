@@ -135,6 +135,7 @@ CMMGridField::~CMMGridField() {
     m_grid->onEndEdit = nullptr;
     m_grid->onSelChanged = nullptr;
     m_grid->onCheckChanged = nullptr;
+    m_grid->onEditChanged = nullptr;
     m_grid->onRightButtonDown = nullptr;
     m_grid->onFocusIn = nullptr;
     m_grid->onFocusOut = nullptr;
@@ -167,6 +168,9 @@ void CMMGridField::OnSubclassed() {
             m_grid->RedrawCell(r, c);
         }
     };
+    // A cell being typed in makes the window changed as an edit field's typing does (its Save
+    // offered, its close asking), and refused while what it shows is refused.
+    g->onEditChanged = [this](int, int, const QString&) { NotifyChanged(); };
     g->onSelChanged = [this](int r, int c) {
         SetFocusCell(r, c);
         CGridCell* cell = m_grid->GetCell(r, c);
@@ -200,6 +204,14 @@ bool CMMGridField::HasError() {
         for (int c = m_grid->GetFixedColumnCount(); c < m_grid->GetColumnCount(); ++c)
             if (CGridCell* cell = m_grid->GetCell(r, c); cell && cell->error) return true;
     return false;
+}
+
+bool CMMGridField::EndInPlaceEdit() {
+    // The cell's editor takes the focus from the grid, so the grid is not the view's current
+    // field while a cell is typed in: a save or a close from the menu ends the edit here. What
+    // the edit stores is checked and committed cell by cell as it ends.
+    if (m_grid && m_grid->OpenEditor()) m_grid->EndEditing();
+    return true;
 }
 
 void CMMGridField::NotifyChanged() {

@@ -123,6 +123,7 @@ public:
     bool Attach(CMMBaseView* view) override;
     bool HasError() override;
     void NotifyChanged() override;
+    bool EndInPlaceEdit() override;
     void OnUnitChanged(CUnitsType type, int16_t code) override;
     void OnUnitsChanged() override { RefreshColumns(nullptr); }
 

@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdlib>
 
 #include "desktop/core/log.h"
 #include "desktop/viewer/report_fonts.h"
@@ -32,14 +33,46 @@ QString StyleText(int id, const char* fallback) {
     return t.IsEmpty() ? QString::fromUtf8(fallback) : t.ToQString();
 }
 
+// Whether the family's style is slanted: italic or oblique (the font database calls only the
+// former italic, and a face such as DejaVu Sans has only the latter).
+bool IsSlanted(const QString& family, const QString& style) {
+    return QFontDatabase::font(family, style, 12).style() != QFont::StyleNormal;
+}
+
 bool FamilyHasStyle(const QString& family, bool bold, bool italic) {
     if (family.isEmpty()) return false;
     if (!bold && !italic) return true;
     for (const QString& style : QFontDatabase::styles(family))
         if ((!bold || QFontDatabase::weight(family, style) >= QFont::Bold) &&
-            (!italic || QFontDatabase::italic(family, style)))
+            (!italic || IsSlanted(family, style)))
             return true;
     return false;
+}
+
+// The style of the family that has the font's slant and comes nearest its weight: the one the
+// system matches for it where it lists that one, else the one of the nearest weight (the
+// shortest name among equals: "Book" rather than "Condensed").
+QString MatchingStyle(const QString& family, const QFont& font) {
+    const QStringList styles = QFontDatabase::styles(family);
+    QFont asked(family);
+    asked.setWeight(font.weight());
+    asked.setItalic(font.italic());
+    QString matched = QFontInfo(asked).styleName();
+    if (styles.contains(matched) && IsSlanted(family, matched) == font.italic() &&
+        (QFontDatabase::weight(family, matched) >= QFont::Bold) == font.bold())
+        return matched;
+    QString best;
+    int bestDistance = 0;
+    for (const QString& style : styles) {
+        if (IsSlanted(family, style) != font.italic()) continue;
+        const int distance = std::abs(QFontDatabase::weight(family, style) - font.weight());
+        if (best.isEmpty() || distance < bestDistance ||
+            (distance == bestDistance && style.size() < best.size())) {
+            best = style;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 int FontPixels(const QFont& font, int dpi) {
@@ -60,7 +93,14 @@ QFont InstalledFont(const QFont& wanted) {
         if (FamilyHasStyle(general, wanted.bold(), wanted.italic())) family = general;
     }
     QFont f = wanted;
-    if (!family.isEmpty()) f.setFamilies({family});
+    if (family.isEmpty()) return f;
+    f.setFamilies({family});
+    // Named by the face's own style, the one the system draws the font with: a chooser given a
+    // weight and slant alone looks for a style called "Normal" or "Regular", and a face whose
+    // upright style has another name ("Book") would open on its first style, oblique, and
+    // show an upright font as slanted.
+    const QString style = MatchingStyle(family, f);
+    if (!style.isEmpty()) f.setStyleName(style);
     return f;
 }
 

@@ -52,6 +52,7 @@ public:
             QPalette pal = ed->palette();
             pal.setColor(QPalette::Base, cl->error ? QColor(255, 0, 0) : QColor(255, 255, 255));
             ed->setPalette(pal);
+            if (grid->onEditChanged) grid->onEditChanged(row, col, t);
         });
         return ed;
     }
@@ -118,6 +119,7 @@ void CGridCtrl::SetRowCount(int n) {
     while (GetRowCount() > n) m_cells.pop_back();
     while (GetRowCount() < n) {
         std::vector<std::unique_ptr<CGridCell>> row;
+        row.reserve(static_cast<size_t>(m_cols));
         for (int c = 0; c < m_cols; ++c) row.push_back(NewCell());
         m_cells.push_back(std::move(row));
     }
@@ -149,6 +151,7 @@ void CGridCtrl::SetFixedColumnCount(int n) {
 int CGridCtrl::InsertRow(const QString& heading, int row) {
     if (row >= 0 && (row < m_fixedRows || row > GetRowCount())) return -1;
     std::vector<std::unique_ptr<CGridCell>> cells;
+    cells.reserve(static_cast<size_t>(m_cols));
     for (int c = 0; c < m_cols; ++c) cells.push_back(NewCell());
     if (!cells.empty()) cells[0]->text = heading;
     int at = row < 0 ? GetRowCount() : row;
@@ -291,6 +294,12 @@ void CGridCtrl::EndInPlaceEdit(int row, int col, const QString& text) {
     if (onEndEdit) onEndEdit(row, col, text);
 }
 
+void CGridCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // An editor closed is gone from the edit, though it is deleted only later.
+    if (editor == m_openEditor.data()) m_openEditor = nullptr;
+    QTableWidget::closeEditor(editor, hint);
+}
+
 void CGridCtrl::focusInEvent(QFocusEvent* e) {
     QTableWidget::focusInEvent(e);
     if (onFocusIn) onFocusIn();
@@ -310,6 +319,7 @@ void CGridCtrl::mousePressEvent(QMouseEvent* e) {
 }
 
 bool CGridCtrl::focusNextPrevChild(bool next) {
-    // Tab and Shift+Tab leave the grid for the next or previous control of the dialog.
-    return QWidget::focusNextPrevChild(next);
+    // Tab and Shift+Tab leave the grid for the next or previous control of the dialog: past the
+    // item view's own Tab handling, which would move between cells.
+    return QWidget::focusNextPrevChild(next);  // NOLINT(bugprone-parent-virtual-call)
 }

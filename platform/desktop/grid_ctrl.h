@@ -105,6 +105,8 @@ public:
     std::function<void(int, int, const QString&)> onEndEdit;       // after validation, typed text
     std::function<void(int, int)> onSelChanged;                    // focus cell moved
     std::function<void(int, int)> onCheckChanged;
+    // The in-place editor's text changed (after the cell's live check), as the user types.
+    std::function<void(int, int, const QString&)> onEditChanged;
     std::function<void(int, int)> onRightButtonDown;
     std::function<void()> onFocusIn;
     std::function<void()> onFocusOut;
@@ -116,6 +118,7 @@ public:
     void EndInPlaceEdit(int row, int col, const QString& text);
 
 protected:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include "desktop/conditions/analysis_cond_editor.h"
@@ -23,6 +25,7 @@
 #include "desktop/ui/container.h"
 #include "desktop/ui/coord_record.h"
 #include "platform/desktop/dialog_template.h"
+#include "platform/desktop/grid_ctrl.h"
 #include "platform/desktop/windows.h"
 #include "platform/desktop/wnd.h"
 
@@ -529,6 +532,64 @@ TEST_F(CondEditorTest, TheAbsoluteSwitchHidesTheOpenPagesDelay) {
     EXPECT_FALSE(delay->isVisibleTo(page->GetWnd()));
     Button(kCtlAbsoluteSwitch)->click();
     EXPECT_TRUE(delay->isVisibleTo(page->GetWnd()));
+}
+
+}  // namespace
+
+namespace {
+
+// An interval typed into the equilibration table whose cell editor is still open is kept
+// however the page is left without a click elsewhere: saved (as File > Save saves it), asked
+// about and kept (as File > Close, Close All and Exit ask), and the page's window closed. The
+// conditions take the value and are marked changed.
+TEST_F(CondEditorTest, AnIntervalStillBeingTypedIsKeptHoweverThePageIsLeft) {
+    enum ELeave { kSave, kQueryClose, kWindowClosed };
+    CMdiMainWindow main;
+    main.resize(900, 700);
+    main.show();
+    for (ELeave leave : {kSave, kQueryClose, kWindowClosed}) {
+        SCOPED_TRACE(leave);
+        cond.Equilibration.Count = 1;
+        cond.Equilibration.Entries[0] = {5, 1.0};
+        CGasAdsAnalysisCondEditor& ed = Open();
+        Button(kCtlEquilButton)->click();
+        auto* equil = dynamic_cast<CGasAdsAnalysisEquilEditor*>(ed.FindPage(kEquilTemplate));
+        ASSERT_NE(equil, nullptr);
+        CContainer* page = container->GetChild(0);
+        ASSERT_NE(page, nullptr);
+        Pump();
+        CGridCtrl* grid = equil->Grid()->Grid();
+        grid->EditCell(1, 2);
+        Pump();
+        auto* edit = qobject_cast<QLineEdit*>(grid->OpenEditor());
+        ASSERT_NE(edit, nullptr) << "the interval's cell opens for editing";
+        edit->selectAll();
+        QTest::keyClicks(edit, "42");
+        ASSERT_EQ(cond.Equilibration.Entries[0].interval, 5) << "not taken while typed";
+        sink->Script({kAnsYes});
+        if (leave == kSave) {
+            EXPECT_EQ(page->Save(true), 1);
+        } else if (leave == kQueryClose) {
+            EXPECT_EQ(page->QueryClose(), 1);
+            EXPECT_EQ(sink->m_asked.size(), 1u) << "closing asks about the typed interval";
+        } else {
+            page->Wnd()->Outer()->close();
+        }
+        Pump();
+        EXPECT_EQ(cond.Equilibration.Entries[0].interval, 42);
+        EXPECT_TRUE(container->IsModified()) << "the conditions hold a change";
+        sink->m_asked.clear();
+        container->SetModified(false);
+        for (int v = 0; v < container->ViewCount(); ++v) container->ViewAt(v)->SetModified(false);
+        for (int i = 0; i < container->ChildCount(); ++i) {
+            container->GetChild(i)->SetModified(false);
+            for (int v = 0; v < container->GetChild(i)->ViewCount(); ++v)
+                container->GetChild(i)->ViewAt(v)->SetModified(false);
+        }
+        container->CloseFrame();
+        container = nullptr;
+        Pump();
+    }
 }
 
 }  // namespace

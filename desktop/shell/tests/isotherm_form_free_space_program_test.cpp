@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -209,6 +210,78 @@ TEST_F(IsothermFormFreeSpaceTest, TheCollectedFreeSpaceTypesAreNamed) {
             found = found || (member->m_value == CStr::FromUtf8(std::to_string(type)) &&
                               member->m_display == expected);
         EXPECT_TRUE(found) << expected.ToUtf8();
+    }
+}
+
+// A sample run with either measured free space, reopened: each other type the form offers is
+// tried in the report form's free-space form and the run's own measured free space chosen again,
+// which stores its type again, with the measured value shown; saved, the file holds it.
+TEST_F(IsothermFormFreeSpaceTest, TheRunsMeasuredFreeSpaceIsChosenAgainAfterEachOtherType) {
+    struct SRun {
+        const char* what;
+        uint16_t type;
+        unsigned button;
+    };
+    int n = 0;
+    for (const SRun run :
+         {SRun{"the first measured form", CGasCollFreespace::kMeasured, kCtlFsType0},
+          SRun{"the second measured form", CGasCollFreespace::kMeasuredSecond, kCtlFsType0 + 1}}) {
+        SCOPED_TRACE(run.what);
+        const QString path = WriteNewSample(
+            QStringLiteral("measured%1.SMP").arg(++n), [this, run](CGasAdsSample& sample) {
+                std::vector<double> qs;
+                for (double x : kPressures) qs.push_back(100 * 100 * x / ((1 - x) * (1 + 99 * x)));
+                if (!sample.GetCollectedData()->ReplaceIsotherm(true, kPressures, qs)) return false;
+                CGasCollFreespace& fs = sample.GetCollectedData()->GetFreespace();
+                fs.m_type = run.type;
+                fs.m_haveMeasuredAnalysis = fs.m_haveMeasuredAmbient = 1;
+                fs.m_measuredAnalysis = 12.3456;
+                fs.m_measuredAmbient = 3.5;
+                sample.SetSampleState(kStateComplete);
+                return true;
+            });
+        ASSERT_FALSE(path.isEmpty());
+        CContainer* sample = nullptr;
+        CIsothermInteractiveEditor* editor = OpenReportForm(path, sample);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->FreeSpaceForm(), nullptr);
+        QWidget* wnd = editor->FreeSpaceForm()->GetWnd();
+        auto* measured = Control<QAbstractButton>(wnd, run.button);
+        ASSERT_NE(measured, nullptr);
+        ASSERT_TRUE(measured->isVisible() && measured->isEnabled() && measured->isChecked());
+        const auto click = [](QAbstractButton* b) {
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->height() / 2, b->height() / 2));
+            Pump();
+        };
+        int tried = 0;
+        for (unsigned other = kCtlFsType0 + 2; other <= kCtlFsType0 + 7; ++other) {
+            auto* button = Control<QAbstractButton>(wnd, other);
+            if (!button || !button->isVisible() || !button->isEnabled()) continue;
+            SCOPED_TRACE(button->text().toStdString());
+            ++tried;
+            click(button);
+            ASSERT_TRUE(button->isChecked());
+            ASSERT_TRUE(measured->isVisible()) << "the run's measured free space is still offered";
+            ASSERT_TRUE(measured->isEnabled());
+            click(measured);
+            EXPECT_TRUE(measured->isChecked());
+            CGasAdsCollectedData* collected = Collected(*editor);
+            ASSERT_NE(collected, nullptr);
+            EXPECT_EQ(collected->GetFreespace().m_type, run.type);
+            auto* shown = Control<QLabel>(wnd, kCtlFsMeasuredAnalysis);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_TRUE(shown->text().contains(QStringLiteral("12.3456")))
+                << shown->text().toStdString();
+        }
+        EXPECT_GE(tried, 1) << "the form offers another type";
+        ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
+        m_sink->Script({kAnsNo});
+        Menu(kCmdClose);
+        ASSERT_TRUE(frame->OpenContainers().empty());
+        CGasAdsSample saved(GetProgramFileManager(), CFileSpec(CStr::FromQString(path)),
+                            kAccessSharedRead);
+        ASSERT_TRUE(saved.IsComplete());
+        EXPECT_EQ(saved.GetCollectedData()->GetFreespace().m_type, run.type);
     }
 }
 

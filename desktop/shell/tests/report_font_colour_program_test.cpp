@@ -6,9 +6,14 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QImage>
+#include <QListView>
 #include <QListWidget>
 #include <QTabBar>
+#include <algorithm>
+#include <vector>
 
 #include "desktop/report/report_table.h"
 #include "desktop/viewer/default_style_dlg.h"
@@ -212,6 +217,108 @@ TEST_F(ReportFontColourTest, ARedStyleAndARedItemFontAreDrawnRed) {
     EXPECT_GT(RedPixelsOf(page, table), titleRed + 50) << "the cells are drawn in their red font";
     EXPECT_EQ(ReportFontColor(static_cast<CReportTableData*>(table->GetItem())->GetCellFont()),
               QColor(Qt::red));
+}
+
+// The chooser's current face and style (its first two lists, left to right).
+QStringList ChooserShows(QFontDialog* chooser) {
+    std::vector<QListView*> lists;
+    for (QListView* view : chooser->findChildren<QListView*>())
+        if (view->isVisible()) lists.push_back(view);
+    std::sort(lists.begin(), lists.end(), [chooser](QListView* a, QListView* b) {
+        return a->mapTo(chooser, QPoint()).x() < b->mapTo(chooser, QPoint()).x();
+    });
+    if (lists.size() != 3) return {};
+    return {lists[0]->currentIndex().data().toString(), lists[1]->currentIndex().data().toString()};
+}
+// The face's style of the weight and slant, of the shortest name ("Book", not "Condensed").
+QString StyleOf(const QString& family, bool bold, bool italic) {
+    QString best;
+    for (const QString& style : QFontDatabase::styles(family))
+        if ((QFontDatabase::weight(family, style) >= QFont::Bold) == bold &&
+            QFontDatabase::weight(family, style) >= QFont::Normal &&
+            (QFontDatabase::font(family, style, 12).style() != QFont::StyleNormal) == italic &&
+            (best.isEmpty() || style.size() < best.size()))
+            best = style;
+    return best;
+}
+// Clicks the style in the chooser's list of styles, as the user picks it.
+bool PickChooserStyle(QFontDialog* chooser, const QString& style) {
+    for (QListView* view : chooser->findChildren<QListView*>()) {
+        const QModelIndexList found = view->model()->match(
+            view->model()->index(0, 0), Qt::DisplayRole, style, 1, Qt::MatchFixedString);
+        if (found.isEmpty() || !view->isVisible()) continue;
+        view->scrollTo(found.front());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(found.front()).center());
+        return ChooserShows(chooser).value(1) == style;
+    }
+    return false;
+}
+
+// Report window, Default styles..., "Text", Modify...: the regular style opens upright (on the
+// installed stand-in face, whose upright style may be called "Book"), the face's bold italic
+// ("Bold Oblique") picked there makes it bold and italic, and Modify... again opens on it.
+TEST_F(ReportFontColourTest, TheTextStyleOpensUprightAndTakesBoldItalicOnADisplay) {
+    StartProgram();
+    const QString path = WriteNewSample(QStringLiteral("bet.SMP"), [](CGasAdsSample& sample) {
+        return MakeBetReportSample(sample, false);
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CReportFrame* report = OpenSampleReport(path);
+    ASSERT_NE(report, nullptr);
+    const SDefaultStyle before = GetDefaultStyle(1);
+    ASSERT_EQ(before.styleFlags & (SReportFont::kBold | SReportFont::kItalic), 0)
+        << "\"Text\" is regular";
+    QString family, opened, picked, reopened;
+    OnNextModal(
+        [&](QWidget* dialog) {
+            auto* list = Control<QListWidget>(dialog, kCtlStyleList);
+            ASSERT_NE(list, nullptr);
+            const auto rows = list->findItems(QStringLiteral("Text"), Qt::MatchExactly);
+            ASSERT_EQ(rows.size(), 1);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(rows.front()).center());
+            auto* modify = Control<QAbstractButton>(dialog, kCtlStyleModify);
+            ASSERT_NE(modify, nullptr);
+            OnNextModal(
+                dialog,
+                [&](QWidget* modal) {
+                    auto* fonts = dynamic_cast<CFontColorDialog*>(modal);
+                    ASSERT_NE(fonts, nullptr) << "Modify opens the font dialog";
+                    const QStringList shows = ChooserShows(fonts->Chooser());
+                    ASSERT_EQ(shows.size(), 2);
+                    family = shows[0];
+                    opened = shows[1];
+                    if (PickChooserStyle(fonts->Chooser(), StyleOf(family, true, true)))
+                        picked = ChooserShows(fonts->Chooser()).value(1);
+                    fonts->accept();
+                },
+                [&] { QTest::mouseClick(modify, Qt::LeftButton); });
+            OnNextModal(
+                dialog,
+                [&](QWidget* modal) {
+                    auto* fonts = dynamic_cast<CFontColorDialog*>(modal);
+                    ASSERT_NE(fonts, nullptr) << "Modify opens the font dialog again";
+                    reopened = ChooserShows(fonts->Chooser()).value(1);
+                    fonts->reject();
+                },
+                [&] { QTest::mouseClick(modify, Qt::LeftButton); });
+            QTest::mouseClick(Control<QAbstractButton>(dialog, kCtlStyleSave), Qt::LeftButton);
+        },
+        [&] {
+            QTest::mouseClick(Control<QAbstractButton>(report, kCtlSelectorStyles), Qt::LeftButton);
+        });
+    ASSERT_TRUE(QFontDatabase::families().contains(family)) << family.toStdString();
+    // On the fonts the program is tested with, as the analyst saw it: "DejaVu Sans | Book".
+    EXPECT_EQ(opened.toStdString(), StyleOf(family, false, false).toStdString())
+        << "the regular style opens upright";
+    EXPECT_FALSE(picked.isEmpty()) << "the face's bold italic is picked";
+    const SDefaultStyle after = GetDefaultStyle(1);
+    EXPECT_NE(after.styleFlags & SReportFont::kBold, 0);
+    EXPECT_NE(after.styleFlags & SReportFont::kItalic, 0) << "italic is taken";
+    EXPECT_EQ(after.face, before.face);
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_EQ(reopened.toStdString(), picked.toStdString());
 }
 
 }  // namespace

@@ -8,10 +8,16 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QListView>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
@@ -268,6 +274,183 @@ TEST(DefaultStyleDialog, ABoldStylesSizeChangeKeepsItsBoldOnADisplay) {
     EXPECT_GT(own.m_size, ownSize);
     EXPECT_EQ(own.m_faceName.ToQString().toStdString(),
               GetDefaultStyle(5).face.ToQString().toStdString());
+    SetProgramFilePath(saved);
+    ResetReportStyleDefaults();
+}
+
+namespace {
+
+// Runs `act` on the font dialog once it is the active modal window (polled, at most 10 s: a
+// dialog that never comes fails the test naming `step`), then closes it with OK or Cancel.
+void DriveFontDialog(const char* step, const std::function<bool(CFontColorDialog&)>& act) {
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, tries, step, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* fonts = dynamic_cast<CFontColorDialog*>(modal);
+        if (!fonts || !fonts->isVisible()) {
+            if (++*tries < 500) return;
+            ADD_FAILURE() << step << ": the font dialog never opened";
+            if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+        } else if (act(*fonts)) {
+            fonts->accept();
+        } else {
+            fonts->reject();
+        }
+        poll->stop();
+        poll->deleteLater();
+    });
+    poll->start(20);
+}
+
+// The chooser's three lists: faces, styles and sizes, in the order it shows them.
+std::vector<QListView*> ChooserLists(QFontDialog* chooser) {
+    std::vector<QListView*> lists;
+    for (QListView* view : chooser->findChildren<QListView*>())
+        if (view->isVisible()) lists.push_back(view);
+    std::sort(lists.begin(), lists.end(), [chooser](QListView* a, QListView* b) {
+        return a->mapTo(chooser, QPoint()).x() < b->mapTo(chooser, QPoint()).x();
+    });
+    return lists;
+}
+
+QString CurrentText(QListView* list) {
+    return list->currentIndex().data().toString();
+}
+
+// Clicks the entry with the text in the list, as the user picks it; false when it lists none.
+bool Pick(QListView* list, const QString& text) {
+    const QModelIndexList found =
+        list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, text, 1,
+                             Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (found.isEmpty()) return false;
+    list->scrollTo(found.front());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(found.front()).center());
+    return CurrentText(list) == text;
+}
+
+// The style of the family with the weight (bold or not) and slant asked, of the shortest name.
+QString StyleOf(const QString& family, bool bold, bool italic) {
+    QString best;
+    for (const QString& style : QFontDatabase::styles(family))
+        if ((QFontDatabase::weight(family, style) >= QFont::Bold) == bold &&
+            QFontDatabase::weight(family, style) >= QFont::Normal &&
+            (QFontDatabase::font(family, style, 12).style() != QFont::StyleNormal) == italic &&
+            (best.isEmpty() || style.size() < best.size()))
+            best = style;
+    return best;
+}
+
+struct SShown {
+    QString family, style;
+    int points = 0;
+};
+
+SShown ShownIn(QFontDialog* chooser) {
+    const std::vector<QListView*> lists = ChooserLists(chooser);
+    if (lists.size() != 3) return {};
+    return {CurrentText(lists[0]), CurrentText(lists[1]), CurrentText(lists[2]).toInt()};
+}
+
+}  // namespace
+
+// Every default style opens in the chooser as it is (upright or slanted, bold or not, on the
+// installed face that stands in for its own) and takes each change the analyst makes there,
+// picked in the chooser's lists: a face, a size, the weight, the slant. What was not changed
+// stays the style's own, and the chooser opens on the changed style the next time.
+TEST(DefaultStyleDialog, EveryStyleOpensAsItIsAndTakesEachChangeOnADisplay) {
+    ViewerTestApp();
+    ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")) &&
+                QFontDatabase::families().contains(QStringLiteral("DejaVu Serif")))
+        << "the fonts the program is tested with (fonts-dejavu-core)";
+    QTemporaryDir dir;
+    const CStr saved = GetProgramFilePath();
+    SetProgramFilePath(CStr::FromQString(dir.filePath("6573")));
+    enum EChange { kFace, kSize, kWeight, kSlant };
+    const char* const names[] = {"face", "size", "weight", "slant"};
+    for (int slot = 1; slot <= 9; ++slot) {
+        for (EChange change : {kFace, kSize, kWeight, kSlant}) {
+            SCOPED_TRACE(::testing::Message() << "style " << slot << ", " << names[change]);
+            ResetReportStyleDefaults();
+            // The built-in styles are all regular or bold: the slant is tried on a slanted
+            // style too, made so first.
+            if (slot == 3 && change == kSlant) {
+                SDefaultStyle italic = GetDefaultStyle(slot);
+                italic.styleFlags |= SReportFont::kItalic;
+                SetDefaultStyle(slot, italic);
+            }
+            const SDefaultStyle before = GetDefaultStyle(slot);
+            const bool bold = (before.styleFlags & SReportFont::kBold) != 0;
+            const bool italic = (before.styleFlags & SReportFont::kItalic) != 0;
+            CRptDefStyleDialog styles(nullptr);
+            styles.List()->setCurrentRow(slot - 1);
+            SShown opened, picked;
+            DriveFontDialog("Modify", [&](CFontColorDialog& fonts) {
+                opened = ShownIn(fonts.Chooser());
+                const std::vector<QListView*> lists = ChooserLists(fonts.Chooser());
+                if (lists.size() != 3) {
+                    ADD_FAILURE() << "the chooser lists faces, styles and sizes";
+                    return false;
+                }
+                bool ok = false;
+                if (change == kFace) {
+                    const QString other = opened.family == QStringLiteral("DejaVu Serif")
+                                              ? QStringLiteral("DejaVu Sans")
+                                              : QStringLiteral("DejaVu Serif");
+                    ok = Pick(lists[0], other);
+                } else if (change == kSize) {
+                    // The first size it lists at least 3 points larger.
+                    for (int row = 0; row < lists[2]->model()->rowCount() && !ok; ++row) {
+                        const QString size = lists[2]->model()->index(row, 0).data().toString();
+                        if (size.toInt() >= opened.points + 3) ok = Pick(lists[2], size);
+                    }
+                } else {
+                    const bool nowBold = change == kWeight ? !bold : bold;
+                    const bool nowItalic = change == kSlant ? !italic : italic;
+                    ok = Pick(lists[1], StyleOf(opened.family, nowBold, nowItalic));
+                }
+                EXPECT_TRUE(ok) << "the change is offered";
+                picked = ShownIn(fonts.Chooser());
+                return ok;
+            });
+            styles.Modify();
+            // Opened as the style is: its slant and weight in the installed face's own names.
+            ASSERT_FALSE(opened.family.isEmpty());
+            EXPECT_TRUE(QFontDatabase::families().contains(opened.family));
+            EXPECT_EQ(opened.style.toStdString(),
+                      StyleOf(opened.family, bold, italic).toStdString())
+                << "the chooser shows the style as it is";
+
+            const SDefaultStyle after = GetDefaultStyle(slot);
+            const bool boldAfter = (after.styleFlags & SReportFont::kBold) != 0;
+            const bool italicAfter = (after.styleFlags & SReportFont::kItalic) != 0;
+            EXPECT_EQ(boldAfter, change == kWeight ? !bold : bold);
+            EXPECT_EQ(italicAfter, change == kSlant ? !italic : italic);
+            const std::string face = after.face.ToQString().toStdString();
+            EXPECT_EQ(face,
+                      (change == kFace ? picked.family : before.face.ToQString()).toStdString());
+            if (change == kSize) {
+                EXPECT_GT(after.size, before.size);
+            } else {
+                EXPECT_EQ(after.size, before.size);
+            }
+
+            // Opened again, the chooser shows the style as changed.
+            SShown reopened;
+            DriveFontDialog("Modify again", [&](CFontColorDialog& fonts) {
+                reopened = ShownIn(fonts.Chooser());
+                return false;
+            });
+            styles.Modify();
+            EXPECT_EQ(reopened.style.toStdString(),
+                      StyleOf(reopened.family, boldAfter, italicAfter).toStdString());
+            EXPECT_EQ(reopened.points, picked.points);
+            if (change == kFace) {
+                EXPECT_EQ(reopened.family.toStdString(), picked.family.toStdString());
+            }
+        }
+    }
     SetProgramFilePath(saved);
     ResetReportStyleDefaults();
 }
