@@ -804,7 +804,7 @@ CAnalyzerStartup::CAnalyzerStartup(CMainFrameBase& frame, CProfileFile& profile,
         ShowProgress(init).SetStatus(textId);
     };
     hooks.progressText = [this](CInstInit6573& init, unsigned, const CStr& text) {
-        ShowProgress(init).SetStatusText(text.ToQString());
+        ShowProgress(init).SetStepSentence(text.ToQString());
     };
     hooks.versions = [this](CInstInit6573& init, const std::string& boot, const std::string& app) {
         ShowProgress(init).SetVersions(boot, app);
@@ -949,9 +949,10 @@ void CAnalyzerStartup::OnEnded(CInstInit6573& init) {
     if (init.GetIndex() == m_uAddedUnit) {
         // An analyzer just added that never came up (nothing answered at its address, or its
         // start was cancelled) is taken out of the settings again: it would otherwise be tried,
-        // and fail, at every start of the program, with no command to remove it.
+        // and fail, at every start of the program, with no command to remove it. One that
+        // another program held did answer: it stays, for the program's next start.
         m_uAddedUnit = 0;
-        if (RemoveAddedAnalyzerUnit(m_profile, init.GetIndex())) {
+        if (!init.GaveUpWhileHeld() && RemoveAddedAnalyzerUnit(m_profile, init.GetIndex())) {
             CInitStartupType::Get(0).Recount(m_profile, nullptr, 0);
             CLogMessage().PostNote(CStr::FromQString(
                 UiFormat(kTextAnalyzerNotKept, {QString::fromStdString(init.GetInstName())})));
