@@ -545,10 +545,10 @@ CAnalysisControllerBase* C6573InstrumentSystem::Controller(int32_t mode) const {
     return nullptr;
 }
 
-bool C6573InstrumentSystem::OwnAnalysisRuns() const {
+bool C6573InstrumentSystem::OwnAnalysisRuns(bool orJustEnded) const {
     for (CAnalysisControllerBase* c : m_Analysis) {
         const CAnalysisWizardNormal* w = c->Wizard();
-        if (w && w->GetStateId() == 2) return true;
+        if (w && (w->GetStateId() == 2 || (orJustEnded && w->GetStateId() == 3))) return true;
     }
     return false;
 }
@@ -561,7 +561,10 @@ void C6573InstrumentSystem::OnOperationState(const CComOperTypes::SOperationStat
     const uint32_t status = state.U32At(CStatusSource::kOperationState);
     const bool analysis = state.U32At(CStatusSource::kRunning) != 0;
     const bool panel = state.U32At(CStatusSource::kPanelOperation) != 0;
-    if (!m_fForeignRun && status == 1 && analysis && !panel && !OwnAnalysisRuns()) {
+    // An ended run waits for its program to fetch its last points: it is another program's
+    // unless one of this program's windows has just ended its own.
+    const bool going = status == 1 || (status == 2 && !OwnAnalysisRuns(true));
+    if (!m_fForeignRun && going && analysis && !panel && !OwnAnalysisRuns()) {
         m_fForeignRun = true;
         float mass = 0;
         const uint32_t bits = state.U32At(CStatusSource::kSampleMass);

@@ -973,4 +973,68 @@ TEST_F(AnalystFirstHour, ASecondProgramIsToldWhoHoldsTheAnalyzerLetsGoOnCancelAn
     }
 }
 
+// The start record of an analysis as another desktop program sends it: a 1 g sample, no free
+// space, an entered Po, one adsorption point at p/p° 0.1.
+e2e::Bytes AnotherProgramsStartRecord() {
+    e2e::Bytes b(8128, 0);
+    auto f32 = [&](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    auto u32 = [&](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    auto u16 = [&](size_t at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); };
+    f32(0, 1.0f);
+    f32(4, 2.2f);
+    std::memcpy(b.data() + 8, "OTHER-01", 8);
+    f32(72, 500.0f);
+    f32(76, 0.1f);
+    u32(80, 4);
+    u32(88, 0);
+    f32(92, 760.0f);
+    f32(96, 77.35f);
+    u16(104, 5);
+    u16(106, 10);
+    u16(108, 1);
+    u16(110, 1);
+    f32(112, 0.1f);
+    f32(8112, 5.0f);
+    f32(8116, 0.0015468f);
+    f32(8120, 0.162f);
+    return b;
+}
+
+// A program that links while an analysis another program started runs: its Status window's
+// sample field says whose run it is and that the data stay with that program, and its log says
+// so once.
+TEST_F(AnalystFirstHour, ARunAnotherProgramStartedIsNamedAsThatProgramsRun) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    {
+        e2e::CLinkPeer other;
+        ASSERT_TRUE(other.Connect(static_cast<uint16_t>(analyzer.TcpPort())));
+        ASSERT_TRUE(other.Post(3, 5, AnotherProgramsStartRecord()));
+        bool running = false;
+        for (int i = 0; i < 50 && !running; ++i) {
+            const auto state = other.Request(3, 0, {}, 100);
+            running = state && e2e::U32(*state, 8) == 1 && e2e::U32(*state, 56) != 0;
+            if (!running) other.Pump([] { return false; }, 200);
+        }
+        ASSERT_TRUE(running) << "the other program's run did not start";
+        other.Close();
+    }
+    CAnalystDriver analyst(OptionsFor(analyzer, m_scratch.path() + "/home"));
+    const auto failure = [&] { return FailureOf(analyzer, analyst); };
+    ASSERT_TRUE(analyst.StartProgram()) << failure();
+    ASSERT_TRUE(analyst.AddAnalyzer()) << failure();
+    C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
+    ASSERT_NE(system, nullptr);
+    ASSERT_TRUE(CAnalystDriver::WaitUntil([&] { return system->ShowsForeignRun(); }, 30000))
+        << failure();
+    CStatusView view(system->Status(), nullptr, Qt::black, Qt::white);
+    EXPECT_EQ(view.GetPort(0)->title.ToQString(),
+              QStringLiteral("Started by another program: the data stay with it"));
+    EXPECT_EQ(analyst.InstrumentLog().count(QStringLiteral("was started by another program")), 1)
+        << analyst.InstrumentLog().toStdString();
+    int code = -1;
+    ASSERT_TRUE(analyst.Quit(code)) << failure();
+    EXPECT_EQ(code, 0);
+}
+
 }  // namespace analyst_e2e
