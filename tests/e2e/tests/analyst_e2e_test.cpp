@@ -1037,4 +1037,53 @@ TEST_F(AnalystFirstHour, ARunAnotherProgramStartedIsNamedAsThatProgramsRun) {
     EXPECT_EQ(code, 0);
 }
 
+// The note that the analyzer's calibrations were taken into the calibration file: a start whose
+// analyzer holds a calibration value other than the file's names it (the zero offsets the
+// analyzer takes again in its runs are taken without a word), and the next start, with nothing
+// changed, says nothing.
+TEST_F(AnalystFirstHour, TheCalibrationNoteComesOnlyForAChangedValueAndNamesIt) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    const QString home = m_scratch.path() + "/home";
+    const char* const kTaken = "were taken into its calibration file";
+    for (const int start : {0, 1, 2}) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        CAnalystDriver analyst(OptionsFor(analyzer, home));
+        const auto failure = [&] { return FailureOf(analyzer, analyst); };
+        ASSERT_TRUE(analyst.StartProgram()) << failure();
+        CToldNotes told;
+        if (start == 0) {
+            ASSERT_TRUE(analyst.AddAnalyzer()) << failure();
+        } else {
+            ASSERT_TRUE(CAnalystDriver::WaitUntil(
+                [] { return CAnalyzerStartup::System(0) != nullptr; }, 60000))
+                << failure();
+        }
+        C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
+        ASSERT_NE(system, nullptr);
+        ASSERT_NE(system->Calibrations(), nullptr);
+        if (start == 1) {
+            EXPECT_EQ(told.Saying("that changed were taken into its calibration file on this "
+                                  "computer: sample pressure scale."),
+                      1)
+                << told.All();
+            EXPECT_EQ(told.Saying("zero"), 0) << told.All();
+        } else if (start == 2) {
+            EXPECT_EQ(told.Saying(kTaken), 0) << told.All();
+        }
+        if (start == 0) {
+            // The file comes to differ from the analyzer: a scale at the same date, and a zero
+            // offset such as the analyzer's runs take again.
+            CCalDat& data = system->Calibrations()->System().Data();
+            data.Record().SetF32(CCalRecord::eSampleScale,
+                                 data.Record().F32(CCalRecord::eSampleScale) * 1.01f);
+            data.Record().SetU32(CCalRecord::eQuantityOffset,
+                                 data.Record().U32(CCalRecord::eQuantityOffset) + 17);
+            ASSERT_TRUE(data.Save());
+        }
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << failure();
+    }
+}
+
 }  // namespace analyst_e2e
