@@ -117,16 +117,26 @@ void CCommPhysicalTCP::InitFDSet(fd_set* read, fd_set* write, fd_set*) const {
 void CCommPhysicalTCP::CheckFDActivity(fd_set* read, fd_set* write, fd_set*) {
     if (m_udp && FD_ISSET(m_udp.get(), read)) ReadDatagrams();
     ServeLeaving(read);
+    // The client first: a desktop program that reconnects has closed its old connection before
+    // it makes the new one, and must find its place free rather than be told it is held.
+    const bool hadClient = static_cast<bool>(m_client);
+    if (m_client && FD_ISSET(m_client.get(), read)) Receive();
+    if (m_client && FD_ISSET(m_client.get(), write)) Flush();
+    if (!m_listen || !FD_ISSET(m_listen.get(), read)) return;
+    if (m_client && ClientHasClosed()) DropClient();
     if (!m_client) {
-        if (m_listen && FD_ISSET(m_listen.get(), read)) Accept();
+        // A client dropped in this pass: the next one waits for the next pass, after the data
+        // link has been reset for it.
+        if (!hadClient) Accept();
         return;
     }
-    if (m_listen && FD_ISSET(m_listen.get(), read)) TurnAway();
-    if (FD_ISSET(m_client.get(), read)) {
-        Receive();
-        if (!m_client) return;
-    }
-    if (m_client && FD_ISSET(m_client.get(), write)) Flush();
+    TurnAway();
+}
+
+bool CCommPhysicalTCP::ClientHasClosed() const {
+    char byte;
+    const ssize_t n = recv(m_client.get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 namespace {

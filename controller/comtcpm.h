@@ -105,6 +105,8 @@ private:
     void Accept();
     // A connection made while a client is held: told who holds the analyzer, then closed.
     void TurnAway();
+    // The held client has closed its end (its close not yet read).
+    bool ClientHasClosed() const;
     void ReadDatagrams();
     void Receive();
     // Takes bytes of the stream into the frame being received; false when the client was dropped.

@@ -187,6 +187,19 @@ TEST_F(LinkTcp, ASecondClientIsToldWhoHoldsTheAnalyzerAndTakesItOnceTheFirstHasG
     EXPECT_EQ(sink.frames[0], Bytes({3}));
 }
 
+// A desktop program that reconnects closes its connection and connects again at once: the
+// analyzer sees both before its next pass, and the new connection is its client, not turned away.
+TEST_F(LinkTcp, AClientThatReconnectsAtOnceIsTakenNotTurnedAway) {
+    qvx::board::CUniqueFd first = Connect();
+    ASSERT_TRUE(Pump([&] { return tcp.IsConnected(); }));
+    first.reset();
+    qvx::board::CUniqueFd again = Connect();
+    Write(again.get(), Frame({4}));
+    ASSERT_TRUE(Pump([&] { return sink.frames.size() == 1; }));
+    EXPECT_EQ(sink.frames[0], Bytes({4}));
+    EXPECT_EQ(tcp.ClientsTurnedAway(), 0u);
+}
+
 TEST_F(LinkTcp, QueuedFramesGoOutTogetherAtTheFlush) {
     qvx::board::CUniqueFd c = Connect();
     ASSERT_TRUE(Pump([&] { return tcp.IsConnected(); }));

@@ -311,6 +311,7 @@ void CInstInit6573::OnConnectFailed(CCommPhysicalTCP* layer, int) {
 void CInstInit6573::Abort() {
     if (m_eState == eEnding) return;
     // Turned away by another program: the start was not given up for a dead analyzer.
+    m_fGaveUpHeld = m_fHeld;
     ShowMessage(m_fHeld ? kMsgNotStartedHeld : kMsgAbort);
     m_eState = eEnding;
     m_LimitTimer.Stop();

@@ -158,6 +158,9 @@ public:
     bool IsHeldElsewhere() const { return m_fHeld; }
     // What the progress window says of the other program ("" until one held the analyzer).
     const CStr& HeldText() const { return m_HeldText; }
+    // The start was given up while another program held the analyzer: the analyzer is there and
+    // answered, so it stays configured.
+    bool GaveUpWhileHeld() const { return m_fGaveUpHeld; }
     CInstConfigBase& Config() { return *m_pConfig; }
     CInstrument* GetInstrument() const { return m_pInstrument.get(); }
     CInstInitInit6573* GetInitSequence() const { return m_pInitSeq.get(); }
@@ -229,6 +232,7 @@ private:
     // Started again after a loss (until it is up again, or given up).
     bool m_fRelinking = false;
     bool m_fHeld = false;
+    bool m_fGaveUpHeld = false;
     CStr m_HeldText;
     CTimeOneShot m_Timer;
     LimitTimer m_LimitHandler;

@@ -547,10 +547,10 @@ CAnalysisControllerBase* C6573InstrumentSystem::Controller(int32_t mode) const {
     return nullptr;
 }
 
-bool C6573InstrumentSystem::OwnAnalysisRuns() const {
+bool C6573InstrumentSystem::OwnAnalysisRuns(bool orJustEnded) const {
     for (CAnalysisControllerBase* c : m_Analysis) {
         const CAnalysisWizardNormal* w = c->Wizard();
-        if (w && w->GetStateId() == 2) return true;
+        if (w && (w->GetStateId() == 2 || (orJustEnded && w->GetStateId() == 3))) return true;
     }
     return false;
 }
@@ -563,7 +563,10 @@ void C6573InstrumentSystem::OnOperationState(const CComOperTypes::SOperationStat
     const uint32_t status = state.U32At(CStatusSource::kOperationState);
     const bool analysis = state.U32At(CStatusSource::kRunning) != 0;
     const bool panel = state.U32At(CStatusSource::kPanelOperation) != 0;
-    if (!m_fForeignRun && status == 1 && analysis && !panel && !OwnAnalysisRuns()) {
+    // An ended run waits for its program to fetch its last points: it is another program's
+    // unless one of this program's windows has just ended its own.
+    const bool going = status == 1 || (status == 2 && !OwnAnalysisRuns(true));
+    if (!m_fForeignRun && going && analysis && !panel && !OwnAnalysisRuns()) {
         m_fForeignRun = true;
         float mass = 0;
         const uint32_t bits = state.U32At(CStatusSource::kSampleMass);
@@ -810,7 +813,7 @@ CAnalyzerStartup::CAnalyzerStartup(CMainFrameBase& frame, CProfileFile& profile,
         ShowProgress(init).SetStatus(textId);
     };
     hooks.progressText = [this](CInstInit6573& init, unsigned, const CStr& text) {
-        ShowProgress(init).SetStatusText(text.ToQString());
+        ShowProgress(init).SetStepSentence(text.ToQString());
     };
     hooks.versions = [this](CInstInit6573& init, const std::string& boot, const std::string& app) {
         ShowProgress(init).SetVersions(boot, app);
@@ -955,9 +958,10 @@ void CAnalyzerStartup::OnEnded(CInstInit6573& init) {
     if (init.GetIndex() == m_uAddedUnit) {
         // An analyzer just added that never came up (nothing answered at its address, or its
         // start was cancelled) is taken out of the settings again: it would otherwise be tried,
-        // and fail, at every start of the program, with no command to remove it.
+        // and fail, at every start of the program, with no command to remove it. One that
+        // another program held did answer: it stays, for the program's next start.
         m_uAddedUnit = 0;
-        if (RemoveAddedAnalyzerUnit(m_profile, init.GetIndex())) {
+        if (!init.GaveUpWhileHeld() && RemoveAddedAnalyzerUnit(m_profile, init.GetIndex())) {
             CInitStartupType::Get(0).Recount(m_profile, nullptr, 0);
             CLogMessage().PostNote(CStr::FromQString(
                 UiFormat(kTextAnalyzerNotKept, {QString::fromStdString(init.GetInstName())})));

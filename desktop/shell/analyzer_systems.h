@@ -126,7 +126,7 @@ public:
     bool CheckAnalyzerAnswers();
     static constexpr unsigned kMsgModuleDoesNotAnswer = 2556;
     // An analysis another program started: the log's line and the sample field.
-    static constexpr unsigned kMsgForeignRun = 2557;
+    static constexpr unsigned kMsgForeignRun = 2559;
     static constexpr unsigned kMsgForeignRunSample = 30162;
     // Whether the analysis the analyzer runs was started by another program (see OnOperationState).
     bool ShowsForeignRun() const { return m_fForeignRun; }
@@ -150,8 +150,9 @@ private:
     std::shared_ptr<void> InstrumentViews();
     std::shared_ptr<void> StatusViews();
     void OnOperationState(const CComOperTypes::SOperationState& state) override;
-    // One of this program's analysis windows runs an analysis.
-    bool OwnAnalysisRuns() const;
+    // One of this program's analysis windows runs an analysis (or has just ended one, when
+    // `orJustEnded`: it shows its review).
+    bool OwnAnalysisRuns(bool orJustEnded = false) const;
     // Opens the sample of one of the controller's ports in a window sharing it with the run;
     // false when no port holds the file.
     static bool OpenRunPortSample(CAnalysisControllerBase* controller, const CFileSpec& file);

@@ -1,5 +1,7 @@
 #include "desktop/instrument/dialogs/inst_init_dlg.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <utility>
 
 #include "desktop/core/str.h"
@@ -44,6 +46,18 @@ void CCommInstInitDialog::SetField(unsigned controlId, const QString& text) {
     if (QWidget* w = GetWnd()) {
         if (QWidget* c = FindControl(w, static_cast<int>(controlId))) SetWindowText(c, text);
     }
+}
+
+void CCommInstInitDialog::SetStepSentence(const QString& text) {
+    QWidget* w = GetWnd();
+    if (!w) return;
+    if (auto* label = qobject_cast<QLabel*>(FindControl(w, static_cast<int>(kCtlInitStatus)))) {
+        label->setWordWrap(true);
+        const QFontMetrics fm(label->font());
+        label->setFixedWidth(48 * fm.averageCharWidth());
+    }
+    SetField(kCtlInitStatus, text);
+    w->adjustSize();
 }
 
 QString CCommInstInitDialog::FieldText(unsigned controlId) const {

@@ -26,7 +26,9 @@ public:
     void SetBootVersion(const std::string& text);
     void SetAppVersion(const std::string& text);
     void SetStatus(unsigned textId);
-    void SetStatusText(const QString& text) { SetField(kCtlInitStatus, text); }
+    // A step told in a sentence or two (who holds the analyzer): the field wraps it, so the
+    // window keeps its width and its Cancel.
+    void SetStepSentence(const QString& text);
     QString FieldText(unsigned controlId) const;
 
 protected:
@@ -51,8 +53,8 @@ public:
     CInstInitProgress& operator=(const CInstInitProgress&) = delete;
 
     void SetStatus(unsigned textId);
-    void SetStatusText(const QString& text) {
-        if (m_pDlg) m_pDlg->SetStatusText(text);
+    void SetStepSentence(const QString& text) {
+        if (m_pDlg) m_pDlg->SetStepSentence(text);
     }
     void SetVersions(const std::string& boot, const std::string& app);
     // The window, null once it is closed.

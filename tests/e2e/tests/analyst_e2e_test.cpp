@@ -6,6 +6,7 @@
 // exported to text, and File > Exit, which must neither ask anything nor crash (the test build runs
 // under AddressSanitizer).
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -36,6 +37,7 @@
 #include "desktop/control/calibration/cal_system.h"
 #include "desktop/control/frames/analyzer_calibrations.h"
 #include "desktop/control/frames/cal_frame.h"
+#include "desktop/control/views/status_view.h"
 #include "desktop/core/log.h"
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_log.h"
@@ -803,6 +805,330 @@ TEST_F(AnalystFirstHour, AControllerAwayLongerThanTheLossLimitIsStartedAgainWith
     ASSERT_TRUE(analyst.StartAnalysis()) << failure();
     EXPECT_EQ(notesSaying("could not be started"), 0) << allNotes();
     EXPECT_EQ(notesSaying("was lost"), 1) << allNotes();
+}
+
+}  // namespace analyst_e2e
+
+namespace analyst_e2e {
+
+// A line into the simulator's control FIFO (a fault switched on or off).
+bool SimulatorControl(const CSimulatedAnalyzer& analyzer, const std::string& line) {
+    const std::string path = analyzer.Root().toStdString() + "/var/sim/control";
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::string text = line + "\n";
+    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return ok;
+}
+
+// The texts of the shown labels and fields of the program's top-level windows.
+QStringList ShownTexts() {
+    QStringList texts;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        for (QLabel* l : top->findChildren<QLabel*>())
+            if (l->isVisible()) texts << l->text();
+        for (QLineEdit* e : top->findChildren<QLineEdit*>())
+            if (e->isVisible()) texts << e->text();
+    }
+    return texts;
+}
+
+QWidget* WindowShowing(const QString& part) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        for (QLabel* l : top->findChildren<QLabel*>())
+            if (l->isVisible() && l->text().contains(part)) return top;
+        for (QLineEdit* e : top->findChildren<QLineEdit*>())
+            if (e->isVisible() && e->text().contains(part)) return top;
+    }
+    return nullptr;
+}
+
+// A plain connection to the controller's link port: while it is the controller's client, the
+// analyzer is held by "another program" on this computer.
+class CHoldingClient {
+public:
+    explicit CHoldingClient(int port) : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~CHoldingClient() { close(m_fd); }
+    CHoldingClient(const CHoldingClient&) = delete;
+    CHoldingClient& operator=(const CHoldingClient&) = delete;
+    bool Connected() const { return m_connected; }
+    // What the controller sent within `ms` (the notice of a turned-away client; nothing for its
+    // client).
+    std::string Received(int ms) {
+        std::string got;
+        CAnalystDriver::WaitUntil(
+            [&] {
+                char buf[256];
+                const ssize_t n = recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
+                if (n > 0) got.append(buf, static_cast<size_t>(n));
+                return n == 0;
+            },
+            ms);
+        return got;
+    }
+
+private:
+    int m_fd;
+    bool m_connected = false;
+};
+
+// The analysis module stops answering while the program is linked and idle: at once the Status
+// window's step reads Not responding with its message, a note and the analyzer's log say it, and
+// each command that drives the analyzer says that the module does not answer and opens nothing.
+// The module answering again is logged, and the commands work again.
+TEST_F(AnalystFirstHour, AModuleThatStopsAnsweringIsShownLoggedAndRefusedUntilItAnswersAgain) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    CAnalystDriver analyst(OptionsFor(analyzer, m_scratch.path() + "/home"));
+    const auto failure = [&] { return FailureOf(analyzer, analyst); };
+    C6573InstrumentSystem* system = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithTheAnalyzer(analyzer, analyst, system));
+    CToldNotes told;
+    // The view the Status window shows, on the analyzer's own distributor.
+    CStatusView view(system->Status(), nullptr, Qt::black, Qt::white);
+    const auto step = [&] { return view.GetPort(0)->stepText.ToQString(); };
+    const auto message = [&] {
+        return CGasAdsStatusView::MessageShown(*view.GetPort(0)).ToQString();
+    };
+
+    ASSERT_TRUE(SimulatorControl(analyzer, "silent_after 0")) << failure();
+    ASSERT_TRUE(CAnalystDriver::WaitUntil(
+        [&] { return told.Saying("does not answer: its readings are its last ones") == 1; }, 30000))
+        << "no note that the module does not answer: " << told.All() << failure();
+    EXPECT_EQ(step(), QStringLiteral("Not responding"));
+    EXPECT_TRUE(message().contains(QStringLiteral("does not answer"))) << message().toStdString();
+    EXPECT_TRUE(analyst.InstrumentLog().contains(
+        QStringLiteral("The analysis module of the analyzer Unit 1 does not answer")))
+        << analyst.InstrumentLog().toStdString();
+
+    const char* const kRefused = "does not answer. Try again once it answers.";
+    for (const QString& command :
+         {QStringLiteral("Start Analysis..."), PressureZeroMenuText().ToQString().remove('&'),
+          QStringLiteral("Zero Transducers..."), QStringLiteral("Instrument Window")}) {
+        SCOPED_TRACE(command.toStdString());
+        if (QWidget* w = analyst.Window(QStringLiteral("Unit 1 Instrument"))) w->close();
+        const long said = told.Saying(kRefused);
+        ASSERT_TRUE(analyst.Trigger({QStringLiteral("Unit 1"), command})) << failure();
+        EXPECT_TRUE(CAnalystDriver::WaitUntil([&] { return told.Saying(kRefused) > said; }, 5000))
+            << told.All();
+        EXPECT_EQ(told.Saying(kRefused), said + 1);
+        EXPECT_FALSE(analyst.WindowTitles().contains(QStringLiteral("Unit 1 Instrument")));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+
+    ASSERT_TRUE(SimulatorControl(analyzer, "clear_faults")) << failure();
+    ASSERT_TRUE(CAnalystDriver::WaitUntil(
+        [&] {
+            return analyst.InstrumentLog().contains(
+                QStringLiteral("The analysis module of the analyzer Unit 1 answers again."));
+        },
+        30000))
+        << analyst.InstrumentLog().toStdString();
+    EXPECT_NE(step(), QStringLiteral("Not responding"));
+    EXPECT_FALSE(message().contains(QStringLiteral("does not answer")));
+    const long said = told.Saying(kRefused);
+    ASSERT_TRUE(analyst.Trigger({QStringLiteral("Unit 1"), QStringLiteral("Instrument Window")}))
+        << failure();
+    EXPECT_TRUE(CAnalystDriver::WaitUntil(
+        [&] { return analyst.Window(QStringLiteral("Unit 1 Instrument")) != nullptr; }, 5000))
+        << analyst.WindowTitles().join(", ").toStdString();
+    EXPECT_EQ(told.Saying(kRefused), said);
+    int code = -1;
+    ASSERT_TRUE(analyst.Quit(code)) << failure();
+    EXPECT_EQ(code, 0);
+}
+
+// A second program on an analyzer another program holds: its start window says at once that
+// another program on this computer holds it; Cancel gives the start up with that word and keeps
+// nothing of the analyzer (the next client is the analyzer's own); started again while the other
+// holds it, it takes the analyzer as soon as the other lets it go.
+TEST_F(AnalystFirstHour, ASecondProgramIsToldWhoHoldsTheAnalyzerLetsGoOnCancelAndTakesItOver) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    const QString home = m_scratch.path() + "/home";
+    const QString kHeld = QStringLiteral("is in use by another program on this computer");
+    {
+        CAnalystDriver analyst(OptionsFor(analyzer, home));
+        ASSERT_TRUE(analyst.StartProgram()) << FailureOf(analyzer, analyst);
+        ASSERT_TRUE(analyst.AddAnalyzer()) << FailureOf(analyzer, analyst);
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << FailureOf(analyzer, analyst);
+    }
+    {
+        auto other = std::make_unique<CHoldingClient>(analyzer.TcpPort());
+        ASSERT_TRUE(other->Connected());
+        CAnalystDriver analyst(OptionsFor(analyzer, home));
+        const auto failure = [&] { return FailureOf(analyzer, analyst); };
+        ASSERT_TRUE(analyst.StartProgram()) << failure();
+        CToldNotes told;  // after the program's start, which sets the program's own sink
+        QWidget* start = nullptr;
+        ASSERT_TRUE(
+            CAnalystDriver::WaitUntil([&] { return (start = WindowShowing(kHeld)); }, 30000))
+            << "the start window never said who holds the analyzer: "
+            << ShownTexts().join(" | ").toStdString();
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : start->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text().remove('&') == QStringLiteral("Cancel")) cancel = b;
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        ASSERT_TRUE(CAnalystDriver::WaitUntil(
+            [&] { return told.Saying("was not started: another program holds it") == 1; }, 10000))
+            << told.All();
+        EXPECT_EQ(told.Saying("could not be started"), 0) << told.All();
+        EXPECT_EQ(CAnalyzerStartup::System(0), nullptr);
+        // The other program lets go: the next client is the analyzer's, not this program's
+        // leftover connection (a client turned away would get the notice).
+        other.reset();
+        CAnalystDriver::WaitUntil([] { return false; }, 500);
+        CHoldingClient next(analyzer.TcpPort());
+        ASSERT_TRUE(next.Connected());
+        EXPECT_EQ(next.Received(1500), std::string()) << "the analyzer was still held";
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << failure();
+    }
+    {
+        auto other = std::make_unique<CHoldingClient>(analyzer.TcpPort());
+        CAnalystDriver analyst(OptionsFor(analyzer, home));
+        const auto failure = [&] { return FailureOf(analyzer, analyst); };
+        ASSERT_TRUE(analyst.StartProgram()) << failure();
+        ASSERT_TRUE(
+            CAnalystDriver::WaitUntil([&] { return WindowShowing(kHeld) != nullptr; }, 30000))
+            << ShownTexts().join(" | ").toStdString();
+        other.reset();
+        ASSERT_TRUE(CAnalystDriver::WaitUntil(
+            [&] {
+                C6573InstrumentSystem* s = CAnalyzerStartup::System(0);
+                return s && s->Init().IsLinkUp();
+            },
+            40000))
+            << "the program did not take the analyzer once it was free: " << failure();
+        EXPECT_EQ(WindowShowing(kHeld), nullptr);
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << failure();
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// The start record of an analysis as another desktop program sends it: a 1 g sample, no free
+// space, an entered Po, one adsorption point at p/p° 0.1.
+e2e::Bytes AnotherProgramsStartRecord() {
+    e2e::Bytes b(8128, 0);
+    auto f32 = [&](size_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    auto u32 = [&](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    auto u16 = [&](size_t at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); };
+    f32(0, 1.0f);
+    f32(4, 2.2f);
+    std::memcpy(b.data() + 8, "OTHER-01", 8);
+    f32(72, 500.0f);
+    f32(76, 0.1f);
+    u32(80, 4);
+    u32(88, 0);
+    f32(92, 760.0f);
+    f32(96, 77.35f);
+    u16(104, 5);
+    u16(106, 10);
+    u16(108, 1);
+    u16(110, 1);
+    f32(112, 0.1f);
+    f32(8112, 5.0f);
+    f32(8116, 0.0015468f);
+    f32(8120, 0.162f);
+    return b;
+}
+
+// A program that links while an analysis another program started runs: its Status window's
+// sample field says whose run it is and that the data stay with that program, and its log says
+// so once.
+TEST_F(AnalystFirstHour, ARunAnotherProgramStartedIsNamedAsThatProgramsRun) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    {
+        e2e::CLinkPeer other;
+        ASSERT_TRUE(other.Connect(static_cast<uint16_t>(analyzer.TcpPort())));
+        ASSERT_TRUE(other.Post(3, 5, AnotherProgramsStartRecord()));
+        bool running = false;
+        for (int i = 0; i < 50 && !running; ++i) {
+            const auto state = other.Request(3, 0, {}, 100);
+            running = state && e2e::U32(*state, 8) == 1 && e2e::U32(*state, 56) != 0;
+            if (!running) other.Pump([] { return false; }, 200);
+        }
+        ASSERT_TRUE(running) << "the other program's run did not start";
+        other.Close();
+    }
+    CAnalystDriver analyst(OptionsFor(analyzer, m_scratch.path() + "/home"));
+    const auto failure = [&] { return FailureOf(analyzer, analyst); };
+    ASSERT_TRUE(analyst.StartProgram()) << failure();
+    ASSERT_TRUE(analyst.AddAnalyzer()) << failure();
+    C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
+    ASSERT_NE(system, nullptr);
+    ASSERT_TRUE(CAnalystDriver::WaitUntil([&] { return system->ShowsForeignRun(); }, 30000))
+        << failure();
+    CStatusView view(system->Status(), nullptr, Qt::black, Qt::white);
+    EXPECT_EQ(view.GetPort(0)->title.ToQString(),
+              QStringLiteral("Started by another program: the data stay with it"));
+    EXPECT_EQ(analyst.InstrumentLog().count(QStringLiteral("was started by another program")), 1)
+        << analyst.InstrumentLog().toStdString();
+    int code = -1;
+    ASSERT_TRUE(analyst.Quit(code)) << failure();
+    EXPECT_EQ(code, 0);
+}
+
+// The note that the analyzer's calibrations were taken into the calibration file: a start whose
+// analyzer holds a calibration value other than the file's names it (the zero offsets the
+// analyzer takes again in its runs are taken without a word), and the next start, with nothing
+// changed, says nothing.
+TEST_F(AnalystFirstHour, TheCalibrationNoteComesOnlyForAChangedValueAndNamesIt) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    const QString home = m_scratch.path() + "/home";
+    const char* const kTaken = "were taken into its calibration file";
+    for (const int start : {0, 1, 2}) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        CAnalystDriver analyst(OptionsFor(analyzer, home));
+        const auto failure = [&] { return FailureOf(analyzer, analyst); };
+        ASSERT_TRUE(analyst.StartProgram()) << failure();
+        CToldNotes told;
+        if (start == 0) {
+            ASSERT_TRUE(analyst.AddAnalyzer()) << failure();
+        } else {
+            ASSERT_TRUE(CAnalystDriver::WaitUntil(
+                [] { return CAnalyzerStartup::System(0) != nullptr; }, 60000))
+                << failure();
+        }
+        C6573InstrumentSystem* system = CAnalyzerStartup::System(0);
+        ASSERT_NE(system, nullptr);
+        ASSERT_NE(system->Calibrations(), nullptr);
+        if (start == 1) {
+            EXPECT_EQ(told.Saying("that changed were taken into its calibration file on this "
+                                  "computer: sample pressure scale."),
+                      1)
+                << told.All();
+            EXPECT_EQ(told.Saying("zero"), 0) << told.All();
+        } else if (start == 2) {
+            EXPECT_EQ(told.Saying(kTaken), 0) << told.All();
+        }
+        if (start == 0) {
+            // The file comes to differ from the analyzer: a scale at the same date, and a zero
+            // offset such as the analyzer's runs take again.
+            CCalDat& data = system->Calibrations()->System().Data();
+            data.Record().SetF32(CCalRecord::eSampleScale,
+                                 data.Record().F32(CCalRecord::eSampleScale) * 1.01f);
+            data.Record().SetU32(CCalRecord::eQuantityOffset,
+                                 data.Record().U32(CCalRecord::eQuantityOffset) + 17);
+            ASSERT_TRUE(data.Save());
+        }
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << failure();
+    }
 }
 
 }  // namespace analyst_e2e

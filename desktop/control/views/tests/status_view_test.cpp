@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,51 @@ TEST_F(StatusViewTest, OperationStatesReachPortZeroThroughTheDistributor) {
     source.Update(s);
     EXPECT_TRUE(p.pointText.IsEmpty());
     EXPECT_TRUE(p.elapsedText.IsEmpty());
+}
+
+// A module that does not answer is said in the step cell and the message row, over an idle
+// analyzer, a running analysis and a panel operation alike; each comes back as it was once the
+// module answers again. A view opened while the module is silent says it at once.
+TEST_F(StatusViewTest, AModuleThatDoesNotAnswerIsSaidOverWhateverRuns) {
+    struct SCase {
+        const char* what;
+        std::function<void(Oper&)> state;
+        std::string step, message;  // as shown while the module answers
+    };
+    const SCase cases[] = {
+        {"idle", [](Oper&) {}, T(8227), ""},
+        {"an analysis",
+         [](Oper& s) {
+             Put<uint32_t>(s, CStatusSource::kStage, 2);
+             Put<uint16_t>(s, CStatusSource::kStatusCode, 1);
+         },
+         T(8229), T(30137)},
+        {"a panel diagnostic",
+         [](Oper& s) { Put<uint32_t>(s, CStatusSource::kPanelOperation, 4506); }, "System Check",
+         T(30151)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Oper s;
+        c.state(s);
+        CStatusSource source(s, nullptr);
+        CStatusView view(&source, &host, Qt::black, Qt::white);
+        const SPortData& p = *view.GetPort(0);
+        EXPECT_EQ(p.stepText.ToUtf8(), c.step);
+        EXPECT_EQ(p.message.ToUtf8(), c.message);
+        Put<uint16_t>(s, CStatusSource::kModuleState, 1);
+        source.Update(s);
+        EXPECT_EQ(p.stepText.ToUtf8(), T(CStatusView::kMsgNotResponding));
+        EXPECT_EQ(p.message.ToUtf8(), T(CStatusView::kMsgModuleSilent));
+        {
+            CStatusView opened(&source, &host, Qt::black, Qt::white);
+            EXPECT_EQ(opened.GetPort(0)->stepText.ToUtf8(), T(CStatusView::kMsgNotResponding));
+        }
+        Put<uint16_t>(s, CStatusSource::kModuleState, 0);
+        source.Update(s);
+        EXPECT_EQ(p.stepText.ToUtf8(), c.step);
+        EXPECT_EQ(p.message.ToUtf8(), c.message);
+    }
 }
 
 TEST_F(StatusViewTest, TheViewLeavesItsDistributorWhenDestroyed) {
