@@ -316,6 +316,9 @@ bool CGasCollPoAndT::PsatReadingsOutsideTables() const {
     m_ownPsatCurve.Clear();
     for (const auto& point : m_ownPsat.Points())
         m_ownPsatCurve.AddPoint(point.psat, point.temperatureK);
+    // No table at all is not a reading beyond one: that source gives no Po, which the forms
+    // refuse with their own word.
+    if (m_ownPsatCurve.GetCount() == 0 || m_analysisPsat->GetCount() == 0) return false;
     std::vector<double> values;
     std::vector<uint32_t> times;
     GetPoPoints(values, times);
