@@ -553,10 +553,13 @@ void CContainer::SwitchView(int index, bool focus) {
     if (m_formMode == 2 && m_wnd && v->GetWnd()) m_wnd->setWindowTitle(v->GetWnd()->windowTitle());
     if (QWidget* w = v->GetWnd()) {
         const int statusH = StatusBar() ? StatusBar()->sizeHint().height() : 0;
+        // The view's own size is its least one before it takes the window's room: the largest
+        // form's size, set as the least while the window was fitted, would otherwise hold it
+        // taller than a window bounded to the program's area, past its bottom and buttons.
+        v->SetContentSize(m_viewRects[index].size());
         w->setGeometry(
             0, m_tabHeight, m_wnd ? m_wnd->width() : w->width(),
             std::max(0, (m_wnd ? m_wnd->height() : 0) - m_tabHeight - m_barHeight - statusH));
-        v->SetContentSize(m_viewRects[index].size());
         KeepButtonsInSight(w);
         w->show();
     }

@@ -93,6 +93,12 @@ protected:
     // A child form's Save and Close lie inside the main window's MDI area as it opens,
     // maximised and restored.
     void ExpectSaveAndCloseReachable(CContainer& child);
+    // The Isotherm form of a sample of the adsorption and desorption points given (counts and
+    // steps of relative pressure), opened with File > Open: in its window as opened, maximised
+    // and restored, the list's view lies inside the program's window above the window's Close,
+    // and scrolls to every point.
+    void ExpectIsothermListScrolls(int adsorption, double adsorptionStep, int desorption,
+                                   double desorptionStep);
     // Return on each radio button of the form beside the chosen one leaves the choice as it was.
     static void ExpectReturnKeepsTheChoice(QWidget* form);
     static CIsothermInteractiveEditor* HostedIsothermEditor(CContainer& sample) {
@@ -762,14 +768,14 @@ TEST_F(SampleReportFormTest, TheIsothermFormListsThePointsAndLeavesTheWayBack) {
     EXPECT_FALSE(sample->IsModified());
 }
 
-// The Isotherm form of a sample of 46 points (25 adsorption, 21 desorption): in the window as it
-// opens and maximised, the list scrolls to every point, by its bar and by the wheel, and what
-// it shows lies inside the program's window.
-TEST_F(SampleReportFormTest, TheIsothermFormOfFortySixPointsScrollsToEveryPointOnADisplay) {
+void SampleReportFormTest::ExpectIsothermListScrolls(int adsorption, double adsorptionStep,
+                                                     int desorption, double desorptionStep) {
     StartProgram();
+    // Points of the BET isotherm of Qm 100 cm3/g STP and C 100, adsorption rising from 0.02 and
+    // desorption falling from 0.95 by the steps given.
     std::vector<double> xs, qs;
-    for (int i = 0; i < 25; ++i) xs.push_back(0.02 + i * 0.04);
-    for (int i = 0; i < 21; ++i) xs.push_back(0.95 - i * 0.04);
+    for (int i = 0; i < adsorption; ++i) xs.push_back(0.02 + i * adsorptionStep);
+    for (int i = 0; i < desorption; ++i) xs.push_back(0.95 - i * desorptionStep);
     for (double x : xs) qs.push_back(100 * 100 * x / ((1 - x) * (1 + 99 * x)));
     const QString path = home.File(QStringLiteral("long.SMP"));
     {
@@ -786,14 +792,17 @@ TEST_F(SampleReportFormTest, TheIsothermFormOfFortySixPointsScrollsToEveryPointO
     auto* listing = sample->Wnd()->findChild<QLabel*>(QStringLiteral("ctl1"));
     ASSERT_NE(listing, nullptr);
     const QStringList lines = listing->text().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\\s*0\\.\\d{6}\\s"))).size(), 46)
+    ASSERT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\\s*0\\.\\d{6}\\s"))).size(),
+              adsorption + desorption)
         << listing->text().toStdString();
     auto* list = sample->Wnd()->findChild<QScrollArea*>(QStringLiteral("isothermList"));
     ASSERT_NE(list, nullptr) << "the list scrolls";
     QWidget* area = frame->Client()->viewport();
-    for (const bool maximised : {false, true}) {
-        SCOPED_TRACE(maximised ? "maximised" : "as opened");
-        if (maximised) sample->Wnd()->Outer()->showMaximized();
+    QWidget* outer = sample->Wnd()->Outer();
+    for (const char* when : {"as opened", "maximised", "restored"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) == "maximised") outer->showMaximized();
+        if (std::string(when) == "restored") outer->showNormal();
         Pump();
         QWidget* shown = list->viewport();
         ASSERT_TRUE(shown->isVisible());
@@ -801,6 +810,14 @@ TEST_F(SampleReportFormTest, TheIsothermFormOfFortySixPointsScrollsToEveryPointO
         EXPECT_TRUE(area->rect().contains(inArea))
             << "the list's view lies inside the program's window: " << inArea.bottom() << " of "
             << area->height();
+        // The buttons below the list are not drawn over it: its last line shown is no hidden one.
+        ASSERT_NE(sample->CloseButton(), nullptr);
+        QWidget* close = sample->CloseButton()->GetControl();
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(close->isVisible());
+        const QRect closeInArea(close->mapTo(area, QPoint(0, 0)), close->size());
+        EXPECT_TRUE(area->rect().contains(closeInArea)) << "Close lies inside the program's window";
+        EXPECT_LT(inArea.bottom(), closeInArea.top()) << "the list's view ends above Close";
         QScrollBar* bar = list->verticalScrollBar();
         if (listing->height() <= shown->height()) {
             // Room for the whole list: every point is in view as it is.
@@ -820,6 +837,19 @@ TEST_F(SampleReportFormTest, TheIsothermFormOfFortySixPointsScrollsToEveryPointO
         EXPECT_LE(listing->mapTo(shown, QPoint(0, listing->height())).y(), shown->height())
             << "the last point comes into view";
     }
+}
+
+// The Isotherm form of a sample of 46 points (25 adsorption, 21 desorption): in the window as it
+// opens, maximised and restored, the list scrolls to every point, by its bar and by the wheel,
+// and what it shows lies inside the program's window, above the window's buttons.
+TEST_F(SampleReportFormTest, TheIsothermFormOfFortySixPointsScrollsToEveryPointOnADisplay) {
+    ExpectIsothermListScrolls(25, 0.04, 21, 0.04);
+}
+
+// A list taller than the screen in any fixed font: the window opens bounded to the program's
+// window, and its form with it, so the list scrolls inside what is shown.
+TEST_F(SampleReportFormTest, TheIsothermFormOfAListTallerThanTheScreenScrollsInsideItOnADisplay) {
+    ExpectIsothermListScrolls(80, 0.012, 70, 0.013);
 }
 
 }  // namespace
