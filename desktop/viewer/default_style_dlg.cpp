@@ -346,6 +346,7 @@ void CFontColorDialog::ShowFont(const QFont& font) {
     m_showing = true;
     m_chooser->setCurrentFont(installed);
     m_showing = false;
+    m_family.clear();
     m_bold = installed.bold();
     m_italic = installed.italic();
     // It lists only the styles the face has files of: one it lacks is chosen here.
@@ -435,11 +436,21 @@ void CFontColorDialog::OnFamilyShown() {
     if (!m_families || m_showing) return;
     const QString family = m_families->currentIndex().data().toString();
     OfferDrawnStyles();
-    // The chooser keeps a style of the same name only, and takes its first style for one the
-    // face lacks: the weight and slant chosen stay.
+    // The chooser keeps a style of the same name only (or its italic or oblique twin), and
+    // takes its first style for one the new face lacks (a drawn style among them): the weight
+    // and slant chosen stay. A font shown anew is shown in its own weight and slant.
+    QString twin = m_styleName;
+    if (twin.contains(QLatin1String("Italic")))
+        twin.replace(QLatin1String("Italic"), QLatin1String("Oblique"));
+    else
+        twin.replace(QLatin1String("Oblique"), QLatin1String("Italic"));
+    const QStringList own = QFontDatabase::styles(family);
+    const bool fellBack = m_styles && m_styles->currentIndex().row() == 0 &&
+                          !own.contains(m_styleName) && !own.contains(twin);
+    const bool keep = m_family.isEmpty() || fellBack;
     m_family = family;
-    ChooseStyle(m_bold, m_italic);
-    DrawSample();
+    if (keep) ChooseStyle(m_bold, m_italic);
+    OnStyleChosen();
 }
 
 void CFontColorDialog::OnStyleChosen() {
@@ -463,6 +474,7 @@ void CFontColorDialog::OnStyleChosen() {
         m_bold = QFontDatabase::weight(family, style) >= QFont::Bold;
         m_italic = IsSlanted(family, style);
     }
+    m_styleName = style;
     // The font database knows no sizes of a style the face has no file of: the chooser's size
     // list takes those of the face's own style the drawn one is made from, on the size shown.
     auto* sizes = m_sizes ? qobject_cast<QStringListModel*>(m_sizes->model()) : nullptr;

@@ -102,9 +102,10 @@ private:
     QListView* m_sizes = nullptr;
     QLineEdit* m_sample = nullptr;
     std::vector<SDrawnStyle> m_drawn;
-    // The face whose styles are listed, and the weight and slant last chosen: a face chosen
-    // after keeps them where it can.
+    // The face whose styles are listed, and the style, weight and slant last chosen on it: a
+    // face chosen after keeps them where it can.
     QString m_family;
+    QString m_styleName;
     bool m_bold = false, m_italic = false;
     bool m_showing = false;
 };
