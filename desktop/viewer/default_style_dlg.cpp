@@ -7,13 +7,17 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStringListModel>
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdlib>
@@ -276,9 +280,32 @@ QIcon Swatch(const QColor& colour) {
 CFontColorDialog::CFontColorDialog(const QFont& font, const QColor& colour, QWidget* parent,
                                    bool withColour)
     : QDialog(parent), m_layout(new QVBoxLayout(this)), m_chooser(new QFontDialog(this)) {
-    // The font chooser sits inside this dialog; its own buttons are ours.
+    // The font chooser sits inside this dialog (a system's own dialog cannot); its own buttons
+    // are ours.
     m_chooser->setWindowFlags(Qt::Widget);
-    m_chooser->setOptions(QFontDialog::NoButtons);
+    m_chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    // Its lists of faces, styles and sizes, in the order it makes them, and the sample it takes
+    // its current font from (the line in its group box).
+    const QList<QListView*> lists = m_chooser->findChildren<QListView*>();
+    if (lists.size() == 3) {
+        m_families = lists[0];
+        m_styles = lists[1];
+        m_sizes = lists[2];
+    }
+    for (QLineEdit* line : m_chooser->findChildren<QLineEdit*>())
+        if (qobject_cast<QGroupBox*>(line->parentWidget())) m_sample = line;
+    if (m_families && m_styles && m_sample && m_families->selectionModel() &&
+        m_styles->selectionModel()) {
+        // After the chooser's own handling of the same change.
+        connect(m_families->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this] { OnFamilyShown(); });
+        connect(m_styles->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this] { OnStyleChosen(); });
+        connect(m_chooser, &QFontDialog::currentFontChanged, this, [this] { DrawSample(); });
+    } else {
+        m_families = m_styles = m_sizes = nullptr;
+        m_sample = nullptr;
+    }
     ShowFont(font);
     m_layout->addWidget(m_chooser);
     if (withColour) {
@@ -314,8 +341,153 @@ void CFontColorDialog::ShowFont(const QFont& font) {
         const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
         inPoints.setPointSizeF(font.pixelSize() * 72.0 / dpi);
     }
-    m_chooser->setCurrentFont(InstalledFont(inPoints));
+    const QFont installed = InstalledFont(inPoints);
+    // The chooser fills its lists anew, more than once: what it picks meanwhile is not chosen.
+    m_showing = true;
+    m_chooser->setCurrentFont(installed);
+    m_showing = false;
+    m_family.clear();
+    m_bold = installed.bold();
+    m_italic = installed.italic();
+    // It lists only the styles the face has files of: one it lacks is chosen here.
+    OnFamilyShown();
     m_shown = m_chooser->currentFont();
+}
+
+void CFontColorDialog::OfferDrawnStyles() {
+    m_drawn.clear();
+    auto* model = m_styles ? qobject_cast<QStringListModel*>(m_styles->model()) : nullptr;
+    if (!model || !m_families) return;
+    const QString family = m_families->currentIndex().data().toString();
+    const QStringList own = QFontDatabase::styles(family);
+    if (own.isEmpty()) return;
+    bool has[2][2] = {};
+    for (const QString& style : own)
+        has[QFontDatabase::weight(family, style) >= QFont::Bold][IsSlanted(family, style)] = true;
+    // Named as the system names them where a face has them all. A face has a regular style
+    // (there is nothing to take one from where it has not).
+    const SDrawnStyle shapes[] = {
+        {QStringLiteral("Bold"), true, false},
+        {QStringLiteral("Italic"), false, true},
+        {QStringLiteral("Bold Italic"), true, true},
+    };
+    for (const SDrawnStyle& shape : shapes) {
+        if (has[shape.bold][shape.italic] || model->stringList().contains(shape.name)) continue;
+        const int row = model->rowCount();
+        model->insertRows(row, 1);
+        model->setData(model->index(row, 0), shape.name);
+        m_drawn.push_back(shape);
+    }
+}
+
+void CFontColorDialog::DrawSample() {
+    if (!m_sample || !m_styles) return;
+    const QString style = m_styles->currentIndex().data().toString();
+    for (const SDrawnStyle& drawn : m_drawn) {
+        if (drawn.name != style) continue;
+        // The face's own style nearest it, which the chooser drew, slanted or thickened: named
+        // by no style, the system draws the weight and slant asked.
+        QFont font = m_sample->font();
+        font.setStyleName(QString());
+        font.setWeight(drawn.bold ? QFont::Bold : QFont::Normal);
+        font.setItalic(drawn.italic);
+        if (font != m_sample->font()) m_sample->setFont(font);
+        return;
+    }
+}
+
+void CFontColorDialog::ChooseStyle(bool bold, bool italic) {
+    if (!m_styles || !m_families || !m_styles->model()) return;
+    const QString family = m_families->currentIndex().data().toString();
+    // The weight and slant of a listed style: its own, or the drawn one's.
+    auto shape = [this, &family](const QString& style, bool& b, bool& i) {
+        for (const SDrawnStyle& drawn : m_drawn)
+            if (drawn.name == style) {
+                b = drawn.bold;
+                i = drawn.italic;
+                return true;
+            }
+        if (!QFontDatabase::styles(family).contains(style)) return false;
+        b = QFontDatabase::weight(family, style) >= QFont::Bold;
+        i = IsSlanted(family, style);
+        return true;
+    };
+    bool b = false, i = false;
+    if (shape(m_styles->currentIndex().data().toString(), b, i) && b == bold && i == italic) return;
+    // The face's own before a drawn one, the shortest name among equals ("Book" rather than
+    // "Condensed"), a regular weight rather than a light one.
+    const QAbstractItemModel* model = m_styles->model();
+    int best = -1, bestRank = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString style = model->index(row, 0).data().toString();
+        if (!shape(style, b, i) || b != bold || i != italic) continue;
+        const bool own = QFontDatabase::styles(family).contains(style);
+        const bool light = own && QFontDatabase::weight(family, style) < QFont::Normal;
+        const int rank = (own ? 0 : 10000) + (light ? 1000 : 0) + static_cast<int>(style.size());
+        if (best < 0 || rank < bestRank) {
+            best = row;
+            bestRank = rank;
+        }
+    }
+    if (best >= 0) m_styles->setCurrentIndex(model->index(best, 0));
+}
+
+void CFontColorDialog::OnFamilyShown() {
+    if (!m_families || m_showing) return;
+    const QString family = m_families->currentIndex().data().toString();
+    OfferDrawnStyles();
+    // The chooser keeps a style of the same name only (or its italic or oblique twin), and
+    // takes its first style for one the new face lacks (a drawn style among them): the weight
+    // and slant chosen stay. A font shown anew is shown in its own weight and slant.
+    QString twin = m_styleName;
+    if (twin.contains(QLatin1String("Italic")))
+        twin.replace(QLatin1String("Italic"), QLatin1String("Oblique"));
+    else
+        twin.replace(QLatin1String("Oblique"), QLatin1String("Italic"));
+    const QStringList own = QFontDatabase::styles(family);
+    const bool fellBack = m_styles && m_styles->currentIndex().row() == 0 &&
+                          !own.contains(m_styleName) && !own.contains(twin);
+    const bool keep = m_family.isEmpty() || fellBack;
+    m_family = family;
+    if (keep) ChooseStyle(m_bold, m_italic);
+    OnStyleChosen();
+}
+
+void CFontColorDialog::OnStyleChosen() {
+    if (!m_families || !m_styles || m_showing) return;
+    // While the chooser lists another face's styles it picks one of its own: only the user's
+    // choice (or ours) on the face shown is the weight and slant to keep.
+    if (m_families->currentIndex().data().toString() != m_family) {
+        m_drawn.clear();
+        return;
+    }
+    const QString family = m_family;
+    const QString style = m_styles->currentIndex().data().toString();
+    bool found = false;
+    for (const SDrawnStyle& drawn : m_drawn)
+        if (drawn.name == style) {
+            m_bold = drawn.bold;
+            m_italic = drawn.italic;
+            found = true;
+        }
+    if (!found && QFontDatabase::styles(family).contains(style)) {
+        m_bold = QFontDatabase::weight(family, style) >= QFont::Bold;
+        m_italic = IsSlanted(family, style);
+    }
+    m_styleName = style;
+    // The font database knows no sizes of a style the face has no file of: the chooser's size
+    // list takes those of the face's own style the drawn one is made from, on the size shown.
+    auto* sizes = m_sizes ? qobject_cast<QStringListModel*>(m_sizes->model()) : nullptr;
+    if (found && sizes && sizes->rowCount() == 0 && m_sample) {
+        const QString own = QFontDatabase::font(family, style, 12).styleName();
+        QStringList listed;
+        for (int points : QFontDatabase::pointSizes(family, own)) listed << QString::number(points);
+        sizes->setStringList(listed);
+        const int shown =
+            static_cast<int>(listed.indexOf(QString::number(m_sample->font().pointSize())));
+        if (shown >= 0) m_sizes->setCurrentIndex(sizes->index(shown, 0));
+    }
+    DrawSample();
 }
 
 bool CFontColorDialog::FontChosen() const {

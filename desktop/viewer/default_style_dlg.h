@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFont>
 #include <functional>
+#include <vector>
 
 #include "desktop/report/report_item.h"
 #include "desktop/viewer/report_fonts.h"
@@ -13,6 +14,8 @@
 class QCheckBox;
 class QComboBox;
 class QFontDialog;
+class QLineEdit;
+class QListView;
 class QListWidget;
 class QSpinBox;
 class QVBoxLayout;
@@ -73,10 +76,38 @@ protected:
     void SetChoiceEnabled(bool on);
 
 private:
+    // A style the face has no file of, listed all the same and drawn by slanting or thickening
+    // the face's own: a face installed without an italic (DejaVu Sans of fonts-dejavu-core) can
+    // still be made italic, as the report draws it.
+    struct SDrawnStyle {
+        QString name;
+        bool bold, italic;
+    };
+    // Lists the bold, italic and bold italic styles the shown face lacks.
+    void OfferDrawnStyles();
+    // The sample (which is the chooser's current font) drawn in the drawn style chosen.
+    void DrawSample();
+    // Chooses the listed style nearest the weight and slant asked, where the one chosen has
+    // another.
+    void ChooseStyle(bool bold, bool italic);
+    void OnFamilyShown();
+    void OnStyleChosen();
+
     QVBoxLayout* m_layout;
     QFontDialog* m_chooser;
     QFont m_shown;
     QComboBox* m_colour = nullptr;
+    QListView* m_families = nullptr;
+    QListView* m_styles = nullptr;
+    QListView* m_sizes = nullptr;
+    QLineEdit* m_sample = nullptr;
+    std::vector<SDrawnStyle> m_drawn;
+    // The face whose styles are listed, and the style, weight and slant last chosen on it: a
+    // face chosen after keeps them where it can.
+    QString m_family;
+    QString m_styleName;
+    bool m_bold = false, m_italic = false;
+    bool m_showing = false;
 };
 
 // The style flags once a colour was chosen: a colour other than the automatic colour (black) is

@@ -220,6 +220,7 @@ void CGasCollFreespaceEditor::UpdateEnables() {
         if (QWidget* w = FindControl(GetWnd(), kCtlFsFpiFile)) w->setEnabled(compressibility);
         EnableField(kCtlFsNonIdeality, !compressibility || type == CGasCollFreespace::kEntered);
     }
+    if (m_isothermTypes) EnableTypesForIsothermEditor();
 }
 
 void CGasCollFreespaceEditor::RefreshMeasuredTexts() {
@@ -326,7 +327,13 @@ bool CGasCollFreespaceEditor::SaveFpi(const QString& path) {
     return SaveCollectedFpi(m_data, path.toStdString());
 }
 
+void CGasCollFreespaceEditor::OnRecordNotify(const SHubKey& key, CBaseRequest& request) {
+    CMMIEditor::OnRecordNotify(key, request);
+    if (key == Key()) UpdateEnables();
+}
+
 void CGasCollFreespaceEditor::EnableTypesForIsothermEditor() {
+    m_isothermTypes = true;
     const bool external = m_data.IsExternalIsotherm();
     m_type->EnableButton(kCtlFsType0, external);
     for (unsigned i : {1u, 3u, 6u}) m_type->EnableButton(kCtlFsType0 + i, false);

@@ -65,8 +65,11 @@ public:
     // Writes the table; false, and nothing written, while the table holds no data or the
     // write failed (reported).
     bool SaveFpi(const QString& path);
-    // The isotherm editor's restricted choice of types.
+    // The isotherm editor's restricted choice of types, kept while other types are tried.
     void EnableTypesForIsothermEditor();
+    // A change of the sample's lock state enables the locked fields again: the type buttons
+    // then follow the form's own rules again, not merely the lock.
+    void OnRecordNotify(const SHubKey& key, CBaseRequest& request) override;
     void RefreshMeasuredTexts();
     void RefreshFpiFile();
 
@@ -87,6 +90,8 @@ private:
     // Taken when the form is built: the measured button it names stays the one offered while
     // another type is tried, so that the run's measured free space can be chosen again.
     bool m_secondForm;
+    // The types are those the isotherm editor offers (points entered by hand).
+    bool m_isothermTypes = false;
     CRecordRadio* m_type = nullptr;
     CRecordRadio* m_nonIdealityChoice = nullptr;
 };

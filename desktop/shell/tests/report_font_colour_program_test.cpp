@@ -230,7 +230,9 @@ QStringList ChooserShows(QFontDialog* chooser) {
     if (lists.size() != 3) return {};
     return {lists[0]->currentIndex().data().toString(), lists[1]->currentIndex().data().toString()};
 }
-// The face's style of the weight and slant, of the shortest name ("Book", not "Condensed").
+// The face's style of the weight and slant, of the shortest name ("Book", not "Condensed"); for
+// one the face has no file of (fonts-dejavu-core has no slanted style) the name the chooser lists
+// it by all the same.
 QString StyleOf(const QString& family, bool bold, bool italic) {
     QString best;
     for (const QString& style : QFontDatabase::styles(family))
@@ -239,6 +241,9 @@ QString StyleOf(const QString& family, bool bold, bool italic) {
             (QFontDatabase::font(family, style, 12).style() != QFont::StyleNormal) == italic &&
             (best.isEmpty() || style.size() < best.size()))
             best = style;
+    if (best.isEmpty() && (bold || italic))
+        best = QStringLiteral("%1%2%3").arg(bold ? "Bold" : "", bold && italic ? " " : "",
+                                            italic ? "Italic" : "");
     return best;
 }
 // Clicks the style in the chooser's list of styles, as the user picks it.

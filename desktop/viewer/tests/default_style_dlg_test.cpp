@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QListView>
 #include <QListWidget>
 #include <QSpinBox>
@@ -330,7 +331,9 @@ bool Pick(QListView* list, const QString& text) {
     return CurrentText(list) == text;
 }
 
-// The style of the family with the weight (bold or not) and slant asked, of the shortest name.
+// The style of the family with the weight (bold or not) and slant asked, of the shortest name;
+// for one the face has no file of (fonts-dejavu-core has no slanted style at all) the name the
+// chooser lists it by all the same.
 QString StyleOf(const QString& family, bool bold, bool italic) {
     QString best;
     for (const QString& style : QFontDatabase::styles(family))
@@ -339,18 +342,25 @@ QString StyleOf(const QString& family, bool bold, bool italic) {
             (QFontDatabase::font(family, style, 12).style() != QFont::StyleNormal) == italic &&
             (best.isEmpty() || style.size() < best.size()))
             best = style;
+    if (best.isEmpty() && (bold || italic))
+        best = QStringLiteral("%1%2%3").arg(bold ? "Bold" : "", bold && italic ? " " : "",
+                                            italic ? "Italic" : "");
     return best;
 }
 
 struct SShown {
     QString family, style;
     int points = 0;
+    // The chooser's current font as the system draws it.
+    bool bold = false, italic = false;
 };
 
 SShown ShownIn(QFontDialog* chooser) {
     const std::vector<QListView*> lists = ChooserLists(chooser);
     if (lists.size() != 3) return {};
-    return {CurrentText(lists[0]), CurrentText(lists[1]), CurrentText(lists[2]).toInt()};
+    const QFontInfo drawn(chooser->currentFont());
+    return {CurrentText(lists[0]), CurrentText(lists[1]), CurrentText(lists[2]).toInt(),
+            drawn.bold(), drawn.italic()};
 }
 
 }  // namespace
@@ -373,9 +383,9 @@ TEST(DefaultStyleDialog, EveryStyleOpensAsItIsAndTakesEachChangeOnADisplay) {
         for (EChange change : {kFace, kSize, kWeight, kSlant}) {
             SCOPED_TRACE(::testing::Message() << "style " << slot << ", " << names[change]);
             ResetReportStyleDefaults();
-            // The built-in styles are all regular or bold: the slant is tried on a slanted
+            // The built-in styles are all regular or bold: each change is tried on a slanted
             // style too, made so first.
-            if (slot == 3 && change == kSlant) {
+            if (slot == 3) {
                 SDefaultStyle italic = GetDefaultStyle(slot);
                 italic.styleFlags |= SReportFont::kItalic;
                 SetDefaultStyle(slot, italic);
@@ -421,6 +431,11 @@ TEST(DefaultStyleDialog, EveryStyleOpensAsItIsAndTakesEachChangeOnADisplay) {
             EXPECT_EQ(opened.style.toStdString(),
                       StyleOf(opened.family, bold, italic).toStdString())
                 << "the chooser shows the style as it is";
+            EXPECT_EQ(opened.bold, bold) << "and draws it so";
+            EXPECT_EQ(opened.italic, italic) << "and draws it so";
+            EXPECT_EQ(picked.bold, change == kWeight ? !bold : bold) << "the picked style is drawn";
+            EXPECT_EQ(picked.italic, change == kSlant ? !italic : italic)
+                << "the picked style is drawn";
 
             const SDefaultStyle after = GetDefaultStyle(slot);
             const bool boldAfter = (after.styleFlags & SReportFont::kBold) != 0;
@@ -445,6 +460,7 @@ TEST(DefaultStyleDialog, EveryStyleOpensAsItIsAndTakesEachChangeOnADisplay) {
             styles.Modify();
             EXPECT_EQ(reopened.style.toStdString(),
                       StyleOf(reopened.family, boldAfter, italicAfter).toStdString());
+            EXPECT_EQ(reopened.italic, italicAfter);
             EXPECT_EQ(reopened.points, picked.points);
             if (change == kFace) {
                 EXPECT_EQ(reopened.family.toStdString(), picked.family.toStdString());

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <array>
 #include <fstream>
 
 #include "desktop/core/log.h"
@@ -252,5 +253,59 @@ TEST_F(FreespaceEditorTest, TheMeasuredFreeSpaceIsChosenAgainAfterEveryOtherType
             }
             EXPECT_GE(tried, 1) << family << ", " << run.what << ": the form offers another type";
         }
+    }
+}
+
+// The type buttons keep the form's rules through what else enables them: a change of the
+// sample's lock state that opens the locked fields again, and, on the isotherm editor's form for
+// points entered by hand, each other type tried. Only what the rules offer can be chosen then.
+TEST_F(FreespaceEditorTest, TheTypeButtonsKeepTheirRulesThroughALockNoticeAndEachTypeTried) {
+    RegisterSubsetOptions(S("fs-plain"), std::make_shared<CSubsetOptions>());
+    struct SCase {
+        const char* what;
+        bool bothMeasured, isothermTypes;
+        // Buttons 100 to 103 open to be chosen.
+        std::array<bool, 4> open;
+    };
+    const SCase cases[] = {
+        {"both measured", true, false, {true, false, true, false}},
+        // Only the cold free space was measured: no measured type can be chosen.
+        {"one measured", false, false, {false, false, true, false}},
+        // Points entered by hand: the isotherm editor's choice.
+        {"entered points", false, true, {false, false, true, false}},
+    };
+    Hub hub;
+    for (const SCase& c : cases) {
+        CGasAdsCollectedData data(nullptr, nullptr);
+        data.SetOptionFlags(S("fs-plain"));
+        CGasCollFreespace& fs = data.GetFreespace();
+        fs.m_type = c.bothMeasured ? CGasCollFreespace::kMeasured : CGasCollFreespace::kEntered;
+        fs.m_haveMeasuredAnalysis = 1;
+        fs.m_haveMeasuredAmbient = c.bothMeasured ? 1 : 0;
+        CGasCollFreespaceEditor ed(nullptr, data, &hub, QStringLiteral("/samples/fs.SMP"));
+        if (c.isothermTypes) ed.EnableTypesForIsothermEditor();
+        ed.GetWnd()->show();
+        Pump();
+        auto expectOpen = [&](const char* when) {
+            for (unsigned i = 0; i < 4; ++i) {
+                auto* button = Control<QAbstractButton>(ed, kCtlFsType0 + i);
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(button->isEnabled(), c.open[i])
+                    << c.what << ", " << when << ": button " << kCtlFsType0 + i;
+            }
+        };
+        expectOpen("opened");
+        // The sample's state changed to one that locks nothing.
+        CodeRequest notice(1, 10);
+        notice.m_value = 0;
+        ed.OnRecordNotify(ed.Key(), notice);
+        Pump();
+        expectOpen("after a lock notice");
+        auto* entered = Control<QAbstractButton>(ed, kCtlFsType0 + 2);
+        QTest::mouseClick(entered, Qt::LeftButton, {},
+                          QPoint(entered->height() / 2, entered->height() / 2));
+        Pump();
+        ASSERT_EQ(fs.m_type, CGasCollFreespace::kEntered);
+        expectOpen("after Entered was chosen");
     }
 }
