@@ -67,7 +67,7 @@ void ReportServiceTestFiles(uint32_t kind, bool reportFiles) {
     s.title = kMsgOpenReportFiles;
     s.category = 4;
     s.pattern = CStr(u"*.REP");
-    s.selectorKind = 0;
+    s.selectorKind = 1;
     s.mustExist = true;
     s.fileType = 26;
     for (const CStr& file : SelectServiceFiles(s))
