@@ -50,6 +50,9 @@ void ListServiceTestFiles(uint32_t kind) {
     s.title = kMsgListServiceFiles;
     s.pattern = CStr(GetScriptLibrary(kind).GetScriptFileMask());
     s.patternIsDefaultFilter = true;
+    // A list is of files that are there; the file dialog takes several names at once only when
+    // each must exist.
+    s.mustExist = true;
     const std::vector<CStr> files = SelectServiceFiles(s);
     if (files.empty()) return;
     const CStr title = CStr::CStrFromResource(kMsgListServiceFiles) + u" - " +
