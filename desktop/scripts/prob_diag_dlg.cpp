@@ -143,6 +143,9 @@ void CProblemDiagnosticDlg::OnAddFiles() {
     s.category = 1;
     s.pattern = CStr(u"*.SMP");
     s.allRegisteredTypes = true;  // any file the program works with may go in
+    // Only a file that is there can be packed; the file dialog takes several names at once only
+    // when each must exist.
+    s.mustExist = true;
     const std::vector<CStr> chosen = SelectServiceFiles(s);
     if (chosen.empty()) return;
     // Every file of one choice goes to the same place, so they end up in reverse order.

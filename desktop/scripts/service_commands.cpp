@@ -50,6 +50,9 @@ void ListServiceTestFiles(uint32_t kind) {
     s.title = kMsgListServiceFiles;
     s.pattern = CStr(GetScriptLibrary(kind).GetScriptFileMask());
     s.patternIsDefaultFilter = true;
+    // A list is of files that are there; the file dialog takes several names at once only when
+    // each must exist.
+    s.mustExist = true;
     const std::vector<CStr> files = SelectServiceFiles(s);
     if (files.empty()) return;
     const CStr title = CStr::CStrFromResource(kMsgListServiceFiles) + u" - " +
@@ -67,7 +70,7 @@ void ReportServiceTestFiles(uint32_t kind, bool reportFiles) {
     s.title = kMsgOpenReportFiles;
     s.category = 4;
     s.pattern = CStr(u"*.REP");
-    s.selectorKind = 0;
+    s.selectorKind = 1;
     s.mustExist = true;
     s.fileType = 26;
     for (const CStr& file : SelectServiceFiles(s))

@@ -12,11 +12,14 @@
 
 // What one command asks of the file selector.
 struct SServiceFileSelection {
-    unsigned title = 0;         // text id; 0: the preset's own title
-    int32_t category = 3;       // directory category of the folder
-    CStr folder;                // that category's folder
-    CStr pattern;               // also the proposed file name
-    int32_t selectorKind = 11;  // the selector settings' preset
+    unsigned title = 0;    // text id; 0: the preset's own title
+    int32_t category = 3;  // directory category of the folder
+    CStr folder;           // that category's folder
+    CStr pattern;          // also the proposed file name
+    // The selector settings' preset: 3, the file dialog that opens several files, unless the
+    // command asks for another (the program's own list form is preset 11, which no command here
+    // wants).
+    int32_t selectorKind = 3;
     bool several = true;
     bool mustExist = false;
     bool save = false;  // a name to write under: a file that exists is replaced only when asked

@@ -368,15 +368,17 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
     if (host && wizard.GetMode() == kModeNormal) {
         RegisterPortSamplesTemplate();
         m_pRowsHost = std::make_unique<CRowsHost>(*host, *this);
-        // Sample files (subset 300) in the sample selector: any sample but one that is being
-        // analysed or is still on a degas unit. A degassed sample is the everyday one (degas,
-        // then analyse); an analysed or entered one may be run again, after a question.
+        // Sample files (subset 300), chosen in selector mode 72 (the selector of samples that
+        // await a run: new or degassed), as the degas units choose theirs. The port takes any
+        // sample but one that is being analysed or is still on a degas unit: a degassed sample is
+        // the everyday one (degas, then analyse); an analysed or entered one may be run again,
+        // after a question.
         constexpr uint32_t kAnalysableStates =
             kStateComplete | kStateEntered | kStateNoData | kStatePrepDone;
-        constexpr int32_t kSampleSelector = 5;
+        constexpr int32_t kSampleSelectorMode = 72;
         m_pRowsList = std::make_shared<CAnalysisSamplesData>(
             CGasAnalysisSamplesData::kSubsetId, wizard.Samples().GetPortCount(), kAnalysableStates,
-            kSampleSelector, wizard.Samples().GetHub());
+            kSampleSelectorMode, wizard.Samples().GetHub());
         FillRows();
         m_pRows = std::make_unique<CAnalysisSamplesView>(m_pRowsList, m_pRowsHost.get());
         for (int id : {static_cast<int>(kFile), static_cast<int>(kBrowse),

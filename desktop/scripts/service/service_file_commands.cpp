@@ -19,12 +19,14 @@ ServiceOptionsReportSender& OptionsSenderSlot() {
     return sender;
 }
 
-std::vector<CStr> SelectServiceTestFiles(uint32_t kind, unsigned title, bool mustExist) {
+std::vector<CStr> SelectServiceTestFiles(uint32_t kind, unsigned title, bool defaultFilter) {
     SServiceFileSelection s;
     s.title = title;
     s.pattern = CStr(GetScriptLibrary(kind).GetScriptFileMask());
-    s.patternIsDefaultFilter = !mustExist;
-    s.mustExist = mustExist;
+    s.patternIsDefaultFilter = defaultFilter;
+    // Reports are of files that are there; the file dialog takes several names at once only
+    // when each must exist.
+    s.mustExist = true;
     return SelectServiceFiles(s);
 }
 
@@ -46,7 +48,7 @@ CReportDest PrepareServiceReportDest(const std::vector<CStr>& files) {
 }
 
 void ReportServiceTestOptions(uint32_t kind) {
-    const std::vector<CStr> files = SelectServiceTestFiles(kind, kMsgServiceOptionsReports, false);
+    const std::vector<CStr> files = SelectServiceTestFiles(kind, kMsgServiceOptionsReports, true);
     if (files.empty()) return;
     const CReportDest dest = PrepareServiceReportDest(files);
     for (const CStr& file : files)
@@ -54,7 +56,7 @@ void ReportServiceTestOptions(uint32_t kind) {
 }
 
 void ReportServiceTestDocuments(uint32_t kind) {
-    const std::vector<CStr> files = SelectServiceTestFiles(kind, kMsgReportServiceFiles, true);
+    const std::vector<CStr> files = SelectServiceTestFiles(kind, kMsgReportServiceFiles, false);
     if (files.empty()) return;
     const CReportDest dest = PrepareServiceReportDest(files);
     for (const CStr& file : files) OpenServiceReport(CFileSpec(file), dest);

@@ -673,6 +673,133 @@ TEST_F(AnalyzerServiceProgramTest, EachServiceCommandIsReachedFromTheAnalyzersMe
     }
 }
 
+// Every command that asks for service-test, report or archive files, from the analyzer's menu and
+// from the Problem Diagnostic dialog's buttons, opens the file dialog with the kind of file it
+// wants and the accept button its purpose names; none falls back to the program's list form
+// (its "List" button and no file-name field), as every command without a preset of its own did.
+// A command that works on several files takes several at once (Add Files... two samples, listed
+// in the reverse of the dialog's order); Edit Service-Test Files... takes a name not there yet.
+TEST_F(AnalyzerServiceProgramTest, EachServiceFileCommandOpensTheFileDialogOfItsPurpose) {
+    ASSERT_NO_FATAL_FAILURE(StartWithAnalyzer());
+    CModalBound bound;
+    SetOptionKey(kOptionServiceMode);
+    struct SSeen {
+        bool fileDialog = false;
+        bool saves = false;
+        QStringList filters;
+        QString accept;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    };
+    const auto look = [](QWidget* w, SSeen& seen) {
+        if (auto* files = qobject_cast<QFileDialog*>(w)) {
+            seen.fileDialog = true;
+            seen.saves = files->acceptMode() == QFileDialog::AcceptSave;
+            seen.filters = files->nameFilters();
+            seen.accept = files->labelText(QFileDialog::Accept).remove(QLatin1Char('&'));
+            seen.mode = files->fileMode();
+        }
+        qobject_cast<QDialog*>(w)->reject();
+    };
+    using EMode = QFileDialog::FileMode;
+    const auto isDialog = [](QWidget* w) {
+        return qobject_cast<QDialog*>(w) && w->isVisible() &&
+               w->objectName() != QStringLiteral("dlg1340");
+    };
+    const struct {
+        const char* command;
+        const char* filter;  // a pattern the dialog's filters offer
+        bool saves;
+        EMode mode;  // several files that are there, or one name that may be new
+    } commands[] = {
+        {"Edit Service-Test Files...", "*.SVT", false, QFileDialog::AnyFile},
+        {"Report Service-Test Files...", "*.SVT", false, QFileDialog::ExistingFiles},
+        {"Service-Test Options Reports...", "*.SVT", false, QFileDialog::ExistingFiles},
+        {"List Service-Test Files...", "*.SVT", false, QFileDialog::ExistingFiles},
+        {"Diagnostic Reports...", "*.REP", false, QFileDialog::ExistingFiles},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        SSeen seen;
+        OnNextWindow(
+            isDialog, [&](QWidget* w) { look(w, seen); },
+            [&] { ASSERT_TRUE(Choose(QString::fromUtf8(c.command))); });
+        EXPECT_TRUE(seen.fileDialog) << "the file dialog, not the program's list form";
+        EXPECT_EQ(seen.saves, c.saves);
+        EXPECT_EQ(seen.mode, c.mode);
+        EXPECT_TRUE(seen.filters.join(QLatin1Char(' ')).contains(QString::fromUtf8(c.filter)))
+            << seen.filters.join(QLatin1Char('|')).toStdString();
+        EXPECT_NE(seen.accept, QStringLiteral("List"));
+    }
+
+    // The Problem Diagnostic dialog's two file buttons: files to add are opened, the archive is
+    // saved.
+    const struct {
+        int button;
+        const char* filter;
+        bool saves;
+        EMode mode;
+    } buttons[] = {{2510, "*.SMP", false, QFileDialog::ExistingFiles},
+                   {2504, "*.zip", true, QFileDialog::AnyFile}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.button);
+        SSeen seen;
+        OnNextWindow(
+            [](QWidget* w) {
+                return w->objectName() == QStringLiteral("dlg1340") && w->isVisible();
+            },
+            [&](QWidget* dialog) {
+                auto* button =
+                    dialog->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(b.button));
+                ASSERT_NE(button, nullptr);
+                OnNextWindow(
+                    isDialog, [&](QWidget* w) { look(w, seen); },
+                    [&] { QTest::mouseClick(button, Qt::LeftButton); });
+                qobject_cast<QDialog*>(dialog)->reject();
+            },
+            [&] { ASSERT_TRUE(Choose(QStringLiteral("Problem Diagnostic..."))); });
+        EXPECT_TRUE(seen.fileDialog) << "the file dialog, not the program's list form";
+        EXPECT_EQ(seen.saves, b.saves);
+        EXPECT_EQ(seen.mode, b.mode);
+        EXPECT_TRUE(seen.filters.join(QLatin1Char(' ')).contains(QString::fromUtf8(b.filter)))
+            << seen.filters.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(seen.accept, QString::fromUtf8(b.saves ? "Save" : "Open"));
+    }
+
+    // Two samples added in one choice: both are listed, the second first.
+    const QString first =
+        WriteNewSample(QStringLiteral("FIRST.SMP"), [](CGasAdsSample&) { return true; });
+    const QString second =
+        WriteNewSample(QStringLiteral("SECOND.SMP"), [](CGasAdsSample&) { return true; });
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    QStringList listed;
+    bool typed = false;
+    OnNextWindow(
+        [](QWidget* w) { return w->objectName() == QStringLiteral("dlg1340") && w->isVisible(); },
+        [&](QWidget* dialog) {
+            auto* add = dialog->findChild<QPushButton*>(QStringLiteral("ctl2510"));
+            ASSERT_NE(add, nullptr);
+            OnNextWindow(
+                [](QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; },
+                [&](QWidget* w) {
+                    auto* files = qobject_cast<QFileDialog*>(w);
+                    files->setDirectory(QFileInfo(first).path());
+                    typed = TypeInFileDialog(
+                        files, QStringLiteral("\"%1\" \"%2\"")
+                                   .arg(QFileInfo(first).fileName(), QFileInfo(second).fileName()));
+                },
+                [&] { QTest::mouseClick(add, Qt::LeftButton); });
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("ctl2505"));
+            ASSERT_NE(list, nullptr);
+            for (int row = 0; row < list->count(); ++row) listed << list->item(row)->text();
+            qobject_cast<QDialog*>(dialog)->reject();
+        },
+        [&] { ASSERT_TRUE(Choose(QStringLiteral("Problem Diagnostic..."))); });
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(listed, (QStringList{second, first, QString()}));
+    EXPECT_TRUE(bound.stray.isEmpty()) << bound.stray.join(QLatin1Char(',')).toStdString();
+}
+
 // The Service Test window left open at its choice of file keeps the restart registration (a
 // restart of the computer brings it back) but runs nothing: File > Exit and the main window's
 // own close end the program without asking whether to close while an analysis runs. While an
