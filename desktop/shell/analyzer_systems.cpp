@@ -472,11 +472,14 @@ std::shared_ptr<void> C6573InstrumentSystem::InstrumentViews() {
         poTube = config->HasPoTube();
     }
     CInstConfigBase* config = &m_init.Config();
-    v->main = [manual, config, poTube, width = v->preferredWidth,
+    v->main = [manual, config, poTube, self = this, width = v->preferredWidth,
                height = v->preferredHeight](QWidget* parent) -> QWidget* {
         auto* holder = new CViewHolder(parent);
         auto view = std::make_unique<CManualControlView6573>(holder, manual, config, poTube,
                                                              QRect(0, 0, width, height));
+        // A valve or servo driven while the module does not answer would change nothing that
+        // the window shows: it is refused with the word the analyzer's commands get.
+        view->SetCommandGate([self] { return self->CheckAnalyzerAnswers(); });
         QWidget* window = view->GetWnd();
         return holder->Hold(std::move(view), window);
     };
@@ -655,6 +658,14 @@ void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
     }
     for (CServiceTestController* c : m_Service) {
         BindServiceTestController(*host, *c);
+    }
+    // Manual Control opens the instrument window to drive the analyzer: it is refused as that
+    // window is while the module does not answer; switching it off always goes.
+    if (const auto config = GetConfig()) {
+        host->BindCommand(config->GetMenuIdBase() + kCmdManualControl, [this] {
+            const auto c = GetConfig();
+            if (c && (c->GetManualControl() || CheckAnalyzerAnswers())) ToggleManualControl();
+        });
     }
     if (m_pCalibrations) {
         m_pCalibrations->SetCommandGate([this] { return CheckAnalyzerAnswers(); });

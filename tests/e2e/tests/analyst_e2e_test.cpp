@@ -16,14 +16,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -913,7 +916,8 @@ TEST_F(AnalystFirstHour, AModuleThatStopsAnsweringIsShownLoggedAndRefusedUntilIt
     const char* const kRefused = "does not answer. Try again once it answers.";
     for (const QString& command :
          {QStringLiteral("Start Analysis..."), PressureZeroMenuText().ToQString().remove('&'),
-          QStringLiteral("Zero Transducers..."), QStringLiteral("Instrument Window")}) {
+          QStringLiteral("Zero Transducers..."), QStringLiteral("Instrument Window"),
+          QStringLiteral("Manual Control")}) {
         SCOPED_TRACE(command.toStdString());
         if (QWidget* w = analyst.Window(QStringLiteral("Unit 1 Instrument"))) w->close();
         const long said = told.Saying(kRefused);
@@ -922,6 +926,8 @@ TEST_F(AnalystFirstHour, AModuleThatStopsAnsweringIsShownLoggedAndRefusedUntilIt
             << told.All();
         EXPECT_EQ(told.Saying(kRefused), said + 1);
         EXPECT_FALSE(analyst.WindowTitles().contains(QStringLiteral("Unit 1 Instrument")));
+        EXPECT_FALSE(system->Init().Config().GetManualControl())
+            << "manual control was switched on";
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 
@@ -1128,6 +1134,133 @@ TEST_F(AnalystFirstHour, TheCalibrationNoteComesOnlyForAChangedValueAndNamesIt) 
         }
         int code = -1;
         ASSERT_TRUE(analyst.Quit(code)) << failure();
+    }
+}
+
+// The restart entries in the user's autostart folder that start the program in `home`, by their
+// Exec line.
+QStringList RestartEntriesOf(const QString& home) {
+    QStringList entries;
+    const QString named =
+        QStringLiteral("\"--home\" \"%1\"").arg(QFileInfo(home).absoluteFilePath());
+    const QDir folder(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart"));
+    for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("*.desktop")}, QDir::Files)) {
+        QFile file(f.absoluteFilePath());
+        if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(named))
+            entries << f.absoluteFilePath();
+    }
+    return entries;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Two homes of one user on one analyzer, the first a program of its own process. While something
+// else holds the analyzer, each program waits at its start and holds a restart registration of its
+// own: the second's start and its Cancel leave the first's entry byte for byte. Once the analyzer
+// is free the first takes it; the second, started again, is told that another program on this
+// computer holds it and takes it over as soon as the first quits.
+TEST_F(AnalystFirstHour, TwoHomesOfOneUserKeepTheirRegistrationsAndTheSecondTakesOverFromTheFirst) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    const QString homeA = m_scratch.path() + "/homeA";
+    const QString homeB = m_scratch.path() + "/homeB";
+    const QString kHeld = QStringLiteral("is in use by another program on this computer");
+    for (const QString& home : {homeA, homeB}) {
+        ASSERT_TRUE(QDir().mkpath(home));
+        QFile ini(home + QStringLiteral("/6573.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[private]\nUnits=1\n[Unit 1]\nSerial=M1\nTCPAddr=127.0.0.1\n");
+    }
+    auto holder = std::make_unique<CHoldingClient>(analyzer.TcpPort());
+    ASSERT_TRUE(holder->Connected());
+
+    // The first program: its own process, sharing the user's folders (the test's environment).
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("QVX_HOME"));
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QStringLiteral(QVX_DESKTOP_APP_PATH),
+                {QStringLiteral("--home"), homeA, QStringLiteral("--link-port"),
+                 QString::number(analyzer.TcpPort()), QStringLiteral("--discovery"),
+                 QStringLiteral("127.0.0.1:%1").arg(analyzer.UdpPort())});
+    const auto firstSaid = [&] { return QString::fromLocal8Bit(first.readAll()).toStdString(); };
+    struct SEnd {
+        QProcess& p;
+        ~SEnd() {
+            if (p.state() == QProcess::NotRunning) return;
+            p.kill();
+            p.waitForFinished(10000);
+        }
+    } end{first};
+    ASSERT_TRUE(
+        CAnalystDriver::WaitUntil([&] { return RestartEntriesOf(homeA).size() == 1; }, 60000))
+        << "the first program never registered its start: " << firstSaid();
+    const QString entryA = RestartEntriesOf(homeA).front();
+    const QByteArray heldA = FileBytes(entryA);
+
+    {
+        // The second program starts while the analyzer is held, and gives its start up.
+        CAnalystDriver analyst(OptionsFor(analyzer, homeB));
+        const auto failure = [&] { return FailureOf(analyzer, analyst); };
+        ASSERT_TRUE(analyst.StartProgram()) << failure();
+        CToldNotes told;
+        QWidget* start = nullptr;
+        ASSERT_TRUE(
+            CAnalystDriver::WaitUntil([&] { return (start = WindowShowing(kHeld)); }, 30000))
+            << ShownTexts().join(" | ").toStdString();
+        ASSERT_EQ(RestartEntriesOf(homeB).size(), 1) << "the second program registered its start";
+        EXPECT_NE(RestartEntriesOf(homeB).front(), entryA);
+        EXPECT_EQ(FileBytes(entryA), heldA) << "the second's start replaced the first's entry";
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : start->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text().remove('&') == QStringLiteral("Cancel")) cancel = b;
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        ASSERT_TRUE(CAnalystDriver::WaitUntil(
+            [&] { return told.Saying("was not started: another program holds it") == 1; }, 10000))
+            << told.All();
+        EXPECT_TRUE(RestartEntriesOf(homeB).isEmpty()) << "the Cancel kept the second's entry";
+        EXPECT_EQ(FileBytes(entryA), heldA) << "the second's Cancel took the first's entry";
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << failure();
+        EXPECT_EQ(FileBytes(entryA), heldA) << "the second's exit took the first's entry";
+    }
+
+    // The analyzer is let go: the first program takes it, and its start being done, its entry
+    // goes.
+    holder.reset();
+    ASSERT_TRUE(CAnalystDriver::WaitUntil([&] { return RestartEntriesOf(homeA).isEmpty(); }, 60000))
+        << "the first program did not take the analyzer: " << firstSaid();
+
+    {
+        // Started again, the second program is told that the first holds the analyzer, and takes
+        // it as soon as the first quits.
+        FreeRunOnceState();
+        CAnalystDriver analyst(OptionsFor(analyzer, homeB));
+        const auto failure = [&] { return FailureOf(analyzer, analyst); };
+        ASSERT_TRUE(analyst.StartProgram()) << failure();
+        ASSERT_TRUE(
+            CAnalystDriver::WaitUntil([&] { return WindowShowing(kHeld) != nullptr; }, 30000))
+            << ShownTexts().join(" | ").toStdString() << "\n"
+            << firstSaid();
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        ASSERT_TRUE(CAnalystDriver::WaitUntil(
+            [&] {
+                C6573InstrumentSystem* s = CAnalyzerStartup::System(0);
+                return s && s->Init().IsLinkUp();
+            },
+            40000))
+            << "the second program did not take the analyzer over: " << failure();
+        EXPECT_EQ(WindowShowing(kHeld), nullptr);
+        EXPECT_TRUE(RestartEntriesOf(homeB).isEmpty());
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << failure();
+        EXPECT_EQ(code, 0);
     }
 }
 
