@@ -940,6 +940,8 @@ void CAnalyzerStartup::OnStarted(CInstInit6573& init) {
     }
     CInitStartupType::Get(0).AddSystem(init.GetIndex() - 1, std::move(system),
                                        CInitStartupAnalyzer::kMenuValue);
+    // The unit's windows have picked their runs up, and hold the registration for them.
+    if (m_OpenRunHolds.erase(init.GetIndex()) > 0) ReleaseRunOnce();
     if (note) {
         QStringList titles;
         for (const QAction* a : m_frame.menuBar()->actions()) {
@@ -976,6 +978,19 @@ void CAnalyzerStartup::OnEnded(CInstInit6573& init) {
             CInitStartupType::Get(0).Recount(m_profile, nullptr, 0);
             CLogMessage().PostNote(CStr::FromQString(
                 UiFormat(kTextAnalyzerNotKept, {QString::fromStdString(init.GetInstName())})));
+        }
+    }
+    // A start given up while this home's analysis window records a run on the analyzer (the
+    // program quit while it ran, and another program holds the analyzer now): nothing picked the
+    // run up, and its data are still this program's to complete. The registration stands for it
+    // as the run's window would hold it, so that the next login still brings the program back.
+    if (!System(init.GetIndex() - 1) && !m_OpenRunHolds.count(init.GetIndex())) {
+        const std::string settings = init.Config().GetSettingsFileSpec();
+        for (int32_t mode : {kModeNormal, kModeQuickStart, kModeBlank, kModeReference}) {
+            if (!CAnalysisWizardNormal::RecordsARun(settings, mode)) continue;
+            m_OpenRunHolds.insert(init.GetIndex());
+            AcquireRunOnce();
+            break;
         }
     }
     // The restart registration is held while analyzers are being started: up to the last one

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,9 @@ private:
     CFrameInstrumentHost m_host;
     std::unique_ptr<CAnalyzerStarter> m_pStarter;
     bool m_fRunOnceHeld = false;
+    // Units whose start was given up while this home recorded a run on them: the registration is
+    // held for each such run until a later start of the unit picks it up.
+    std::set<uint16_t> m_OpenRunHolds;
     // The unit Add Analyzer wrote, until it comes up; one that ends without coming up is not
     // kept.
     uint16_t m_uAddedUnit = 0;

@@ -32,6 +32,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../analyst/analyst_driver.h"
@@ -1168,9 +1169,14 @@ TEST_F(AnalystFirstHour, TwoHomesOfOneUserKeepTheirRegistrationsAndTheSecondTake
     const QString homeA = m_scratch.path() + "/homeA";
     const QString homeB = m_scratch.path() + "/homeB";
     const QString kHeld = QStringLiteral("is in use by another program on this computer");
-    for (const QString& home : {homeA, homeB}) {
+    // Each program's settings file bears its program's name: the second program is this test
+    // program.
+    const QString testProgram =
+        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    for (const auto& [home, program] :
+         {std::pair{homeA, QStringLiteral("6573")}, std::pair{homeB, testProgram}}) {
         ASSERT_TRUE(QDir().mkpath(home));
-        QFile ini(home + QStringLiteral("/6573.INI"));
+        QFile ini(home + '/' + program + QStringLiteral(".INI"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[private]\nUnits=1\n[Unit 1]\nSerial=M1\nTCPAddr=127.0.0.1\n");
     }
@@ -1261,6 +1267,79 @@ TEST_F(AnalystFirstHour, TwoHomesOfOneUserKeepTheirRegistrationsAndTheSecondTake
         int code = -1;
         ASSERT_TRUE(analyst.Quit(code)) << failure();
         EXPECT_EQ(code, 0);
+    }
+}
+
+// A program that quit while its analysis ran, started again while another program holds the
+// analyzer, and its start given up with Cancel: its run was not picked up, and its data are still
+// its own to complete, so its restart registration stands through the Cancel and through its
+// exit; once the analyzer is free, its next start picks the run up.
+TEST_F(AnalystFirstHour, AStartGivenUpKeepsTheRegistrationOfTheHomesOpenRun) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    const QString home = m_scratch.path() + "/home";
+    const QString kHeld = QStringLiteral("is in use by another program on this computer");
+    {
+        CAnalystDriver analyst(OptionsFor(analyzer, home));
+        C6573InstrumentSystem* system = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartWithTheAnalyzer(analyzer, analyst, system));
+        ASSERT_TRUE(analyst.StartAnalysis()) << FailureOf(analyzer, analyst);
+        ASSERT_EQ(RestartEntriesOf(home).size(), 1);
+        CToldNotes told;
+        told.Answer({kAnsYes});  // an analysis is running: close all the same
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << FailureOf(analyzer, analyst);
+        EXPECT_EQ(told.Saying("An analysis is running"), 1) << told.All();
+    }
+    ASSERT_EQ(RestartEntriesOf(home).size(), 1) << "quitting during the run keeps the entry";
+    const QString entry = RestartEntriesOf(home).front();
+    {
+        auto other = std::make_unique<CHoldingClient>(analyzer.TcpPort());
+        ASSERT_TRUE(other->Connected());
+        FreeRunOnceState();  // a new process
+        CAnalystDriver analyst(OptionsFor(analyzer, home));
+        const auto failure = [&] { return FailureOf(analyzer, analyst); };
+        ASSERT_TRUE(analyst.StartProgram()) << failure();
+        CToldNotes told;
+        QWidget* start = nullptr;
+        ASSERT_TRUE(
+            CAnalystDriver::WaitUntil([&] { return (start = WindowShowing(kHeld)); }, 30000))
+            << ShownTexts().join(" | ").toStdString();
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : start->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text().remove('&') == QStringLiteral("Cancel")) cancel = b;
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        ASSERT_TRUE(CAnalystDriver::WaitUntil(
+            [&] { return told.Saying("was not started: another program holds it") == 1; }, 10000))
+            << told.All();
+        EXPECT_TRUE(QFileInfo::exists(entry)) << "the Cancel took the open run's registration";
+        told.Answer({kAnsYes});
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << failure();
+        EXPECT_TRUE(QFileInfo::exists(entry)) << "the exit took the open run's registration";
+    }
+    {
+        FreeRunOnceState();
+        CAnalystDriver analyst(OptionsFor(analyzer, home));
+        const auto failure = [&] { return FailureOf(analyzer, analyst); };
+        ASSERT_TRUE(analyst.StartProgram()) << failure();
+        ASSERT_TRUE(CAnalystDriver::WaitUntil(
+            [&] {
+                C6573InstrumentSystem* s = CAnalyzerStartup::System(0);
+                return s && s->Init().IsLinkUp();
+            },
+            60000))
+            << failure();
+        // The run is this program's again: its window holds the registration, or, once it has
+        // ended and completed its sample, nothing does.
+        ASSERT_TRUE(CAnalystDriver::WaitUntil(
+            [&] { return !IsRunOnceHeld() && RestartEntriesOf(home).isEmpty(); }, 240000))
+            << "the picked-up run never let its registration go: " << failure();
+        CToldNotes told;
+        told.Answer({kAnsYes});
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << failure();
     }
 }
 
