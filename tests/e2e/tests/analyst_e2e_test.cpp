@@ -32,7 +32,6 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "../analyst/analyst_driver.h"
@@ -1158,25 +1157,28 @@ QByteArray FileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Two homes of one user on one analyzer, the first a program of its own process. While something
-// else holds the analyzer, each program waits at its start and holds a restart registration of its
-// own: the second's start and its Cancel leave the first's entry byte for byte. Once the analyzer
-// is free the first takes it; the second, started again, is told that another program on this
-// computer holds it and takes it over as soon as the first quits.
+// Two homes of one user on one analyzer, the first one's program the program's own executable in a
+// process of its own. While something else holds the analyzer, each program waits at its start and
+// holds a restart registration of its own: the second's start and its Cancel leave the first's
+// entry byte for byte. Once the analyzer is free the first takes it; the second, started again, is
+// told that another program on this computer holds it and takes it over as soon as the first quits.
 TEST_F(AnalystFirstHour, TwoHomesOfOneUserKeepTheirRegistrationsAndTheSecondTakesOverFromTheFirst) {
     CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
     ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
     const QString homeA = m_scratch.path() + "/homeA";
     const QString homeB = m_scratch.path() + "/homeB";
     const QString kHeld = QStringLiteral("is in use by another program on this computer");
-    // Each program's settings file bears its program's name: the second program is this test
-    // program.
-    const QString testProgram =
-        QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    for (const auto& [home, program] :
-         {std::pair{homeA, QStringLiteral("6573")}, std::pair{homeB, testProgram}}) {
-        ASSERT_TRUE(QDir().mkpath(home));
-        QFile ini(home + '/' + program + QStringLiteral(".INI"));
+    {
+        // The second program's home has the analyzer: added while it was free.
+        CAnalystDriver analyst(OptionsFor(analyzer, homeB));
+        ASSERT_TRUE(analyst.StartProgram()) << FailureOf(analyzer, analyst);
+        ASSERT_TRUE(analyst.AddAnalyzer()) << FailureOf(analyzer, analyst);
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << FailureOf(analyzer, analyst);
+    }
+    ASSERT_TRUE(QDir().mkpath(homeA));
+    {
+        QFile ini(homeA + QStringLiteral("/6573.INI"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[private]\nUnits=1\n[Unit 1]\nSerial=M1\nTCPAddr=127.0.0.1\n");
     }
@@ -1211,6 +1213,7 @@ TEST_F(AnalystFirstHour, TwoHomesOfOneUserKeepTheirRegistrationsAndTheSecondTake
 
     {
         // The second program starts while the analyzer is held, and gives its start up.
+        FreeRunOnceState();  // a new process
         CAnalystDriver analyst(OptionsFor(analyzer, homeB));
         const auto failure = [&] { return FailureOf(analyzer, analyst); };
         ASSERT_TRUE(analyst.StartProgram()) << failure();
@@ -1230,7 +1233,10 @@ TEST_F(AnalystFirstHour, TwoHomesOfOneUserKeepTheirRegistrationsAndTheSecondTake
         ASSERT_TRUE(CAnalystDriver::WaitUntil(
             [&] { return told.Saying("was not started: another program holds it") == 1; }, 10000))
             << told.All();
-        EXPECT_TRUE(RestartEntriesOf(homeB).isEmpty()) << "the Cancel kept the second's entry";
+        // The start ends a moment after the word of its Cancel.
+        EXPECT_TRUE(
+            CAnalystDriver::WaitUntil([&] { return RestartEntriesOf(homeB).isEmpty(); }, 10000))
+            << "the Cancel kept the second's entry";
         EXPECT_EQ(FileBytes(entryA), heldA) << "the second's Cancel took the first's entry";
         int code = -1;
         ASSERT_TRUE(analyst.Quit(code)) << failure();
@@ -1313,6 +1319,8 @@ TEST_F(AnalystFirstHour, AStartGivenUpKeepsTheRegistrationOfTheHomesOpenRun) {
         ASSERT_TRUE(CAnalystDriver::WaitUntil(
             [&] { return told.Saying("was not started: another program holds it") == 1; }, 10000))
             << told.All();
+        // The start ends a moment after the word of its Cancel, and lets its own hold go.
+        ASSERT_TRUE(CAnalystDriver::WaitUntil([] { return GetRunOnceHolds() <= 1; }, 10000));
         EXPECT_TRUE(QFileInfo::exists(entry)) << "the Cancel took the open run's registration";
         told.Answer({kAnsYes});
         int code = -1;
