@@ -649,10 +649,11 @@ void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
     // The windows' commands (the log window's replaces the base's separate log window).
     for (CInstrumentControllerBase* c : m_Windows) {
         // The instrument window drives the analyzer: it says so when the analyzer does not answer.
+        // It only shows another program's run.
         const bool drives =
             c->GetCommandId() - GetConfig()->GetMenuIdBase() == kCmdInstrumentWindow;
         host->BindCommand(c->GetCommandId(), [this, c, drives]() {
-            if (!drives || CheckAnalyzerAnswers()) c->OnMenuCommand();
+            if (!drives || CheckAnalyzerAnswers(false)) c->OnMenuCommand();
         });
         m_BoundCommands.push_back(c->GetCommandId());
     }
@@ -673,13 +674,22 @@ void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
     }
 }
 
-bool C6573InstrumentSystem::CheckAnalyzerAnswers() {
+bool C6573InstrumentSystem::CheckAnalyzerAnswers(bool starts) {
     if (!Init().CheckLinkUp()) return false;
-    if (!m_pStatus || m_pStatus->ModuleAnswers()) return true;
-    // Sent now, a command would wait on a module that does not answer: the analyzer refuses it.
-    CLogMessage().PostNote(
-        CStr(LoadFormat(kMsgModuleDoesNotAnswer) % CStr::FromUtf8(Init().GetInstName()).ToWide()));
-    return false;
+    const std::wstring name = CStr::FromUtf8(Init().GetInstName()).ToWide();
+    if (m_pStatus && !m_pStatus->ModuleAnswers()) {
+        // Sent now, a command would wait on a module that does not answer: the analyzer refuses
+        // it.
+        CLogMessage().PostNote(CStr(LoadFormat(kMsgModuleDoesNotAnswer) % name));
+        return false;
+    }
+    if (starts && m_fForeignRun) {
+        // An operation started now would take the analyzer from the run of the program that
+        // started it, whose points it has not all taken yet.
+        CLogMessage().PostNote(CStr(LoadFormat(kMsgForeignRunHolds) % name));
+        return false;
+    }
+    return true;
 }
 
 void C6573InstrumentSystem::LoadCalibration(const std::string& file) {

@@ -123,9 +123,12 @@ public:
     // Whether the analyzer's module answers, as the analyzer last said.
     const CModuleAnswerWatch* ModuleWatch() const { return m_pModuleWatch.get(); }
     // For the commands that drive the analyzer: true when its link is up and its analysis module
-    // answers; otherwise a note says which does not, and the command should not go on.
-    bool CheckAnalyzerAnswers();
+    // answers; otherwise a note says which does not, and the command should not go on. A command
+    // that starts an operation (`starts`) is also refused while the analyzer holds an analysis
+    // another program started, running or ended and not yet taken: that program's data would go.
+    bool CheckAnalyzerAnswers(bool starts = true);
     static constexpr unsigned kMsgModuleDoesNotAnswer = 2556;
+    static constexpr unsigned kMsgForeignRunHolds = 2561;
     // An analysis another program started: the log's line and the sample field.
     static constexpr unsigned kMsgForeignRun = 2559;
     static constexpr unsigned kMsgForeignRunSample = 30162;

@@ -1083,6 +1083,33 @@ TEST_F(AnalystFirstHour, ARunAnotherProgramStartedIsNamedAsThatProgramsRun) {
               QStringLiteral("Started by another program: the data stay with it"));
     EXPECT_EQ(analyst.InstrumentLog().count(QStringLiteral("was started by another program")), 1)
         << analyst.InstrumentLog().toStdString();
+    // Nothing this program starts takes the analyzer from that run (running, or ended with its
+    // points not yet taken by its program); its instrument window still shows it.
+    CToldNotes told;
+    const char* const kRefused = "holds an analysis that another program started";
+    for (const QString& command :
+         {QStringLiteral("Start Analysis..."), QStringLiteral("Dosing Servo Calibration..."),
+          QStringLiteral("Manual Control")}) {
+        SCOPED_TRACE(command.toStdString());
+        if (QWidget* w = analyst.Window(QStringLiteral("Unit 1 Instrument"))) w->close();
+        const long said = told.Saying(kRefused);
+        const QStringList before = analyst.WindowTitles();
+        ASSERT_TRUE(analyst.Trigger({QStringLiteral("Unit 1"), command})) << failure();
+        EXPECT_TRUE(CAnalystDriver::WaitUntil([&] { return told.Saying(kRefused) > said; }, 5000))
+            << told.All();
+        EXPECT_EQ(told.Saying(kRefused), said + 1);
+        EXPECT_EQ(analyst.WindowTitles(), before);
+        EXPECT_FALSE(system->Init().Config().GetManualControl());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    ASSERT_TRUE(system->ShowsForeignRun());
+    const long said = told.Saying(kRefused);
+    ASSERT_TRUE(analyst.Trigger({QStringLiteral("Unit 1"), QStringLiteral("Instrument Window")}))
+        << failure();
+    EXPECT_TRUE(CAnalystDriver::WaitUntil(
+        [&] { return analyst.Window(QStringLiteral("Unit 1 Instrument")) != nullptr; }, 5000))
+        << analyst.WindowTitles().join(", ").toStdString();
+    EXPECT_EQ(told.Saying(kRefused), said);
     int code = -1;
     ASSERT_TRUE(analyst.Quit(code)) << failure();
     EXPECT_EQ(code, 0);
@@ -1319,8 +1346,9 @@ TEST_F(AnalystFirstHour, AStartGivenUpKeepsTheRegistrationOfTheHomesOpenRun) {
         ASSERT_TRUE(CAnalystDriver::WaitUntil(
             [&] { return told.Saying("was not started: another program holds it") == 1; }, 10000))
             << told.All();
-        // The start ends a moment after the word of its Cancel, and lets its own hold go.
-        ASSERT_TRUE(CAnalystDriver::WaitUntil([] { return GetRunOnceHolds() <= 1; }, 10000));
+        // The start ends, and its window goes, a moment after the word of its Cancel.
+        ASSERT_TRUE(
+            CAnalystDriver::WaitUntil([&] { return WindowShowing(kHeld) == nullptr; }, 10000));
         EXPECT_TRUE(QFileInfo::exists(entry)) << "the Cancel took the open run's registration";
         told.Answer({kAnsYes});
         int code = -1;
