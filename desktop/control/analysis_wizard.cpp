@@ -925,23 +925,54 @@ std::vector<uint8_t> CAnalysisWizardNormal::WriteRecord() const {
     return out.Take();
 }
 
-bool CAnalysisWizardNormal::ReadRecord(CInStream& in, int16_t& stateId) {
+bool CAnalysisWizardNormal::ReadRecordValues(CInStream& in, const SRecordValues& v,
+                                             int16_t& stateId) {
     const uint8_t version = in.GetU8();
     if (!in.Ok()) return false;
     if (version < kVersion) return true;  // older records: the defaults
     if (in.GetU8() != kMarker || !in.Ok()) return false;
-    if (!m_pSamples->Read(in)) return false;
-    if (m_ReportDest2.Read(in) == 0 || m_ReportDest1.Read(in) == 0 || !in.Ok()) return false;
-    m_dPoPressure = in.GetF64();
-    m_dBathTemperature = in.GetF64();
-    m_iReferenceKind = in.GetI32();
-    m_uiBackupCounter = in.GetU16();
-    in.GetBytes(m_abBackupTail, 4);
-    for (uint16_t& c : m_auReferenceCounters) c = in.GetU16();
-    if (!m_ReferenceSerial.Read(in)) return false;
-    m_dReferenceVolume = in.GetF64();
+    if (!v.samples.Read(in)) return false;
+    if (v.dest2.Read(in) == 0 || v.dest1.Read(in) == 0 || !in.Ok()) return false;
+    v.po = in.GetF64();
+    v.bath = in.GetF64();
+    v.referenceKind = in.GetI32();
+    v.backupCounter = in.GetU16();
+    in.GetBytes(v.backupTail, 4);
+    for (uint16_t& c : v.referenceCounters) c = in.GetU16();
+    if (!v.referenceSerial.Read(in)) return false;
+    v.referenceVolume = in.GetF64();
     stateId = in.GetI16();
     return in.Ok();
+}
+
+bool CAnalysisWizardNormal::ReadRecord(CInStream& in, int16_t& stateId) {
+    return ReadRecordValues(
+        in,
+        {*m_pSamples, m_ReportDest1, m_ReportDest2, m_dPoPressure, m_dBathTemperature,
+         m_iReferenceKind, m_uiBackupCounter, m_abBackupTail, m_auReferenceCounters,
+         m_ReferenceSerial, m_dReferenceVolume},
+        stateId);
+}
+
+bool CAnalysisWizardNormal::RecordsARun(const std::string& settingsFile, int32_t mode) {
+    std::vector<uint8_t> bytes;
+    if (settingsFile.empty() ||
+        !LoadWizardRecord(settingsFile, AnalysisModeInfo(mode).subsetId, bytes))
+        return false;
+    CInStream in(bytes);
+    CGasAnalysisSamplesData samples(nullptr, 1);
+    CReportDest dest1, dest2;
+    double po = 0, bath = 0, volume = 0;
+    int32_t kind = 0;
+    uint16_t counter = 0;
+    uint8_t tail[4] = {};
+    uint16_t counters[5] = {};
+    CStr serial;
+    int16_t id = 0;
+    return ReadRecordValues(
+               in, {samples, dest1, dest2, po, bath, kind, counter, tail, counters, serial, volume},
+               id) &&
+           id == 2;
 }
 
 bool CAnalysisWizardNormal::ReadSaved() {

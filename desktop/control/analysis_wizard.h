@@ -219,9 +219,29 @@ public:
     std::shared_ptr<CGasAdsSample> CreateQuickStartSample();
     std::shared_ptr<CGasAdsSample> CreateBlankSample();
 
+    // Whether the analyzer's settings file records a run of the window of `mode` that this
+    // program started and has not ended (the program quit while it ran): its window picks it up
+    // when the analyzer is started.
+    static bool RecordsARun(const std::string& settingsFile, int32_t mode);
+
 private:
     void SetDefaults();
     bool ReadSaved();
+    // The record's values up to its state, read into the given places.
+    struct SRecordValues {
+        CGasAnalysisSamplesData& samples;
+        CReportDest& dest1;
+        CReportDest& dest2;
+        double& po;
+        double& bath;
+        int32_t& referenceKind;
+        uint16_t& backupCounter;
+        uint8_t (&backupTail)[4];
+        uint16_t (&referenceCounters)[5];
+        CStr& referenceSerial;
+        double& referenceVolume;
+    };
+    static bool ReadRecordValues(CInStream& in, const SRecordValues& v, int16_t& stateId);
     bool ReadRecord(CInStream& in, int16_t& stateId);
     std::unique_ptr<CAnlysisState> MakeRunState();
     void SetBusy(bool busy);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string_view>
 
 #include <QCryptographicHash>
 
@@ -531,10 +532,18 @@ void SetRunOnceEntryKey(const std::string& key) {
     if (held) SetRunOnceValue();
 }
 
+std::string RunOnceProgramOfLink(const std::string& link) {
+    static constexpr std::string_view kDeleted = " (deleted)";
+    if (link.size() > kDeleted.size() &&
+        link.compare(link.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+        return link.substr(0, link.size() - kDeleted.size());
+    return link;
+}
+
 std::string GetRunOnceProgram() {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) return std::string(buf, static_cast<size_t>(n));
+    if (n > 0) return RunOnceProgramOfLink(std::string(buf, static_cast<size_t>(n)));
     return GetProgramFilePath().ToUtf8();
 }
 

@@ -16,3 +16,7 @@ void SetRunOnceEntryKey(const std::string& key);
 // The program the restart starts: the file of the running process itself, not the name the
 // program goes by in its home.
 std::string GetRunOnceProgram();
+// The program file named by the process's link to its own file: a program replaced on disk while
+// it runs (an update) is named by the kernel with " (deleted)" after its path, and the restart
+// starts the file now at that path.
+std::string RunOnceProgramOfLink(const std::string& link);

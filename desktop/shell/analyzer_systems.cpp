@@ -472,11 +472,14 @@ std::shared_ptr<void> C6573InstrumentSystem::InstrumentViews() {
         poTube = config->HasPoTube();
     }
     CInstConfigBase* config = &m_init.Config();
-    v->main = [manual, config, poTube, width = v->preferredWidth,
+    v->main = [manual, config, poTube, self = this, width = v->preferredWidth,
                height = v->preferredHeight](QWidget* parent) -> QWidget* {
         auto* holder = new CViewHolder(parent);
         auto view = std::make_unique<CManualControlView6573>(holder, manual, config, poTube,
                                                              QRect(0, 0, width, height));
+        // A valve or servo driven while the module does not answer would change nothing that
+        // the window shows: it is refused with the word the analyzer's commands get.
+        view->SetCommandGate([self] { return self->CheckAnalyzerAnswers(); });
         QWidget* window = view->GetWnd();
         return holder->Hold(std::move(view), window);
     };
@@ -646,15 +649,24 @@ void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
     // The windows' commands (the log window's replaces the base's separate log window).
     for (CInstrumentControllerBase* c : m_Windows) {
         // The instrument window drives the analyzer: it says so when the analyzer does not answer.
+        // It only shows another program's run.
         const bool drives =
             c->GetCommandId() - GetConfig()->GetMenuIdBase() == kCmdInstrumentWindow;
         host->BindCommand(c->GetCommandId(), [this, c, drives]() {
-            if (!drives || CheckAnalyzerAnswers()) c->OnMenuCommand();
+            if (!drives || CheckAnalyzerAnswers(false)) c->OnMenuCommand();
         });
         m_BoundCommands.push_back(c->GetCommandId());
     }
     for (CServiceTestController* c : m_Service) {
         BindServiceTestController(*host, *c);
+    }
+    // Manual Control opens the instrument window to drive the analyzer: it is refused as that
+    // window is while the module does not answer; switching it off always goes.
+    if (const auto config = GetConfig()) {
+        host->BindCommand(config->GetMenuIdBase() + kCmdManualControl, [this] {
+            const auto c = GetConfig();
+            if (c && (c->GetManualControl() || CheckAnalyzerAnswers())) ToggleManualControl();
+        });
     }
     if (m_pCalibrations) {
         m_pCalibrations->SetCommandGate([this] { return CheckAnalyzerAnswers(); });
@@ -662,13 +674,22 @@ void C6573InstrumentSystem::AddMenu(uint16_t unit, int position, int menuId) {
     }
 }
 
-bool C6573InstrumentSystem::CheckAnalyzerAnswers() {
+bool C6573InstrumentSystem::CheckAnalyzerAnswers(bool starts) {
     if (!Init().CheckLinkUp()) return false;
-    if (!m_pStatus || m_pStatus->ModuleAnswers()) return true;
-    // Sent now, a command would wait on a module that does not answer: the analyzer refuses it.
-    CLogMessage().PostNote(
-        CStr(LoadFormat(kMsgModuleDoesNotAnswer) % CStr::FromUtf8(Init().GetInstName()).ToWide()));
-    return false;
+    const std::wstring name = CStr::FromUtf8(Init().GetInstName()).ToWide();
+    if (m_pStatus && !m_pStatus->ModuleAnswers()) {
+        // Sent now, a command would wait on a module that does not answer: the analyzer refuses
+        // it.
+        CLogMessage().PostNote(CStr(LoadFormat(kMsgModuleDoesNotAnswer) % name));
+        return false;
+    }
+    if (starts && m_fForeignRun) {
+        // An operation started now would take the analyzer from the run of the program that
+        // started it, whose points it has not all taken yet.
+        CLogMessage().PostNote(CStr(LoadFormat(kMsgForeignRunHolds) % name));
+        return false;
+    }
+    return true;
 }
 
 void C6573InstrumentSystem::LoadCalibration(const std::string& file) {
@@ -929,6 +950,8 @@ void CAnalyzerStartup::OnStarted(CInstInit6573& init) {
     }
     CInitStartupType::Get(0).AddSystem(init.GetIndex() - 1, std::move(system),
                                        CInitStartupAnalyzer::kMenuValue);
+    // The unit's windows have picked their runs up, and hold the registration for them.
+    if (m_OpenRunHolds.erase(init.GetIndex()) > 0) ReleaseRunOnce();
     if (note) {
         QStringList titles;
         for (const QAction* a : m_frame.menuBar()->actions()) {
@@ -965,6 +988,19 @@ void CAnalyzerStartup::OnEnded(CInstInit6573& init) {
             CInitStartupType::Get(0).Recount(m_profile, nullptr, 0);
             CLogMessage().PostNote(CStr::FromQString(
                 UiFormat(kTextAnalyzerNotKept, {QString::fromStdString(init.GetInstName())})));
+        }
+    }
+    // A start given up while this home's analysis window records a run on the analyzer (the
+    // program quit while it ran, and another program holds the analyzer now): nothing picked the
+    // run up, and its data are still this program's to complete. The registration stands for it
+    // as the run's window would hold it, so that the next login still brings the program back.
+    if (!System(init.GetIndex() - 1) && !m_OpenRunHolds.count(init.GetIndex())) {
+        const std::string settings = init.Config().GetSettingsFileSpec();
+        for (int32_t mode : {kModeNormal, kModeQuickStart, kModeBlank, kModeReference}) {
+            if (!CAnalysisWizardNormal::RecordsARun(settings, mode)) continue;
+            m_OpenRunHolds.insert(init.GetIndex());
+            AcquireRunOnce();
+            break;
         }
     }
     // The restart registration is held while analyzers are being started: up to the last one

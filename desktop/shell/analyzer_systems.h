@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,9 +123,12 @@ public:
     // Whether the analyzer's module answers, as the analyzer last said.
     const CModuleAnswerWatch* ModuleWatch() const { return m_pModuleWatch.get(); }
     // For the commands that drive the analyzer: true when its link is up and its analysis module
-    // answers; otherwise a note says which does not, and the command should not go on.
-    bool CheckAnalyzerAnswers();
+    // answers; otherwise a note says which does not, and the command should not go on. A command
+    // that starts an operation (`starts`) is also refused while the analyzer holds an analysis
+    // another program started, running or ended and not yet taken: that program's data would go.
+    bool CheckAnalyzerAnswers(bool starts = true);
     static constexpr unsigned kMsgModuleDoesNotAnswer = 2556;
+    static constexpr unsigned kMsgForeignRunHolds = 2561;
     // An analysis another program started: the log's line and the sample field.
     static constexpr unsigned kMsgForeignRun = 2559;
     static constexpr unsigned kMsgForeignRunSample = 30162;
@@ -222,6 +226,9 @@ private:
     CFrameInstrumentHost m_host;
     std::unique_ptr<CAnalyzerStarter> m_pStarter;
     bool m_fRunOnceHeld = false;
+    // Units whose start was given up while this home recorded a run on them: the registration is
+    // held for each such run until a later start of the unit picks it up.
+    std::set<uint16_t> m_OpenRunHolds;
     // The unit Add Analyzer wrote, until it comes up; one that ends without coming up is not
     // kept.
     uint16_t m_uAddedUnit = 0;

@@ -297,7 +297,7 @@ void CManualControlViewBase::OnLeftButtonDoubleClick(QPoint p) {
     const int i = FindControlAt(p);
     if (i < 0) return;
     Select(i);
-    if (m_fInteractive)
+    if (m_fInteractive && GateOpen())
         if (CMCControl* c = GetControl(i)) c->Activate(this);
 }
 
@@ -312,7 +312,7 @@ void CManualControlViewBase::ShowContextMenu(QPoint p) {
     CMCControl* c = GetControl(m_iSelected);
     if (!c || !m_fInteractive) return;
     TakeFocus();
-    if (c->GetMenuId() == 0) return;
+    if (c->GetMenuId() == 0 || !GateOpen()) return;
     CMCMenu menu(c->GetMenuId());
     c->PrepareMenu(menu);
     const QPoint screen = m_wnd ? m_wnd->mapToGlobal(p) : p;
@@ -333,7 +333,7 @@ void CManualControlViewBase::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (held == Qt::NoModifier) {
         switch (key) {
             case Qt::Key_Space:
-                if (m_fInteractive) c->Activate(this);
+                if (m_fInteractive && GateOpen()) c->Activate(this);
                 return;
             case Qt::Key_Left:
                 Select(NeighbourLeft(m_iSelected));
@@ -363,9 +363,12 @@ void CManualControlViewBase::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
             return;
         }
     }
-    if (m_fInteractive)
-        c->OnKey(key, modifiers);
-    else
+    if (m_fInteractive) {
+        // A modifier pressed on its way to a key's command asks nothing yet.
+        const bool modifier = key == Qt::Key_Shift || key == Qt::Key_Control ||
+                              key == Qt::Key_Alt || key == Qt::Key_Meta;
+        if (modifier || GateOpen()) c->OnKey(key, modifiers);
+    } else
         TakeFocus();
 }
 

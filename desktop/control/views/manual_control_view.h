@@ -174,6 +174,10 @@ public:
     // popup; tests replace it to pick a command.
     using MenuRunner = std::function<uint16_t(CMCMenu& menu, QPoint screen)>;
     static void SetMenuRunner(MenuRunner runner);
+    // Asked before each action of the user that drives the instrument (a control activated by a
+    // double click or the space bar, its context menu, its keys): false refuses it, and nothing is
+    // sent; the gate itself tells the user why (an analyzer whose module does not answer).
+    void SetCommandGate(std::function<bool()> gate) { m_fnGate = std::move(gate); }
 
 protected:
     friend class CManualControlObserver;
@@ -188,6 +192,8 @@ protected:
 
 private:
     bool HandleEvent(QEvent* e);
+    bool GateOpen() const { return !m_fnGate || m_fnGate(); }
+    std::function<bool()> m_fnGate;
     class CEventFilter;
     std::unique_ptr<CEventFilter> m_pFilter;
 };

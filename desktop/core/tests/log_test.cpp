@@ -352,6 +352,20 @@ TEST_F(LogFixture, EachHomeHasARunOnceEntryOfItsOwn) {
 
 // The restart passes the program its arguments (its home), each quoted as a desktop entry's Exec
 // key wants it; arguments set while the registration is held rewrite the entry at once.
+// The kernel's name of a program file replaced while the program runs (an update) ends in
+// " (deleted)": the restart starts the file at that path, not a path that does not exist.
+TEST(RunOnceProgram, AProgramReplacedWhileItRunsIsStartedFromItsPath) {
+    const struct {
+        const char* link;
+        const char* program;
+    } cases[] = {
+        {"/opt/qvx/6573", "/opt/qvx/6573"},
+        {"/opt/qvx/6573 (deleted)", "/opt/qvx/6573"},
+        {"/opt/qvx (deleted)/6573", "/opt/qvx (deleted)/6573"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunOnceProgramOfLink(c.link), c.program) << c.link;
+}
+
 TEST_F(LogFixture, RunOnceEntryPassesTheArgumentsQuoted) {
     const SSavedEnv savedXdg = SetEnvSaved("XDG_CONFIG_HOME", dir.File("config"));
     const std::string entry = GetRunOnceEntryPath().ToUtf8();

@@ -16,14 +16,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -913,7 +916,8 @@ TEST_F(AnalystFirstHour, AModuleThatStopsAnsweringIsShownLoggedAndRefusedUntilIt
     const char* const kRefused = "does not answer. Try again once it answers.";
     for (const QString& command :
          {QStringLiteral("Start Analysis..."), PressureZeroMenuText().ToQString().remove('&'),
-          QStringLiteral("Zero Transducers..."), QStringLiteral("Instrument Window")}) {
+          QStringLiteral("Zero Transducers..."), QStringLiteral("Instrument Window"),
+          QStringLiteral("Manual Control")}) {
         SCOPED_TRACE(command.toStdString());
         if (QWidget* w = analyst.Window(QStringLiteral("Unit 1 Instrument"))) w->close();
         const long said = told.Saying(kRefused);
@@ -922,6 +926,8 @@ TEST_F(AnalystFirstHour, AModuleThatStopsAnsweringIsShownLoggedAndRefusedUntilIt
             << told.All();
         EXPECT_EQ(told.Saying(kRefused), said + 1);
         EXPECT_FALSE(analyst.WindowTitles().contains(QStringLiteral("Unit 1 Instrument")));
+        EXPECT_FALSE(system->Init().Config().GetManualControl())
+            << "manual control was switched on";
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 
@@ -1077,6 +1083,33 @@ TEST_F(AnalystFirstHour, ARunAnotherProgramStartedIsNamedAsThatProgramsRun) {
               QStringLiteral("Started by another program: the data stay with it"));
     EXPECT_EQ(analyst.InstrumentLog().count(QStringLiteral("was started by another program")), 1)
         << analyst.InstrumentLog().toStdString();
+    // Nothing this program starts takes the analyzer from that run (running, or ended with its
+    // points not yet taken by its program); its instrument window still shows it.
+    CToldNotes told;
+    const char* const kRefused = "holds an analysis that another program started";
+    for (const QString& command :
+         {QStringLiteral("Start Analysis..."), QStringLiteral("Dosing Servo Calibration..."),
+          QStringLiteral("Manual Control")}) {
+        SCOPED_TRACE(command.toStdString());
+        if (QWidget* w = analyst.Window(QStringLiteral("Unit 1 Instrument"))) w->close();
+        const long said = told.Saying(kRefused);
+        const QStringList before = analyst.WindowTitles();
+        ASSERT_TRUE(analyst.Trigger({QStringLiteral("Unit 1"), command})) << failure();
+        EXPECT_TRUE(CAnalystDriver::WaitUntil([&] { return told.Saying(kRefused) > said; }, 5000))
+            << told.All();
+        EXPECT_EQ(told.Saying(kRefused), said + 1);
+        EXPECT_EQ(analyst.WindowTitles(), before);
+        EXPECT_FALSE(system->Init().Config().GetManualControl());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    ASSERT_TRUE(system->ShowsForeignRun());
+    const long said = told.Saying(kRefused);
+    ASSERT_TRUE(analyst.Trigger({QStringLiteral("Unit 1"), QStringLiteral("Instrument Window")}))
+        << failure();
+    EXPECT_TRUE(CAnalystDriver::WaitUntil(
+        [&] { return analyst.Window(QStringLiteral("Unit 1 Instrument")) != nullptr; }, 5000))
+        << analyst.WindowTitles().join(", ").toStdString();
+    EXPECT_EQ(told.Saying(kRefused), said);
     int code = -1;
     ASSERT_TRUE(analyst.Quit(code)) << failure();
     EXPECT_EQ(code, 0);
@@ -1126,6 +1159,221 @@ TEST_F(AnalystFirstHour, TheCalibrationNoteComesOnlyForAChangedValueAndNamesIt) 
                                  data.Record().U32(CCalRecord::eQuantityOffset) + 17);
             ASSERT_TRUE(data.Save());
         }
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << failure();
+    }
+}
+
+// The restart entries in the user's autostart folder that start the program in `home`, by their
+// Exec line.
+QStringList RestartEntriesOf(const QString& home) {
+    QStringList entries;
+    const QString named =
+        QStringLiteral("\"--home\" \"%1\"").arg(QFileInfo(home).absoluteFilePath());
+    const QDir folder(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart"));
+    for (const QFileInfo& f : folder.entryInfoList({QStringLiteral("*.desktop")}, QDir::Files)) {
+        QFile file(f.absoluteFilePath());
+        if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(named))
+            entries << f.absoluteFilePath();
+    }
+    return entries;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Two homes of one user on one analyzer, the first one's program the program's own executable in a
+// process of its own. While something else holds the analyzer, each program waits at its start and
+// holds a restart registration of its own: the second's start and its Cancel leave the first's
+// entry byte for byte. Once the analyzer is free the first takes it; the second, started again, is
+// told that another program on this computer holds it and takes it over as soon as the first quits.
+TEST_F(AnalystFirstHour, TwoHomesOfOneUserKeepTheirRegistrationsAndTheSecondTakesOverFromTheFirst) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    const QString homeA = m_scratch.path() + "/homeA";
+    const QString homeB = m_scratch.path() + "/homeB";
+    const QString kHeld = QStringLiteral("is in use by another program on this computer");
+    {
+        // The second program's home has the analyzer: added while it was free.
+        CAnalystDriver analyst(OptionsFor(analyzer, homeB));
+        ASSERT_TRUE(analyst.StartProgram()) << FailureOf(analyzer, analyst);
+        ASSERT_TRUE(analyst.AddAnalyzer()) << FailureOf(analyzer, analyst);
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << FailureOf(analyzer, analyst);
+    }
+    ASSERT_TRUE(QDir().mkpath(homeA));
+    {
+        QFile ini(homeA + QStringLiteral("/6573.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[private]\nUnits=1\n[Unit 1]\nSerial=M1\nTCPAddr=127.0.0.1\n");
+    }
+    auto holder = std::make_unique<CHoldingClient>(analyzer.TcpPort());
+    ASSERT_TRUE(holder->Connected());
+
+    // The first program: its own process, sharing the user's folders (the test's environment).
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("QVX_HOME"));
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QStringLiteral(QVX_DESKTOP_APP_PATH),
+                {QStringLiteral("--home"), homeA, QStringLiteral("--link-port"),
+                 QString::number(analyzer.TcpPort()), QStringLiteral("--discovery"),
+                 QStringLiteral("127.0.0.1:%1").arg(analyzer.UdpPort())});
+    const auto firstSaid = [&] { return QString::fromLocal8Bit(first.readAll()).toStdString(); };
+    struct SEnd {
+        QProcess& p;
+        ~SEnd() {
+            if (p.state() == QProcess::NotRunning) return;
+            p.kill();
+            p.waitForFinished(10000);
+        }
+    } end{first};
+    ASSERT_TRUE(
+        CAnalystDriver::WaitUntil([&] { return RestartEntriesOf(homeA).size() == 1; }, 60000))
+        << "the first program never registered its start: " << firstSaid();
+    const QString entryA = RestartEntriesOf(homeA).front();
+    const QByteArray heldA = FileBytes(entryA);
+
+    {
+        // The second program starts while the analyzer is held, and gives its start up.
+        FreeRunOnceState();  // a new process
+        CAnalystDriver analyst(OptionsFor(analyzer, homeB));
+        const auto failure = [&] { return FailureOf(analyzer, analyst); };
+        ASSERT_TRUE(analyst.StartProgram()) << failure();
+        CToldNotes told;
+        QWidget* start = nullptr;
+        ASSERT_TRUE(
+            CAnalystDriver::WaitUntil([&] { return (start = WindowShowing(kHeld)); }, 30000))
+            << ShownTexts().join(" | ").toStdString();
+        ASSERT_EQ(RestartEntriesOf(homeB).size(), 1) << "the second program registered its start";
+        EXPECT_NE(RestartEntriesOf(homeB).front(), entryA);
+        EXPECT_EQ(FileBytes(entryA), heldA) << "the second's start replaced the first's entry";
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : start->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text().remove('&') == QStringLiteral("Cancel")) cancel = b;
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        ASSERT_TRUE(CAnalystDriver::WaitUntil(
+            [&] { return told.Saying("was not started: another program holds it") == 1; }, 10000))
+            << told.All();
+        // The start ends a moment after the word of its Cancel.
+        EXPECT_TRUE(
+            CAnalystDriver::WaitUntil([&] { return RestartEntriesOf(homeB).isEmpty(); }, 10000))
+            << "the Cancel kept the second's entry";
+        EXPECT_EQ(FileBytes(entryA), heldA) << "the second's Cancel took the first's entry";
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << failure();
+        EXPECT_EQ(FileBytes(entryA), heldA) << "the second's exit took the first's entry";
+    }
+
+    // The analyzer is let go: the first program takes it, and its start being done, its entry
+    // goes.
+    holder.reset();
+    ASSERT_TRUE(CAnalystDriver::WaitUntil([&] { return RestartEntriesOf(homeA).isEmpty(); }, 60000))
+        << "the first program did not take the analyzer: " << firstSaid();
+
+    {
+        // Started again, the second program is told that the first holds the analyzer, and takes
+        // it as soon as the first quits.
+        FreeRunOnceState();
+        CAnalystDriver analyst(OptionsFor(analyzer, homeB));
+        const auto failure = [&] { return FailureOf(analyzer, analyst); };
+        ASSERT_TRUE(analyst.StartProgram()) << failure();
+        ASSERT_TRUE(
+            CAnalystDriver::WaitUntil([&] { return WindowShowing(kHeld) != nullptr; }, 30000))
+            << ShownTexts().join(" | ").toStdString() << "\n"
+            << firstSaid();
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        ASSERT_TRUE(CAnalystDriver::WaitUntil(
+            [&] {
+                C6573InstrumentSystem* s = CAnalyzerStartup::System(0);
+                return s && s->Init().IsLinkUp();
+            },
+            40000))
+            << "the second program did not take the analyzer over: " << failure();
+        EXPECT_EQ(WindowShowing(kHeld), nullptr);
+        EXPECT_TRUE(RestartEntriesOf(homeB).isEmpty());
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << failure();
+        EXPECT_EQ(code, 0);
+    }
+}
+
+// A program that quit while its analysis ran, started again while another program holds the
+// analyzer, and its start given up with Cancel: its run was not picked up, and its data are still
+// its own to complete, so its restart registration stands through the Cancel and through its
+// exit; once the analyzer is free, its next start picks the run up.
+TEST_F(AnalystFirstHour, AStartGivenUpKeepsTheRegistrationOfTheHomesOpenRun) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    const QString home = m_scratch.path() + "/home";
+    const QString kHeld = QStringLiteral("is in use by another program on this computer");
+    {
+        CAnalystDriver analyst(OptionsFor(analyzer, home));
+        C6573InstrumentSystem* system = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartWithTheAnalyzer(analyzer, analyst, system));
+        ASSERT_TRUE(analyst.StartAnalysis()) << FailureOf(analyzer, analyst);
+        ASSERT_EQ(RestartEntriesOf(home).size(), 1);
+        CToldNotes told;
+        told.Answer({kAnsYes});  // an analysis is running: close all the same
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << FailureOf(analyzer, analyst);
+        EXPECT_EQ(told.Saying("An analysis is running"), 1) << told.All();
+    }
+    ASSERT_EQ(RestartEntriesOf(home).size(), 1) << "quitting during the run keeps the entry";
+    const QString entry = RestartEntriesOf(home).front();
+    {
+        auto other = std::make_unique<CHoldingClient>(analyzer.TcpPort());
+        ASSERT_TRUE(other->Connected());
+        FreeRunOnceState();  // a new process
+        CAnalystDriver analyst(OptionsFor(analyzer, home));
+        const auto failure = [&] { return FailureOf(analyzer, analyst); };
+        ASSERT_TRUE(analyst.StartProgram()) << failure();
+        CToldNotes told;
+        QWidget* start = nullptr;
+        ASSERT_TRUE(
+            CAnalystDriver::WaitUntil([&] { return (start = WindowShowing(kHeld)); }, 30000))
+            << ShownTexts().join(" | ").toStdString();
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : start->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text().remove('&') == QStringLiteral("Cancel")) cancel = b;
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        ASSERT_TRUE(CAnalystDriver::WaitUntil(
+            [&] { return told.Saying("was not started: another program holds it") == 1; }, 10000))
+            << told.All();
+        // The start ends, and its window goes, a moment after the word of its Cancel.
+        ASSERT_TRUE(
+            CAnalystDriver::WaitUntil([&] { return WindowShowing(kHeld) == nullptr; }, 10000));
+        EXPECT_TRUE(QFileInfo::exists(entry)) << "the Cancel took the open run's registration";
+        told.Answer({kAnsYes});
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << failure();
+        EXPECT_TRUE(QFileInfo::exists(entry)) << "the exit took the open run's registration";
+    }
+    {
+        FreeRunOnceState();
+        CAnalystDriver analyst(OptionsFor(analyzer, home));
+        const auto failure = [&] { return FailureOf(analyzer, analyst); };
+        ASSERT_TRUE(analyst.StartProgram()) << failure();
+        ASSERT_TRUE(CAnalystDriver::WaitUntil(
+            [&] {
+                C6573InstrumentSystem* s = CAnalyzerStartup::System(0);
+                return s && s->Init().IsLinkUp();
+            },
+            60000))
+            << failure();
+        // The run is this program's again: its window holds the registration, or, once it has
+        // ended and completed its sample, nothing does.
+        ASSERT_TRUE(CAnalystDriver::WaitUntil(
+            [&] { return !IsRunOnceHeld() && RestartEntriesOf(home).isEmpty(); }, 240000))
+            << "the picked-up run never let its registration go: " << failure();
+        CToldNotes told;
+        told.Answer({kAnsYes});
         int code = -1;
         ASSERT_TRUE(analyst.Quit(code)) << failure();
     }

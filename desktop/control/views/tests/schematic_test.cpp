@@ -313,6 +313,57 @@ TEST_F(SchematicTest, WithoutManualControlClicksSelectButNothingIsSent) {
     EXPECT_TRUE(controller.got.empty());
 }
 
+// A gate that refuses (an analyzer whose module does not answer): each way of driving a control
+// asks it and sends nothing; a plain modifier key asks nothing; once the gate lets the actions
+// through, the same ways send again.
+TEST_F(SchematicTest, ActionsTheGateRefusesSendNothing) {
+    auto view = Make(true, true);
+    bool open = false;
+    int asked = 0;
+    view->SetCommandGate([&] {
+        ++asked;
+        return open;
+    });
+    CManualControlViewBase::SetMenuRunner(
+        [](CMCMenu& menu, QPoint) -> uint16_t { return menu.Find(3543) ? 3543 : 0; });
+    CMCControl* v0 = view->FindValve(0);
+    CMCControl* n3 = view->FindValve(3);
+    clock.Advance(2000);  // past the pulses' first wait
+    const struct {
+        const char* way;
+        std::function<void()> act;
+    } ways[] = {
+        {"double click", [&] { view->OnLeftButtonDoubleClick(v0->GetPosition() + QPoint(6, 12)); }},
+        {"space bar",
+         [&] {
+             view->SelectControl(view->IndexOf(v0));
+             view->OnKeyDown(Qt::Key_Space, Qt::NoModifier);
+         }},
+        {"context menu", [&] { view->OnRightButtonUp(n3->GetPosition() + QPoint(6, 12)); }},
+        {"Ctrl+P",
+         [&] {
+             view->SelectControl(view->IndexOf(v0));
+             view->OnKeyDown(Qt::Key_P, Qt::ControlModifier);
+         }},
+    };
+    for (const bool gate : {false, true}) {
+        open = gate;
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(w.way) + (gate ? ", let through" : ", refused"));
+            const size_t sent = controller.got.size();
+            const int before = asked;
+            w.act();
+            clock.Advance(2000);
+            Pump();
+            EXPECT_EQ(asked, before + 1);
+            EXPECT_EQ(controller.got.size(), sent + (gate ? 1u : 0u));
+        }
+    }
+    const int before = asked;
+    view->OnKeyDown(Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(asked, before);
+}
+
 TEST_F(SchematicTest, TheTransducerMenuOffersUnitsOnlyInServiceMode) {
     auto view = Make(true, true);
     auto* t1 = view->FindNamed('T', 1);
