@@ -639,6 +639,75 @@ TEST_F(Operator, EveryKeyAtEveryStepOfQuickStartDoesWhatItsLabelSays) {
     }
 }
 
+// Analyze's first step, the setup group, under each key it takes: [ENTER] and [DONE] take the
+// group shown and go on to its questions ([DONE] does not keep the sample there: nothing was
+// entered yet); [ESCAPE] leaves with nothing kept; [BACK] and [CLEAR] beep and leave the group
+// shown; a digit or [NEXT] shows another group, an unused one cannot be taken. The other group
+// brings its own empty tube (20 g), the sample's 1.2 g in it: by hand 20 + 1.2 = 21.2 g.
+TEST_F(Operator, EveryKeyAtTheGroupOfAnalyzeDoesWhatItsLabelSays) {
+    const std::string group0 = "Select Setup: 0 ? / (factory defaults)",
+                      group1 = "Select Setup: 1 ? / N300-700",
+                      group5 = "Select Setup: 5 ? / (unused)", id = "Sample ID: / S1";
+    const std::string s1 = "S1 12.5000/13.7000/1.2000 Po 760.000 bath 77.350 rate 500.0";
+    struct SCase {
+        SStepKeys row;
+        int beeps;
+        int group;  // the group the kept sample names (-1: nothing kept)
+    } cases[] = {
+        {{"Enter", 0, {KEY_ENTER, KEY_ESCAPE}, {group0, id}, ""}, 0, -1},
+        {{"Done, Done at the sample ID", 0, {KEY_DONE, KEY_DONE}, {group0, id}, s1}, 0, 0},
+        {{"Back", 0, {KEY_BACK, KEY_ESCAPE}, {group0, group0}, ""}, 1, -1},
+        {{"Escape", 0, {KEY_ESCAPE}, {group0}, ""}, 0, -1},
+        {{"Clear", 0, {KEY_CLEAR, KEY_ESCAPE}, {group0, group0}, ""}, 1, -1},
+        {{"digit 1, Enter, Done on the tube",
+          0,
+          {'1', KEY_ENTER, KEY_ENTER, KEY_DONE, KEY_DONE},
+          {group1, id, "Empty tube mass: / 20.0000 g", "Tube+sample mass: / 21.2000 g"},
+          "S1 20.0000/21.2000/1.2000 Po 760.000 bath 77.350 rate 500.0"},
+         0,
+         1},
+        {{"Next, Enter", 0, {KEY_NEXT, KEY_ENTER, KEY_ESCAPE}, {group0, group1, id}, ""}, 0, -1},
+        {{"unused group, Enter and Done",
+          0,
+          {'5', KEY_ENTER, KEY_DONE, KEY_ESCAPE},
+          {group0, group5, group5, group5},
+          ""},
+         2,
+         -1},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(k.row.what);
+        SSetupOptions::ResetInstance();
+        AskEverything(202);
+        // Group 1 asks the same questions; its tube weighs 20 g.
+        SSetupOptions& setup = *SSetupOptions::Instance();
+        const SSystemOptions& sys0 = setup.Group(0u).cSystem;
+        SSystemOptions& sys1 = setup.Group(1u).cSystem;
+        sys1.cRequestSampleID = sys0.cRequestSampleID;
+        sys1.cRequestMass = sys0.cRequestMass;
+        sys1.eChosenPo = sys0.eChosenPo;
+        sys1.cRequestPo = sys0.cRequestPo;
+        sys1.cRequestBath = sys0.cRequestBath;
+        sys1.cRequestEvacuationRate = sys0.cRequestEvacuationRate;
+        setup.Group(1u).cConditions.cEmptyTubeMass.SetValue(20.0);
+        auto c = Make();
+        analyzer->SetSampleInformation(SampleS1());
+        const std::string before = Kept(analyzer->CollectedData().SampleInformation());
+        const int beeps = base.beeps;
+        StepKeysRunner runner(base);
+        runner.Check(k.row, [&] { c->Analyze(true); });
+        EXPECT_EQ(base.beeps - beeps, k.beeps);
+        const SSampleInformation& after = analyzer->CollectedData().SampleInformation();
+        const bool kept = !after.sGroupId.empty();
+        EXPECT_EQ(kept ? Kept(after) : "", k.row.kept);
+        EXPECT_EQ(kept ? after.iSetupGroup : -1, k.group);
+        if (!kept) {
+            EXPECT_EQ(Kept(after), before);
+        }
+        EXPECT_EQ(analyzer->RunStatus().Operation(), Operation::kIdle) << "nothing is started";
+    }
+}
+
 // A sample mass of zero or below is never kept nor run, wherever it comes from: typed, given by
 // the weighings, left behind by [BACK], or already held (a record of an older run) where the
 // mass is not asked at all. The refusal names the range, or the mass where it is not on the
