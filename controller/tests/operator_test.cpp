@@ -179,27 +179,44 @@ TEST_F(Operator, RefusedKeysBeepAndRequestCodesBeyondTheTableToo) {
     }
 }
 
-// A start record that would save a data file no load can read starts nothing: no file, the
-// operator told why, and the operation the link marked as started ends as cancelled.
-TEST_F(Operator, AStartRecordWithANaNMassStartsAndSavesNothing) {
-    auto c = Make();
-    SStartAnalysis r;
-    r.fMass = std::numeric_limits<float>::quiet_NaN();
-    r.fEnteredPo = 760.0f;
-    r.fBathTemperature = 77.35f;
-    base.start = r.ToBytes();
-    shared.sInfo.ulCurrentOperation = 3404;  // as the link's start request leaves it
-    base.keys = {Request::eStartAnalysis};
-    c->ProcessAKey();
-    EXPECT_EQ(base.beeps, 1);
-    EXPECT_TRUE(DataFileListing(root.Dir() + "/var/opt/lib/6573/data/T1/", {}).empty());
-    EXPECT_EQ(shared.sInfo.ulCurrentOperation, static_cast<uint32_t>(kOperationIdle));
-    uint32_t status = 0;
-    std::memcpy(&status, shared.sInfo.abOperationState + 8, 4);
-    EXPECT_EQ(status, 3u);  // cancelled
-    const auto& errors = CMessageQueue::Instance().Queue(CMessageQueue::eErrors);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.front().FirstLine(), "Analysis refused:");
+// A start record that would save a data file no load can read, or whose sample weighs nothing or
+// less (every result is per gram), starts nothing: no file, the operator told why, and the
+// operation the link marked as started ends as cancelled.
+TEST_F(Operator, AStartRecordWithNoSampleMassStartsAndSavesNothing) {
+    for (float mass : {std::numeric_limits<float>::quiet_NaN(), 0.0f, -6.3f}) {
+        SCOPED_TRACE(mass);
+        CMessageQueue::Instance().Clear();
+        auto c = Make();
+        SStartAnalysis r;
+        r.fMass = mass;
+        r.fDensity = 1.0f;
+        r.sSampleId = "desktop";
+        r.fEvacuationRate = 500.0f;
+        r.fEvacuationTimeMin = 0.1f;
+        r.ulFreeSpaceMode = 4;
+        r.fEnteredPo = 760.0f;
+        r.fBathTemperature = 77.35f;
+        r.afTargets = {0.1f};
+        r.uTargets = r.uAdsorptionTargets = 1;
+        r.fNonideality = 5.0f;
+        r.fDensityConversion = 0.0015468f;
+        r.fMolecularArea = 0.162f;
+        base.start = r.ToBytes();
+        shared.sInfo.ulCurrentOperation = 3404;  // as the link's start request leaves it
+        const int beeps = base.beeps;
+        base.keys = {Request::eStartAnalysis};
+        c->ProcessAKey();
+        EXPECT_EQ(base.beeps - beeps, 1);
+        EXPECT_TRUE(DataFileListing(root.Dir() + "/var/opt/lib/6573/data/T1/", {}).empty());
+        EXPECT_EQ(shared.sInfo.ulCurrentOperation, static_cast<uint32_t>(kOperationIdle));
+        uint32_t status = 0;
+        std::memcpy(&status, shared.sInfo.abOperationState + 8, 4);
+        EXPECT_EQ(status, 3u);  // cancelled
+        const auto& errors = CMessageQueue::Instance().Queue(CMessageQueue::eErrors);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.front().FirstLine(), "Analysis refused:");
+        EXPECT_EQ(analyzer->RunStatus().Operation(), Operation::kIdle);
+    }
 }
 
 TEST_F(Operator, ThePoGuardVentsAboveNineHundredAndClosesBelowEightHundred) {
