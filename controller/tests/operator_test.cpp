@@ -753,6 +753,7 @@ TEST_F(Operator, NoSampleMassOfZeroOrBelowIsKeptOrRun) {
          1.2,
          {"Enter", 1, {KEY_ENTER, KEY_ESCAPE}, {"Saturation pressure: / 760.000 mmHg"}, ""}},
         {201, 1.2, {"Back", 1, {KEY_BACK, KEY_ESCAPE}, {"Sample ID: / S1"}, ""}},
+        {201, 1.2, {"Escape", 1, {'5', KEY_ESCAPE}, {"Sample mass: / 5        g"}, ""}},
         {201,
          1.2,
          {"Clear, Done",
@@ -989,6 +990,84 @@ TEST_F(Operator, EveryKeyAtEveryStepOfReviewDoesWhatItsLabelSays) {
         StepKeysRunner runner(base);
         runner.Check(row, [&] { c->Review(); });
         EXPECT_EQ(ReviewKept(data), row.kept);
+    }
+}
+
+// Review of a group that asks the sample mass itself: "Sample mass:" under each key it takes, a
+// mass of zero or below never committed, whether typed or the data's own; a mass taken moves the
+// tube with the sample along. By hand: 1 cm3 STP on 2 g is 0.500 cm3/g; 12.5 + 2 = 14.5 g.
+TEST_F(Operator, ReviewCommitsNoSampleMassOfZeroOrBelow) {
+    const std::string file = " file \"S1\" 12.5000/13.7000/1.2000",
+                      unchanged =
+                          "S1 12.5000/13.7000/1.2000 Po 760.000 bath 77.350 rate 500.0 assignments "
+                          "0 0 0" +
+                          file;
+    const std::string range = "USR_ERR:Out of range / 0.0001 -> 999.9999";
+    struct SCase {
+        double storedMass;  // g
+        SStepKeys row;
+    } cases[] = {
+        {1.2, {"Enter", 1, {KEY_ENTER, KEY_ESCAPE}, {"Saturation pressure: / 760.000 mmHg"}, ""}},
+        {1.2, {"Back", 1, {KEY_BACK, KEY_ESCAPE}, {"Sample ID: / S1"}, ""}},
+        {1.2, {"typed 5, Escape", 1, {'5', KEY_ESCAPE}, {"Sample mass: / 5        g"}, ""}},
+        {1.2, {"Clear, Done", 1, {KEY_CLEAR, KEY_DONE}, {"Sample mass: / g"}, ""}},
+        {1.2,
+         {"typed 0, Enter",
+          1,
+          {'0', KEY_ENTER, KEY_CLEAR, KEY_ESCAPE},
+          {range, "Sample mass: / 1.2000 g"},
+          ""}},
+        {1.2,
+         {"typed 0, Done",
+          1,
+          {'0', KEY_DONE, KEY_CLEAR, KEY_ESCAPE},
+          {range, "Sample mass: / 1.2000 g"},
+          ""}},
+        {1.2,
+         {"typed 2, Done, the points per gram of it",
+          1,
+          {'2', KEY_DONE},
+          {"Sample mass: / 2        g"},
+          "S1 12.5000/14.5000/2.0000 Po 760.000 bath 77.350 rate 500.0 assignments 0 0 0 file "
+          "\"S1\" 12.5000/14.5000/2.0000"}},
+        {1.2,
+         {"typed 2, the points per gram of it",
+          1,
+          {'2', KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ESCAPE},
+          {"1) P=100.00 / Q=  0.500"},
+          ""}},
+        {0.0,
+         {"a stored 0, Done at the sample ID",
+          0,
+          {KEY_DONE, KEY_CLEAR, KEY_ESCAPE},
+          {"Sample ID: / S1", "USR_ERR:Out of range / Sample mass: 0.0000",
+           "Sample mass: / 0.0000 g"},
+          ""}},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(k.row.what);
+        SSetupOptions::ResetInstance();
+        AskEverything(201);
+        auto c = Make();
+        SSampleInformation s = SampleS1();
+        s.dMassG = k.storedMass;
+        analyzer->SetSampleInformation(s);
+        CCollectedData& data = analyzer->CollectedData();
+        for (double p : {100.0, 200.0, 150.0}) {
+            SDataPoint d;
+            d.dPressureMmHg = p;
+            d.dQuantityCm3Stp = 1.0;
+            data.AddDataPoint(d);
+        }
+        ASSERT_TRUE(data.Save(true));
+        const std::string before = ReviewKept(data);
+        StepKeysRunner runner(base);
+        runner.Check(k.row, [&] { c->Review(); });
+        // "": nothing committed, the data as before.
+        EXPECT_EQ(ReviewKept(data), k.row.kept.empty() ? before : k.row.kept);
+        if (k.storedMass == 1.2) {
+            EXPECT_EQ(before, unchanged);
+        }
     }
 }
 
