@@ -667,6 +667,12 @@ bool SStartAnalysis::Parse(const uint8_t* data, size_t size, SStartAnalysis& out
             return false;
         }
     }
+    // Every quantity of the run is per gram of the sample: a mass of nothing, or less, gives no
+    // result the run could report.
+    if (s.fMass <= 0.0f) {
+        error = "start record with a sample mass of zero or below";
+        return false;
+    }
     // The constants that reduce the run are kept with its data and read back after a restart:
     // one outside its range would make a data file that no restart reads.
     const std::pair<const char*, bool> constants[] = {

@@ -166,6 +166,10 @@ TEST_F(AnalyzerTest, StartRecordWithValuesThatAreNoNumbersIsRefused) {
     const SCase cases[] = {
         {"NaN mass", [&](SStartAnalysis& r) { r.fMass = nan; }, false},
         {"infinite mass", [&](SStartAnalysis& r) { r.fMass = -inf; }, false},
+        // Every quantity is per gram of the sample: a mass of nothing or less gives no result.
+        {"zero mass", [](SStartAnalysis& r) { r.fMass = 0.0f; }, false},
+        {"negative mass", [](SStartAnalysis& r) { r.fMass = -6.3f; }, false},
+        {"a mass of 0.0001 g", [](SStartAnalysis& r) { r.fMass = 0.0001f; }, true},
         {"NaN entered Po", [&](SStartAnalysis& r) { r.fEnteredPo = nan; }, false},
         {"infinite free space",
          [&](SStartAnalysis& r) {

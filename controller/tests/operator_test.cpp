@@ -179,27 +179,44 @@ TEST_F(Operator, RefusedKeysBeepAndRequestCodesBeyondTheTableToo) {
     }
 }
 
-// A start record that would save a data file no load can read starts nothing: no file, the
-// operator told why, and the operation the link marked as started ends as cancelled.
-TEST_F(Operator, AStartRecordWithANaNMassStartsAndSavesNothing) {
-    auto c = Make();
-    SStartAnalysis r;
-    r.fMass = std::numeric_limits<float>::quiet_NaN();
-    r.fEnteredPo = 760.0f;
-    r.fBathTemperature = 77.35f;
-    base.start = r.ToBytes();
-    shared.sInfo.ulCurrentOperation = 3404;  // as the link's start request leaves it
-    base.keys = {Request::eStartAnalysis};
-    c->ProcessAKey();
-    EXPECT_EQ(base.beeps, 1);
-    EXPECT_TRUE(DataFileListing(root.Dir() + "/var/opt/lib/6573/data/T1/", {}).empty());
-    EXPECT_EQ(shared.sInfo.ulCurrentOperation, static_cast<uint32_t>(kOperationIdle));
-    uint32_t status = 0;
-    std::memcpy(&status, shared.sInfo.abOperationState + 8, 4);
-    EXPECT_EQ(status, 3u);  // cancelled
-    const auto& errors = CMessageQueue::Instance().Queue(CMessageQueue::eErrors);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.front().FirstLine(), "Analysis refused:");
+// A start record that would save a data file no load can read, or whose sample weighs nothing or
+// less (every result is per gram), starts nothing: no file, the operator told why, and the
+// operation the link marked as started ends as cancelled.
+TEST_F(Operator, AStartRecordWithNoSampleMassStartsAndSavesNothing) {
+    for (float mass : {std::numeric_limits<float>::quiet_NaN(), 0.0f, -6.3f}) {
+        SCOPED_TRACE(mass);
+        CMessageQueue::Instance().Clear();
+        auto c = Make();
+        SStartAnalysis r;
+        r.fMass = mass;
+        r.fDensity = 1.0f;
+        r.sSampleId = "desktop";
+        r.fEvacuationRate = 500.0f;
+        r.fEvacuationTimeMin = 0.1f;
+        r.ulFreeSpaceMode = 4;
+        r.fEnteredPo = 760.0f;
+        r.fBathTemperature = 77.35f;
+        r.afTargets = {0.1f};
+        r.uTargets = r.uAdsorptionTargets = 1;
+        r.fNonideality = 5.0f;
+        r.fDensityConversion = 0.0015468f;
+        r.fMolecularArea = 0.162f;
+        base.start = r.ToBytes();
+        shared.sInfo.ulCurrentOperation = 3404;  // as the link's start request leaves it
+        const int beeps = base.beeps;
+        base.keys = {Request::eStartAnalysis};
+        c->ProcessAKey();
+        EXPECT_EQ(base.beeps - beeps, 1);
+        EXPECT_TRUE(DataFileListing(root.Dir() + "/var/opt/lib/6573/data/T1/", {}).empty());
+        EXPECT_EQ(shared.sInfo.ulCurrentOperation, static_cast<uint32_t>(kOperationIdle));
+        uint32_t status = 0;
+        std::memcpy(&status, shared.sInfo.abOperationState + 8, 4);
+        EXPECT_EQ(status, 3u);  // cancelled
+        const auto& errors = CMessageQueue::Instance().Queue(CMessageQueue::eErrors);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.front().FirstLine(), "Analysis refused:");
+        EXPECT_EQ(analyzer->RunStatus().Operation(), Operation::kIdle);
+    }
 }
 
 TEST_F(Operator, ThePoGuardVentsAboveNineHundredAndClosesBelowEightHundred) {
@@ -639,6 +656,75 @@ TEST_F(Operator, EveryKeyAtEveryStepOfQuickStartDoesWhatItsLabelSays) {
     }
 }
 
+// Analyze's first step, the setup group, under each key it takes: [ENTER] and [DONE] take the
+// group shown and go on to its questions ([DONE] does not keep the sample there: nothing was
+// entered yet); [ESCAPE] leaves with nothing kept; [BACK] and [CLEAR] beep and leave the group
+// shown; a digit or [NEXT] shows another group, an unused one cannot be taken. The other group
+// brings its own empty tube (20 g), the sample's 1.2 g in it: by hand 20 + 1.2 = 21.2 g.
+TEST_F(Operator, EveryKeyAtTheGroupOfAnalyzeDoesWhatItsLabelSays) {
+    const std::string group0 = "Select Setup: 0 ? / (factory defaults)",
+                      group1 = "Select Setup: 1 ? / N300-700",
+                      group5 = "Select Setup: 5 ? / (unused)", id = "Sample ID: / S1";
+    const std::string s1 = "S1 12.5000/13.7000/1.2000 Po 760.000 bath 77.350 rate 500.0";
+    struct SCase {
+        SStepKeys row;
+        int beeps;
+        int group;  // the group the kept sample names (-1: nothing kept)
+    } cases[] = {
+        {{"Enter", 0, {KEY_ENTER, KEY_ESCAPE}, {group0, id}, ""}, 0, -1},
+        {{"Done, Done at the sample ID", 0, {KEY_DONE, KEY_DONE}, {group0, id}, s1}, 0, 0},
+        {{"Back", 0, {KEY_BACK, KEY_ESCAPE}, {group0, group0}, ""}, 1, -1},
+        {{"Escape", 0, {KEY_ESCAPE}, {group0}, ""}, 0, -1},
+        {{"Clear", 0, {KEY_CLEAR, KEY_ESCAPE}, {group0, group0}, ""}, 1, -1},
+        {{"digit 1, Enter, Done on the tube",
+          0,
+          {'1', KEY_ENTER, KEY_ENTER, KEY_DONE, KEY_DONE},
+          {group1, id, "Empty tube mass: / 20.0000 g", "Tube+sample mass: / 21.2000 g"},
+          "S1 20.0000/21.2000/1.2000 Po 760.000 bath 77.350 rate 500.0"},
+         0,
+         1},
+        {{"Next, Enter", 0, {KEY_NEXT, KEY_ENTER, KEY_ESCAPE}, {group0, group1, id}, ""}, 0, -1},
+        {{"unused group, Enter and Done",
+          0,
+          {'5', KEY_ENTER, KEY_DONE, KEY_ESCAPE},
+          {group0, group5, group5, group5},
+          ""},
+         2,
+         -1},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(k.row.what);
+        SSetupOptions::ResetInstance();
+        AskEverything(202);
+        // Group 1 asks the same questions; its tube weighs 20 g.
+        SSetupOptions& setup = *SSetupOptions::Instance();
+        const SSystemOptions& sys0 = setup.Group(0u).cSystem;
+        SSystemOptions& sys1 = setup.Group(1u).cSystem;
+        sys1.cRequestSampleID = sys0.cRequestSampleID;
+        sys1.cRequestMass = sys0.cRequestMass;
+        sys1.eChosenPo = sys0.eChosenPo;
+        sys1.cRequestPo = sys0.cRequestPo;
+        sys1.cRequestBath = sys0.cRequestBath;
+        sys1.cRequestEvacuationRate = sys0.cRequestEvacuationRate;
+        setup.Group(1u).cConditions.cEmptyTubeMass.SetValue(20.0);
+        auto c = Make();
+        analyzer->SetSampleInformation(SampleS1());
+        const std::string before = Kept(analyzer->CollectedData().SampleInformation());
+        const int beeps = base.beeps;
+        StepKeysRunner runner(base);
+        runner.Check(k.row, [&] { c->Analyze(true); });
+        EXPECT_EQ(base.beeps - beeps, k.beeps);
+        const SSampleInformation& after = analyzer->CollectedData().SampleInformation();
+        const bool kept = !after.sGroupId.empty();
+        EXPECT_EQ(kept ? Kept(after) : "", k.row.kept);
+        EXPECT_EQ(kept ? after.iSetupGroup : -1, k.group);
+        if (!kept) {
+            EXPECT_EQ(Kept(after), before);
+        }
+        EXPECT_EQ(analyzer->RunStatus().Operation(), Operation::kIdle) << "nothing is started";
+    }
+}
+
 // A sample mass of zero or below is never kept nor run, wherever it comes from: typed, given by
 // the weighings, left behind by [BACK], or already held (a record of an older run) where the
 // mass is not asked at all. The refusal names the range, or the mass where it is not on the
@@ -667,6 +753,7 @@ TEST_F(Operator, NoSampleMassOfZeroOrBelowIsKeptOrRun) {
          1.2,
          {"Enter", 1, {KEY_ENTER, KEY_ESCAPE}, {"Saturation pressure: / 760.000 mmHg"}, ""}},
         {201, 1.2, {"Back", 1, {KEY_BACK, KEY_ESCAPE}, {"Sample ID: / S1"}, ""}},
+        {201, 1.2, {"Escape", 1, {'5', KEY_ESCAPE}, {"Sample mass: / 5        g"}, ""}},
         {201,
          1.2,
          {"Clear, Done",
@@ -906,6 +993,84 @@ TEST_F(Operator, EveryKeyAtEveryStepOfReviewDoesWhatItsLabelSays) {
     }
 }
 
+// Review of a group that asks the sample mass itself: "Sample mass:" under each key it takes, a
+// mass of zero or below never committed, whether typed or the data's own; a mass taken moves the
+// tube with the sample along. By hand: 1 cm3 STP on 2 g is 0.500 cm3/g; 12.5 + 2 = 14.5 g.
+TEST_F(Operator, ReviewCommitsNoSampleMassOfZeroOrBelow) {
+    const std::string file = " file \"S1\" 12.5000/13.7000/1.2000",
+                      unchanged =
+                          "S1 12.5000/13.7000/1.2000 Po 760.000 bath 77.350 rate 500.0 assignments "
+                          "0 0 0" +
+                          file;
+    const std::string range = "USR_ERR:Out of range / 0.0001 -> 999.9999";
+    struct SCase {
+        double storedMass;  // g
+        SStepKeys row;
+    } cases[] = {
+        {1.2, {"Enter", 1, {KEY_ENTER, KEY_ESCAPE}, {"Saturation pressure: / 760.000 mmHg"}, ""}},
+        {1.2, {"Back", 1, {KEY_BACK, KEY_ESCAPE}, {"Sample ID: / S1"}, ""}},
+        {1.2, {"typed 5, Escape", 1, {'5', KEY_ESCAPE}, {"Sample mass: / 5        g"}, ""}},
+        {1.2, {"Clear, Done", 1, {KEY_CLEAR, KEY_DONE}, {"Sample mass: / g"}, ""}},
+        {1.2,
+         {"typed 0, Enter",
+          1,
+          {'0', KEY_ENTER, KEY_CLEAR, KEY_ESCAPE},
+          {range, "Sample mass: / 1.2000 g"},
+          ""}},
+        {1.2,
+         {"typed 0, Done",
+          1,
+          {'0', KEY_DONE, KEY_CLEAR, KEY_ESCAPE},
+          {range, "Sample mass: / 1.2000 g"},
+          ""}},
+        {1.2,
+         {"typed 2, Done, the points per gram of it",
+          1,
+          {'2', KEY_DONE},
+          {"Sample mass: / 2        g"},
+          "S1 12.5000/14.5000/2.0000 Po 760.000 bath 77.350 rate 500.0 assignments 0 0 0 file "
+          "\"S1\" 12.5000/14.5000/2.0000"}},
+        {1.2,
+         {"typed 2, the points per gram of it",
+          1,
+          {'2', KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ESCAPE},
+          {"1) P=100.00 / Q=  0.500"},
+          ""}},
+        {0.0,
+         {"a stored 0, Done at the sample ID",
+          0,
+          {KEY_DONE, KEY_CLEAR, KEY_ESCAPE},
+          {"Sample ID: / S1", "USR_ERR:Out of range / Sample mass: 0.0000",
+           "Sample mass: / 0.0000 g"},
+          ""}},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(k.row.what);
+        SSetupOptions::ResetInstance();
+        AskEverything(201);
+        auto c = Make();
+        SSampleInformation s = SampleS1();
+        s.dMassG = k.storedMass;
+        analyzer->SetSampleInformation(s);
+        CCollectedData& data = analyzer->CollectedData();
+        for (double p : {100.0, 200.0, 150.0}) {
+            SDataPoint d;
+            d.dPressureMmHg = p;
+            d.dQuantityCm3Stp = 1.0;
+            data.AddDataPoint(d);
+        }
+        ASSERT_TRUE(data.Save(true));
+        const std::string before = ReviewKept(data);
+        StepKeysRunner runner(base);
+        runner.Check(k.row, [&] { c->Review(); });
+        // "": nothing committed, the data as before.
+        EXPECT_EQ(ReviewKept(data), k.row.kept.empty() ? before : k.row.kept);
+        if (k.storedMass == 1.2) {
+            EXPECT_EQ(before, unchanged);
+        }
+    }
+}
+
 // The first line shown that starts with `prefix` ("" when none).
 std::string FirstShown(const std::vector<std::string>& shown, const std::string& prefix) {
     for (const std::string& l : shown)
@@ -960,6 +1125,24 @@ TEST_F(Operator, EverySetupActionUnderEachKeyIsKeptAsShownAfterARestart) {
          "N300-700",
          4.5,
          "Copying settings"},
+        {"copy, Clear on the source, Enter",
+         {'0', KEY_ENTER, KEY_NEXT, KEY_ENTER, KEY_CLEAR, KEY_ENTER, KEY_CLEAR, KEY_ESCAPE},
+         0,
+         "N300-700",
+         4.5,
+         "Copying settings"},
+        {"copy, source by its digit, Enter",
+         {'0', KEY_ENTER, KEY_NEXT, KEY_ENTER, '1', KEY_ENTER, KEY_CLEAR, KEY_ESCAPE},
+         0,
+         "N300-700",
+         4.5,
+         "Copying settings"},
+        {"copy chosen by its digit, Enter",
+         {'0', KEY_ENTER, '1', KEY_ENTER, KEY_ENTER, KEY_CLEAR, KEY_ESCAPE},
+         0,
+         "N300-700",
+         4.5,
+         "Copying settings"},
         {"copy, Back on the source, Escape",
          {'0', KEY_ENTER, KEY_NEXT, KEY_ENTER, KEY_BACK, KEY_ESCAPE},
          0,
@@ -1002,6 +1185,30 @@ TEST_F(Operator, EverySetupActionUnderEachKeyIsKeptAsShownAfterARestart) {
          "N300-700",
          4.5,
          ""},
+        {"reset, Escape on the action",
+         {'1', KEY_ENTER, KEY_NEXT, KEY_NEXT, KEY_ESCAPE},
+         1,
+         "N300-700",
+         4.5,
+         ""},
+        {"reset, Clear on the action, Enter, editor Done",
+         {'1', KEY_ENTER, KEY_NEXT, KEY_NEXT, KEY_CLEAR, KEY_ENTER, KEY_CLEAR, KEY_DONE},
+         1,
+         "(factory defaults)",
+         1.0,
+         "Resetting to"},
+        {"edit, Escape on the kind",
+         {'1', KEY_ENTER, KEY_ENTER, KEY_ESCAPE},
+         1,
+         "N300-700",
+         4.5,
+         ""},
+        {"edit, Clear and a digit on the kind, Done",
+         {'1', KEY_ENTER, KEY_ENTER, KEY_CLEAR, '7', KEY_DONE},
+         1,
+         "N300-700",
+         4.5,
+         ""},
         {"edit, a density, Escape",
          {'1', KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, '3', '.', '2', '5', KEY_ENTER,
           KEY_ESCAPE},
@@ -1031,6 +1238,13 @@ TEST_F(Operator, EverySetupActionUnderEachKeyIsKeptAsShownAfterARestart) {
          ""},
         {"group taken with Done", {'1', KEY_DONE}, 1, "N300-700", 4.5, ""},
         {"group Escape", {KEY_ESCAPE}, 0, "(factory defaults)", 2.5, ""},
+        {"group Clear and Back, Escape",
+         {KEY_CLEAR, KEY_BACK, KEY_ESCAPE},
+         0,
+         "(factory defaults)",
+         2.5,
+         ""},
+
         {"edit, the volume correction, Escape",
          {'1',       KEY_ENTER, KEY_ENTER, KEY_NEXT,  KEY_NEXT,  KEY_NEXT,  KEY_ENTER,
           KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER, KEY_ENTER,

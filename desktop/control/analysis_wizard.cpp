@@ -136,6 +136,14 @@ CStr CheckStartSample(CGasAdsSample* sample, const SStartInputs& in) {
             add(FormatMessageId(kTooManyTargets, {CStr::FromUtf8(std::to_string(targets.size())),
                                                   CStr::FromUtf8("2000")}));
     }
+    // Every quantity the run reports is per gram: a sample that weighs nothing, or less than
+    // nothing (weighings read the wrong way round), gives no result.
+    if (auto* info = dynamic_cast<const ISampleInformationLink*>(
+            sample->GetPart(kSubsetSampleInformation))) {
+        const double mass = info->GetSampleMassG();
+        if (!(mass > 0.0))
+            add(FormatMessageId(kNoSampleMass, {CStr::FromUtf8(FormatNumber(mass, 4))}));
+    }
     // The run follows the Po option of the conditions; the collected data takes it at the start.
     const uint16_t poOption = haveConditions ? cond.PoAndT.poOption : 0;
     // The analyzer measures Po in its Po tube with every point for each option that measures it;

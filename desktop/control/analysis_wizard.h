@@ -85,6 +85,7 @@ constexpr unsigned kQuasiAsk = 30392;
 constexpr unsigned kTubeDefaultAsk = 30393;
 constexpr unsigned kTubeDefaultUsed = 30394;
 constexpr unsigned kDesorptionLeftOut = 30395;
+constexpr unsigned kNoSampleMass = 30420;
 constexpr size_t kDescriptionWidth = 64;
 }  // namespace NStartCheck
 

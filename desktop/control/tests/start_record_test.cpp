@@ -253,6 +253,43 @@ TEST_F(StartRecordTest, AbsolutePressuresWithAMeasuredPoAreRefused) {
         << refused;
 }
 
+// Every result is per gram: a sample whose mass is nothing or less, typed or given by its
+// weighings (an older file, or weighings read the wrong way round), is refused with its mass; the
+// least mass a sample can have starts. By hand: 19 - 19 = 0 g, 18.5 - 19 = -0.5 g.
+TEST_F(StartRecordTest, ASampleOfNoMassIsRefused) {
+    struct SCase {
+        const char* what;
+        uint32_t type;
+        double mass, empty, full;
+        const char* said;  // the mass the refusal names, "" when the sample starts
+    } cases[] = {
+        {"typed 0", CSampleMass::kMassEntered, 0.0, 10.0, 10.0, "0.0000 g"},
+        {"typed -0.5", CSampleMass::kMassEntered, -0.5, 10.0, 9.5, "-0.5000 g"},
+        {"weighed 19 and 19", CSampleMass::kMassByWeighing, 0.0, 19.0, 19.0, "0.0000 g"},
+        {"weighed 19 and 18.5", CSampleMass::kMassByWeighing, 0.0, 19.0, 18.5, "-0.5000 g"},
+        {"typed 0.0001", CSampleMass::kMassEntered, 0.0001, 10.0, 10.0001, ""},
+        {"weighed 19 and 19.2", CSampleMass::kMassByWeighing, 0.0, 19.0, 19.2, ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto sample = MakeSample(nullptr);
+        auto* info = dynamic_cast<CGasAdsSmpInfo*>(sample->GetPart(kSubsetSampleInformation));
+        ASSERT_NE(info, nullptr);
+        info->Mass.MassType = c.type;
+        info->Mass.SampleMass = c.mass;
+        info->Mass.EmptyTubeMass = c.empty;
+        info->Mass.TubePlusSampleMass = c.full;
+        if (c.type == CSampleMass::kMassByWeighing) info->Mass.OnWeighingChanged();
+        const std::string refused = CheckStartSample(sample.get(), Inputs()).ToUtf8();
+        if (*c.said == 0) {
+            EXPECT_EQ(refused, "");
+        } else {
+            EXPECT_NE(refused.find(std::string("The sample mass is ") + c.said), std::string::npos)
+                << refused;
+        }
+    }
+}
+
 // A re-run of a sample whose free space the analyzer measured before asks for the new run's
 // free space: the earlier one is no longer marked as measured.
 TEST_F(StartRecordTest, AMeasuredFreeSpaceOfAnEarlierRunDoesNotStandForTheNewOne) {

@@ -1137,6 +1137,8 @@ struct SEdgeCase {
     // Absolute targets 50 to 300 mmHg in steps of 50, then back to 100 in steps of 100.
     bool desorption = false;
     bool answer = true;  // to the question, when one is asked
+    // The sample's mass as its information holds it, after the scenario's mass (none: that).
+    std::function<void(CSampleMass&)> mass;
     unsigned refusal = 0;
     std::vector<std::string> refusalSays;
     unsigned question = 0;
@@ -1188,6 +1190,7 @@ TEST_P(EdgeChoices, WhatIsSaidBeforeTheRunAndWhatTheRunNames) {
         ASSERT_TRUE(info && cond && tube);
         info->Mass.SampleMass = m_scenario.sampleMassG;
         info->Mass.Density = m_scenario.sampleDensityGPerCm3;
+        if (c.mass) c.mass(info->Mass);
         if (!c.defaultTube) {
             tube->Data().m_tubeType = CSampleTubeData::kBlankTube;
             tube->Data().m_ambientFreeSpace = qvx::sim::VolumeCorrection(m_scenario);
@@ -1313,6 +1316,22 @@ SEdgeCase Asking(SEdgeCase c, unsigned question, std::vector<std::string> says, 
     return c;
 }
 
+// A sample that weighs nothing, or less: typed so (an older file) or weighed so (the tube with
+// the sample no heavier than the empty tube). By hand: 19 - 19 = 0 g, 18.5 - 19 = -0.5 g.
+SEdgeCase NoSampleMass(const char* name, uint32_t type, double mass, double empty, double full,
+                       const char* says) {
+    SEdgeCase c = Refused(name, {0, 0}, 0, NStartCheck::kNoSampleMass,
+                          {std::string("The sample mass is ") + says + " g"});
+    c.mass = [=](CSampleMass& m) {
+        m.MassType = type;
+        m.SampleMass = mass;
+        m.EmptyTubeMass = empty;
+        m.TubePlusSampleMass = full;
+        if (type == CSampleMass::kMassByWeighing) m.OnWeighingChanged();
+    };
+    return c;
+}
+
 SEdgeCase QuasiOnANewSample() {
     SEdgeCase c =
         Asking(Runs("QuasiEquilibriumOnANewSampleAsked", {CGasCollFreespace::kQuasi, 0}, 0, {}),
@@ -1377,7 +1396,13 @@ INSTANTIATE_TEST_SUITE_P(
         // The free space of a new sample and of a new home.
         QuasiOnANewSample(), QuasiWithTheFreeSpaceEntered(), CalculatedOnANewHome(),
         // Absolute targets with desorption on an analyzer without the tall elevator.
-        AbsoluteWithDesorption()),
+        AbsoluteWithDesorption(),
+        // A sample of no mass: every result would be per gram of nothing.
+        NoSampleMass("ATypedMassOfZero", CSampleMass::kMassEntered, 0.0, 10.0, 10.0, "0.0000"),
+        NoSampleMass("WeighingsOfEqualTubes", CSampleMass::kMassByWeighing, 0.0, 19.0, 19.0,
+                     "0.0000"),
+        NoSampleMass("WeighingsReadTheWrongWayRound", CSampleMass::kMassByWeighing, 0.0, 19.0, 18.5,
+                     "-0.5000")),
     [](const testing::TestParamInfo<SEdgeCase>& info) { return std::string(info.param.name); });
 
 // An analyzer added while an analysis started at its front panel runs shows that run in its
