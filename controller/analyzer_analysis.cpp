@@ -361,7 +361,6 @@ bool CAnalyzer::Scan(const DPressure& target, double step) {
     // every wait ends on time, and on a busy module or machine the waits stretch, which would
     // stretch the scan with them.
     const CTimeTimer rampWatch;
-    int ticks = 0;
     while (S < target.Value()) {
         smoother.AddPoint(GetSamplePressure(false).Value());
         const double seconds = rampWatch.Elapsed().Msec() / 1000.0;
@@ -370,9 +369,7 @@ bool CAnalyzer::Scan(const DPressure& target, double step) {
         for (int k = 0; k < 4; ++k) {
             ShowEquilibration(smoother, "", true, true);
             if (!Wait(0.2)) return false;
-            ++ticks;
         }
-        ++ticks;
         if (!CheckReservoirs(false, false, nullptr)) return false;
         if (EquilibrationLimitPassed(limitWatch)) return false;
     }

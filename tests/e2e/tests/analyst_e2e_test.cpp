@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -1378,5 +1380,81 @@ TEST_F(AnalystFirstHour, AStartGivenUpKeepsTheRegistrationOfTheHomesOpenRun) {
         ASSERT_TRUE(analyst.Quit(code)) << failure();
     }
 }
+
+// A run that the analyzer does not end, through the program's windows: Unit 1 > Start Analysis...
+// on the simulated analyzer, then its module stops answering after the second point, or qvx_app is
+// killed after the first (as a loss of power would) and started again. The program tells the
+// analyst that the run was cut off, never that it finished, and its analysis window ends the run
+// with the points the sample keeps; the controller's own page of the run reads "Cut off:" or
+// "Power fail:" where a whole run reads "Completed:".
+struct SCutOffRun {
+    const char* name;
+    bool restart;  // qvx_app killed and started again; else the module stops answering
+    int pointsBefore;
+    const char* told;   // what the program's note says
+    const char* ended;  // what the controller's page says in place of "Completed:"
+};
+
+class AnalystCutOff : public AnalystFirstHour, public ::testing::WithParamInterface<SCutOffRun> {};
+
+TEST_P(AnalystCutOff, TheProgramSaysTheRunWasCutOffAndTheControllersPageSaysHow) {
+    const SCutOffRun& c = GetParam();
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    CAnalystDriver analyst(OptionsFor(analyzer, m_scratch.path() + "/home"));
+    const auto failure = [&] { return FailureOf(analyzer, analyst); };
+    C6573InstrumentSystem* system = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithTheAnalyzer(analyzer, analyst, system));
+    CToldNotes told;
+    ASSERT_TRUE(analyst.StartAnalysis()) << failure();
+    ASSERT_TRUE(
+        CAnalystDriver::WaitUntil([&] { return analyst.RunPoints() >= c.pointsBefore; }, 240000))
+        << "points before the cut: " << analyst.RunPoints() << "\n"
+        << failure();
+    if (c.restart) {
+        ASSERT_TRUE(analyzer.KillController()) << failure();
+        ASSERT_TRUE(analyzer.StartController()) << failure();
+    } else {
+        ASSERT_TRUE(SimulatorControl(analyzer, "silent_after 0")) << failure();
+    }
+    ASSERT_TRUE(analyst.WaitForAnalysis(c.pointsBefore, 240000)) << failure();
+    EXPECT_LT(analyst.SamplePoints(), 6) << "the default method measures six points";
+    EXPECT_TRUE(CAnalystDriver::WaitUntil([&] { return told.Saying(c.told) == 1; }, 10000))
+        << told.All();
+    EXPECT_EQ(told.Saying("finished"), 0) << told.All();
+
+    // The controller's page of the run: the newest it wrote (its calibration pages apart).
+    QString page;
+    QDateTime newest;
+    QDirIterator pages(analyzer.Root() + "/var/www", {QStringLiteral("*.html")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (pages.hasNext()) {
+        const QFileInfo f(pages.next());
+        if (f.fileName() == QLatin1String("about.html") ||
+            f.fileName().contains(QLatin1String("-calibration.")) ||
+            (newest.isValid() && f.lastModified() < newest))
+            continue;
+        newest = f.lastModified();
+        QFile file(f.filePath());
+        if (file.open(QIODevice::ReadOnly)) page = QString::fromUtf8(file.readAll());
+    }
+    EXPECT_TRUE(page.contains(QLatin1String(c.ended))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QLatin1String("Completed:"))) << page.toStdString();
+
+    if (!c.restart) {
+        ASSERT_TRUE(SimulatorControl(analyzer, "clear_faults")) << failure();
+    }
+    int code = -1;
+    ASSERT_TRUE(analyst.Quit(code)) << failure();
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, AnalystCutOff,
+    ::testing::Values(
+        SCutOffRun{"SilentModule", false, 2, "was cut off by the analyzer", "Cut off:"},
+        SCutOffRun{"ControllerRestart", true, 1,
+                   "was cut off before it ended: the analyzer no longer runs it", "Power fail:"}),
+    [](const ::testing::TestParamInfo<SCutOffRun>& info) { return std::string(info.param.name); });
 
 }  // namespace analyst_e2e

@@ -300,6 +300,27 @@ protected:
         }
         return points;
     }
+    // The newest report page the controller keeps of a run (its own pages, not the calibration
+    // pages named apart).
+    std::string ControllerPage() {
+        std::string page;
+        auto newest = std::filesystem::file_time_type::min();
+        for (const auto& e : std::filesystem::recursive_directory_iterator(m_root + "/var")) {
+            const std::string name = e.path().filename().string();
+            if (!e.is_regular_file() || e.path().extension() != ".html" || name == "recent.html" ||
+                name == "about.html" || name.find("-calibration.") != std::string::npos ||
+                e.last_write_time() < newest)
+                continue;
+            newest = e.last_write_time();
+            page = ReadFile(e.path().string());
+        }
+        return page;
+    }
+    // What cut the controller's newest run off, as its data file keeps it (-1: no such line).
+    int ControllerCutOff() {
+        return e2e::DataFileCutOff(
+            ReadFile(e2e::NewestDataFile(m_root + "/var/opt/lib/6573/data/M1/")));
+    }
     // Points the run has saved so far (the run's own copy of the sample, saved after each batch).
     uint16_t SamplePoints() {
         auto s =
@@ -830,18 +851,7 @@ protected:
             r.pointMs = times;
             cd.GetPoAndT().GetPoPoints(r.readings, r.readingMs);
             r.controller = ControllerPoints();
-            // The newest report page the controller keeps (its own pages and the calibration
-            // pages named apart).
-            auto newest = std::filesystem::file_time_type::min();
-            for (const auto& e : std::filesystem::recursive_directory_iterator(m_root + "/var")) {
-                const std::string name = e.path().filename().string();
-                if (!e.is_regular_file() || e.path().extension() != ".html" ||
-                    name == "recent.html" || name == "about.html" ||
-                    name.find("-calibration.") != std::string::npos || e.last_write_time() < newest)
-                    continue;
-                newest = e.last_write_time();
-                r.controllerPage = ReadFile(e.path().string());
-            }
+            r.controllerPage = ControllerPage();
             r.measuredFreeSpace = cd.IsAnalysisFreeSpaceMeasured();
             if (auto* log = dynamic_cast<CSampleLog*>(s.GetPart(kSubsetSampleLog)))
                 for (const auto& e : log->Entries()) r.log += e.Text.ToUtf8() + "\n";
@@ -929,6 +939,21 @@ TEST_F(FreeSpaceAndPo, TheFreeSpaceCalculatedGivesTheSamplesArea) {
     const SRunResult r = Run({4, 0});
     if (HasFatalFailure()) return;
     EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 0.01 * std::fabs(ExpectedColdFreeSpace()));
+    EXPECT_NEAR(r.area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
+    EXPECT_NE(r.controllerPage.find("Free Space: reduced by desktop program"), std::string::npos)
+        << r.controllerPage;
+    EXPECT_NE(r.controllerPage.find("the desktop program reduces"), std::string::npos)
+        << r.controllerPage;
+    EXPECT_EQ(r.controllerPage.find("(None)"), std::string::npos) << r.controllerPage;
+}
+
+// "Quasi-equilibrium" in the conditions, without reference data of the analyzer: the run is reduced
+// with the entered free space, which gives the sample's area. The analyzer was given no free space
+// for this one either: its page says that the desktop program reduces the run.
+TEST_F(FreeSpaceAndPo, TheFreeSpaceQuasiEquilibriumTakesTheEnteredOneAndThePageSaysSo) {
+    const SRunResult r = Run({3, 0});
+    if (HasFatalFailure()) return;
+    EXPECT_NEAR(r.cold, ExpectedColdFreeSpace(), 1e-4);
     EXPECT_NEAR(r.area, m_scenario.betAreaM2PerG, 0.02 * m_scenario.betAreaM2PerG);
     EXPECT_NE(r.controllerPage.find("Free Space: reduced by desktop program"), std::string::npos)
         << r.controllerPage;
@@ -1811,7 +1836,8 @@ TEST_F(DesktopAnalysis, ASecondDesktopIsToldWhoHoldsTheAnalyzerLetsGoAndTakesItO
 // A run cut off by a restart of qvx_app while the desktop stays linked: the restarted controller
 // reports idle without the run's end. The run is not called finished: its sample keeps its
 // points, has no completion date and is marked cut off, its log says so, and its report's header
-// carries the note.
+// carries the note. The controller's own page of the run reads "Power fail:" where a whole run
+// reads "Completed:", and its data file keeps the cause (the power failure's log code, 28).
 TEST_F(DesktopAnalysis, ARunCutOffByAControllerRestartSaysSo) {
     ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
@@ -1847,11 +1873,17 @@ TEST_F(DesktopAnalysis, ARunCutOffByAControllerRestartSaysSo) {
     std::string noted;
     for (const CStr& t : notes->GetTexts()) noted += t.ToUtf8() + "\n";
     EXPECT_NE(noted.find("cut off"), std::string::npos) << noted;
+
+    EXPECT_EQ(ControllerCutOff(), 28);
+    const std::string page = ControllerPage();
+    EXPECT_NE(page.find("Power fail:"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Completed:"), std::string::npos) << page;
 }
 
 // A run whose module stops answering after its second point: the analyzer ends it as failed, and
 // the desktop keeps it as cut off (its points, no completion date, the mark), its log saying that
-// the analyzer cut it off, never that it finished.
+// the analyzer cut it off, never that it finished. The controller's own page reads "Cut off:" and
+// its data file keeps the cause (100, the silent module).
 TEST_F(DesktopAnalysis, ARunCutOffByAModuleThatStopsAnsweringSaysSo) {
     ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
@@ -1874,6 +1906,11 @@ TEST_F(DesktopAnalysis, ARunCutOffByAModuleThatStopsAnsweringSaysSo) {
         for (const auto& e : l->Entries()) log += e.Text.ToUtf8() + "\n";
     EXPECT_NE(log.find("cut off by the analyzer"), std::string::npos) << log;
     EXPECT_EQ(log.find("finished"), std::string::npos) << log;
+
+    EXPECT_EQ(ControllerCutOff(), 100);
+    const std::string page = ControllerPage();
+    EXPECT_NE(page.find("Cut off:"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Completed:"), std::string::npos) << page;
 }
 
 // ---- scan and equilibrate: what the controller was sent and what the run took
@@ -1971,6 +2008,8 @@ TEST_F(ScanAndEquilibrate, AScanRunTakesTheScanTimeInMinutes) {
     EXPECT_EQ(run.scanMinutes, kMinutes);
     ASSERT_EQ(run.elapsed.size(), 6u);
     const double span = run.elapsed.back() - run.elapsed.front();
+    std::fprintf(stderr, "scan of %u minutes: %.1f minutes from the first point to the last\n",
+                 static_cast<unsigned>(kMinutes), span);
     EXPECT_GT(span, 0.85 * kMinutes * 5.0 / 6.0) << "minutes from the first point to the last";
     EXPECT_LT(span, 1.2 * kMinutes * 5.0 / 6.0) << "minutes from the first point to the last";
 }
