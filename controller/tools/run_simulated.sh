@@ -39,10 +39,11 @@ sim_args=(--root "$root" --clock-scale "$scale")
 if [[ -n "$scenario" ]]; then sim_args+=(--scenario "$scenario"); fi
 "$bin/sim_analyzer" "${sim_args[@]}" >"$root/sim.log" 2>&1 &
 pids+=($!)
-# qvx_app starts once the simulators have made the serial ports and the panel's device files.
+# qvx_app starts once the simulators have made the serial ports and the panel's device files,
+# the keypad's marker last: a controller that finds no marker runs without its display.
 (
     for _ in $(seq 1 100); do
-        [[ -e "$root/dev/ttyAM1" && -e "$root/dev/lcd" ]] && break
+        [[ -e "$root/dev/ttyAM1" && -e "$root/dev/lcd" && -e "$root/var/opt/lib/qvx_keypad" ]] && break
         sleep 0.1
     done
     QVX_CLOCK_SCALE="$scale" exec "$bin/qvx_app" --root "$root" --listen "$listen" </dev/null >"$root/app.log" 2>&1
