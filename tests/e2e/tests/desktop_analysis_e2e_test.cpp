@@ -1314,9 +1314,9 @@ SEdgeCase Asking(SEdgeCase c, unsigned question, std::vector<std::string> says, 
 }
 
 SEdgeCase QuasiOnANewSample() {
-    SEdgeCase c =
-        Asking(Runs("QuasiEquilibriumOnANewSampleAsked", {CGasCollFreespace::kQuasi, 0}, 0, {}),
-               NStartCheck::kQuasiAsk, {"entered free space, 0.0000", "choose Measured"}, false);
+    SEdgeCase c = Asking(
+        Runs("QuasiEquilibriumOnANewSampleAsked", {CGasCollFreespace::kQuasi, 0}, 0, {}),
+        NStartCheck::kQuasiAsk, {"entered free space, 0.0000 cm³ STP", "choose Measured"}, false);
     c.enteredFreeSpaceKnown = false;
     return c;
 }
@@ -1329,10 +1329,10 @@ SEdgeCase QuasiWithTheFreeSpaceEntered() {
     return c;
 }
 SEdgeCase CalculatedOnANewHome() {
-    SEdgeCase c =
-        Asking(Runs("CalculatedOnANewHomeAsked", {CGasCollFreespace::kCalculated, 0}, 0, {}),
-               NStartCheck::kTubeDefaultAsk,
-               {"default empty-tube free space, 1.0000", "tube record"}, false);
+    SEdgeCase c = Asking(
+        Runs("CalculatedOnANewHomeAsked", {CGasCollFreespace::kCalculated, 0}, 0, {}),
+        NStartCheck::kTubeDefaultAsk,
+        {"default empty-tube free space, 1.0000 cm³ STP", "tube record", "choose Measured"}, false);
     c.defaultTube = true;
     return c;
 }
