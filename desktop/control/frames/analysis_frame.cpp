@@ -1,8 +1,8 @@
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/frames/inst_log_page.h"
 
+#include <QApplication>
 #include <QButtonGroup>
-#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -413,6 +414,14 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
     m_rState.m_RefreshView = [self] {
         if (self) self->Refresh();
     };
+    // The sample's own window is a window of the program's beside this one (activating a window
+    // inside the main window changes no window's activation): the focus coming back into this
+    // window from elsewhere is what says the analyst may have changed the sample there.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        QWidget* own = this;
+        while (own->parentWidget() && !qobject_cast<QMdiSubWindow*>(own)) own = own->parentWidget();
+        if (now && own->isAncestorOf(now) && !(old && own->isAncestorOf(old))) OnFocusBack();
+    });
     m_pFields->AttachFields();
     // The reference window makes the sample of the current kind as the page opens.
     if (wizard.GetMode() == kModeReference) m_rState.CreateReferenceSample(wizard.m_iReferenceKind);
@@ -533,11 +542,8 @@ std::string CSelectSamplesPage::PoAndBathOf(const CGasAdsSample& sample) {
            std::to_string(poT.bathTemperature.GetValue());
 }
 
-void CSelectSamplesPage::changeEvent(QEvent* event) {
-    CWizardPage::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isActiveWindow() ||
-        m_rWizard.GetStateId() != 1)
-        return;
+void CSelectSamplesPage::OnFocusBack() {
+    if (m_rWizard.GetStateId() != 1) return;
     // Only a change of the sample's own: what is typed here and not yet started with stays.
     auto sample = m_rWizard.Samples().GetSample(0);
     if (!sample || sample.get() != m_pTaken || PoAndBathOf(*sample) == m_sTaken) return;

@@ -202,11 +202,9 @@ private:
     std::string m_sTaken;
     // The sample's choices and values the window's Po and bath rows follow.
     static std::string PoAndBathOf(const CGasAdsSample& sample);
-
-protected:
-    // The window comes back to the front (the sample's own window, opened by Edit..., was
-    // closed): its rows show the sample as that window left it.
-    void changeEvent(QEvent* event) override;
+    // The focus came back into this window (the sample's own window, opened by Edit..., was
+    // closed or left): its rows show the sample as that window left it.
+    void OnFocusBack();
 };
 
 // The page of states 2 and 3: the live graph of the analysis's samples.

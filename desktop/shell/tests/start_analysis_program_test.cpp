@@ -675,8 +675,9 @@ TEST_F(StartAnalysisProgramTest, TypedValuesThatTheChosenSampleReplacesAreSaidSo
 
 // The port row's Edit... opens the sample's own window, where the analyst changes the bath
 // temperature that Po is taken from (to one beyond nitrogen's saturation-pressure table, which
-// ends at 78.85 K) and closes it: the start takes the sample's new bath temperature, never the one
-// the rows showed before, and so refuses it, naming it; the rows then show it.
+// ends at 78.85 K) and closes it: back in the window its rows show the new value, and the start
+// takes the sample's bath temperature, never one the rows showed before, and so refuses it,
+// naming it.
 TEST_F(StartAnalysisProgramTest, TheStartTakesWhatTheSamplesOwnWindowChanged) {
     CAnalysisControllerBase* controller = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartController(controller));
@@ -710,15 +711,22 @@ TEST_F(StartAnalysisProgramTest, TheStartTakesWhatTheSamplesOwnWindowChanged) {
     cond->PoAndT.bathTemperature.SetValue(78.9);
     frame->OpenContainers().front()->Close(true);
     Pump();
-    sink->m_asked.clear();
-    QTest::mouseClick(window->Bar()->Button(1), Qt::LeftButton);
+    // Back in the window, the rows show the sample's new value.
+    bath->setFocus(Qt::MouseFocusReason);
     Pump();
-    EXPECT_TRUE(Told(QStringLiteral("78.90 K"))) << AllTold().toStdString();
+    EXPECT_EQ(bath->text().trimmed(), QStringLiteral("78.90")) << "shown when the focus is back";
+    // Changed again, and Start pressed with no way back into the window before it (a button's
+    // click moves no focus): the start takes the sample's own value all the same.
+    cond->PoAndT.bathTemperature.SetValue(79.2);
+    sink->m_asked.clear();
+    window->Bar()->Button(1)->click();
+    Pump();
+    EXPECT_TRUE(Told(QStringLiteral("79.20 K"))) << AllTold().toStdString();
     EXPECT_EQ(controller->Wizard()->GetStateId(), 1) << "refused before the run";
-    EXPECT_EQ(bath->text().trimmed(), QStringLiteral("78.90"));
+    EXPECT_EQ(bath->text().trimmed(), QStringLiteral("79.20"));
     CGasAdsAnalysisCond kept;
     ASSERT_TRUE(ReadSampleConditions(*sample, kept));
-    EXPECT_DOUBLE_EQ(kept.PoAndT.bathTemperature.GetValue(), 78.9) << "the analyst's value stays";
+    EXPECT_DOUBLE_EQ(kept.PoAndT.bathTemperature.GetValue(), 79.2) << "the analyst's value stays";
 }
 
 // A re-run of an analysed sample, its isotherm replaced as the analyst agreed: while it runs the
