@@ -38,6 +38,7 @@ constexpr int kTextPoTitle = 6247;
 constexpr int kTextUnitTorr = 1177;
 constexpr int kTextUnitMmHg = 1181;
 constexpr int kTextPoMeasuredNotEntered = 38741;
+constexpr int kTextPoTypedAtStart = 38742;
 
 // Po option of each separate choice, by choice.
 constexpr int kChoicePo[8] = {5, 4, 6, 8, 2, 7, 0, 1};
@@ -462,7 +463,13 @@ void CCombinedPoAndTEditor::ShowChoice() {
     // uses: the note beside it says what the analyzer does instead.
     if (QWidget* note = GetWnd() ? FindControl(GetWnd(), kCtlEnteredPoNote) : nullptr) {
         const bool measured = m_index < 10 && PoMeasuredByAnalyzer(kCombined[m_index].po);
-        SetWindowText(note, measured ? UiText(kTextPoMeasuredNotEntered) : m_enteredNote);
+        // The short run opens the entered Po under "Po and temperature entered" alone: Po
+        // entered with the temperature taken from it is typed when the analysis is started, and
+        // the greyed value here says so rather than that it is entered here.
+        const bool typedAtStart = m_shortRun && m_index == 2;
+        SetWindowText(note, measured       ? UiText(kTextPoMeasuredNotEntered)
+                            : typedAtStart ? UiText(kTextPoTypedAtStart)
+                                           : m_enteredNote);
     }
     if (m_index <= 2) m_computedT->Show(m_poT.UsesComputedTemperaturePo());
     // Absolute pressures need no Po: the entered Po stays hidden while the switch is on.

@@ -266,9 +266,11 @@ const CSampleTubeData* TubeAtDefault(const CGasAdsSample& sample, uint16_t freeS
     return data.m_analysisFreeSpace == kTubeVolumeDefault ? &data : nullptr;
 }
 
+// A free space is the gas the tube's free volume holds at one atmosphere: cm3 STP, as the
+// report's header names it, not a bare volume.
+constexpr unsigned kTextCm3Stp = 1163;
 CStr FreeSpaceWithUnits(double cm3) {
-    const DFreespaceVolume v(cm3);
-    return v.FormatEdit() + CStr(u" ") + v.GetUnitsText();
+    return DFreespaceVolume(cm3).FormatWithUnits(kTextCm3Stp);
 }
 
 // Nothing here measures the quasi-equilibrium reference: a sample without one from an earlier

@@ -251,7 +251,7 @@ void ReportHeaderFiller::AddRunNotes(CReportHeaderData& header, CGasAdsCollected
         cd.GetFreeSpace(warm, cold, false);
         const DFreespaceVolume v(cold);
         CStr text = GenMsg(kMsgNoteQuasiEntered);
-        text.Replace(CStr(u"%s"), v.FormatEdit() + CStr(u" ") + v.GetUnitsText());
+        text.Replace(CStr(u"%s"), v.FormatWithUnits(kMsgCm3Stp));
         header.AddNoteLine(GenMsg(kMsgNotePrefix) + text);
     }
     // An analyzer without the tall elevator measures no desorption points.

@@ -287,14 +287,20 @@ TEST_F(CombinedPoTTest, AnEnteredPoShownBesideAMeasuredPoIsGreyedAndSaysItIsNotU
         unsigned button;
         uint16_t po;
         bool open;  // the entered Po is open to edit
+        // What the note beside a greyed Po says (none: that the analyzer measures Po instead).
+        const char* greyedNote = nullptr;
     };
     const Case cases[] = {
         {{1029, 1032}, kCtlPoShortFirst + 4, 1, false},  // at intervals
         {{1029, 1032}, kCtlPoShortFirst + 6, 4, false},  // over the sample
         {{1029, 1032}, kCtlPoShortFirst + 8, 5, false},  // for each point
         {{1029, 1032}, kCtlPoShortFirst + 5, 0, true},   // entered
-        {{1029}, kCtlPoChoiceFirst + 4, 1, false},      {{1029}, kCtlPoChoiceFirst + 8, 5, false},
-        {{}, kCtlPoChoiceFirst + 6, 4, false},          {{}, kCtlPoChoiceFirst + 5, 0, true},
+        // Entered, temperature from Po: the short run opens the Po at the start alone.
+        {{1032}, kCtlPoShortFirst + 2, 0, false, "typed at Start Analysis"},
+        {{1029}, kCtlPoChoiceFirst + 4, 1, false},
+        {{1029}, kCtlPoChoiceFirst + 8, 5, false},
+        {{}, kCtlPoChoiceFirst + 6, 4, false},
+        {{}, kCtlPoChoiceFirst + 5, 0, true},
         {{}, kCtlPoChoiceFirst + 2, 0, true},  // entered, temperature from Po
     };
     for (const Case& c : cases) {
@@ -313,7 +319,8 @@ TEST_F(CombinedPoTTest, AnEnteredPoShownBesideAMeasuredPoIsGreyedAndSaysItIsNotU
             EXPECT_NE(GetWindowText(Control(*page, kCtlEnteredPoNote)), notUsed);
         } else {
             ASSERT_TRUE(Visible(*page, kCtlEnteredPoNote));
-            EXPECT_EQ(GetWindowText(Control(*page, kCtlEnteredPoNote)), notUsed);
+            EXPECT_EQ(GetWindowText(Control(*page, kCtlEnteredPoNote)),
+                      c.greyedNote ? QString::fromUtf8(c.greyedNote) : notUsed);
         }
     }
 }

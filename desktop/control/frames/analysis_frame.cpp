@@ -1,6 +1,7 @@
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/frames/inst_log_page.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -414,6 +416,14 @@ CSelectSamplesPage::CSelectSamplesPage(CAnalysisWizardNormal& wizard,
     m_rState.m_RefreshView = [self] {
         if (self) self->Refresh();
     };
+    // The sample's own window is a window of the program's beside this one (activating a window
+    // inside the main window changes no window's activation): the focus coming back into this
+    // window from elsewhere is what says the analyst may have changed the sample there.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        QWidget* own = this;
+        while (own->parentWidget() && !qobject_cast<QMdiSubWindow*>(own)) own = own->parentWidget();
+        if (now && own->isAncestorOf(now) && !(old && own->isAncestorOf(old))) OnFocusBack();
+    });
     m_pFields->AttachFields();
     // The reference window makes the sample of the current kind as the page opens.
     if (wizard.GetMode() == kModeReference) m_rState.CreateReferenceSample(wizard.m_iReferenceKind);
@@ -467,6 +477,7 @@ QString CSelectSamplesPage::TakeSampleConditions(const CGasAdsSample& sample) {
     const bool bathTyped = BathTyped() && m_pBath->text() != Number(m_rWizard.m_dBathTemperature) &&
                            ParseNumber(m_pBath, 0.0, 1000.0, typedBath);
     m_pTaken = &sample;
+    m_sTaken = PoAndBathOf(sample);
     m_rWizard.m_dPoPressure = cond.PoAndT.GetPoValue().GetValue();
     m_rWizard.m_dBathTemperature = cond.PoAndT.bathTemperature.GetValue();
     // The sample's own values take the place of typed ones, and the analyst is told so.
@@ -490,7 +501,9 @@ void CSelectSamplesPage::Refresh() {
     auto sample = samples.GetSample(0);
     // However the port's sample came (chosen here, by the rows, made by the wizard or kept from
     // before), the run starts from its Po and bath temperature, never from a default beside it.
-    if (sample && sample.get() != m_pTaken) TakeSampleConditions(*sample);
+    // Its own window may have changed them since (Edit...): the rows show them as they are now.
+    if (sample && (sample.get() != m_pTaken || PoAndBathOf(*sample) != m_sTaken))
+        TakeSampleConditions(*sample);
     if (m_pFile) m_pFile->setText(AnalysisQs(samples.GetFileSpec(0).GetFullPath()));
     if (m_pDescription)
         m_pDescription->setText(sample ? AnalysisQs(sample->GetSampleDescription()) : "");
@@ -520,6 +533,25 @@ void CSelectSamplesPage::Refresh() {
     }
     m_fFilling = false;
     UpdateButton1();
+}
+
+std::string CSelectSamplesPage::PoAndBathOf(const CGasAdsSample& sample) {
+    CGasAdsAnalysisCond cond;
+    if (!ReadSampleConditions(sample, cond)) return {};
+    qvx::PoAndTDC& poT = cond.PoAndT;
+    return std::to_string(poT.poOption) + ' ' + std::to_string(poT.temperatureOption) + ' ' +
+           std::to_string(poT.GetPoValue().GetValue()) + ' ' +
+           std::to_string(poT.bathTemperature.GetValue());
+}
+
+void CSelectSamplesPage::OnFocusBack() {
+    if (m_rWizard.GetStateId() != 1) return;
+    // Only a change of the sample's own: what is typed here and not yet started with stays.
+    auto sample = m_rWizard.Samples().GetSample(0);
+    if (!sample || sample.get() != m_pTaken || PoAndBathOf(*sample) == m_sTaken) return;
+    const QString said = TakeSampleConditions(*sample);
+    Refresh();
+    if (!said.isEmpty() && showStatus) showStatus(said);
 }
 
 bool CSelectSamplesPage::PoTyped() const {
@@ -659,6 +691,18 @@ bool CSelectSamplesPage::Apply() {
     if (HasFieldError()) {
         UpdateButton1();
         return false;
+    }
+    // The sample's own window changed its Po or bath temperature since the rows took them: the
+    // run starts from the sample's values, never from the rows' older ones. Values typed here
+    // since then give way to the sample's, and the start waits for the analyst to see them.
+    if (auto sample = m_rWizard.Samples().GetSample(0);
+        sample && sample.get() == m_pTaken && PoAndBathOf(*sample) != m_sTaken) {
+        const QString said = TakeSampleConditions(*sample);
+        Refresh();
+        if (!said.isEmpty()) {
+            if (showStatus) showStatus(said);
+            return false;
+        }
     }
     double v = 0;
     // Unchanged text keeps the exact value (the field shows it rounded).

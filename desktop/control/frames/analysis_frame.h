@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "desktop/control/analysis_controller.h"
 #include "desktop/control/frames/wizard_frame.h"
@@ -195,8 +196,15 @@ private:
     double m_dVolumeEntry = 0;
     std::unique_ptr<CFieldView> m_pFields;
     // The sample whose Po and bath temperature the wizard holds (to take a new one's when the
-    // port's sample changes by any way).
+    // port's sample changes by any way), and its Po and temperature choices and values as they
+    // were taken (to take them again when the sample's own window changed them).
     const CGasAdsSample* m_pTaken = nullptr;
+    std::string m_sTaken;
+    // The sample's choices and values the window's Po and bath rows follow.
+    static std::string PoAndBathOf(const CGasAdsSample& sample);
+    // The focus came back into this window (the sample's own window, opened by Edit..., was
+    // closed or left): its rows show the sample as that window left it.
+    void OnFocusBack();
 };
 
 // The page of states 2 and 3: the live graph of the analysis's samples.

@@ -437,5 +437,7 @@ TEST_F(HeaderPartsTest, NotesSayWhatTheRunLeftOutOrTookInstead) {
     EXPECT_EQ(notes().find("desorption"), std::string::npos) << notes();
     cd.GetFreespace().m_type = CGasCollFreespace::kQuasi;
     cd.GetFreespace().m_enteredAnalysis = 0.0;
-    EXPECT_NE(notes().find("quasi entered 0.0000"), std::string::npos) << notes();
+    // In the unit the header's free space reads in: the gas it holds, cm3 STP.
+    const std::string entered = "quasi entered 0.0000 " + Msg(1163).ToUtf8();
+    EXPECT_NE(notes().find(entered), std::string::npos) << notes();
 }

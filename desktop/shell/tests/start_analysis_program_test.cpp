@@ -16,6 +16,7 @@
 
 #include "desktop/conditions/analysis_cond.h"
 #include "desktop/control/analysis_controller.h"
+#include "desktop/control/analysis_wizard.h"
 #include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/frames/wizard_frame.h"
 #include "desktop/instrument/dialogs/log_window.h"
@@ -670,6 +671,62 @@ TEST_F(StartAnalysisProgramTest, TypedValuesThatTheChosenSampleReplacesAreSaidSo
     EXPECT_TRUE(said.contains(po->text().trimmed())) << said.toStdString();
     EXPECT_TRUE(said.contains(bath->text().trimmed() + QStringLiteral(" K"))) << said.toStdString();
     EXPECT_NE(bath->text().trimmed(), QStringLiteral("80.00")) << "the sample's own";
+}
+
+// The port row's Edit... opens the sample's own window, where the analyst changes the bath
+// temperature that Po is taken from (to one beyond nitrogen's saturation-pressure table, which
+// ends at 78.85 K) and closes it: back in the window its rows show the new value, and the start
+// takes the sample's bath temperature, never one the rows showed before, and so refuses it,
+// naming it.
+TEST_F(StartAnalysisProgramTest, TheStartTakesWhatTheSamplesOwnWindowChanged) {
+    CAnalysisControllerBase* controller = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartController(controller));
+    const QString path = WriteNewSample(QStringLiteral("EDITBATH.SMP"), [](CGasAdsSample& s) {
+        auto* cond = PartOf<CGasAdsAnalysisCond>(s, kSubsetAnalysisConditions);
+        if (!cond) return false;
+        cond->PoAndT.poOption = 7;  // Po from the bath temperature
+        cond->PoAndT.temperatureOption = 0;
+        cond->PoAndT.bathTemperature.SetValue(77.3);
+        return true;
+    });
+    ASSERT_FALSE(path.isEmpty());
+    CAnalysisFrame* window = OpenStartAnalysisWindow(*controller);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(BrowseIntoPort0(*window, path));
+    auto* bath = Control<QLineEdit>(window->Window()->Outer(), CSelectSamplesPage::kBath);
+    ASSERT_NE(bath, nullptr);
+    EXPECT_EQ(bath->text().trimmed(), QStringLiteral("77.30"));
+    CAnalysisSamplesView* rows = PortRows(*window);
+    ASSERT_NE(rows, nullptr);
+    auto* edit = Control<QPushButton>(rows->GetWnd(), kCtlPortEdit);
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    Pump();
+    ASSERT_EQ(frame->OpenContainers().size(), 1u) << "Edit... opens the sample's window";
+    // What the window's Po form keeps in the port's sample when it is saved.
+    auto sample = controller->Wizard()->Samples().GetSample(0);
+    ASSERT_NE(sample, nullptr);
+    auto* cond = PartOf<CGasAdsAnalysisCond>(*sample, kSubsetAnalysisConditions);
+    ASSERT_NE(cond, nullptr);
+    cond->PoAndT.bathTemperature.SetValue(78.9);
+    frame->OpenContainers().front()->Close(true);
+    Pump();
+    // Back in the window, the rows show the sample's new value.
+    bath->setFocus(Qt::MouseFocusReason);
+    Pump();
+    EXPECT_EQ(bath->text().trimmed(), QStringLiteral("78.90")) << "shown when the focus is back";
+    // Changed again, and Start pressed with no way back into the window before it (a button's
+    // click moves no focus): the start takes the sample's own value all the same.
+    cond->PoAndT.bathTemperature.SetValue(79.2);
+    sink->m_asked.clear();
+    window->Bar()->Button(1)->click();
+    Pump();
+    EXPECT_TRUE(Told(QStringLiteral("79.20 K"))) << AllTold().toStdString();
+    EXPECT_EQ(controller->Wizard()->GetStateId(), 1) << "refused before the run";
+    EXPECT_EQ(bath->text().trimmed(), QStringLiteral("79.20"));
+    CGasAdsAnalysisCond kept;
+    ASSERT_TRUE(ReadSampleConditions(*sample, kept));
+    EXPECT_DOUBLE_EQ(kept.PoAndT.bathTemperature.GetValue(), 79.2) << "the analyst's value stays";
 }
 
 // A re-run of an analysed sample, its isotherm replaced as the analyst agreed: while it runs the

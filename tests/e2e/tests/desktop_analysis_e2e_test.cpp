@@ -1358,9 +1358,9 @@ SEdgeCase NoSampleMass(const char* name, uint32_t type, double mass, double empt
 }
 
 SEdgeCase QuasiOnANewSample() {
-    SEdgeCase c =
-        Asking(Runs("QuasiEquilibriumOnANewSampleAsked", {CGasCollFreespace::kQuasi, 0}, 0, {}),
-               NStartCheck::kQuasiAsk, {"entered free space, 0.0000", "choose Measured"}, false);
+    SEdgeCase c = Asking(
+        Runs("QuasiEquilibriumOnANewSampleAsked", {CGasCollFreespace::kQuasi, 0}, 0, {}),
+        NStartCheck::kQuasiAsk, {"entered free space, 0.0000 cm³ STP", "choose Measured"}, false);
     c.enteredFreeSpaceKnown = false;
     return c;
 }
@@ -1373,10 +1373,10 @@ SEdgeCase QuasiWithTheFreeSpaceEntered() {
     return c;
 }
 SEdgeCase CalculatedOnANewHome() {
-    SEdgeCase c =
-        Asking(Runs("CalculatedOnANewHomeAsked", {CGasCollFreespace::kCalculated, 0}, 0, {}),
-               NStartCheck::kTubeDefaultAsk,
-               {"default empty-tube free space, 1.0000", "tube record"}, false);
+    SEdgeCase c = Asking(
+        Runs("CalculatedOnANewHomeAsked", {CGasCollFreespace::kCalculated, 0}, 0, {}),
+        NStartCheck::kTubeDefaultAsk,
+        {"default empty-tube free space, 1.0000 cm³ STP", "tube record", "choose Measured"}, false);
     c.defaultTube = true;
     return c;
 }
