@@ -506,7 +506,9 @@ TEST_F(DesktopAnalysis, AMesoporousSamplesWholeIsothermReportsThePoresItWasMadeW
     const CFileSpec fileSpec = MakeMesoporousSample(m_manager, m_desk + "/data", scenario);
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
-    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 170000))
+    // About two minutes on an idle machine; a machine busy on every core stretches the run, whose
+    // waits end on readings that come late, so the bound leaves room within the test's limit.
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 420000))
         << "points in the sample: " << SamplePoints() << "\n"
         << ReadFile(m_root + "/app.log");
     std::fprintf(stderr, "whole isotherm: %.1f s\n",
