@@ -251,6 +251,9 @@ void CAnlysisState::Enter() {
     m_fCutOffByAnalyzer = false;
     m_fStartLost = false;
     m_fStageSeen = false;
+    m_fStartSent = false;
+    m_fStartInDoubt = false;
+    m_fNotStarted = false;
 
     auto sample = m_pSamples->GetSample(0);
     if (!sample) {
@@ -312,7 +315,7 @@ void CAnlysisState::Enter() {
 
     Connect();
     if (m_Links.script) m_Links.script->SendEmptyScript();
-    if (m_pStart && m_Links.requests) m_Links.requests->StartAnalysis(*m_pStart);
+    m_fStartSent = m_pStart && m_Links.requests && m_Links.requests->StartAnalysis(*m_pStart);
     m_fRequestPending = false;
     OnDataAvailable();
 }
@@ -387,6 +390,43 @@ void CAnlysisState::StartLost(unsigned char request) {
     m_RequestTimer.Start(CTimeInterval(0));
 }
 
+void CAnlysisState::ChannelReset() {
+    // The start went out, but the analyzer has not been seen to take it: a controller that took
+    // it runs it now, one restarted meanwhile never began it and reports idle as it did before
+    // the start, so no change of its state would ever end the run. Its state is asked for on the
+    // new link; not from within the link's reset: on the next turn of the loop.
+    if (!m_fStartSent || m_fStageSeen || m_fStartLost || m_fDoneSent ||
+        m_pSamples->GetPortState(0) != kPortNoAnalysis)
+        return;
+    m_fStartInDoubt = true;
+    m_RequestTimer.Start(CTimeInterval(0));
+}
+
+void CAnlysisState::AskOperState() {
+    if (m_Links.requests) {
+        m_Links.requests->CancelRequests(this);
+        m_Links.requests->ReqOperState(this);
+    }
+    // An answer lost with another reset is asked for again.
+    m_RequestTimer.Start(CTimeInterval(kRequestTimeoutMs));
+}
+
+void CAnlysisState::RcvOperState(const CComOperTypes::SOperationState& state) {
+    if (!m_fStartInDoubt) return;
+    m_fStartInDoubt = false;
+    if (!m_fRequestPending) m_RequestTimer.Stop();
+    // Running, ended or refused: the analyzer has the start, and the run follows its state.
+    if (state.U32At(kOperState) != 0 || m_fStageSeen ||
+        m_pSamples->GetPortState(0) != kPortNoAnalysis)
+        return;
+    // Idle on the new link: the start is gone with the controller's restart. The run ends as
+    // one that did not start (its sample as it was), on the next turn of the loop.
+    m_fNotStarted = true;
+    m_fStartLost = true;
+    SetPortState(0, kPortCancelled);
+    m_RequestTimer.Start(CTimeInterval(0));
+}
+
 void CAnlysisState::OnDataAvailable() {
     if (m_fRequestPending) return;
     auto sample = m_pSamples->GetSample(0);
@@ -430,6 +470,13 @@ void CAnlysisState::TimeExpired() {
         OnDataAvailable();
         OnOperationState(0);
         return;
+    }
+    if (m_fStartInDoubt) {
+        if (m_pSamples->GetPortState(0) == kPortNoAnalysis && !m_fStageSeen) {
+            AskOperState();
+            return;
+        }
+        m_fStartInDoubt = false;  // the analyzer was seen to take it meanwhile
     }
     if (!m_fRequestPending) return;
     // The answer is lost (a reset link or dropped connection forgets the requesters): ask again.
@@ -597,6 +644,11 @@ void CAnlysisState::FinishSample() {
             m_pSamples->GetPortState(0) == kPortCancelled ? kMsgCancelled : kMsgFinished;
         Log(FormatMessageId(id, {Compact(sample->GetFileSpec()), CStr::FromUtf8("1")}),
             sample.get());
+    }
+    if (m_fNotStarted) {
+        const CStr why = FormatMessageId(kMsgNotStartedRestarted, {Compact(sample->GetFileSpec())});
+        Log(why, sample.get());
+        CLogMessage().PostNote(why);
     }
     if (m_fRefused) {
         const CStr why = FormatMessageId(kMsgNotTaken, {Compact(sample->GetFileSpec())});

@@ -38,6 +38,11 @@ public:
     virtual bool StartAnalysis(const CAnalysisDataTypes::SStartAnalysis& start) = 0;
     virtual bool ReqAnalysisData(CComOperFENotify* requester) = 0;
     virtual bool ReqFreespaceData(CComOperFENotify* requester) = 0;
+    // The operation state, answered to the requester itself (not through the status poller).
+    virtual bool ReqOperState(CComOperFENotify* requester) {
+        (void)requester;
+        return false;
+    }
     virtual bool DoneToIdle() = 0;
     virtual bool Cancel() = 0;
     // Forgets the requests of a requester still waiting (before it asks again).
@@ -58,6 +63,7 @@ public:
     bool ReqFreespaceData(CComOperFENotify* r) override {
         return m_pFE && m_pFE->ReqFreespaceData(r);
     }
+    bool ReqOperState(CComOperFENotify* r) override { return m_pFE && m_pFE->ReqOperState(r); }
     bool DoneToIdle() override { return m_pFE && m_pFE->DoneToIdle(); }
     bool Cancel() override { return m_pFE && m_pFE->Cancel(); }
     void CancelRequests(CComOperFENotify* r) override {
@@ -186,6 +192,7 @@ public:
     static constexpr unsigned kMsgNotTaken = 30126;
     static constexpr unsigned kMsgInterrupted = 30127;
     static constexpr unsigned kMsgCutOffByAnalyzer = 30192;
+    static constexpr unsigned kMsgNotStartedRestarted = 30193;
     static constexpr unsigned kMsgStoredFreeSpace = 30375;
 
     struct SLinks {
@@ -221,8 +228,10 @@ public:
     void OnDataAvailable() override;
     void OnStage(uint32_t stage, uint32_t second, uint16_t percent) override;
     void StartLost(unsigned char request) override;
+    void ChannelReset() override;
 
     // Operation channel replies.
+    void RcvOperState(const CComOperTypes::SOperationState& state) override;
     void RcvAnalysisData(const CComOperTypes::SAnalysisData& data) override;
     void RcvFreespaceData(const CComOperTypes::SFreespaceData& data) override;
 
@@ -242,6 +251,10 @@ public:
     // The analyzer ended the run as failed (a fault, a module that stopped answering, a restart)
     // without the analyst's cancel: the sample is kept as cut off.
     bool WasCutOffByAnalyzer() const { return m_fCutOffByAnalyzer; }
+    // The analyzer reported idle after the link was made again, before it had been seen to take
+    // the start: its controller was restarted without the run (or the start went with the
+    // connection), and the run ended as one that did not start.
+    bool WasNotStarted() const { return m_fNotStarted; }
 
     void FinishSample();
 
@@ -255,6 +268,7 @@ private:
     void PublishSampleInfo(CGasAdsSample& sample);
     uint16_t ReportedPointCount() const;
     void EndRun();
+    void AskOperState();
     // A saved run that the analyzer no longer runs: its sample is marked as cut off.
     void MarkInterrupted();
     // Ends a run the analyzer no longer runs: the sample keeps its points, marked as cut off
@@ -278,6 +292,11 @@ private:
     bool m_fCutOffByAnalyzer = false;
     bool m_fStartLost = false;  // the start went with a link reset: the run ends on the next tick
     bool m_fStageSeen = false;  // the analyzer has reported a stage of this run
+    bool m_fStartSent = false;  // the start record went out (Enter)
+    // The link was reset before the analyzer was seen to take the start: its operation state is
+    // asked for, and idle there ends the run as not started.
+    bool m_fStartInDoubt = false;
+    bool m_fNotStarted = false;
     uint16_t m_uiPreviousState = 0;
     unsigned m_uiReasks = 0;
     CTimeOneShot m_RequestTimer;

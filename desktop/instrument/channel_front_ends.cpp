@@ -226,6 +226,11 @@ void CComOperFE::MessageReset(unsigned char id, const char* data, unsigned long 
     if (IsStartRequest(id)) ForEachSink([id](CComOperFENotify& sink) { sink.StartLost(id); });
 }
 
+void CComOperFE::ResetChannel() {
+    CComFrontEnd<CComOperFENotify>::ResetChannel();
+    ForEachSink([](CComOperFENotify& sink) { sink.ChannelReset(); });
+}
+
 bool CComOperFE::AcceptsReply(unsigned char id, unsigned long size) const {
     switch (id) {
         case eRcvOperState:

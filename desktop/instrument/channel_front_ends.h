@@ -63,6 +63,9 @@ public:
     // A start request (an analysis, a Po measurement, a calibration) that a reset of the link
     // dropped before the analyzer had it whole: the analyzer never starts it, and never says so.
     virtual void StartLost(unsigned char request) { (void)request; }
+    // The channel was reset (the link was made again after a lost connection or a restart of
+    // the controller): what the analyzer had taken before stays there, unless it was restarted.
+    virtual void ChannelReset() {}
 
 private:
     template <class>
@@ -245,6 +248,9 @@ public:
 
     // Whether a request of this id starts an operation on the analyzer.
     static bool IsStartRequest(unsigned char id);
+
+    // Forgets the waiting requesters, then tells the sinks that the channel was reset.
+    void ResetChannel() override;
 
 protected:
     bool AcceptsReply(unsigned char id, unsigned long size) const override;

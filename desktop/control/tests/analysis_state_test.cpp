@@ -665,6 +665,70 @@ TEST_F(RunTest, AStartTheAnalyzerRefusesIsSaidButAFailureAfterItBeganIsNot) {
     }
 }
 
+// The link is made again (a lost connection, a restart of the controller) after the start went
+// out and before the analyzer was seen to take it. The run asks the analyzer's state on the new
+// link: idle there means that the start is gone (a restarted controller never began it, and
+// idle is what it reported before the start too), and the run ends at once as not started, its
+// sample as it was; an analyzer that took the start (running, or refusing it) keeps the run as
+// it is. An answer lost with the link is asked for again.
+TEST_F(RunTest, AfterALinkResetAnIdleAnalyzerEndsARunItWasNotSeenToTake) {
+    struct SCase {
+        const char* what;
+        uint32_t answer;  // the operation state the analyzer reports on the new link
+        bool ends;
+    } cases[] = {{"idle: restarted without the run", 0, true},
+                 {"running it", 1, false},
+                 {"refusing it", 3, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        requests.log.clear();
+        wizard.keys.clear();
+        auto run = MakeState();
+        run->Enter();
+        run->ChannelReset();
+        Advance(100);
+        ASSERT_EQ(requests.Count("state"), 1) << "the state is asked for on the new link";
+        Advance(CAnlysisState::kRequestTimeoutMs);
+        ASSERT_EQ(requests.Count("state"), 2) << "an answer lost is asked for again";
+        run->RcvOperState(OperState(c.answer, 0));
+        Advance(100);
+        EXPECT_EQ(run->WasNotStarted(), c.ends);
+        EXPECT_EQ(wizard.keys, c.ends ? std::vector<int>{1} : std::vector<int>{});
+        EXPECT_EQ(samples->GetPortState(0), c.ends ? kPortDone : kPortNoAnalysis);
+        Advance(CAnlysisState::kRequestTimeoutMs);
+        EXPECT_EQ(requests.Count("state"), 2) << "nothing more is asked once it was answered";
+        if (c.ends) {
+            auto back = ReadBack();
+            EXPECT_EQ(back->GetSampleState(), kStateEntered) << "not marked as analysed";
+            EXPECT_EQ(back->GetCollectedData()->GetPointCount(), 0);
+            const std::string line = LastLogLine(*back);
+            EXPECT_TRUE(line.find("did not start: the analyzer was restarted") !=
+                            std::string::npos ||
+                        line.rfind("30193", 0) == 0)
+                << line;
+            EXPECT_EQ(requests.Count("done"), 1) << "the analyzer is sent back to idle";
+        }
+        status.Update(OperState(0, 0));
+        run.reset();
+    }
+}
+
+// A reset of the link that comes once the analyzer was seen to run the analysis, or before the
+// start went out, asks nothing and ends nothing: a restart in the middle of the run is told by
+// the state the analyzer reports (cut off).
+TEST_F(RunTest, ALinkResetAfterTheAnalyzerTookTheStartAsksNothing) {
+    auto run = MakeState();
+    run->ChannelReset();  // not yet entered: nothing went out
+    Advance(100);
+    run->Enter();
+    status.Update(OperState(1, 0));
+    run->ChannelReset();
+    Advance(100);
+    EXPECT_EQ(requests.Count("state"), 0);
+    EXPECT_FALSE(run->WasNotStarted());
+    EXPECT_EQ(samples->GetPortState(0), kPortRunning);
+}
+
 TEST_F(RunTest, AResumeFailsWhenTheAnalyzerIsIdle) {
     auto run = MakeState();
     EXPECT_FALSE(run->Resume());

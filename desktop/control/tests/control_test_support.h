@@ -90,6 +90,10 @@ public:
         log.push_back("freespace");
         return true;
     }
+    bool ReqOperState(CComOperFENotify*) override {
+        log.push_back("state");
+        return true;
+    }
     bool DoneToIdle() override {
         log.push_back("done");
         return true;

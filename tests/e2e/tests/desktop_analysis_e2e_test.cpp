@@ -32,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,6 +46,7 @@
 #include "desktop/control/frames/panel_prompt.h"
 #include "desktop/control/tests/control_test_support.h"
 #include "desktop/control/views/status_view.h"
+#include "desktop/core/app_paths.h"
 #include "desktop/core/log.h"
 #include "desktop/core/profile.h"
 #include "desktop/core/subset_options.h"
@@ -1880,6 +1882,69 @@ TEST_F(DesktopAnalysis, ARunCutOffByAControllerRestartSaysSo) {
     const std::string page = ControllerPage();
     EXPECT_NE(page.find("Power fail:"), std::string::npos) << page;
     EXPECT_EQ(page.find("Completed:"), std::string::npos) << page;
+}
+
+// qvx_app killed (as by a loss of power) once it had taken the start but before the desktop heard
+// that it runs it, and started again: the restarted controller never began the run and reports
+// idle, as it did before the start. The desktop does not wait for it for ever: the run ends at
+// once, its sample keeps no points and is not marked analysed, and its log and a note say that
+// the analysis did not start because the analyzer was restarted; a new run can then be started.
+TEST_F(DesktopAnalysis, ARunTheRestartedControllerNeverBeganEndsAndSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    Desktop& d = *m_desktop;
+    CInstrument* inst = d.init->GetInstrument();
+    // The notes shown reach a scripted sink through the application log.
+    const auto shown = std::make_shared<CScriptedMessageSink>();
+    const CStr program = GetProgramFilePath();
+    CLogger::Instance().Shutdown();
+    SetProgramFilePath(CStr::FromUtf8(m_desk + "/6573"));
+    SetMessageSink(shown);
+    ASSERT_TRUE(CLogMessage::OpenLog());
+    const CFileSpec fileSpec = MakeSample();
+    const uint16_t stateBefore =
+        CGasAdsSample(&m_manager, fileSpec, kAccessSharedRead).GetSampleState();
+    // The run hears nothing of the analyzer until the controller has been killed: the poll that
+    // would have told it that the controller took the start never came before the power went.
+    inst->RemoveObserver(d.bridge.get());
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
+    ASSERT_TRUE(Pump([&] { return inst->GetOperState().U32At(8) == 1; }, 30000))
+        << "the controller never took the start; " << LinkReport();
+    const pid_t app = ControllerPid();
+    const std::set<pid_t> family = ControllerFamily();
+    ASSERT_EQ(kill(app, SIGKILL), 0);
+    ASSERT_TRUE(WaitFor([&] {
+        for (pid_t p : family)
+            if (p != app && ProcessRunning(p)) return false;
+        return true;
+    }));
+    TerminateController();  // reaps the killed main
+    ASSERT_NO_FATAL_FAILURE(StartController(
+        {"--tcp-port", std::to_string(m_tcp), "--udp-port", std::to_string(m_udp)}));
+    inst->AddObserver(d.bridge.get());
+    ASSERT_TRUE(Pump([&] { return RunEnded(); }, 90000))
+        << "the run still waits for an analysis the controller never began; " << LinkReport();
+    CLogger::Instance().Shutdown();
+    SetMessageSink(nullptr);
+    SetProgramFilePath(program);
+    std::string notes;
+    for (const auto& m : shown->m_asked) notes += m.text.ToUtf8() + "\n";
+
+    CGasAdsSample s(&m_manager, fileSpec, kAccessSharedRead);
+    EXPECT_EQ(s.GetSampleState(), stateBefore) << "the sample is marked as analysed";
+    EXPECT_EQ(s.GetCollectedData()->GetPointCount(), 0);
+    std::string log;
+    if (auto* l = dynamic_cast<CSampleLog*>(s.GetPart(kSubsetSampleLog)))
+        for (const auto& e : l->Entries()) log += e.Text.ToUtf8() + "\n";
+    EXPECT_NE(log.find("did not start: the analyzer was restarted"), std::string::npos) << log;
+    EXPECT_EQ(log.find("finished"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cut off"), std::string::npos) << log;
+    EXPECT_NE(notes.find("did not start: the analyzer was restarted"), std::string::npos) << notes;
+
+    // The analyst starts again, and the restarted controller takes it.
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
+    EXPECT_TRUE(Pump([&] { return d.status->GetLastState().U32At(8) == 1; }, 30000))
+        << LinkReport();
 }
 
 // A run whose module stops answering after its second point: the analyzer ends it as failed, and
