@@ -433,6 +433,12 @@ C6573InstrumentSystem::C6573InstrumentSystem(CInstInit6573& init,
         init, context.hub, GetLog(), [this](double po) { m_Profile.storedPoMmHg = po; });
     // The instrument and status windows open at once; the log window waits for its command.
     CreateWindowControllers(InstrumentViews(), StatusViews());
+    // A run picked up from a wizard's saved record reopens its analysis window on top: the window
+    // follows the run to its end and review, and closing it ends the wizard, which frees the unit.
+    for (CAnalysisControllerBase* c : m_Analysis) {
+        const CAnalysisWizardNormal* w = c->Wizard();
+        if (w && w->IsActive()) ReopenStartAnalysis(*c, AnalysisServices(*c));
+    }
     // The service tests of the analyzer: the interactive run (mode 0) and the series (2).
     SServiceContext service;
     service.hub = context.hub;

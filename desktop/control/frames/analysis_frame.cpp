@@ -978,13 +978,28 @@ void CAnalysisFrame::OnWizardChanged() {
     }
 }
 
+namespace {
+
+void DrawAnalysisWindows(CAnalysisControllerBase& controller,
+                         const SAnalysisFrameServices& services) {
+    if (controller.HasFrameMaker()) return;
+    controller.SetFrameMaker([services](CAnalysisControllerBase& c) {
+        return std::unique_ptr<CInstrumentSystemFrame>(new CAnalysisFrame(c, services));
+    });
+}
+
+}  // namespace
+
 bool OpenStartAnalysis(CAnalysisControllerBase& controller,
                        const SAnalysisFrameServices& services) {
-    if (!controller.HasFrameMaker()) {
-        controller.SetFrameMaker([services](CAnalysisControllerBase& c) {
-            return std::unique_ptr<CInstrumentSystemFrame>(new CAnalysisFrame(c, services));
-        });
-    }
+    DrawAnalysisWindows(controller, services);
     controller.OnMenuCommand();
+    return controller.GetFrame() != nullptr;
+}
+
+bool ReopenStartAnalysis(CAnalysisControllerBase& controller,
+                         const SAnalysisFrameServices& services) {
+    DrawAnalysisWindows(controller, services);
+    controller.ShowFrame();
     return controller.GetFrame() != nullptr;
 }

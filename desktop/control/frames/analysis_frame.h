@@ -262,5 +262,10 @@ private:
 bool OpenStartAnalysis(CAnalysisControllerBase& controller,
                        const SAnalysisFrameServices& services = {});
 
+// The window of a wizard that is active at the program's start (its run was picked up), opened
+// without the command's checks: the run is the unit's own whatever the menu would allow now.
+bool ReopenStartAnalysis(CAnalysisControllerBase& controller,
+                         const SAnalysisFrameServices& services = {});
+
 // The forms of the sample-selection pages (templates 30045 to 30048).
 void RegisterAnalysisTemplates();

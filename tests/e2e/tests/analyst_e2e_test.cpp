@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -38,8 +40,10 @@
 
 #include "../analyst/analyst_driver.h"
 #include "analyzer_run.h"
+#include "controller_data_file.h"
 #include "desktop/control/calibration/cal_dat.h"
 #include "desktop/control/calibration/cal_system.h"
+#include "desktop/control/frames/analysis_frame.h"
 #include "desktop/control/frames/analyzer_calibrations.h"
 #include "desktop/control/frames/cal_frame.h"
 #include "desktop/control/views/status_view.h"
@@ -47,6 +51,8 @@
 #include "desktop/instrument/inst_init.h"
 #include "desktop/instrument/inst_log.h"
 #include "desktop/instrument/status_poller.h"
+#include "desktop/records/file_manager.h"
+#include "desktop/sample/sample.h"
 #include "desktop/shell/analyzer_systems.h"
 #include "desktop/shell/base_app.h"
 #include "desktop/shell/main_frame.h"
@@ -1380,6 +1386,114 @@ TEST_F(AnalystFirstHour, AStartGivenUpKeepsTheRegistrationOfTheHomesOpenRun) {
         ASSERT_TRUE(analyst.Quit(code)) << failure();
     }
 }
+
+// A program quit while its analysis ran; the run ends on the analyzer while the program is away,
+// and the program is started again in the same home. It picks the run up, saves its points to the
+// sample and shows the analysis window on the run's review; leaving that window, by its close box
+// or by its own Cancel, frees the unit: its analysis, calibration and service commands are usable
+// again.
+struct SPickedUpLeave {
+    const char* name;
+    bool closeBox;  // else the window's Cancel button
+};
+
+class AnalystPickUp : public AnalystFirstHour,
+                      public ::testing::WithParamInterface<SPickedUpLeave> {};
+
+TEST_P(AnalystPickUp, ARunThatEndedWhileTheProgramWasAwayIsShownAndLeavingItFreesTheUnit) {
+    CSimulatedAnalyzer analyzer(QString::fromStdString(e2e::kBinDir), kClockScale);
+    ASSERT_TRUE(analyzer.Start(kLinkScenario)) << analyzer.Failure().toStdString();
+    const QString home = m_scratch.path() + "/home";
+    QString sample;
+    {
+        CAnalystDriver analyst(OptionsFor(analyzer, home));
+        C6573InstrumentSystem* system = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartWithTheAnalyzer(analyzer, analyst, system));
+        ASSERT_TRUE(analyst.StartAnalysis()) << FailureOf(analyzer, analyst);
+        sample = analyst.SamplePath();
+        CToldNotes told;
+        told.Answer({kAnsYes});  // an analysis is running: close all the same
+        int code = -1;
+        ASSERT_TRUE(analyst.Quit(code)) << FailureOf(analyzer, analyst);
+    }
+    // The controller's own file of the run says when it has ended.
+    const std::string data = analyzer.Root().toStdString() + "/var/opt/lib/6573/data/M1/";
+    const auto runStatus = [&] {
+        QFile file(QString::fromStdString(e2e::NewestDataFile(data)));
+        std::string status;
+        std::vector<e2e::SDataFilePoint> points;
+        if (file.open(QIODevice::ReadOnly))
+            e2e::ParseDataFile(file.readAll().toStdString(), status, points);
+        return status;
+    };
+    ASSERT_TRUE(CAnalystDriver::WaitUntil([&] { return runStatus() == "complete"; }, 240000))
+        << "the run did not end on the analyzer: " << runStatus() << "\n"
+        << analyzer.Logs().right(3000).toStdString();
+
+    FreeRunOnceState();  // a new process
+    CAnalystDriver analyst(OptionsFor(analyzer, home));
+    const auto failure = [&] { return FailureOf(analyzer, analyst); };
+    ASSERT_TRUE(analyst.StartProgram()) << failure();
+    CAnalysisFrame* window = nullptr;
+    ASSERT_TRUE(CAnalystDriver::WaitUntil(
+        [&] {
+            C6573InstrumentSystem* s = CAnalyzerStartup::System(0);
+            CAnalysisControllerBase* c = s ? s->Controller(kModeNormal) : nullptr;
+            window = c ? dynamic_cast<CAnalysisFrame*>(c->GetFrame()) : nullptr;
+            return window && window->Window() && window->Window()->Outer()->isVisible();
+        },
+        60000))
+        << "the picked-up run's analysis window did not show: "
+        << analyst.WindowTitles().join(" | ").toStdString() << "\n"
+        << failure();
+    CAnalysisControllerBase* controller = CAnalyzerStartup::System(0)->Controller(kModeNormal);
+    ASSERT_TRUE(
+        CAnalystDriver::WaitUntil([&] { return controller->Wizard()->GetStateId() == 3; }, 60000))
+        << "the picked-up run did not end in its review: " << controller->Wizard()->GetStateId()
+        << "\n"
+        << failure();
+    {
+        CGasAdsSample saved(GetProgramFileManager(), CFileSpec(CStr::FromQString(sample)),
+                            kAccessSharedRead);
+        const CGasAdsCollectedData* cd = saved.GetCollectedData();
+        EXPECT_TRUE(cd && cd->GetPointCount() > 0) << "the picked-up run saved its points";
+    }
+
+    QPointer<QWidget> outer = window->Window()->Outer();
+    if (GetParam().closeBox) {
+        outer->close();
+    } else {
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : outer->findChildren<QPushButton*>())
+            if (b->isVisible() && b->text().remove('&') == QStringLiteral("Cancel")) cancel = b;
+        ASSERT_NE(cancel, nullptr) << "the review offers Cancel";
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    }
+    ASSERT_TRUE(CAnalystDriver::WaitUntil(
+        [&] { return controller->GetFrame() == nullptr && !controller->Wizard()->IsActive(); },
+        10000))
+        << "the analysis window did not go: " << controller->Wizard()->GetStateId();
+    SetOptionKey(kOptionServiceMode);  // Service Test... is service work
+    for (const char* item : {"Start Analysis...", "Quick Start...", "Blank Analysis...",
+                             "Zero Transducers...", "Volume Calibration...", "Service Test..."}) {
+        QAction* action = analyst.FindAction({QStringLiteral("Unit 1"), QString::fromUtf8(item)});
+        ASSERT_NE(action, nullptr) << item;
+        EXPECT_TRUE(action->isEnabled()) << item << " is greyed after the picked-up run";
+    }
+    ClearOptionKey(kOptionServiceMode);
+    CToldNotes told;
+    told.Answer({kAnsYes});
+    int code = -1;
+    ASSERT_TRUE(analyst.Quit(code)) << failure();
+    EXPECT_EQ(code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaves, AnalystPickUp,
+                         ::testing::Values(SPickedUpLeave{"CloseBox", true},
+                                           SPickedUpLeave{"Cancel", false}),
+                         [](const ::testing::TestParamInfo<SPickedUpLeave>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A run that the analyzer does not end, through the program's windows: Unit 1 > Start Analysis...
 // on the simulated analyzer, then its module stops answering after the second point, or qvx_app is
