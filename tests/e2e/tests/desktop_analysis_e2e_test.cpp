@@ -1824,6 +1824,43 @@ TEST_F(DesktopAnalysis, ARunCutOffByAControllerRestartSaysSo) {
     EXPECT_NE(noted.find("cut off"), std::string::npos) << noted;
 }
 
+// The program ends while its run goes on; the run ends on the analyzer, and the controller is
+// started again (as after a power failure) before the program comes back: the program picks the
+// ended run up and its sample gets every point the controller measured, as a finished run.
+TEST_F(DesktopAnalysis, ARunThatEndedWhileTheProgramWasAwayKeepsItsPointsAcrossAControllerRestart) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    const CFileSpec fileSpec = MakeSample();
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
+    ASSERT_TRUE(Pump([&] { return m_desktop->status->GetLastState().U32At(8) == 1; }, 30000))
+        << LinkReport();
+    m_desktop.reset();
+    FreeRunOnceState();
+    const std::string dataDir = m_root + "/var/opt/lib/6573/data/M1/";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return ReadFile(Path("/var/opt/lib/6573/status/M1")).find("\n3400\n") !=
+                       std::string::npos &&
+                   e2e::DataFileCutOff(ReadFile(e2e::NewestDataFile(dataDir))) == 0 &&
+                   ControllerPoints().size() == 6;
+        },
+        kWholeRunMs))
+        << "the run did not end on the analyzer: " << ReadFile(Path("/app.log"));
+    ASSERT_GE(TerminateController(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartController(
+        {"--tcp-port", std::to_string(m_tcp), "--udp-port", std::to_string(m_udp)}));
+    ASSERT_TRUE(
+        WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Ready", 0) == 0; }, 30000));
+
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    ASSERT_TRUE(Pump([&] { return m_desktop->wizard->GetStateId() != 2; }, 60000)) << LinkReport();
+    CheckSample(fileSpec);
+    CGasAdsSample s(&m_manager, fileSpec, kAccessSharedRead);
+    ASSERT_NE(s.GetCollectedData(), nullptr);
+    EXPECT_FALSE(s.GetCollectedData()->IsInterrupted());
+    EXPECT_FALSE(s.GetCollectedData()->GetEndTime().IsEmpty());
+}
+
 // A run whose module stops answering after its second point: the analyzer ends it as failed, and
 // the desktop keeps it as cut off (its points, no completion date, the mark), its log saying that
 // the analyzer cut it off, never that it finished.
