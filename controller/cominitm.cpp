@@ -254,11 +254,13 @@ void CComOperBE::RestoredRunState(uint8_t* record) {
     if (!m_fRestoredLoaded) {
         // The data set is the run's own: the link took no other start since it began. A data
         // set that never ended is the run a power failure cut off (the module ends it so at its
-        // start); one that does not read leaves the run cut off with no point.
+        // start, and it is read again until then); one that does not read leaves the run cut
+        // off with no point, and is not read again (it has been put aside, and the newest file
+        // now is an older run's).
         CCollectedData data(NNamedValues::ModelNumber(NNamedValues::kCurrentLanguage),
                             m_sRestoredSerial == "-" ? std::string() : m_sRestoredSerial);
         const bool read = data.Load();
-        m_fRestoredLoaded = read && data.Ended();
+        m_fRestoredLoaded = !read || data.Ended();
         m_ulRestoredStatus =
             read && data.Ended() && data.CutOff() == 0 ? eStatusEnded : eStatusCancelled;
         m_abRestoredData.assign(SSharedAnalysisInfo::kAnalysisDataSize, 0);

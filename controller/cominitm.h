@@ -115,7 +115,7 @@ private:
     uint32_t m_aulLinkState[kModuleSlots];
     bool m_fKeptRunRead = false;     // that file has been read since the start
     std::string m_sRestoredSerial;   // the module of the run a restart took over ("" for none)
-    bool m_fRestoredLoaded = false;  // its data set has been read (and it had ended)
+    bool m_fRestoredLoaded = false;  // its data set is read for good (it ended or did not read)
     uint32_t m_ulRestoredStatus = 0;
     uint16_t m_uRestoredPoints = 0;
     bool m_fRestoredFreeSpace = false;

@@ -700,11 +700,14 @@ TEST_F(LinkChannels, ADesktopRunNotYetTakenIsReportedFromItsDataSetAfterARestart
         const char* name;
         bool ended;
         int cutOff;
+        bool damaged;  // the run's file does not read (an older run's file is there too)
         uint32_t status;
+        uint16_t points;
     } cases[] = {
-        {"finished", true, 0, 2},
-        {"cut off by a failure", true, 16, 3},
-        {"never ended (power failure)", false, 0, 3},
+        {"finished", true, 0, false, 2, 3},
+        {"cut off by a failure", true, 16, false, 3, 3},
+        {"never ended (power failure)", false, 0, false, 3, 3},
+        {"its data set does not read", true, 0, true, 3, 0},
     };
     const std::string model = NNamedValues::ModelNumber(NNamedValues::kCurrentLanguage);
     for (const auto& c : cases) {
@@ -727,6 +730,12 @@ TEST_F(LinkChannels, ADesktopRunNotYetTakenIsReportedFromItsDataSetAfterARestart
             d.SetFreeSpace(0.05);
             if (c.ended) d.SetEndOfAnalysis(c.cutOff);
             ASSERT_TRUE(d.Save(true));
+            if (c.damaged) {
+                CCollectedData run(model, "1234");
+                run.SetStartOfAnalysis("1234");
+                ASSERT_TRUE(run.Save(true));
+                std::ofstream(run.FilePath(), std::ios::trunc) << "Collected Data Version 4\nx\n";
+            }
         }
 
         // The restarted link: a fresh channel (and module block) over the same storage.
@@ -749,7 +758,12 @@ TEST_F(LinkChannels, ADesktopRunNotYetTakenIsReportedFromItsDataSetAfterARestart
         Bytes state = ask(0);
         ASSERT_EQ(state.size(), 100u);
         EXPECT_EQ(WireRecords::GetU32(state.data(), 8), c.status);
-        EXPECT_EQ(WireRecords::GetU16(state.data(), 12), 3u) << "the points measured";
+        EXPECT_EQ(WireRecords::GetU16(state.data(), 12), c.points) << "the points measured";
+        EXPECT_EQ(WireRecords::GetU16(ask(0).data(), 12), c.points) << "asked again";
+        if (c.points == 0) {
+            ask(4);
+            continue;
+        }
         EXPECT_NE(WireRecords::GetU32(state.data(), 28), 0u) << "the free space is known";
         Bytes block = ask(18);
         ASSERT_EQ(block.size(), 32012u);
