@@ -1861,6 +1861,43 @@ TEST_F(DesktopAnalysis, ARunThatEndedWhileTheProgramWasAwayKeepsItsPointsAcrossA
     EXPECT_FALSE(s.GetCollectedData()->GetEndTime().IsEmpty());
 }
 
+// The same, but the controller is started again while the run goes on (a power failure): the
+// program, back after it, keeps every point the controller measured and says the run was cut off.
+TEST_F(DesktopAnalysis, ARunCutOffByAControllerRestartWhileTheProgramWasAwayKeepsItsPoints) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    const CFileSpec fileSpec = MakeSample();
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
+    ASSERT_TRUE(Pump([&] { return m_desktop->status->GetLastState().U32At(8) == 1; }, 30000))
+        << LinkReport();
+    m_desktop.reset();
+    FreeRunOnceState();
+    ASSERT_TRUE(WaitFor([&] { return ControllerPoints().size() >= 2; }, kFirstPointsMs))
+        << ReadFile(Path("/app.log"));
+    ASSERT_GE(TerminateController(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartController(
+        {"--tcp-port", std::to_string(m_tcp), "--udp-port", std::to_string(m_udp)}));
+    ASSERT_TRUE(
+        WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Ready", 0) == 0; }, 30000));
+    const size_t measured = ControllerPoints().size();
+    ASSERT_LT(measured, 6u) << "the run was not cut off";
+
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    ASSERT_TRUE(Pump([&] { return m_desktop->wizard->GetStateId() != 2; }, 60000)) << LinkReport();
+    CGasAdsSample s(&m_manager, fileSpec, kAccessSharedRead);
+    EXPECT_EQ(s.GetSampleState(), kStateComplete);
+    ASSERT_NE(s.GetCollectedData(), nullptr);
+    CGasAdsCollectedData& cd = *s.GetCollectedData();
+    EXPECT_EQ(cd.GetPointCount(), measured);
+    EXPECT_TRUE(cd.IsInterrupted());
+    EXPECT_TRUE(cd.GetEndTime().IsEmpty());
+    std::string log;
+    if (auto* l = dynamic_cast<CSampleLog*>(s.GetPart(kSubsetSampleLog)))
+        for (const auto& e : l->Entries()) log += e.Text.ToUtf8() + "\n";
+    EXPECT_NE(log.find("cut off"), std::string::npos) << log;
+    EXPECT_EQ(log.find("finished"), std::string::npos) << log;
+}
+
 // A run whose module stops answering after its second point: the analyzer ends it as failed, and
 // the desktop keeps it as cut off (its points, no completion date, the mark), its log saying that
 // the analyzer cut it off, never that it finished.
