@@ -1680,13 +1680,17 @@ TEST_F(DesktopAnalysis, ARunCutOffByALostConnectionSaysSoAndLeavesTheProgramIdle
         WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Ready", 0) == 0; }, 30000))
         << SimulatorLog();
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
-    EXPECT_NE(m_desktop->wizard->GetStateId(), 2) << "a run the analyzer no longer runs resumed";
+    // The restarted controller reports the run it no longer runs as cut off, with the points it
+    // measured: the program takes them and ends the run.
+    EXPECT_TRUE(Pump([&] { return m_desktop->wizard->GetStateId() != 2; }, 60000))
+        << "the cut-off run did not end: " << LinkReport();
     EXPECT_FALSE(IsRunOnceHeld()) << "the program is not idle after the cut-off run";
 
     CGasAdsSample s(&m_manager, fileSpec, kAccessSharedRead);
     EXPECT_NE(s.GetSampleState(), kStateRunning);
     CGasAdsCollectedData& cd = *s.GetCollectedData();
     EXPECT_GE(cd.GetPointCount(), 3);
+    EXPECT_EQ(cd.GetPointCount(), ControllerPoints().size()) << "every point the controller has";
     EXPECT_TRUE(cd.IsInterrupted());
     EXPECT_TRUE(cd.GetEndTime().IsEmpty());
 }
