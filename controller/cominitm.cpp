@@ -2,13 +2,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 #include "controller/am_control.h"
+#include "controller/analysis_setup.h"
 #include "controller/console_base.h"
+#include "controller/named_values.h"
 #include "controller/physicalkeypad.h"
 #include "controller/scrlogm.h"
 #include "controller/wire_records.h"
 #include "linklib/bytestream.h"
+#include "platform/board/paths.h"
 
 namespace {
 unsigned long Largest(const int* sizes, size_t count, unsigned char id) {
@@ -34,6 +38,12 @@ public:
 private:
     SAMStatus& m_r;
 };
+
+// A field of the analysis data block, as the module writes it (in place, in the host's order).
+template <class T>
+void PutField(std::vector<uint8_t>& block, size_t offset, T v) {
+    if (offset + sizeof v <= block.size()) std::memcpy(block.data() + offset, &v, sizeof v);
+}
 
 constexpr int kInitSizes[] = {-1, 192, -1, -1, -1};
 constexpr int kManualSizes[] = {-1, 8, 8, 8, 4, 4, 4, 4, 4, 4, -1};
@@ -205,6 +215,86 @@ CComOperBE::CComOperBE(CCommDataLink* link, CPhysicalKeyPad& keypad, const STask
     m_cStopwatch.Reset();
 }
 
+std::string CComOperBE::RunFile() {
+    return qvx::board::BoardPath(std::string(qvx::board::kPathSystemFiles) +
+                                 NNamedValues::ModelNumber(NNamedValues::kCurrentLanguage) +
+                                 "/status/desktop-run");
+}
+
+void CComOperBE::TakeOverKeptRun() {
+    if (m_fKeptRunRead) return;
+    m_fKeptRunRead = true;
+    std::ifstream in(RunFile());
+    if (in >> m_sRestoredSerial) m_aulLinkState[0] = eLinkStarted;
+}
+
+void CComOperBE::KeepDesktopRun(bool kept) {
+    m_sRestoredSerial.clear();
+    m_fRestoredLoaded = false;
+    const std::string file = RunFile();
+    if (!kept) {
+        std::remove(file.c_str());
+        return;
+    }
+    const std::string serial = CAMStatus(m_cLink.Status(0)).GetSerialNumber();
+    qvx::board::MakeParentDirs(std::string(qvx::board::kPathSystemFiles) +
+                               NNamedValues::ModelNumber(NNamedValues::kCurrentLanguage) +
+                               "/status/desktop-run");
+    const std::string tmp = file + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << (serial.empty() ? "-" : serial) << "\n";
+        if (!out.flush()) return;
+    }
+    std::rename(tmp.c_str(), file.c_str());
+}
+
+void CComOperBE::RestoredRunState(uint8_t* record) {
+    using namespace WireRecords;
+    if (!m_fRestoredLoaded) {
+        // The data set is the run's own: the link took no other start since it began. A data
+        // set that never ended is the run a power failure cut off (the module ends it so at its
+        // start, and it is read again until then); one that does not read leaves the run cut
+        // off with no point, and is not read again (it has been put aside, and the newest file
+        // now is an older run's).
+        CCollectedData data(NNamedValues::ModelNumber(NNamedValues::kCurrentLanguage),
+                            m_sRestoredSerial == "-" ? std::string() : m_sRestoredSerial);
+        const bool read = data.Load();
+        m_fRestoredLoaded = !read || data.Ended();
+        m_ulRestoredStatus =
+            read && data.Ended() && data.CutOff() == 0 ? eStatusEnded : eStatusCancelled;
+        m_abRestoredData.assign(SSharedAnalysisInfo::kAnalysisDataSize, 0);
+        m_abRestoredFreespace.assign(SSharedAnalysisInfo::kFreespaceSize, 0);
+        const auto& points = data.Points();
+        const size_t n = std::min<size_t>(points.size(), 2000);
+        uint16_t adsorption = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const SDataPoint& p = points[i];
+            const uint16_t minutes = static_cast<uint16_t>((p.ulElapsedMs / 60000u) % 65536u);
+            PutField<float>(m_abRestoredData, 12 + 4 * i, static_cast<float>(p.dPressureMmHg));
+            PutField<float>(m_abRestoredData, 8012 + 4 * i, static_cast<float>(p.dQuantityCm3Stp));
+            PutField<uint16_t>(m_abRestoredData, 16012 + 2 * i, minutes);
+            PutField<uint16_t>(m_abRestoredData, 20012 + 2 * i,
+                               static_cast<uint16_t>(p.ulAssignment));
+            PutField<float>(m_abRestoredData, 24012 + 4 * i, static_cast<float>(p.dPoMmHg));
+            PutField<float>(m_abRestoredData, 0, static_cast<float>(p.dPoMmHg));
+            PutField<uint16_t>(m_abRestoredData, 4, minutes);
+            if (!p.fDesorption) adsorption = static_cast<uint16_t>(i + 1);
+        }
+        m_uRestoredPoints = static_cast<uint16_t>(n);
+        PutField<uint16_t>(m_abRestoredData, 8, m_uRestoredPoints);
+        PutField<uint16_t>(m_abRestoredData, 10, static_cast<uint16_t>(n - adsorption));
+        m_fRestoredFreeSpace = data.FreeSpace() != 0.0;
+        PutField<float>(m_abRestoredFreespace, 4, static_cast<float>(data.FreeSpace()));
+    }
+    PutU32(record, OperationState::kStatus, m_ulRestoredStatus);
+    PutU16(record, 12, m_uRestoredPoints);
+    PutU16(record, 14, m_uRestoredPoints);
+    PutU16(record, 16, m_uRestoredPoints);
+    PutU32(record, 28, m_fRestoredFreeSpace ? 1 : 0);
+    PutU16(record, 64, m_uRestoredPoints);
+}
+
 void CComOperBE::SetLogMonitor(int slot, CScrLogMonitor* monitor) {
     if (slot >= 0 && slot < kModuleSlots) m_apLogMonitor[slot] = monitor;
 }
@@ -215,9 +305,9 @@ unsigned long CComOperBE::MaxPayload(unsigned char id) const {
 
 void CComOperBE::UpdateOperationState(uint8_t* record) {
     using namespace WireRecords;
+    TakeOverKeptRun();
     SSharedAnalysisInfo& info = m_cLink.Shared(0).sInfo;
     const uint32_t op = info.ulCurrentOperation;
-    const uint32_t s = m_aulLinkState[0];
     std::memcpy(record, info.abOperationState, kOperationStateSize);
     uint32_t status = GetU32(record, OperationState::kStatus);
     uint32_t minutes = GetU32(record, OperationState::kElapsedMinutes);
@@ -235,6 +325,16 @@ void CComOperBE::UpdateOperationState(uint8_t* record) {
         writeBack();
     };
     if (op == kOperationIdle) m_fLinkOperation = false;
+    if (!m_sRestoredSerial.empty() && m_aulLinkState[0] == eLinkStarted) {
+        if (op == kOperationIdle) {
+            RestoredRunState(record);
+            return;
+        }
+        // An operation begun after the restart (at the panel) has replaced the run's data set.
+        KeepDesktopRun(false);
+        m_aulLinkState[0] = eLinkDone;
+    }
+    const uint32_t s = m_aulLinkState[0];
     if (op != kOperationIdle && s == eLinkDone && !m_fLinkOperation) {
         // An operation the link did not start (begun at the front panel, or before the desktop
         // program linked): the desktop program is shown what the module does, from the module's
@@ -271,6 +371,8 @@ bool CComOperBE::PanelOperationRunning() const {
 }
 
 void CComOperBE::Start(uint32_t operation) {
+    // A new operation of the link: the run kept before it is the desktop program's no more.
+    KeepDesktopRun(false);
     SSharedAnalysisInfo& info = m_cLink.Shared(0).sInfo;
     m_uiOperationBefore = info.ulCurrentOperation;
     info.ulCurrentOperation = operation;
@@ -309,6 +411,7 @@ bool CComOperBE::RefusedForSilence() {
 void CComOperBE::OnRequest(unsigned char id, const uint8_t* data, unsigned long size) {
     using namespace WireRecords;
     if (!SizeOk(kOperSizes, kOperCount, id, data, size)) return;
+    TakeOverKeptRun();
     SSharedAnalysisInfo& info = m_cLink.Shared(0).sInfo;
     switch (id) {
         case 0: {
@@ -341,13 +444,17 @@ void CComOperBE::OnRequest(unsigned char id, const uint8_t* data, unsigned long 
             break;
         case 4:
             m_aulLinkState[0] = eLinkDone;
+            KeepDesktopRun(false);
             break;
-        case 5:
+        case 5: {
             Start(3404);
             if (RefusedForSilence()) break;
             m_cStopwatch.Reset();
-            Started(m_rKeyPad.StartFrontEndAnalysis(0, data, size));
+            const bool forwarded = m_rKeyPad.StartFrontEndAnalysis(0, data, size);
+            Started(forwarded);
+            if (forwarded) KeepDesktopRun(true);
             break;
+        }
         case 6:
             Start(3401);
             if (RefusedForSilence()) break;
@@ -400,10 +507,16 @@ void CComOperBE::OnRequest(unsigned char id, const uint8_t* data, unsigned long 
             PutU32(info.abOperationState, OperationState::kNewVolumeCalData, 0);
             break;
         case 18:
-            Reply(eRepAnalysisData, info.abAnalysisData, kAnalysisDataSize);
+            if (!m_sRestoredSerial.empty() && !m_abRestoredData.empty())
+                Reply(eRepAnalysisData, m_abRestoredData.data(), m_abRestoredData.size());
+            else
+                Reply(eRepAnalysisData, info.abAnalysisData, kAnalysisDataSize);
             break;
         case 19:
-            Reply(eRepFreespace, info.abFreespace, kFreespaceSize);
+            if (!m_sRestoredSerial.empty() && !m_abRestoredFreespace.empty())
+                Reply(eRepFreespace, m_abRestoredFreespace.data(), m_abRestoredFreespace.size());
+            else
+                Reply(eRepFreespace, info.abFreespace, kFreespaceSize);
             break;
         case 20: {
             uint8_t record[kOperationStateSize];

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "controller/comui.h"
 #include "linklib/tmtimer.h"
@@ -93,6 +95,15 @@ private:
     // (true: refused, the operation before it stays the current one).
     bool ModuleAnswers() const;
     bool RefusedForSilence();
+    // A run the desktop program started and has not yet sent back to idle outlives a restart of
+    // the controller: a file names its module's serial number until the desktop program takes
+    // the run, and a restarted link reports that run from its data set (ended, or cut off when
+    // the data set says so or never ended) until then.
+    void KeepDesktopRun(bool kept);
+    // Reads that file once, at the first request after the start.
+    void TakeOverKeptRun();
+    void RestoredRunState(uint8_t* record);
+    static std::string RunFile();
 
     CPhysicalKeyPad& m_rKeyPad;
     SAMLink m_cLink;
@@ -102,4 +113,12 @@ private:
     CScrLogMonitor* m_apLogMonitor[kModuleSlots] = {};
     CTimeTimer m_cStopwatch;
     uint32_t m_aulLinkState[kModuleSlots];
+    bool m_fKeptRunRead = false;     // that file has been read since the start
+    std::string m_sRestoredSerial;   // the module of the run a restart took over ("" for none)
+    bool m_fRestoredLoaded = false;  // its data set is read for good (it ended or did not read)
+    uint32_t m_ulRestoredStatus = 0;
+    uint16_t m_uRestoredPoints = 0;
+    bool m_fRestoredFreeSpace = false;
+    std::vector<uint8_t> m_abRestoredData;
+    std::vector<uint8_t> m_abRestoredFreespace;
 };

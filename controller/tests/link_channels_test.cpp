@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "controller/am_control.h"
+#include "controller/analysis_setup.h"
 #include "controller/bootctrl.h"
 #include "controller/cominitm.h"
 #include "controller/comstrtm.h"
+#include "controller/named_values.h"
 #include "controller/physicalkeypad.h"
 #include "controller/physicalscreen.h"
 #include "controller/scr6573m.h"
@@ -688,3 +690,104 @@ TEST_F(LinkChannels, ApplicationControllerRefusesEveryOffer) {
 }
 
 }  // namespace
+
+// A run the desktop program started and had not yet sent back to idle when the controller was
+// started again: the restarted link reports it from the module's data set (finished, or cut off
+// when the data set says so or never ended), with its points and free space, until the desktop
+// program sends it back to idle. A restart after that reports nothing of it.
+TEST_F(LinkChannels, ADesktopRunNotYetTakenIsReportedFromItsDataSetAfterARestart) {
+    struct SCase {
+        const char* name;
+        bool ended;
+        int cutOff;
+        bool damaged;  // the run's file does not read (an older run's file is there too)
+        uint32_t status;
+        uint16_t points;
+    } cases[] = {
+        {"finished", true, 0, false, 2, 3},
+        {"cut off by a failure", true, 16, false, 3, 3},
+        {"never ended (power failure)", false, 0, false, 3, 3},
+        {"its data set does not read", true, 0, true, 3, 0},
+    };
+    const std::string model = NNamedValues::ModelNumber(NNamedValues::kCurrentLanguage);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ask(deskOper, 5, Bytes(8128, 0));
+        PipeBytes();
+        shared->sInfo.ulCurrentOperation = kOperationIdle;
+        {
+            CCollectedData d(model, "1234");
+            d.SetStartOfAnalysis("1234");
+            for (int i = 0; i < 3; ++i) {
+                SDataPoint p;
+                p.dPressureMmHg = 100.0 * (i + 1);
+                p.dQuantityCm3Stp = 10.0 * (i + 1);
+                p.dPoMmHg = 760.0;
+                p.ulElapsedMs = 120000u * static_cast<uint32_t>(i + 1);
+                p.fDesorption = i == 2;
+                d.AddDataPoint(p);
+            }
+            d.SetFreeSpace(0.05);
+            if (c.ended) d.SetEndOfAnalysis(c.cutOff);
+            ASSERT_TRUE(d.Save(true));
+            if (c.damaged) {
+                CCollectedData run(model, "1234");
+                run.SetStartOfAnalysis("1234");
+                ASSERT_TRUE(run.Save(true));
+                std::ofstream(run.FilePath(), std::ios::trunc) << "Collected Data Version 4\nx\n";
+            }
+        }
+
+        // The restarted link: a fresh channel (and module block) over the same storage.
+        auto restartedShared = std::make_unique<STaskUIShared>();
+        STaskUIData restartedData[kModuleSlots];
+        for (int i = 0; i < kModuleSlots; ++i)
+            restartedData[i] = {restartedShared.get(), keyPipe[1], status[i].get()};
+        CCommPhysicalLocal a, b;
+        CCommDataLink la{&a}, lb{&b};
+        CComOperBE restarted{&la, keypad, restartedData, kModuleSlots};
+        CDesktopEnd desk{&lb, 3};
+        CCommPhysicalLocal::Join(a, b);
+        auto ask = [&](uint8_t id) {
+            const size_t before = desk.received.size();
+            desk.Send(id, {});
+            for (int i = 0; i < 50 && CCommPhysicalLocal::Pump(a, b) > 0; ++i) {
+            }
+            return desk.received.size() > before ? desk.received.back().second : Bytes();
+        };
+        Bytes state = ask(0);
+        ASSERT_EQ(state.size(), 100u);
+        EXPECT_EQ(WireRecords::GetU32(state.data(), 8), c.status);
+        EXPECT_EQ(WireRecords::GetU16(state.data(), 12), c.points) << "the points measured";
+        EXPECT_EQ(WireRecords::GetU16(ask(0).data(), 12), c.points) << "asked again";
+        if (c.points == 0) {
+            ask(4);
+            continue;
+        }
+        EXPECT_NE(WireRecords::GetU32(state.data(), 28), 0u) << "the free space is known";
+        Bytes block = ask(18);
+        ASSERT_EQ(block.size(), 32012u);
+        EXPECT_EQ(WireRecords::GetU16(block.data(), 8), 3u);
+        EXPECT_EQ(WireRecords::GetU16(block.data(), 10), 1u) << "one desorption point";
+        EXPECT_FLOAT_EQ(WireRecords::GetF32(block.data(), 12 + 4 * 1), 200.0f);
+        EXPECT_FLOAT_EQ(WireRecords::GetF32(block.data(), 8012 + 4 * 2), 30.0f);
+        EXPECT_EQ(WireRecords::GetU16(block.data(), 16012 + 2 * 2), 6u) << "minutes";
+        EXPECT_FLOAT_EQ(WireRecords::GetF32(block.data(), 24012), 760.0f);
+        Bytes freeSpace = ask(19);
+        ASSERT_EQ(freeSpace.size(), 8u);
+        EXPECT_FLOAT_EQ(WireRecords::GetF32(freeSpace.data(), 4), 0.05f);
+
+        // Taken: idle from now on, also after another restart.
+        ask(4);
+        EXPECT_EQ(WireRecords::GetU32(ask(0).data(), 8), 0u);
+        auto againShared = std::make_unique<STaskUIShared>();
+        STaskUIData againData[kModuleSlots];
+        for (int i = 0; i < kModuleSlots; ++i)
+            againData[i] = {againShared.get(), keyPipe[1], status[i].get()};
+        CComOperBE again{&la, keypad, againData, kModuleSlots};
+        uint8_t record[SSharedAnalysisInfo::kOperationStateSize];
+        again.UpdateOperationState(record);
+        EXPECT_EQ(WireRecords::GetU32(record, 8), 0u);
+        EXPECT_EQ(WireRecords::GetU16(record, 12), 0u);
+    }
+}

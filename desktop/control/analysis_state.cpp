@@ -359,8 +359,10 @@ void CAnlysisState::OnOperationState(uint32_t state) {
                 (port == kPortNoAnalysis || port == kPortRunning) && ReportedPointCount() == 0 &&
                 sample->GetCollectedData() && sample->GetCollectedData()->GetPointCount() == 0)
                 m_fRefused = true;
-            // Ended as failed while the analyst had not cancelled it: the analyzer cut it off.
-            if (state == 3 && !m_fRefused && sample && port == kPortRunning)
+            // Ended as failed while the analyst had not cancelled it: the analyzer cut it off. A
+            // run taken up after a restart of the program may not have been seen running yet.
+            if (state == 3 && !m_fRefused && sample &&
+                (port == kPortRunning || (port == kPortNoAnalysis && m_fStageSeen)))
                 m_fCutOffByAnalyzer = true;
             if (sample && port != kPortDone)
                 SetPortState(0, state == 2 ? kPortFinished : kPortCancelled);

@@ -1734,13 +1734,17 @@ TEST_F(DesktopAnalysis, ARunCutOffByALostConnectionSaysSoAndLeavesTheProgramIdle
         WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Ready", 0) == 0; }, 30000))
         << SimulatorLog();
     ASSERT_NO_FATAL_FAILURE(StartDesktop());
-    EXPECT_NE(m_desktop->wizard->GetStateId(), 2) << "a run the analyzer no longer runs resumed";
+    // The restarted controller reports the run it no longer runs as cut off, with the points it
+    // measured: the program takes them and ends the run.
+    EXPECT_TRUE(Pump([&] { return m_desktop->wizard->GetStateId() != 2; }, 60000))
+        << "the cut-off run did not end: " << LinkReport();
     EXPECT_FALSE(IsRunOnceHeld()) << "the program is not idle after the cut-off run";
 
     CGasAdsSample s(&m_manager, fileSpec, kAccessSharedRead);
     EXPECT_NE(s.GetSampleState(), kStateRunning);
     CGasAdsCollectedData& cd = *s.GetCollectedData();
     EXPECT_GE(cd.GetPointCount(), 3);
+    EXPECT_EQ(cd.GetPointCount(), ControllerPoints().size()) << "every point the controller has";
     EXPECT_TRUE(cd.IsInterrupted());
     EXPECT_TRUE(cd.GetEndTime().IsEmpty());
 }
@@ -1945,6 +1949,80 @@ TEST_F(DesktopAnalysis, ARunTheRestartedControllerNeverBeganEndsAndSaysSo) {
     ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
     EXPECT_TRUE(Pump([&] { return d.status->GetLastState().U32At(8) == 1; }, 30000))
         << LinkReport();
+}
+
+// The program ends while its run goes on; the run ends on the analyzer, and the controller is
+// started again (as after a power failure) before the program comes back: the program picks the
+// ended run up and its sample gets every point the controller measured, as a finished run.
+TEST_F(DesktopAnalysis, ARunThatEndedWhileTheProgramWasAwayKeepsItsPointsAcrossAControllerRestart) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    const CFileSpec fileSpec = MakeSample();
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
+    ASSERT_TRUE(Pump([&] { return m_desktop->status->GetLastState().U32At(8) == 1; }, 30000))
+        << LinkReport();
+    m_desktop.reset();
+    FreeRunOnceState();
+    const std::string dataDir = m_root + "/var/opt/lib/6573/data/M1/";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return ReadFile(Path("/var/opt/lib/6573/status/M1")).find("\n3400\n") !=
+                       std::string::npos &&
+                   e2e::DataFileCutOff(ReadFile(e2e::NewestDataFile(dataDir))) == 0 &&
+                   ControllerPoints().size() == 6;
+        },
+        kWholeRunMs))
+        << "the run did not end on the analyzer: " << ReadFile(Path("/app.log"));
+    ASSERT_GE(TerminateController(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartController(
+        {"--tcp-port", std::to_string(m_tcp), "--udp-port", std::to_string(m_udp)}));
+    ASSERT_TRUE(
+        WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Ready", 0) == 0; }, 30000));
+
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    ASSERT_TRUE(Pump([&] { return m_desktop->wizard->GetStateId() != 2; }, 60000)) << LinkReport();
+    CheckSample(fileSpec);
+    CGasAdsSample s(&m_manager, fileSpec, kAccessSharedRead);
+    ASSERT_NE(s.GetCollectedData(), nullptr);
+    EXPECT_FALSE(s.GetCollectedData()->IsInterrupted());
+    EXPECT_FALSE(s.GetCollectedData()->GetEndTime().IsEmpty());
+}
+
+// The same, but the controller is started again while the run goes on (a power failure): the
+// program, back after it, keeps every point the controller measured and says the run was cut off.
+TEST_F(DesktopAnalysis, ARunCutOffByAControllerRestartWhileTheProgramWasAwayKeepsItsPoints) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyzer());
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    const CFileSpec fileSpec = MakeSample();
+    ASSERT_NO_FATAL_FAILURE(StartRun(fileSpec));
+    ASSERT_TRUE(Pump([&] { return m_desktop->status->GetLastState().U32At(8) == 1; }, 30000))
+        << LinkReport();
+    m_desktop.reset();
+    FreeRunOnceState();
+    ASSERT_TRUE(WaitFor([&] { return ControllerPoints().size() >= 2; }, kFirstPointsMs))
+        << ReadFile(Path("/app.log"));
+    ASSERT_GE(TerminateController(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartController(
+        {"--tcp-port", std::to_string(m_tcp), "--udp-port", std::to_string(m_udp)}));
+    ASSERT_TRUE(
+        WaitForScreen([](const e2e::Screen& s) { return s[1].rfind("Ready", 0) == 0; }, 30000));
+    const size_t measured = ControllerPoints().size();
+    ASSERT_LT(measured, 6u) << "the run was not cut off";
+
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    ASSERT_TRUE(Pump([&] { return m_desktop->wizard->GetStateId() != 2; }, 60000)) << LinkReport();
+    CGasAdsSample s(&m_manager, fileSpec, kAccessSharedRead);
+    EXPECT_EQ(s.GetSampleState(), kStateComplete);
+    ASSERT_NE(s.GetCollectedData(), nullptr);
+    CGasAdsCollectedData& cd = *s.GetCollectedData();
+    EXPECT_EQ(cd.GetPointCount(), measured);
+    EXPECT_TRUE(cd.IsInterrupted());
+    EXPECT_TRUE(cd.GetEndTime().IsEmpty());
+    std::string log;
+    if (auto* l = dynamic_cast<CSampleLog*>(s.GetPart(kSubsetSampleLog)))
+        for (const auto& e : l->Entries()) log += e.Text.ToUtf8() + "\n";
+    EXPECT_NE(log.find("cut off"), std::string::npos) << log;
+    EXPECT_EQ(log.find("finished"), std::string::npos) << log;
 }
 
 // A run whose module stops answering after its second point: the analyzer ends it as failed, and
