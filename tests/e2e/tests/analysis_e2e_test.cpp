@@ -681,6 +681,51 @@ TEST_F(AnalysisRun, ARestartAfterAPowerFailureEndsTheInterruptedRunInItsOwnFile)
         << SeenText();
 }
 
+// A module silenced during a run hears nothing of the run's end: the run is cut off, and once
+// the module answers again the controller sends it the end it missed (the warm-up vents the Po
+// tube and lets the sample side up) before anything else, so that the next analysis runs to its
+// end instead of stopping at once on the Po tube the first one left full.
+TEST_F(AnalysisRun, AModuleSilencedDuringARunIsEndedOnceItAnswersAndRunsTheNextAnalysis) {
+    m_scale = kFaultClockScale;
+    ASSERT_NO_FATAL_FAILURE(StartWithConditions(
+        std::string("serial M1\npo_tube yes\n") + kFastSample, kShortRunConditions));
+    PressAnalyze();
+    std::string status;
+    std::vector<SPoint> points;
+    ASSERT_TRUE(WaitForPoints(2, points, 90000)) << SeenText();
+    Control("silent_after 0");
+    ASSERT_TRUE(WaitUntilComplete(120000)) << "the first run's end\n" << SeenText();
+    const std::string first = DataFile();
+    ASSERT_EQ(e2e::DataFileCutOff(ReadFile(first)), 100) << ReadFile(first);
+
+    m_seen.clear();
+    Control("clear_faults");
+    // The ending is shown as the end of a run is, and the idle screen follows it.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const Screen s = ReadScreen();
+            return Seen("Terminate") && s[1].rfind("Ready", 0) == 0 &&
+                   s[2].find("Terminate") == std::string::npos;
+        },
+        120000))
+        << "the ending sent once the module answers\n"
+        << SeenText();
+
+    m_seen.clear();
+    PressAnalyze();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            ReadScreen();
+            return DataFile() != first && ReadData(status, points) && status == "complete";
+        },
+        200000))
+        << "the second run's end\n"
+        << SeenText() << ReadFile(m_root + "/app.log");
+    EXPECT_EQ(points.size(), kShortRunPoints) << ReadFile(DataFile());
+    EXPECT_EQ(e2e::DataFileCutOff(ReadFile(DataFile())), 0) << ReadFile(DataFile());
+    EXPECT_FALSE(Seen("overrange")) << SeenText();
+}
+
 // The module's start-up checks its valves: with the vacuum-side valve 4-s that never opens, the
 // operator sees "Valve failure" and nothing else until the valve answers and [ENTER] retries.
 TEST_F(AnalysisRun, AValveThatDoesNotOpenHoldsTheStartUntilItAnswers) {
