@@ -698,17 +698,23 @@ TEST_F(AnalysisRun, AModuleSilencedDuringARunIsEndedOnceItAnswersAndRunsTheNextA
     const std::string first = DataFile();
     ASSERT_EQ(e2e::DataFileCutOff(ReadFile(first)), 100) << ReadFile(first);
 
+    // The pressure line of the idle screen: no reading while the module does not answer, its
+    // reading again once it answers and the controller has ended it (the ending's own display
+    // comes before it, too short to be sure to be seen).
+    // Whether the idle screen's pressure line shows a reading (0 or 1), or is no idle screen
+    // (-1).
+    auto idleReading = [](const Screen& s) {
+        const size_t at = s[1].find("P=");
+        if (s[1].rfind("Ready", 0) != 0 || at == std::string::npos) return -1;
+        return s[1].find_first_of("0123456789", at) == std::string::npos ? 0 : 1;
+    };
+    ASSERT_TRUE(WaitFor([&] { return idleReading(ReadScreen()) == 0; }, 30000))
+        << "the idle screen of a silent module\n"
+        << SeenText();
     m_seen.clear();
     Control("clear_faults");
-    // The ending is shown as the end of a run is, and the idle screen follows it.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const Screen s = ReadScreen();
-            return Seen("Terminate") && s[1].rfind("Ready", 0) == 0 &&
-                   s[2].find("Terminate") == std::string::npos;
-        },
-        120000))
-        << "the ending sent once the module answers\n"
+    ASSERT_TRUE(WaitFor([&] { return idleReading(ReadScreen()) == 1; }, 120000))
+        << "the idle screen once the module answers\n"
         << SeenText();
 
     m_seen.clear();
