@@ -682,9 +682,9 @@ TEST_F(AnalysisRun, ARestartAfterAPowerFailureEndsTheInterruptedRunInItsOwnFile)
 }
 
 // A module silenced during a run hears nothing of the run's end: the run is cut off, and once
-// the module answers again the controller sends it the end it missed (the warm-up vents the Po
-// tube and lets the sample side up) before anything else, so that the next analysis runs to its
-// end instead of stopping at once on the Po tube the first one left full.
+// the module answers again the controller sends it the end it missed (the dewar down, the warm-up
+// venting and letting the sample side up to atmospheric, the idle valves and servos) before
+// anything else, and the next analysis runs to its end.
 TEST_F(AnalysisRun, AModuleSilencedDuringARunIsEndedOnceItAnswersAndRunsTheNextAnalysis) {
     m_scale = kFaultClockScale;
     ASSERT_NO_FATAL_FAILURE(StartWithConditions(
@@ -716,6 +716,11 @@ TEST_F(AnalysisRun, AModuleSilencedDuringARunIsEndedOnceItAnswersAndRunsTheNextA
     ASSERT_TRUE(WaitFor([&] { return idleReading(ReadScreen()) == 1; }, 120000))
         << "the idle screen once the module answers\n"
         << SeenText();
+    // The sample side is let up to about atmospheric, as the end of a run leaves it for the
+    // tube to come off, not held at the pressure of the point the run was cut off at.
+    const std::string line = ReadScreen()[1];
+    const double reading = std::atof(line.substr(line.find("P=") + 2).c_str());
+    EXPECT_GT(reading, 700.0) << SeenText();
 
     m_seen.clear();
     PressAnalyze();
