@@ -309,6 +309,13 @@ public:
     void ReturnToReload();
     void WarmUp();
     void Initialize();
+    // An ending (ReturnToReload, with its warm-up when an operation ended) sent while the module
+    // did not answer never reached it: once it answers again, this sends it anew, as the
+    // operation it ended would have (true when it did so). Nothing while the module is silent or
+    // an operation runs.
+    bool SendMissedEnding();
+    // Whether SendMissedEnding is at work: the module is not idle for a request meanwhile.
+    bool SendingMissedEnding() const { return m_fSendingMissedEnding; }
     // The setups of this module (a missing or older file is rewritten at once).
     void LoadDataSetsFromDisk();
 
@@ -438,6 +445,16 @@ private:
     int m_iRunCutOff = 0;
     // Keeps the first cause that cuts off an analysis while it collects (stage 1 or 2).
     void NoteRunCutOff(int code);
+    // The last ending the module did not hear: whether it ran the warm-up, and the operation it
+    // ended (which decides whether the warm-up vents).
+    struct SMissedEnding {
+        bool missed = false;
+        bool warmUp = false;
+        int operation = Operation::kIdle;
+    } m_sMissedEnding;
+    // The operation a warm-up ends when it is not the current one (0: the current one).
+    int m_iEndingFor = 0;
+    bool m_fSendingMissedEnding = false;
 
     CControllerConsole* m_pConsole;
     CAMControlBase* m_pControl;

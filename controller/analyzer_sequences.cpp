@@ -193,9 +193,15 @@ void CAnalyzer::Terminate(bool normal) {
 }
 
 void CAnalyzer::ReturnToReload() {
+    // A command sent while the module does not answer is lost with the chain's exchange: a
+    // module silent at either end of the ending may have heard none of it, and is sent it anew
+    // once it answers (SendMissedEnding), or it would keep the run's gas and valves.
+    const bool heard = ModuleAnswers();
+    const bool warmUp = m_cRunStatus.Task() == CRunStatus::eDiagnostic;
+    const int ended = m_iEndingFor != 0 ? m_iEndingFor : m_cRunStatus.Operation();
     CloseAllValves();
     m_pControl->SetElevator(eElevatorLower);
-    if (m_cRunStatus.Task() == CRunStatus::eDiagnostic) WarmUp();
+    if (warmUp) WarmUp();
     CloseValve(eAdsorptive);
     m_pControl->SetValvePairState(eValve5b, eValve5s, eValveClosed);
     CloseValve(eHelium);
@@ -204,6 +210,31 @@ void CAnalyzer::ReturnToReload() {
     m_pControl->SetBalanceServoEnabled(true);
     m_pControl->SetBalanceServoTarget(0.0, false);
     m_pControl->SetServo(true, eServoDirection1, 780.0, false);
+    if (!heard || !ModuleAnswers()) m_sMissedEnding = {true, warmUp, ended};
+}
+
+bool CAnalyzer::SendMissedEnding() {
+    if (!m_sMissedEnding.missed || !ModuleAnswers() || m_cRunStatus.Operation() != Operation::kIdle)
+        return false;
+    const SMissedEnding missed = m_sMissedEnding;
+    m_sMissedEnding = {};
+    // The module may have kept the valves, the servo and the gas of the run, or have been
+    // started anew: it is brought where the ending leaves it, venting as that operation's end
+    // vents (a Po tube still over atmospheric would stop the next run at once).
+    struct SSending {
+        CAnalyzer& a;
+        CRunStatus::EAnalysisTask task;
+        ~SSending() {
+            a.m_fSendingMissedEnding = false;
+            a.m_iEndingFor = 0;
+            a.m_cRunStatus.SetTask(task);
+        }
+    } sending{*this, m_cRunStatus.Task()};
+    if (missed.warmUp) m_cRunStatus.SetTask(CRunStatus::eDiagnostic);
+    m_iEndingFor = missed.operation;
+    m_fSendingMissedEnding = true;
+    ReturnToReload();
+    return true;
 }
 
 void CAnalyzer::WarmUpDisplay(int seconds) {
@@ -232,7 +263,7 @@ void CAnalyzer::WarmUp() {
         if (Seconds(i) > timeout) break;
     }
     IncrementPercentComplete();
-    const int op = m_cRunStatus.Operation();
+    const int op = m_iEndingFor != 0 ? m_iEndingFor : m_cRunStatus.Operation();
     bool vent = op == Operation::kPoSampleTube || op == Operation::kPoTube ||
                 GetQuantityAdsorbed(false).Value() > 20.0 ||
                 GetSamplePressure(false).Value() >= 760.0 ||

@@ -99,8 +99,10 @@ CController::CController(CControllerConsole* console, CAnalyzer* analyzer, ILogH
     SSetupOptions::Instance()->SetInstrumentType(m_pAnalyzer->HasPoTube(),
                                                  m_pAnalyzer->HasTallElevator());
     CheckForReset();
-    m_pConsole->SetIdleQuery(
-        [this] { return m_pAnalyzer->RunStatus().Operation() == Operation::kIdle; });
+    m_pConsole->SetIdleQuery([this] {
+        return m_pAnalyzer->RunStatus().Operation() == Operation::kIdle &&
+               !m_pAnalyzer->SendingMissedEnding();
+    });
     m_pConsole->SetRequestRefusal([this](int request) { m_pAnalyzer->RefuseLinkRequest(request); });
     m_pConsole->SetRecordTaker([this](int request) {
         DispatchCalibrationRequest(*m_pAnalyzer, *m_pConsole->Base(), request);
@@ -153,6 +155,13 @@ void CController::ClearFrontEndMessages() {
 }
 
 void CController::ProcessAKey() {
+    // A module that answers again after it missed the end of an operation is brought to its
+    // idle state before it takes anything else.
+    if (m_pAnalyzer->SendMissedEnding()) {
+        m_fMessageShown = false;
+        ShowCurrentPressure();
+        return;
+    }
     int key = m_pConsole->GetTopLevelKey();
     switch (key) {
         case KEY_ANALYZE:

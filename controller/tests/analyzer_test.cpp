@@ -526,6 +526,77 @@ TEST_F(AnalyzerTest, WarmUpRefusesEscapeWithoutOfferingACancel) {
     EXPECT_EQ(log.codes, std::vector<int>{eLogOperatorCancelled});
 }
 
+// The end of an operation goes to the module as commands, and a module that does not answer
+// hears none of them: once it answers again the whole ending is sent anew, venting as the end
+// of the operation it missed vents, before anything else; an ending it heard is not repeated.
+TEST_F(AnalyzerTest, AnEndingTheModuleDidNotHearIsSentOnceItAnswersAgain) {
+    struct SCase {
+        const char* name;
+        int operation;
+        double po;    // the Po tube's pressure the operation left (mmHg)
+        bool poVent;  // the Po tube is let down through the Po valve
+        bool silent;  // the module did not answer while the operation ended
+    } const cases[] = {
+        // A Po measurement's end always vents, whatever the pressures: the ending must be that
+        // of the Po measurement, not of the idle module it finds.
+        {"Po measurement", Operation::kPoTube, 700.0, false, true},
+        {"calibration, Po tube full", Operation::kCalFirst, 900.0, true, true},
+        {"Po measurement heard", Operation::kPoTube, 700.0, false, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = Make();
+        module.sample = 153.0;
+        module.po = c.po;
+        module.qads = 0.0;
+        module.answers = !c.silent;
+        a->RunStatus().SetOperation(c.operation);
+        a->Terminate(false);
+        ASSERT_EQ(a->RunStatus().Operation(), Operation::kIdle);
+        // What a module that heard nothing still holds: the operation's valves and gas.
+        if (c.silent) {
+            for (EValveState& v : module.valves) v = eValveClosed;
+            module.servoOn = false;
+            module.balance = false;
+            module.target = 0.0;
+            module.elevator = 4;
+        }
+        EXPECT_FALSE(a->SendMissedEnding()) << "sent while the module is silent";
+        module.answers = true;
+        bool poVented = false, backfilled = false;
+        module.onValve = [&](CComManualTypes::EValve v, EValveState state) {
+            if (state != eValveOpen) return;
+            if (v == CComManualTypes::ePoValve) {
+                poVented = true;
+                module.po = 700.0;
+            }
+            if (v == CComManualTypes::eAdsorptive) backfilled = true;
+        };
+        EXPECT_EQ(a->SendMissedEnding(), c.silent);
+        EXPECT_FALSE(a->SendMissedEnding()) << "sent twice";
+        module.onValve = nullptr;
+        if (!c.silent) continue;
+        EXPECT_EQ(poVented, c.poVent);
+        EXPECT_TRUE(backfilled) << "the sample side is let up to atmospheric";
+        EXPECT_EQ(module.po, 700.0);
+        // The idle state of an ended operation.
+        EXPECT_EQ(module.elevator, 0);
+        for (CComManualTypes::EValve v :
+             {CComManualTypes::eVacuum, CComManualTypes::eValve4b, CComManualTypes::eValve4s})
+            EXPECT_EQ(module.valves[v], eValveOpen) << v;
+        for (CComManualTypes::EValve v :
+             {CComManualTypes::eAdsorptive, CComManualTypes::eHelium, CComManualTypes::eValve5b,
+              CComManualTypes::eValve5s, CComManualTypes::ePoValve})
+            EXPECT_EQ(module.valves[v], eValveClosed) << v;
+        EXPECT_TRUE(module.servoOn);
+        EXPECT_EQ(module.direction, eServoDirection1);
+        EXPECT_EQ(module.target, 780.0);
+        EXPECT_TRUE(module.balance);
+        EXPECT_EQ(a->RunStatus().Operation(), Operation::kIdle);
+        EXPECT_EQ(a->RunStatus().Task(), CRunStatus::eNone);
+    }
+}
+
 TEST_F(AnalyzerTest, LabelledWaitCountsDownFiveStepsASecond) {
     auto a = Make();
     uint32_t t0 = clock.now;

@@ -37,6 +37,7 @@ public:
     std::function<void()> onRead;      // called on every sample reading (drives the scenario)
     std::function<void()> onQuantity;  // called on every quantity reading
     std::function<void()> onServoOn;   // called as the sample servo is switched on
+    std::function<void(CComManualTypes::EValve, EValveState)> onValve;  // one valve set
     // A module that stops answering: its readings stand where they were and come no more.
     bool answers = true;
 
@@ -80,7 +81,10 @@ public:
     double GetBalancePressureGold() override { return 0.0; }
     double GetPoPortPressureGold() override { return 0.0; }
     int GetElevatorState() override { return elevator; }
-    void SetValveState(CComManualTypes::EValve v, EValveState s) override { valves[v] = s; }
+    void SetValveState(CComManualTypes::EValve v, EValveState s) override {
+        valves[v] = s;
+        if (onValve) onValve(v, s);
+    }
     void SetValvePairState(CComManualTypes::EValve a, CComManualTypes::EValve b,
                            EValveState s) override {
         valves[a] = valves[b] = s;

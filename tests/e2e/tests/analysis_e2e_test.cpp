@@ -681,6 +681,62 @@ TEST_F(AnalysisRun, ARestartAfterAPowerFailureEndsTheInterruptedRunInItsOwnFile)
         << SeenText();
 }
 
+// A module silenced during a run hears nothing of the run's end: the run is cut off, and once
+// the module answers again the controller sends it the end it missed (the dewar down, the warm-up
+// venting and letting the sample side up to atmospheric, the idle valves and servos) before
+// anything else, and the next analysis runs to its end.
+TEST_F(AnalysisRun, AModuleSilencedDuringARunIsEndedOnceItAnswersAndRunsTheNextAnalysis) {
+    m_scale = kFaultClockScale;
+    ASSERT_NO_FATAL_FAILURE(StartWithConditions(
+        std::string("serial M1\npo_tube yes\n") + kFastSample, kShortRunConditions));
+    PressAnalyze();
+    std::string status;
+    std::vector<SPoint> points;
+    ASSERT_TRUE(WaitForPoints(2, points, 90000)) << SeenText();
+    Control("silent_after 0");
+    ASSERT_TRUE(WaitUntilComplete(120000)) << "the first run's end\n" << SeenText();
+    const std::string first = DataFile();
+    ASSERT_EQ(e2e::DataFileCutOff(ReadFile(first)), 100) << ReadFile(first);
+
+    // The pressure line of the idle screen: no reading while the module does not answer, its
+    // reading again once it answers and the controller has ended it (the ending's own display
+    // comes before it, too short to be sure to be seen).
+    // Whether the idle screen's pressure line shows a reading (0 or 1), or is no idle screen
+    // (-1).
+    auto idleReading = [](const Screen& s) {
+        const size_t at = s[1].find("P=");
+        if (s[1].rfind("Ready", 0) != 0 || at == std::string::npos) return -1;
+        return s[1].find_first_of("0123456789", at) == std::string::npos ? 0 : 1;
+    };
+    ASSERT_TRUE(WaitFor([&] { return idleReading(ReadScreen()) == 0; }, 30000))
+        << "the idle screen of a silent module\n"
+        << SeenText();
+    m_seen.clear();
+    Control("clear_faults");
+    ASSERT_TRUE(WaitFor([&] { return idleReading(ReadScreen()) == 1; }, 120000))
+        << "the idle screen once the module answers\n"
+        << SeenText();
+    // The sample side is let up to about atmospheric, as the end of a run leaves it for the
+    // tube to come off, not held at the pressure of the point the run was cut off at.
+    const std::string line = ReadScreen()[1];
+    const double reading = std::atof(line.substr(line.find("P=") + 2).c_str());
+    EXPECT_GT(reading, 700.0) << SeenText();
+
+    m_seen.clear();
+    PressAnalyze();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            ReadScreen();
+            return DataFile() != first && ReadData(status, points) && status == "complete";
+        },
+        200000))
+        << "the second run's end\n"
+        << SeenText() << ReadFile(m_root + "/app.log");
+    EXPECT_EQ(points.size(), kShortRunPoints) << ReadFile(DataFile());
+    EXPECT_EQ(e2e::DataFileCutOff(ReadFile(DataFile())), 0) << ReadFile(DataFile());
+    EXPECT_FALSE(Seen("overrange")) << SeenText();
+}
+
 // The module's start-up checks its valves: with the vacuum-side valve 4-s that never opens, the
 // operator sees "Valve failure" and nothing else until the valve answers and [ENTER] retries.
 TEST_F(AnalysisRun, AValveThatDoesNotOpenHoldsTheStartUntilItAnswers) {
