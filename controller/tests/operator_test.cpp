@@ -167,6 +167,25 @@ TEST_F(Operator, ASerialNumberThatDiffersFromTheStoredOneIsReported) {
     EXPECT_EQ(m.SecondLine(), "C:T12 AM:T1");
 }
 
+// A desktop's start record of one adsorption point for a sample of `mass` grams.
+SStartAnalysis DesktopStartRecord(float mass) {
+    SStartAnalysis r;
+    r.fMass = mass;
+    r.fDensity = 1.0f;
+    r.sSampleId = "desktop";
+    r.fEvacuationRate = 500.0f;
+    r.fEvacuationTimeMin = 0.1f;
+    r.ulFreeSpaceMode = 4;
+    r.fEnteredPo = 760.0f;
+    r.fBathTemperature = 77.35f;
+    r.afTargets = {0.1f};
+    r.uTargets = r.uAdsorptionTargets = 1;
+    r.fNonideality = 5.0f;
+    r.fDensityConversion = 0.0015468f;
+    r.fMolecularArea = 0.162f;
+    return r;
+}
+
 // ---- Main keys, pressure line, Po guard ----
 
 TEST_F(Operator, RefusedKeysBeepAndRequestCodesBeyondTheTableToo) {
@@ -187,20 +206,7 @@ TEST_F(Operator, AStartRecordWithNoSampleMassStartsAndSavesNothing) {
         SCOPED_TRACE(mass);
         CMessageQueue::Instance().Clear();
         auto c = Make();
-        SStartAnalysis r;
-        r.fMass = mass;
-        r.fDensity = 1.0f;
-        r.sSampleId = "desktop";
-        r.fEvacuationRate = 500.0f;
-        r.fEvacuationTimeMin = 0.1f;
-        r.ulFreeSpaceMode = 4;
-        r.fEnteredPo = 760.0f;
-        r.fBathTemperature = 77.35f;
-        r.afTargets = {0.1f};
-        r.uTargets = r.uAdsorptionTargets = 1;
-        r.fNonideality = 5.0f;
-        r.fDensityConversion = 0.0015468f;
-        r.fMolecularArea = 0.162f;
+        SStartAnalysis r = DesktopStartRecord(mass);
         base.start = r.ToBytes();
         shared.sInfo.ulCurrentOperation = 3404;  // as the link's start request leaves it
         const int beeps = base.beeps;
@@ -1338,22 +1344,9 @@ TEST_F(Operator, ADesktopStartTakesItsMassesFromTheRequestOnly) {
     EXPECT_DOUBLE_EQ(m.tube, 12.3456);
     EXPECT_NEAR(m.sample, 0.2, 1e-9);
     for (float mass : {0.2f, 1.0f}) {
-        SStartAnalysis r;
-        r.fMass = mass;
-        r.fDensity = 1.0f;
-        r.sSampleId = "desktop";
-        r.fEvacuationRate = 500.0f;
-        r.fEvacuationTimeMin = 0.1f;
-        r.ulFreeSpaceMode = 4;
-        r.fEnteredPo = 760.0f;
-        r.fBathTemperature = 77.35f;
+        SStartAnalysis r = DesktopStartRecord(mass);
         r.uEquilibrationTime = 5;
         r.uScanTime = 10;
-        r.afTargets = {0.1f};
-        r.uTargets = r.uAdsorptionTargets = 1;
-        r.fNonideality = 5.0f;
-        r.fDensityConversion = 0.0015468f;
-        r.fMolecularArea = 0.162f;
         analyzer->SetFrontEndAnalysisParameters(r);
         m = MassesOf(*analyzer);
         EXPECT_EQ(m.tube, 0.0) << mass;
