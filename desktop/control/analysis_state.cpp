@@ -253,6 +253,7 @@ void CAnlysisState::Enter() {
     m_fStageSeen = false;
     m_fStartSent = false;
     m_fStartInDoubt = false;
+    m_fResetBeforeTaken = false;
     m_fNotStarted = false;
 
     auto sample = m_pSamples->GetSample(0);
@@ -357,8 +358,15 @@ void CAnlysisState::OnOperationState(uint32_t state) {
             // analyst: it did not take the start.
             if (state == 3 && !m_fStageSeen && sample &&
                 (port == kPortNoAnalysis || port == kPortRunning) && ReportedPointCount() == 0 &&
-                sample->GetCollectedData() && sample->GetCollectedData()->GetPointCount() == 0)
-                m_fRefused = true;
+                sample->GetCollectedData() && sample->GetCollectedData()->GetPointCount() == 0) {
+                // After a reset of the link that came before the start was seen taken, the
+                // analyzer reporting it ended is the controller restarted meanwhile (it keeps
+                // the start it took, with nothing measured): the run did not start.
+                if (m_fResetBeforeTaken)
+                    m_fNotStarted = true;
+                else
+                    m_fRefused = true;
+            }
             // Ended as failed while the analyst had not cancelled it: the analyzer cut it off. A
             // run taken up after a restart of the program may not have been seen running yet.
             if (state == 3 && !m_fRefused && sample &&
@@ -401,6 +409,7 @@ void CAnlysisState::ChannelReset() {
         m_pSamples->GetPortState(0) != kPortNoAnalysis)
         return;
     m_fStartInDoubt = true;
+    m_fResetBeforeTaken = true;
     m_RequestTimer.Start(CTimeInterval(0));
 }
 

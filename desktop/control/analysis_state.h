@@ -296,6 +296,9 @@ private:
     // The link was reset before the analyzer was seen to take the start: its operation state is
     // asked for, and idle there ends the run as not started.
     bool m_fStartInDoubt = false;
+    // Such a reset came while this run's start was in doubt: an end the analyzer reports
+    // afterwards with nothing measured is the restarted controller's, not a refusal.
+    bool m_fResetBeforeTaken = false;
     bool m_fNotStarted = false;
     uint16_t m_uiPreviousState = 0;
     unsigned m_uiReasks = 0;

@@ -729,6 +729,38 @@ TEST_F(RunTest, ALinkResetAfterTheAnalyzerTookTheStartAsksNothing) {
     EXPECT_EQ(samples->GetPortState(0), kPortRunning);
 }
 
+// A controller restarted after it took the start keeps that start and reports it ended with
+// nothing measured: after the reset of the link that is a run that did not start, not a refusal;
+// without a reset the same report is the analyzer refusing the start.
+TEST_F(RunTest, AnEndWithNothingMeasuredAfterALinkResetIsARunThatDidNotStart) {
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "after a reset" : "without a reset");
+        requests.log.clear();
+        wizard.keys.clear();
+        auto run = MakeState();
+        run->Enter();
+        if (reset) {
+            run->ChannelReset();
+            Advance(100);
+            run->RcvOperState(OperState(3, 0));
+        }
+        status.Update(OperState(3, 0));
+        Advance(100);
+        EXPECT_EQ(run->WasNotStarted(), reset);
+        EXPECT_EQ(run->WasRefused(), !reset);
+        auto back = ReadBack();
+        EXPECT_EQ(back->GetSampleState(), kStateEntered) << "not marked as analysed";
+        EXPECT_EQ(back->GetCollectedData()->GetPointCount(), 0);
+        const std::string line = LastLogLine(*back);
+        const bool notStarted =
+            line.find("did not start: the analyzer was restarted") != std::string::npos ||
+            line.rfind("30193", 0) == 0;
+        EXPECT_EQ(notStarted, reset) << line;
+        status.Update(OperState(0, 0));
+        run.reset();
+    }
+}
+
 TEST_F(RunTest, AResumeFailsWhenTheAnalyzerIsIdle) {
     auto run = MakeState();
     EXPECT_FALSE(run->Resume());
