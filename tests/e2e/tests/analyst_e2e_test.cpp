@@ -1567,8 +1567,9 @@ INSTANTIATE_TEST_SUITE_P(
     Ends, AnalystCutOff,
     ::testing::Values(
         SCutOffRun{"SilentModule", false, 2, "was cut off by the analyzer", "Cut off:"},
-        SCutOffRun{"ControllerRestart", true, 1,
-                   "was cut off before it ended: the analyzer no longer runs it", "Power fail:"}),
+        // The restarted controller reports the run it kept as cut off, or runs nothing where
+        // the program asked before it took the run up again: either note says cut off.
+        SCutOffRun{"ControllerRestart", true, 1, "was cut off", "Power fail:"}),
     [](const ::testing::TestParamInfo<SCutOffRun>& info) { return std::string(info.param.name); });
 
 }  // namespace analyst_e2e
