@@ -872,6 +872,9 @@ CAnalyzerStartup::~CAnalyzerStartup() {
     CInitStartupType::ResetAll();
     // The progress windows call the starts' aborts: they go first.
     m_progress.clear();
+    // A start still under way, or given up a moment ago and not yet ended, when the program
+    // quits: its analyzer's open run keeps the registration as an ended start's would.
+    if (m_pStarter && m_pStarter->Current()) HoldForAnOpenRun(*m_pStarter->Current());
     m_pStarter.reset();
     if (m_fRunOnceHeld) {
         ReleaseRunOnce();
@@ -996,24 +999,27 @@ void CAnalyzerStartup::OnEnded(CInstInit6573& init) {
                 UiFormat(kTextAnalyzerNotKept, {QString::fromStdString(init.GetInstName())})));
         }
     }
-    // A start given up while this home's analysis window records a run on the analyzer (the
-    // program quit while it ran, and another program holds the analyzer now): nothing picked the
-    // run up, and its data are still this program's to complete. The registration stands for it
-    // as the run's window would hold it, so that the next login still brings the program back.
-    if (!System(init.GetIndex() - 1) && !m_OpenRunHolds.count(init.GetIndex())) {
-        const std::string settings = init.Config().GetSettingsFileSpec();
-        for (int32_t mode : {kModeNormal, kModeQuickStart, kModeBlank, kModeReference}) {
-            if (!CAnalysisWizardNormal::RecordsARun(settings, mode)) continue;
-            m_OpenRunHolds.insert(init.GetIndex());
-            AcquireRunOnce();
-            break;
-        }
-    }
+    HoldForAnOpenRun(init);
     // The restart registration is held while analyzers are being started: up to the last one
     // configured, whether it came up or was given up.
     if (m_fRunOnceHeld && init.GetIndex() >= CInitStartupType::Get(0).GetConfiguredUnits()) {
         m_fRunOnceHeld = false;
         ReleaseRunOnce();
+    }
+}
+
+// A start given up while this home's analysis window records a run on the analyzer (the program
+// quit while it ran, and another program holds the analyzer now): nothing picked the run up, and
+// its data are still this program's to complete. The registration stands for it as the run's
+// window would hold it, so that the next login still brings the program back.
+void CAnalyzerStartup::HoldForAnOpenRun(CInstInit6573& init) {
+    if (System(init.GetIndex() - 1) || m_OpenRunHolds.count(init.GetIndex())) return;
+    const std::string settings = init.Config().GetSettingsFileSpec();
+    for (int32_t mode : {kModeNormal, kModeQuickStart, kModeBlank, kModeReference}) {
+        if (!CAnalysisWizardNormal::RecordsARun(settings, mode)) continue;
+        m_OpenRunHolds.insert(init.GetIndex());
+        AcquireRunOnce();
+        return;
     }
 }
 

@@ -217,6 +217,7 @@ private:
     void OnStarted(CInstInit6573& init);
     void OnEnded(CInstInit6573& init);
     void OnLost(CInstInit6573& init);
+    void HoldForAnOpenRun(CInstInit6573& init);
     CInstInitProgress& ShowProgress(CInstInit6573& init);
 
     CMainFrameBase& m_frame;

@@ -481,7 +481,12 @@ class PoInTheSampleTube : public AnalysisRun,
                           public ::testing::WithParamInterface<SPoSampleTubeCase> {};
 
 TEST_P(PoInTheSampleTube, IsTheBathsPoWhereverItLies) {
-    m_scale = IsothermClockScale();
+    // The search tells a rise of the uptake from eleven readings a second apart. At the fast
+    // clock they span a few tens of milliseconds of real time, less than the chain's exchanges
+    // take on a busy machine: all eleven read one stale value, no rise is seen, and the search
+    // runs into its time limit. Whether the machine is busy is not known when the run starts
+    // (the load average lags), so the search always has the slow clock.
+    m_scale = kSaturationClockScale;
     ASSERT_NO_FATAL_FAILURE(Start(
         "serial M1\n" + ReadFile(std::string(QVX_SOURCE_DIR) + "/sim/scenarios/warm_bath.txt") +
         GetParam().scenario));
