@@ -857,6 +857,24 @@ QWidget* WindowShowing(const QString& part) {
     return nullptr;
 }
 
+// The shown push button of `window` that reads `text` (its mnemonic left out); null when none.
+QPushButton* ShownButton(QWidget* window, const QString& text) {
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->isVisible() && b->text().remove('&') == text) return b;
+    return nullptr;
+}
+
+// Gives up a start that waits for an analyzer another program holds: the Cancel of its window,
+// then the program's word that the analyzer was not started.
+void GiveUpTheHeldStart(QWidget* start, const CToldNotes& told) {
+    QPushButton* cancel = ShownButton(start, QStringLiteral("Cancel"));
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    ASSERT_TRUE(CAnalystDriver::WaitUntil(
+        [&] { return told.Saying("was not started: another program holds it") == 1; }, 10000))
+        << told.All();
+}
+
 // A plain connection to the controller's link port: while it is the controller's client, the
 // analyzer is held by "another program" on this computer.
 class CHoldingClient {
@@ -989,14 +1007,7 @@ TEST_F(AnalystFirstHour, ASecondProgramIsToldWhoHoldsTheAnalyzerLetsGoOnCancelAn
             CAnalystDriver::WaitUntil([&] { return (start = WindowShowing(kHeld)); }, 30000))
             << "the start window never said who holds the analyzer: "
             << ShownTexts().join(" | ").toStdString();
-        QPushButton* cancel = nullptr;
-        for (QPushButton* b : start->findChildren<QPushButton*>())
-            if (b->isVisible() && b->text().remove('&') == QStringLiteral("Cancel")) cancel = b;
-        ASSERT_NE(cancel, nullptr);
-        QTest::mouseClick(cancel, Qt::LeftButton);
-        ASSERT_TRUE(CAnalystDriver::WaitUntil(
-            [&] { return told.Saying("was not started: another program holds it") == 1; }, 10000))
-            << told.All();
+        ASSERT_NO_FATAL_FAILURE(GiveUpTheHeldStart(start, told));
         EXPECT_EQ(told.Saying("could not be started"), 0) << told.All();
         EXPECT_EQ(CAnalyzerStartup::System(0), nullptr);
         // The other program lets go: the next client is the analyzer's, not this program's
@@ -1260,14 +1271,7 @@ TEST_F(AnalystFirstHour, TwoHomesOfOneUserKeepTheirRegistrationsAndTheSecondTake
         ASSERT_EQ(RestartEntriesOf(homeB).size(), 1) << "the second program registered its start";
         EXPECT_NE(RestartEntriesOf(homeB).front(), entryA);
         EXPECT_EQ(FileBytes(entryA), heldA) << "the second's start replaced the first's entry";
-        QPushButton* cancel = nullptr;
-        for (QPushButton* b : start->findChildren<QPushButton*>())
-            if (b->isVisible() && b->text().remove('&') == QStringLiteral("Cancel")) cancel = b;
-        ASSERT_NE(cancel, nullptr);
-        QTest::mouseClick(cancel, Qt::LeftButton);
-        ASSERT_TRUE(CAnalystDriver::WaitUntil(
-            [&] { return told.Saying("was not started: another program holds it") == 1; }, 10000))
-            << told.All();
+        ASSERT_NO_FATAL_FAILURE(GiveUpTheHeldStart(start, told));
         // The start ends a moment after the word of its Cancel.
         EXPECT_TRUE(
             CAnalystDriver::WaitUntil([&] { return RestartEntriesOf(homeB).isEmpty(); }, 10000))
@@ -1346,14 +1350,7 @@ TEST_F(AnalystFirstHour, AStartGivenUpKeepsTheRegistrationOfTheHomesOpenRun) {
         ASSERT_TRUE(
             CAnalystDriver::WaitUntil([&] { return (start = WindowShowing(kHeld)); }, 30000))
             << ShownTexts().join(" | ").toStdString();
-        QPushButton* cancel = nullptr;
-        for (QPushButton* b : start->findChildren<QPushButton*>())
-            if (b->isVisible() && b->text().remove('&') == QStringLiteral("Cancel")) cancel = b;
-        ASSERT_NE(cancel, nullptr);
-        QTest::mouseClick(cancel, Qt::LeftButton);
-        ASSERT_TRUE(CAnalystDriver::WaitUntil(
-            [&] { return told.Saying("was not started: another program holds it") == 1; }, 10000))
-            << told.All();
+        ASSERT_NO_FATAL_FAILURE(GiveUpTheHeldStart(start, told));
         // The start ends, and its window goes, a moment after the word of its Cancel.
         ASSERT_TRUE(
             CAnalystDriver::WaitUntil([&] { return WindowShowing(kHeld) == nullptr; }, 10000));
@@ -1463,9 +1460,7 @@ TEST_P(AnalystPickUp, ARunThatEndedWhileTheProgramWasAwayIsShownAndLeavingItFree
     if (GetParam().closeBox) {
         outer->close();
     } else {
-        QPushButton* cancel = nullptr;
-        for (QPushButton* b : outer->findChildren<QPushButton*>())
-            if (b->isVisible() && b->text().remove('&') == QStringLiteral("Cancel")) cancel = b;
+        QPushButton* cancel = ShownButton(outer, QStringLiteral("Cancel"));
         ASSERT_NE(cancel, nullptr) << "the review offers Cancel";
         QTest::mouseClick(cancel, Qt::LeftButton);
     }
