@@ -167,25 +167,6 @@ TEST_F(Operator, ASerialNumberThatDiffersFromTheStoredOneIsReported) {
     EXPECT_EQ(m.SecondLine(), "C:T12 AM:T1");
 }
 
-// A desktop's start record of one adsorption point for a sample of `mass` grams.
-SStartAnalysis DesktopStartRecord(float mass) {
-    SStartAnalysis r;
-    r.fMass = mass;
-    r.fDensity = 1.0f;
-    r.sSampleId = "desktop";
-    r.fEvacuationRate = 500.0f;
-    r.fEvacuationTimeMin = 0.1f;
-    r.ulFreeSpaceMode = 4;
-    r.fEnteredPo = 760.0f;
-    r.fBathTemperature = 77.35f;
-    r.afTargets = {0.1f};
-    r.uTargets = r.uAdsorptionTargets = 1;
-    r.fNonideality = 5.0f;
-    r.fDensityConversion = 0.0015468f;
-    r.fMolecularArea = 0.162f;
-    return r;
-}
-
 // ---- Main keys, pressure line, Po guard ----
 
 TEST_F(Operator, RefusedKeysBeepAndRequestCodesBeyondTheTableToo) {

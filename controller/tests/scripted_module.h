@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controller/am_control_base.h"
+#include "controller/analyzer.h"
 #include "linklib/tmtimer.h"
 
 // Time moves only when somebody sleeps.
@@ -135,3 +136,22 @@ public:
     int SetQuantityAdsorbedCalibration(double, double) override { return 0; }
     int MatchPoOffset() override { return 0; }
 };
+
+// A desktop program's start record of one adsorption point for a sample of `mass` grams.
+inline SStartAnalysis DesktopStartRecord(float mass) {
+    SStartAnalysis r;
+    r.fMass = mass;
+    r.fDensity = 1.0f;
+    r.sSampleId = "desktop";
+    r.fEvacuationRate = 500.0f;
+    r.fEvacuationTimeMin = 0.1f;
+    r.ulFreeSpaceMode = 4;
+    r.fEnteredPo = 760.0f;
+    r.fBathTemperature = 77.35f;
+    r.afTargets = {0.1f};
+    r.uTargets = r.uAdsorptionTargets = 1;
+    r.fNonideality = 5.0f;
+    r.fDensityConversion = 0.0015468f;
+    r.fMolecularArea = 0.162f;
+    return r;
+}
