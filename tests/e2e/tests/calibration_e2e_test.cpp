@@ -248,7 +248,10 @@ TEST_P(QuantityAdsorbed, RecoversTheFactorOfTheSimulatedReservoir) {
 
 // On an analyzer with the tall elevator the desorption branch follows the adsorption branch: nine
 // points let down from 684 to 76 mmHg, fitted to a factor of their own. Both factors are stored,
-// each within the module's range, and they differ.
+// each within the module's range, the desorption factor the least-squares slope of its own nine
+// points (reference over transducer, worked out here from the points the analyzer reports). The
+// simulated module has one true factor for both branches, so the two factors may agree to the six
+// digits the module keeps.
 TEST_F(CalibrationRun, WithTheTallElevatorTheQuantityCalibrationFitsBothBranches) {
     ASSERT_NO_FATAL_FAILURE(StartBoth("tall_elevator yes\n"));
     Control("sample_tube reference 50");
@@ -267,12 +270,26 @@ TEST_F(CalibrationRun, WithTheTallElevatorTheQuantityCalibrationFitsBothBranches
     ASSERT_EQ(U16(*branches, 84), 9) << SimulatorLog();
     for (size_t k = 1; k < 9; ++k)
         EXPECT_LT(F32(*branches, 84 + 44 + 4 * k), F32(*branches, 84 + 44 + 4 * (k - 1))) << k;
+    double mx = 0.0, my = 0.0;
+    for (size_t k = 0; k < 9; ++k) {
+        mx += F32(*branches, 84 + 4 + 4 * k) / 9.0;
+        my += F32(*branches, 84 + 44 + 4 * k) / 9.0;
+    }
+    double sxx = 0.0, sxy = 0.0;
+    for (size_t k = 0; k < 9; ++k) {
+        const double dx = F32(*branches, 84 + 4 + 4 * k) - mx;
+        sxx += dx * dx;
+        sxy += dx * (F32(*branches, 84 + 44 + 4 * k) - my);
+    }
+    ASSERT_GT(sxx, 0.0);
+    const double fit = sxy / sxx;
     Bytes after = Calibration();
     const float adsorption = F32(after, 84), desorption = F32(after, 88);
     EXPECT_NEAR(adsorption, 32.5f, 0.005f * 32.5f) << SimulatorLog();
     EXPECT_GE(desorption, 16.25f);
     EXPECT_LE(desorption, 65.0f);
-    EXPECT_NE(desorption, adsorption);
+    // The module keeps six digits: the stored factor is the fit to within the last of them.
+    EXPECT_NEAR(desorption, fit, 1e-4) << "adsorption factor " << adsorption;
     EXPECT_GE(static_cast<int32_t>(U32(after, 96)), t0 - 1);
 }
 
