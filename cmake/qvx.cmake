@@ -114,6 +114,20 @@ function(qvx_test_shards target sources environment)
   endforeach()
 endfunction()
 
+# qvx_core_fonts_display_test(<target> <filter>)
+# The target's display tests that <filter> names, once more under Xvfb on fonts-dejavu-core alone
+# (the fonts file the report viewer's tests make), whatever other fonts the machine has: a style
+# only another font package gives would otherwise pass unseen.
+function(qvx_core_fonts_display_test target filter)
+  set(name ${target}/display-core-fonts)
+  set(home ${PROJECT_BINARY_DIR}/test-home/${target}-core-fonts)
+  add_test(NAME ${name}
+           COMMAND xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp"
+                   $<TARGET_FILE:${target}> --gtest_brief=1 --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT
+    "QT_QPA_PLATFORM=xcb;FONTCONFIG_FILE=${PROJECT_BINARY_DIR}/desktop/viewer/core-fonts/fonts.conf;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/display-lsan.supp;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_STATE_HOME=${home}/state")
+endfunction()
+
 # qvx_precompiled_headers(<target> [<extra headers...>])
 # The standard headers every file includes, and the Qt headers where the target links the widget
 # layer, are compiled once per target instead of once per file. Test files pass GoogleTest's
