@@ -1371,6 +1371,7 @@ TEST_F(AnalystFirstHour, AStartGivenUpKeepsTheRegistrationOfTheHomesOpenRun) {
                 return s && s->Init().IsLinkUp();
             },
             60000))
+            << "the start stopped at: " << ShownTexts().join(" | ").toStdString() << "\n"
             << failure();
         // The run is this program's again: its window holds the registration, or, once it has
         // ended and completed its sample, nothing does.
