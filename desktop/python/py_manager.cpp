@@ -406,6 +406,35 @@ void CPyManager::InstallStopHandler() {
     if (!result) PyErr_Clear();
 }
 
+namespace {
+
+// A thread that a stopped script started ends on the stop whenever it next runs: a thread asleep
+// or waiting may only wake in the middle of a later report, whose output stream its exception
+// hook would then write the stop's traceback to, and that report would fail for it. The threads'
+// hook passes the stop over in silence and hands any other exception on to the hook it replaces
+// (the interpreter's own, or one the stopped script set).
+void QuietStopInThreads() {
+    static const char* const kSource =
+        "import threading\n"
+        "if not getattr(threading.excepthook, '_qvx_quiet_stop', False):\n"
+        "    def _quiet(args, _previous=threading.excepthook, _stop=_stop):\n"
+        "        if args.exc_type is not None and issubclass(args.exc_type, _stop):\n"
+        "            return\n"
+        "        _previous(args)\n"
+        "    _quiet._qvx_quiet_stop = True\n"
+        "    threading.excepthook = _quiet\n";
+    CPyRef globals(PyDict_New());
+    if (!globals || PyDict_SetItemString(globals.get(), "__builtins__", PyEval_GetBuiltins()) < 0 ||
+        PyDict_SetItemString(globals.get(), "_stop", g_stopType) < 0) {
+        PyErr_Clear();
+        return;
+    }
+    CPyRef result(PyRun_String(kSource, Py_file_input, globals.get(), globals.get()));
+    if (!result) PyErr_Clear();
+}
+
+}  // namespace
+
 void CPyManager::ResetAfterStop() {
     PyEval_SetTrace(nullptr, nullptr);
     PyEval_SetProfile(nullptr, nullptr);
@@ -417,6 +446,7 @@ void CPyManager::ResetAfterStop() {
          t = PyThreadState_Next(t))
         if (t != self && t->thread_id != m_stopperIdent) others.push_back(t->thread_id);
     for (unsigned long id : others) PyThreadState_SetAsyncExc(id, g_stopType);
+    if (!others.empty()) QuietStopInThreads();
     PyErr_Clear();
 }
 

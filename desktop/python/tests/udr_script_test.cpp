@@ -84,6 +84,15 @@ TEST(UDRScript, StandardErrorFailsTheRunAndDropsItsGraphs) {
     EXPECT_EQ(out->combined, u"all fine\ncareful\n");
 }
 
+// What a report's error output shows: a script that fails only by writing to its error stream
+// leaves the error text empty.
+std::string ErrorOutputOf(const CTestScript& job) {
+    std::string text;
+    for (const CUDRSubReport::SItem& item : job.output->Items())
+        if (item.output) text += item.output->combined.ToUtf8();
+    return text;
+}
+
 // Scripts that would run for ever, each in its own way of dodging a stop.
 struct SRunaway {
     const char* name;
@@ -139,6 +148,17 @@ const SRunaway kRunaways[] = {
      "        pass\n"
      "    except BaseException:\n"
      "        pass\n"},
+    // Its thread sleeps past the stop and wakes, to end on it, while the next report runs.
+    {"StartsAThreadThatSleepsPastTheStop",
+     "import threading, time\n"
+     "def nap():\n"
+     "    time.sleep(1.5)\n"
+     "threading.Thread(target=nap, daemon=True).start()\n"
+     "while True:\n"
+     "    try:\n"
+     "        pass\n"
+     "    except BaseException:\n"
+     "        pass\n"},
 };
 
 TEST(UDRScript, ARunawayScriptIsStoppedWithinTheLimitAndTheNextReportRunsAtOnce) {
@@ -178,13 +198,25 @@ TEST(UDRScript, ARunawayScriptIsStoppedWithinTheLimitAndTheNextReportRunsAtOnce)
             "threading.active_count()])\n",
             "Plain");
         const auto nextStart = Clock::now();
-        ASSERT_TRUE(RunTestScript(next)) << next->GetErrorText().ToUtf8();
+        ASSERT_TRUE(RunTestScript(next)) << next->GetErrorText().ToUtf8() << ErrorOutputOf(*next);
         EXPECT_LT(Clock::now() - nextStart, std::chrono::milliseconds(3000));
         ASSERT_EQ(next->output->CountSummaries(), 1);
         const auto& rows = next->output->GetSummary(0)->sections[0].rows;
         EXPECT_EQ(rows[0].second, u"None");
         EXPECT_EQ(rows[1].second, u"1");
     }
+    // The stops' threads end in silence; a thread's own error still reaches its report.
+    auto failing = Script(
+        "import threading\n"
+        "def fail():\n"
+        "    raise ValueError('the thread failed')\n"
+        "t = threading.Thread(target=fail)\n"
+        "t.start()\n"
+        "t.join()\n",
+        "ThreadFails");
+    EXPECT_FALSE(RunTestScript(failing));
+    EXPECT_NE(ErrorOutputOf(*failing).find("ValueError: the thread failed"), std::string::npos)
+        << ErrorOutputOf(*failing);
     host.SetTimeLimit(before);
 }
 
