@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@
 #include "desktop/python/editors/udr_editor.h"
 #include "desktop/python/editors/udr_file_form.h"
 #include "desktop/python/editors/udr_interactive_edit.h"
+#include "desktop/python/py_manager.h"
 #include "desktop/python/udr_file.h"
 #include "desktop/python/udr_type.h"
 #include "desktop/records/coord_subset.h"
@@ -321,6 +324,73 @@ TEST_F(UDRReachTest, ThePythonReportChosenInTheReportOptionsDrawsTheScriptsPages
     const QString shots = QCoreApplication::applicationDirPath() + "/../screenshots";
     QDir().mkpath(shots);
     EXPECT_TRUE(shot.save(shots + "/udr_sample_graph.png"));
+    sample->Close(true);
+    Pump();
+}
+
+// The first of a sample's Python reports runs past the time limit the user set and is stopped; a
+// thread its script started wakes only while the second report's script runs. The report window
+// shows the first report's error page and the second report's own pages, not the stopped script's
+// traceback in the second's place.
+TEST_F(UDRReachTest, TheReportAfterAStoppedScriptShowsItsOwnPages) {
+    // The limit the user sets here is the process's: the next test gets the one it had.
+    struct SLimitBack {
+        double limit = CPyManager::GetTimeLimit();
+        ~SLimitBack() { CPyManager::SetTimeLimit(limit); }
+    } limitBack;
+    const QString path = WriteSample();
+    ASSERT_FALSE(path.isEmpty());
+    const QString runaway = WriteScript(QStringLiteral("runaway.py"),
+                                        "import threading, time\n"
+                                        "def nap():\n"
+                                        "    time.sleep(1.5)\n"
+                                        "threading.Thread(target=nap, daemon=True).start()\n"
+                                        "while True:\n"
+                                        "    pass\n");
+    // The second report takes a second, past the moment the first one's thread wakes.
+    const std::string slow = std::string("import time\ntime.sleep(1.0)\n") + kIsothermScript;
+    const QString check = WriteScript(QStringLiteral("bet_check.py"), slow.c_str());
+    CContainer* sample = nullptr;
+    CROBaseEditor* reports = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenReportOptions(path, sample, reports));
+    QListWidgetItem* row = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ClickPythonReportRow(*reports, true, row));
+    bool edited = false;
+    ASSERT_NO_FATAL_FAILURE(EditReportOptions(*reports, [&](CUDREditor& editor) {
+        editor.SetFileChooser([&](const CStr&, int) {
+            return std::vector<CStr>{CStr::FromQString(runaway), CStr::FromQString(check)};
+        });
+        editor.Button(kCtlUDRAdd)->click();
+        ASSERT_EQ(editor.ScriptList()->count(), 2);
+        Choose(editor.ScriptCombo(0), QStringLiteral("runaway"));
+        editor.TitleEdit(0)->selectAll();
+        QTest::keyClicks(editor.TitleEdit(0), QStringLiteral("Runaway"));
+        Choose(editor.ScriptCombo(1), QStringLiteral("bet_check"));
+        editor.TitleEdit(1)->selectAll();
+        QTest::keyClicks(editor.TitleEdit(1), QStringLiteral("Isotherm check"));
+        editor.TimeLimitField()->setValue(1);
+        editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        edited = !editor.isVisible();
+    }));
+    ASSERT_TRUE(edited);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(ClickSave(sample));
+
+    SScriptPages pages;
+    ASSERT_NO_FATAL_FAILURE(OpenScriptPages(path, QStringLiteral("Isotherm check : Isotherm plot"),
+                                            QStringLiteral("Isotherm check : Isotherm table"),
+                                            QStringLiteral("Isotherm check : Fit summary"), pages));
+    const QStringList titles = PageTitles(*pages.report);
+    const QString error = CStr::CStrFromResource(kMsgUDRErrorOutputTitle).ToQString().trimmed();
+    const auto errorPageOf = [&](const QString& report) {
+        return std::any_of(titles.begin(), titles.end(), [&](const QString& t) {
+            return t.startsWith(report + QStringLiteral(" :")) && t.contains(error);
+        });
+    };
+    EXPECT_TRUE(errorPageOf(QStringLiteral("Runaway"))) << titles.join(" | ").toStdString();
+    EXPECT_FALSE(errorPageOf(QStringLiteral("Isotherm check"))) << titles.join(" | ").toStdString();
+    const std::string summary = SectionCells(*pages.model, pages.summary);
+    EXPECT_NEAR(CellAfter(summary, "|Monolayer|"), kMonolayer, 0.01) << summary;
     sample->Close(true);
     Pump();
 }
